@@ -1,0 +1,58 @@
+// The host run-time's data types, as the host lays them out for x86-64.
+// Types only: the library never links to the host, it binds its functions
+// by name at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+typedef int32_t MgErr;
+typedef uint8_t* UPtr;
+typedef uint8_t** UHandle;
+
+// A host string: an i32 byte count followed by the bytes (no terminator).
+typedef struct {
+  int32_t cnt;
+  uint8_t str[1];
+} LStr, *LStrPtr, **LStrHandle;
+
+// A length-prefixed short string: one count byte, then the bytes.
+typedef uint8_t* PStr;
+typedef const uint8_t* ConstPStr;
+typedef const uint8_t* ConstCStr;
+
+// A host path: opaque, handled only through the host's path functions.
+typedef struct tHostPathOpaque* Path;
+
+// A host refnum cookie.
+typedef uint32_t RefnumCookie;
+
+// A host variant: opaque.
+typedef struct tHostVariantOpaque* OxkVariant;
+
+// An application reference, as the host hands it out.
+typedef uint32_t TargetAppRef;
+
+// The host's numeric type codes of NumericArrayResize.
+enum : int32_t {
+  kHostTypeI8 = 1,
+  kHostTypeI16 = 2,
+  kHostTypeI32 = 3,
+  kHostTypeI64 = 4,
+  kHostTypeU8 = 5,
+  kHostTypeU16 = 6,
+  kHostTypeU32 = 7,
+  kHostTypeU64 = 8,
+  kHostTypeF64 = 10,
+};
+
+// The host's clean-up procedure registered with RTSetCleanupProc.
+typedef int32_t (*CleanupProcPtr)(uintptr_t argument);
+
+// Refnum session procedures are named by export; the host calls them itself.
+
+}  // extern "C"
+
+static_assert(offsetof(LStr, str) == 4, "host strings keep their bytes after the i32 count");

@@ -1,0 +1,33 @@
+// Test control of the platform library stand-in.
+#pragma once
+
+#include <qzpal/qzpal.h>
+
+#include <string>
+#include <vector>
+
+namespace qzpalTesting {
+
+// Fail the n-th allocation from now (1 = the next one); 0 turns it off.
+QZPALU_API void failAllocation(long n);
+// Allocations made and blocks still live since the start of the process.
+QZPALU_API long allocationCount();
+QZPALU_API long liveBlockCount();
+
+struct tLoggedEvent {
+  std::string category, location, text, message;
+  int32_t level;
+};
+struct tPackageEvent {
+  int32_t event;
+  std::string moduleFile, buildId, entryName;
+  tPackagePhaseHandler handler;
+};
+QZPALU_API std::vector<tLoggedEvent> loggedEvents();
+QZPALU_API std::vector<tPackageEvent> packageEvents();
+QZPALU_API void clearLogs();
+
+// palLoadLibrary fails for paths whose file name contains `fragment` (empty: none).
+QZPALU_API void failLoadLibrary(const std::string& fragment);
+
+}  // namespace qzpalTesting

@@ -1,0 +1,1 @@
+// The Linux platform layer's sources go here.
