@@ -8,7 +8,7 @@ namespace {
 // the code units that fold, within the ranges below. Every unit of a range
 // that is not listed folds to itself.
 struct tFoldEntry {
-  uint16_t unit, folded[3];
+  uint16_t unit, first, second = 0, third = 0;
 };
 
 constexpr tFoldEntry kFoldings[] = {
@@ -100,9 +100,10 @@ constexpr tFoldRange<First, Last, Width> makeRange() {
   for (uint32_t u = First; u <= Last; ++u) r.units[u - First][0] = uint16_t(u);
   for (const tFoldEntry& e : kFoldings) {
     if (e.unit < First || e.unit > Last) continue;
-    for (int i = 0; i < Width; ++i) r.units[e.unit - First][i] = i < 3 ? e.folded[i] : 0;
+    const uint16_t folded[3] = {e.first, e.second, e.third};
+    for (int i = 0; i < Width; ++i) r.units[e.unit - First][i] = folded[i];
     for (int i = Width; i < 3; ++i)
-      if (e.folded[i]) throw "a folding longer than its range's entries";  // fails the constant evaluation
+      if (folded[i]) throw "a folding longer than its range's entries";  // fails the constant evaluation
   }
   return r;
 }
