@@ -143,19 +143,15 @@ template <class T>
 const nQZORB100::tClassID tIntrinsicTypeReportable<T>::___classID = &tIntrinsicTypeReportable<T>::___myClassImplementation;
 
 template <class T>
-void* tIntrinsicTypeReportable<T>::___CPPKRLDynamicCast(nQZORB100::tClassID id) {
+void* tIntrinsicTypeReportable<T>::___castByClassID(nQZORB100::tClassID id) {
   return nQZORB100::orbCastChain<tIntrinsicTypeReportable, iVariantReportable>(this, id);
 }
 template <class T>
-const void* tIntrinsicTypeReportable<T>::___CPPKRLDynamicCast(nQZORB100::tClassID id) const {
-  return const_cast<tIntrinsicTypeReportable*>(this)->tIntrinsicTypeReportable::___CPPKRLDynamicCast(id);
-}
-template <class T>
-void tIntrinsicTypeReportable<T>::writeExternal(nQZORB100::tSafeObjectWriter& writer) const {
+void tIntrinsicTypeReportable<T>::___writeValues(nQZORB100::tSafeObjectWriter& writer) const {
   writeValues(writer, _values);
 }
 template <class T>
-void tIntrinsicTypeReportable<T>::readExternal(nQZORB100::tSafeObjectReader& reader) {
+void tIntrinsicTypeReportable<T>::___readValues(nQZORB100::tSafeObjectReader& reader) {
   readValues(reader, _values);
 }
 
@@ -164,10 +160,9 @@ void tIntrinsicTypeReportable<T>::readExternal(nQZORB100::tSafeObjectReader& rea
 #define QZMDBG_INSTANTIATE_REPORTABLE(T)                                                           \
   template const nQZORB100::tClassImplementation tIntrinsicTypeReportable<T>::___myClassImplementation; \
   template const nQZORB100::tClassID tIntrinsicTypeReportable<T>::___classID;                       \
-  template const void* tIntrinsicTypeReportable<T>::___CPPKRLDynamicCast(nQZORB100::tClassID) const; \
-  template void* tIntrinsicTypeReportable<T>::___CPPKRLDynamicCast(nQZORB100::tClassID);           \
-  template void tIntrinsicTypeReportable<T>::writeExternal(nQZORB100::tSafeObjectWriter&) const;     \
-  template void tIntrinsicTypeReportable<T>::readExternal(nQZORB100::tSafeObjectReader&);           \
+  template void* tIntrinsicTypeReportable<T>::___castByClassID(nQZORB100::tClassID);               \
+  template void tIntrinsicTypeReportable<T>::___writeValues(nQZORB100::tSafeObjectWriter&) const;    \
+  template void tIntrinsicTypeReportable<T>::___readValues(nQZORB100::tSafeObjectReader&);          \
   static const nQZORB100::tClassRegistration gRegistration##T##Name(                              \
       tIntrinsicTypeReportable<T>::___myClassImplementation, nullptr);
 namespace {
@@ -190,38 +185,6 @@ const nQZORB100::tClassRegistration gPropertyIDRegistration(tPropertyIDReportabl
                                                             &makePropertyID);
 const nQZORB100::tClassRegistration gEnumPropertyRegistration(tEnumPropertyReportable::___myClassImplementation,
                                                               &makeEnumProperty);
-
-// The opening text, the translator's turn at the output, then the values
-// with separators; the empty-container text when there are none.
-template <class Each>
-void translateValues(iReportableTranslator& translator, tWideString& output, size_t count, Each textOf,
-                     tStatus2& status) {
-  if (status.isFatal()) return;
-  if (!appendWideText(output, translator.getOpeningText(status))) return raise(status, kOutOfMemory, __LINE__);
-  translator.beginValues(output, status);
-  for (size_t i = 0; i < count && status.isNotFatal(); ++i) {
-    if (!appendWideText(output, textOf(i))) return raise(status, kOutOfMemory, __LINE__);
-    if (i + 1 < count && !appendWideText(output, translator.getSeparatorText(status)))
-      return raise(status, kOutOfMemory, __LINE__);
-  }
-  if (count == 0 && status.isNotFatal()) {
-    tStatus2 lookup(status);
-    auto* empty = findTranslatorInterface<iReportableTranslatorForEmptyContainers>(translator, lookup);
-    if (empty && !appendWideText(output, empty->getEmptyContainerText(status)))
-      raise(status, kOutOfMemory, __LINE__);
-  }
-}
-
-template <class R>
-R* sameClassOrFail(const R& self, const iVariantReportable& other, tStatus2& status) {
-  if (status.isFatal()) return nullptr;
-  int32_t code = 0;
-  tClass mine = self.getClass(code), theirs = other.getClass(code);
-  if (mine.isEmpty() || theirs.isEmpty() || !(mine == theirs)) return nullptr;
-  auto* typed = const_cast<R*>(orbCast<R>(&other));
-  if (!typed) raise(status, kWrongClass, __LINE__);
-  return typed;
-}
 
 template <class R>
 nQZORB100::iCloneable* copyOf(const R& self, int32_t& code) {
@@ -247,12 +210,13 @@ tPropertyIDReportable::tPropertyIDReportable(uint32_t propertyID, tStatus2&) noe
 
 void tPropertyIDReportable::translate(iReportableTranslator& translator, tWideString& output,
                                       tStatus2& status) const {
-  translateValues(translator, output, 1, [&](size_t) { return translator.getPropertyIDText(_propertyID, status); },
-                  status);
+  translateReportableValues(
+      translator, output, 1, [&](size_t) { return translator.getPropertyIDText(_propertyID, status); },
+      [&] { raise(status, kOutOfMemory, __LINE__); }, status);
 }
 
 bool tPropertyIDReportable::isEqualTo(const iVariantReportable& other, tStatus2& status) const {
-  const auto* typed = sameClassOrFail(*this, other, status);
+  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kWrongClass, __LINE__); });
   return typed && typed->_propertyID == _propertyID;
 }
 
@@ -287,13 +251,14 @@ tEnumPropertyReportable::tEnumPropertyReportable(uint32_t propertyID, const tVec
 
 void tEnumPropertyReportable::translate(iReportableTranslator& translator, tWideString& output,
                                         tStatus2& status) const {
-  translateValues(
+  translateReportableValues(
       translator, output, _values.size(),
-      [&](size_t i) { return translator.getEnumValueText(_propertyID, _values[i], status); }, status);
+      [&](size_t i) { return translator.getEnumValueText(_propertyID, _values[i], status); },
+      [&] { raise(status, kOutOfMemory, __LINE__); }, status);
 }
 
 bool tEnumPropertyReportable::isEqualTo(const iVariantReportable& other, tStatus2& status) const {
-  const auto* typed = sameClassOrFail(*this, other, status);
+  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kWrongClass, __LINE__); });
   return typed && typed->_propertyID == _propertyID && typed->_values == _values;
 }
 

@@ -121,7 +121,7 @@ void tStatus2::writeExternal(nQZORB100::tSafeObjectWriter& writer) const {
 
 void tStatus2::readExternal(nQZORB100::tSafeObjectReader& reader) {
   int32_t code = reader.readInt32();
-  if (reader.getCode() < 0) return;
+  if (reader.atEnd()) return;  // no complete code: nothing to become
   if (code == 0) {
     clear();
     return;

@@ -96,9 +96,9 @@ char* tSafeObjectReader::readText() {
   nQZPAL100::tVector<char> bytes;
   for (uint32_t i = 0; i < count && !atEnd(); ++i) {
     char byte = static_cast<char>(readUInt8());
-    if (_code == nQZWQSL100::kEndOfData) break;
-    if (!bytes.push_back(byte)) break;
+    if (!atEnd() && !bytes.push_back(byte)) break;
   }
+  if (atEnd()) return nullptr;  // an incomplete text is no text
   char* text = bytes.allocationFailed() ? nullptr : static_cast<char*>(_memNewUsingCRT(bytes.size() + 1, 0, nullptr));
   if (!text) {
     fail(kOutOfMemory);

@@ -112,4 +112,42 @@ class QZMDBGU_API iVariantReportable : public virtual nQZORB100::iCloneableExter
   virtual bool isEqualTo(const iVariantReportable& other, tStatus2& status) const = 0;
 };
 
+// The frame of a reportable's translate: the opening text, the translator's
+// turn at the output, then the text of each value (textOf(i)) with the
+// separator between two values, while the status holds no error; for no value
+// the translator's empty-container text when it offers one. A failed append
+// calls onAppendFailure() (which raises -50352 for the reportable's module)
+// and ends the translation.
+template <class TextOf, class OnAppendFailure>
+void translateReportableValues(iReportableTranslator& translator, tWideString& output, size_t count, TextOf textOf,
+                               OnAppendFailure onAppendFailure, tStatus2& status) {
+  if (status.isFatal()) return;
+  if (!appendWideText(output, translator.getOpeningText(status))) return onAppendFailure();
+  translator.beginValues(output, status);
+  for (size_t i = 0; i < count && status.isNotFatal(); ++i) {
+    if (!appendWideText(output, textOf(i))) return onAppendFailure();
+    if (i + 1 < count && !appendWideText(output, translator.getSeparatorText(status))) return onAppendFailure();
+  }
+  if (count == 0 && status.isNotFatal()) {
+    tStatus2 lookup(status);
+    auto* empty = findTranslatorInterface<iReportableTranslatorForEmptyContainers>(translator, lookup);
+    if (empty && !appendWideText(output, empty->getEmptyContainerText(status))) onAppendFailure();
+  }
+}
+
+// `other` as R when both reportables' classes are known and the same; null
+// otherwise (and when the status holds an error). When the classes agree but
+// the cast fails, onWrongClass() raises -89000 for the caller's module.
+template <class R, class OnWrongClass>
+const R* reportableOfSameClass(const R& self, const iVariantReportable& other, tStatus2& status,
+                               OnWrongClass onWrongClass) {
+  if (status.isFatal()) return nullptr;
+  int32_t code = 0;
+  nQZORB100::tClass mine = self.getClass(code), theirs = other.getClass(code);
+  if (mine.isEmpty() || theirs.isEmpty() || !(mine == theirs)) return nullptr;
+  const R* typed = nQZORB100::orbCast<R>(&other);
+  if (!typed) onWrongClass();
+  return typed;
+}
+
 }  // namespace nQZMDBG100

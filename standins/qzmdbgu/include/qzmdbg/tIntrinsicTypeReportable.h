@@ -18,10 +18,22 @@ namespace nQZMDBG100 {
 
 template <class T>
 class tIntrinsicTypeReportable : public iVariantReportable {
-  QZORB_CLASS_MEMBERS(QZMDBGU_API)
  public:
-  QZMDBGU_API void writeExternal(nQZORB100::tSafeObjectWriter& writer) const override;
-  QZMDBGU_API void readExternal(nQZORB100::tSafeObjectReader& reader) override;
+  QZMDBGU_API static const nQZORB100::tClassImplementation ___myClassImplementation;
+  QZMDBGU_API static const nQZORB100::tClassID ___classID;
+  // The status library's cast and external form. The virtual slots below
+  // only step from the interface to them, so that every module that lays out
+  // the class's tables has its own adjustor entries.
+  QZMDBGU_API void* ___castByClassID(nQZORB100::tClassID id);
+  QZMDBGU_API void ___writeValues(nQZORB100::tSafeObjectWriter& writer) const;
+  QZMDBGU_API void ___readValues(nQZORB100::tSafeObjectReader& reader);
+
+  const void* ___CPPKRLDynamicCast(nQZORB100::tClassID id) const override {
+    return const_cast<tIntrinsicTypeReportable*>(this)->___castByClassID(id);
+  }
+  void* ___CPPKRLDynamicCast(nQZORB100::tClassID id) override { return ___castByClassID(id); }
+  void writeExternal(nQZORB100::tSafeObjectWriter& writer) const override { ___writeValues(writer); }
+  void readExternal(nQZORB100::tSafeObjectReader& reader) override { ___readValues(reader); }
 
   // Empty: what the class's factory makes before readExternal or a copy.
   tIntrinsicTypeReportable() noexcept = default;
@@ -51,10 +63,9 @@ class tIntrinsicTypeReportable : public iVariantReportable {
 #define QZMDBG_EXTERN_REPORTABLE(T)                                                                  \
   extern template const nQZORB100::tClassImplementation tIntrinsicTypeReportable<T>::___myClassImplementation; \
   extern template const nQZORB100::tClassID tIntrinsicTypeReportable<T>::___classID;                 \
-  extern template const void* tIntrinsicTypeReportable<T>::___CPPKRLDynamicCast(nQZORB100::tClassID) const; \
-  extern template void* tIntrinsicTypeReportable<T>::___CPPKRLDynamicCast(nQZORB100::tClassID);     \
-  extern template void tIntrinsicTypeReportable<T>::writeExternal(nQZORB100::tSafeObjectWriter&) const; \
-  extern template void tIntrinsicTypeReportable<T>::readExternal(nQZORB100::tSafeObjectReader&);
+  extern template void* tIntrinsicTypeReportable<T>::___castByClassID(nQZORB100::tClassID);          \
+  extern template void tIntrinsicTypeReportable<T>::___writeValues(nQZORB100::tSafeObjectWriter&) const; \
+  extern template void tIntrinsicTypeReportable<T>::___readValues(nQZORB100::tSafeObjectReader&);
 QZMDBG_REPORTABLE_VALUE_TYPES(QZMDBG_EXTERN_REPORTABLE)
 #undef QZMDBG_EXTERN_REPORTABLE
 

@@ -70,7 +70,8 @@ class QZORBU_API tSafeObjectReader {
   // False (kOutOfMemory) when the text could not be stored.
   bool readWideString(std::u16string& text);
   // A narrow text written by writeText into a buffer from the platform
-  // allocator (free it with _memDelete); null when there is none.
+  // allocator (free it with _memDelete); null when there is none or the
+  // data ended inside it.
   char* readText();
 
   // A new object of the class named in the data, or null: for no object, at
