@@ -8,49 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "hostFunctions.h"
-#include "hostbinding/hostBinding.h"
-
-#include <qzoxkai_nr_mbcs.h>
+#include "hostBindingFixture.h"
 
 namespace nQZOXKAI100 {
 namespace {
-
-// The fatal message goes to a message box; the Linux layer also writes it to
-// standard error, where the death test can read it.
-#if defined(_WIN32)
-#define QZ_FATAL_TEXT(text) ""
-#else
-#define QZ_FATAL_TEXT(text) text
-#endif
-
-void useHost(HMODULE module) { SetOXKRTModule(reinterpret_cast<uint64_t>(module)); }
-
-// Calls StrLen through `descriptor`: a fake host answers its own number.
-int32_t hostNumber(tHostFunctionDescriptor& descriptor) {
-  return reinterpret_cast<int32_t (*)(const uint8_t*)>(resolveHostFunction(descriptor))(nullptr);
-}
-
-class HostBinding : public ::testing::Test {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-  void TearDown() override {
-    SetOXKRTModule(0);
-    SetOXKRTTLSIndex(TLS_OUT_OF_INDEXES);
-    for (HMODULE module : loaded)
-      if (module) FreeLibrary(module);
-  }
-  // Loads fake host n; the test's hosts are freed when it ends, so that every
-  // test starts with no fake host loaded.
-  HMODULE loadHost(int n) {
-    HMODULE module = LoadLibraryExA(("qzfakehost" + std::to_string(n)).c_str(), nullptr, 0);
-    EXPECT_NE(module, nullptr) << n;
-    loaded.push_back(module);
-    return module;
-  }
-  std::vector<HMODULE> loaded;
-  tHostFunctionDescriptor strLen{{}, "StrLen"};
-};
 
 TEST_F(HostBinding, NoHostEndsTheProcess) {
   EXPECT_EXIT(hostNumber(strLen), ::testing::ExitedWithCode(1),
@@ -131,32 +92,6 @@ TEST_F(HostBinding, GeneratedStubsPassArgumentsAndResults) {
   const uint8_t a[] = {1, 'a'};
   EXPECT_EQ(StrLen(a), 4);
   EXPECT_EQ(PStrCmp(a, a), -4);
-}
-
-TEST_F(HostBinding, ConcurrentCallersGetTheirHostsEntryPoints) {
-  HMODULE hosts[7] = {};
-  for (int n = 1; n <= 6; ++n) hosts[n] = loadHost(n);
-  DWORD slot = TlsAlloc();
-  ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
-  SetOXKRTTLSIndex(slot);
-  useHost(hosts[5]);
-  std::atomic<bool> stop{false};
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 16; ++t) {
-    threads.emplace_back([&, t] {
-      const int own = t < 8 ? t % 4 + 1 : 0;  // half follow their thread slot
-      if (own) TlsSetValue(slot, hosts[own]);
-      for (int i = 0; i < 20000 && !stop.load(); ++i) {
-        int32_t n = hostNumber(strLen);
-        if (own ? n != own : (n != 5 && n != 6)) wrong.fetch_add(1);
-      }
-    });
-  }
-  for (int i = 0; i < 2000; ++i) useHost(hosts[5 + i % 2]);  // the module setting changes meanwhile
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(wrong.load(), 0);
-  TlsFree(slot);
 }
 
 }  // namespace
