@@ -44,7 +44,7 @@ typedef void* HWND;
 typedef void* HLOCAL;
 typedef struct QzwModule__* HMODULE;
 typedef HMODULE HINSTANCE;
-typedef intptr_t (*FARPROC)();
+typedef void (*FARPROC)(void);  // casts to any function type without warnings
 
 #ifndef TRUE
 #define TRUE 1
