@@ -127,8 +127,7 @@ void readValues(nQZORB100::tSafeObjectReader& reader, tVector<T>& values) {
   uint32_t count = reader.readUInt32();
   for (uint32_t i = 0; i < count && !reader.atEnd(); ++i) {
     T value{};
-    if (!readValue(reader, value)) break;
-    if (reader.getCode() == nQZWQSL100::kEndOfData) break;
+    if (!readValue(reader, value) || reader.atEnd()) break;
     if (!values.push_back(std::move(value))) {
       values.clearAllocationFailed();
       reader.fail(kOutOfMemory);

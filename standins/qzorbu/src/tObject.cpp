@@ -66,7 +66,7 @@ tObject* tClass::newInstance(int32_t& code) const {
     mergeCode(code, kOutOfMemory);
     return nullptr;
   }
-  object->_classImplementation = _implementation;
+  object->_classImplementation.store(_implementation, std::memory_order_relaxed);
   return object;
 }
 
@@ -84,18 +84,24 @@ const tClassID tObject::___classID = &tObject::___myClassImplementation;
 
 const void* tObject::___CPPKRLDynamicCast(tClassID id) const { return id == ___classID ? this : nullptr; }
 void* tObject::___CPPKRLDynamicCast(tClassID id) { return id == ___classID ? this : nullptr; }
-tClass tObject::getClass(int32_t&) const { return tClass(_classImplementation); }
+tObject::tObject(const tObject& other) noexcept
+    : _classImplementation(other._classImplementation.load(std::memory_order_relaxed)) {}
+tClass tObject::getClass(int32_t&) const { return tClass(_classImplementation.load(std::memory_order_relaxed)); }
 tObject* tObject::___ORBGetTObject() { return this; }
 tObject::~tObject() = default;
 
 tObject& tObject::operator=(const tObject& other) noexcept {
-  _classImplementation = other._classImplementation;
+  _classImplementation.store(other._classImplementation.load(std::memory_order_relaxed), std::memory_order_relaxed);
   return *this;
 }
 
 tClass tObject::bindClass(const tClassImplementation& implementation, int32_t& code) const {
-  if (!_classImplementation && code >= 0) _classImplementation = &implementation;
-  return tClass(_classImplementation);
+  const tClassImplementation* bound = _classImplementation.load(std::memory_order_relaxed);
+  // A failed exchange leaves in `bound` what another thread bound first.
+  if (!bound && code >= 0 &&
+      _classImplementation.compare_exchange_strong(bound, &implementation, std::memory_order_relaxed))
+    bound = &implementation;
+  return tClass(bound);
 }
 
 void* tObject::operator new(size_t size) {

@@ -72,9 +72,11 @@ void tGenericStatusDescription::toString(nQZMDBG100::iReportableTranslator& tran
   bool appended = true;
   for (const tEntry& entry : _entries) {
     char digits[12];
-    char* end = std::to_chars(digits, digits + sizeof digits, entry.usageType).ptr;
-    for (char* p = digits; p < end && appended; ++p) appended = nQZMDBG100::appendWideText(text, tWideString(1, *p));
-    appended = appended && nQZMDBG100::appendWideText(text, u": ") &&
+    char16_t wide[12];
+    size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, entry.usageType).ptr - digits);
+    for (size_t i = 0; i < length; ++i) wide[i] = static_cast<char16_t>(digits[i]);
+    appended = appended && nQZMDBG100::appendWideText(text, nQZMDBG100::tWideText(wide, length)) &&
+               nQZMDBG100::appendWideText(text, u": ") &&
                nQZMDBG100::appendWideText(text, entry.text) && nQZMDBG100::appendWideText(text, u"\n");
   }
   if (!appended) {

@@ -12,6 +12,7 @@
 // nothing once it is negative and merge their own outcome by the status rule.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -110,12 +111,12 @@ class QZORBU_API tClassRegistration {
 
 // Defines the casts of a class declared with QZORB_CLASS_MEMBERS, given its
 // direct bases in the class system.
-#define QZORB_DEFINE_CASTS(Class, ...)                                      \
-  void* Class::___CPPKRLDynamicCast(::nQZORB100::tClassID id) {                          \
-    return ::nQZORB100::orbCastChain<Class, __VA_ARGS__>(this, id);                      \
-  }                                                                         \
-  const void* Class::___CPPKRLDynamicCast(::nQZORB100::tClassID id) const {              \
-    return const_cast<Class*>(this)->Class::___CPPKRLDynamicCast(id);       \
+#define QZORB_DEFINE_CASTS(Class, ...)                                  \
+  void* Class::___CPPKRLDynamicCast(::nQZORB100::tClassID id) {         \
+    return ::nQZORB100::orbCastChain<Class, __VA_ARGS__>(this, id);     \
+  }                                                                     \
+  const void* Class::___CPPKRLDynamicCast(::nQZORB100::tClassID id) const { \
+    return const_cast<Class*>(this)->Class::___CPPKRLDynamicCast(id);   \
   }
 
 // The root of every object of the class system.
@@ -125,7 +126,7 @@ class QZORBU_API tObject {
   static const tClassID ___classID;
 
   tObject() noexcept = default;
-  tObject(const tObject&) noexcept = default;
+  tObject(const tObject& other) noexcept;
 
   // This object as the class or interface `id`, or null.
   virtual const void* ___CPPKRLDynamicCast(tClassID id) const;
@@ -152,7 +153,8 @@ class QZORBU_API tObject {
 
  private:
   friend class tClass;
-  mutable const tClassImplementation* _classImplementation = nullptr;
+  // Bound at most once, possibly by a reader on another thread.
+  mutable std::atomic<const tClassImplementation*> _classImplementation{nullptr};
 };
 
 class QZORBU_API iCloneable : public virtual tObject {
