@@ -169,21 +169,23 @@ TEST(StatusDescription, ItemsAndText) {
   tPropertyIDReportable property(0x1407, status);
   description.addReportItem(kReportKeyPropertyID, property, status);
   description.addReportItem(kReportKeyNameCount, count, status);
+  tIntrinsicTypeReportable<double> value(0.1, status);
+  description.addReportItem(kReportKeyValue, value, status);
   EXPECT_EQ(description.findReportItem(kReportKeyNameCount)->usageType, kUsageValue);
   EXPECT_EQ(description.findReportItem(1), nullptr);
   tDefaultReportableTranslator plain;
   tWideString text;
   description.toString(plain, text, status);
-  EXPECT_EQ(narrow(text), "12\n43: 0x1407\n49: 2\n");
+  EXPECT_EQ(narrow(text), "12\n43: 0x1407\n49: 2\n44: 0.1\n");
 
   // A failed item leaves the description as it was.
   qzpalTesting::failAllocation(1);
   description.addReportItem(kReportKeyNameCount, count, status);
   qzpalTesting::failAllocation(0);
   EXPECT_EQ(status.getCode(), -50352);
-  EXPECT_EQ(description.getReportItemCount(), 2u);
+  EXPECT_EQ(description.getReportItemCount(), 3u);
   description.addReportItem(kReportKeyNameCount, count, status);  // nothing after an error
-  EXPECT_EQ(description.getReportItemCount(), 2u);
+  EXPECT_EQ(description.getReportItemCount(), 3u);
 }
 
 }  // namespace
