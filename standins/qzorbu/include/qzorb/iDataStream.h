@@ -16,11 +16,14 @@ namespace nQZWQSL100 {
 // The data ended before a value was complete (a warning).
 inline constexpr int32_t kEndOfData = 88800;
 
+using tByteArray = nQZPAL100::tVector<uint8_t>;
+using tWideString = std::u16string;
+
 class iDataWriter {
  public:
   virtual ~iDataWriter() = default;
-  virtual void writeByteArray(const nQZPAL100::tVector<uint8_t>& bytes, int32_t& code) = 0;
-  virtual void writeWideString(const std::u16string& text, int32_t& code) = 0;
+  virtual void writeByteArray(const tByteArray& bytes, int32_t& code) = 0;
+  virtual void writeWideString(const tWideString& text, int32_t& code) = 0;
   virtual void writeInt8(int8_t value, int32_t& code) = 0;
   virtual void writeInt8(uint8_t value, int32_t& code) = 0;
   virtual void writeInt16(int16_t value, int32_t& code) = 0;
@@ -36,8 +39,8 @@ class iDataWriter {
 class iDataReader {
  public:
   virtual ~iDataReader() = default;
-  virtual nQZPAL100::tVector<uint8_t> readByteArray(int32_t& code) = 0;
-  virtual std::u16string readWideString(int32_t& code) = 0;
+  virtual tByteArray readByteArray(int32_t& code) = 0;
+  virtual tWideString readWideString(int32_t& code) = 0;
   virtual int8_t readInt8(int32_t& code) = 0;
   virtual uint8_t readUInt8(int32_t& code) = 0;
   virtual int16_t readInt16(int32_t& code) = 0;
