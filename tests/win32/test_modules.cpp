@@ -282,13 +282,14 @@ TEST_F(Modules, ImageVersionIsTheModulesOwn) {
   EXPECT_TRUE(QzwGetImageVersion(probe, &major, &minor));
   EXPECT_EQ(major, 3);
   EXPECT_EQ(minor, 7);
-  // Neither the program nor the importing module has one of its own.
-  for (HMODULE m : {dependent, GetModuleHandleA(nullptr)}) {
-    major = minor = 9;
-    EXPECT_FALSE(QzwGetImageVersion(m, &major, &minor));
-    EXPECT_EQ(major, 0);
-    EXPECT_EQ(minor, 0);
-  }
+  EXPECT_TRUE(QzwGetImageVersion(GetModuleHandleA(nullptr), &major, &minor));
+  EXPECT_EQ(major, 5);
+  EXPECT_EQ(minor, 1);
+  // The importing module has none of its own.
+  major = minor = 9;
+  EXPECT_FALSE(QzwGetImageVersion(dependent, &major, &minor));
+  EXPECT_EQ(major, 0);
+  EXPECT_EQ(minor, 0);
   FreeLibrary(dependent);
   EXPECT_FALSE(QzwGetImageVersion(probe, &major, &minor));
 }
