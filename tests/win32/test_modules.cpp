@@ -183,6 +183,7 @@ TEST_F(Modules, GetModuleHandleNeverLoads) {
 
   // The program and what it links at start.
   EXPECT_EQ(GetModuleHandleA(nullptr), QzwModuleOf(reinterpret_cast<const void*>(&qzwTestProgramExport)));
+  EXPECT_EQ(GetModuleHandleA("test_win32Modules.exe"), GetModuleHandleA(nullptr));
   EXPECT_EQ(GetModuleHandleA("qzwin32.dll"), QzwModuleOf(reinterpret_cast<const void*>(&SetLastError)));
   EXPECT_NE(GetModuleHandleA("qzwin32.dll"), nullptr);
 }

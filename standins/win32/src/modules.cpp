@@ -469,7 +469,15 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   tLoaderLock loaderGuard(loaderLock());
   std::string mapped = mapName(name);
   tLiveModule live;
-  if (mapped.find('/') == std::string::npos && findLiveByFileName(mapped, &live)) return toModule(live.base);
+  if (mapped.find('/') == std::string::npos) {
+    // "program.exe" names the program, as on Windows.
+    const std::string programFile(fileNameOf(programPath()));
+    std::string_view program = programFile;
+    if (endsWithNoCase(mapped, ".exe") && mapped.size() == program.size() + 4 &&
+        strncasecmp(mapped.data(), program.data(), program.size()) == 0)
+      return toModule(programBase());
+    if (findLiveByFileName(mapped, &live)) return toModule(live.base);
+  }
   std::string target = mapped.find('/') == std::string::npos ? mapped : absolutePath(mapped);
   if (void* handle = dlopen(target.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
     uintptr_t base = baseOfHandle(handle);
