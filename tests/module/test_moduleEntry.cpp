@@ -102,7 +102,7 @@ TEST_F(ModuleEntry, ExportsThatDoNothingReturnZeroWhateverTheArguments) {
   ASSERT_NE(module, nullptr);
   using tAnyArguments = int32_t (*)(int64_t, const char*, double);
   for (const char* name : {"clearCaches", "VyrGetTaskID", "GetIOControlAttributes"}) {
-    auto f = reinterpret_cast<tAnyArguments>(GetProcAddress(module, name));
+    auto f = reinterpret_cast<tAnyArguments>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
     ASSERT_NE(f, nullptr) << name;
     EXPECT_EQ(f(-1, "x", 2.5), 0) << name;
   }
