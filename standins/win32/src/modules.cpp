@@ -5,11 +5,13 @@
 // (base, dlopen handle, path, reference count); modules that the process links
 // at start are found through the dynamic loader and are never unloaded.
 //
-// Locking: the dynamic loader holds its own (recursive) lock while it runs the
-// ELF constructors of a module, and dladdr/dlopen take that lock too. The
-// layer's mutex therefore guards only its tables and is never held across a
-// call into the dynamic loader, so that a module entry may load modules, and
-// loads on other threads may run, without a deadlock.
+// Locking, as the Windows loader lock: one recursive loader lock serialises
+// the layer's loads, frees and lookups (a module entry that loads, frees or
+// looks up runs on the thread that holds it, so it nests). Inside it the
+// dynamic loader takes its own lock. The layer's table mutex is innermost and
+// is never held across a call into the dynamic loader. Modules are expected to
+// be loaded through the layer: a module loaded by a bare dlopen elsewhere
+// whose constructor calls the layer may wait for a load on another thread.
 #include <dlfcn.h>
 #include <link.h>
 #include <strings.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,12 +40,20 @@ struct tModuleRecord {
   unsigned references;
 };
 
+struct tAttachedModule {
+  uint64_t serial;
+  HMODULE module;
+  QzwModuleEntry entry;
+};
+
 struct tLoaderState {
   std::mutex lock;
   std::vector<tModuleRecord> modules;
-  // Modules whose attach was refused and that are still mapped: their
-  // destructor's detach is not run again.
-  std::vector<uintptr_t> refused;
+  // Modules whose entry accepted the attach and has not been detached yet.
+  // A module whose attach was refused is not here, so the detach that its
+  // ELF destructor asks for later is not run again.
+  std::vector<tAttachedModule> attached;
+  uint64_t nextSerial = 1;
   std::string failFragment;
 };
 
@@ -53,6 +64,13 @@ tLoaderState& loader() {
   return *state;
 }
 
+std::recursive_mutex& loaderLock() {
+  static std::recursive_mutex* lock = new std::recursive_mutex;
+  return *lock;
+}
+
+using tLoaderLock = std::lock_guard<std::recursive_mutex>;
+
 // Loads in progress on this thread, and the attaches refused during the
 // innermost of them. A refused attach outside any load is a module that the
 // process links at start.
@@ -60,13 +78,8 @@ thread_local int tLoadDepth = 0;
 thread_local int tRefusals = 0;
 thread_local char tLastLoadError[512];
 
-// Set once exit() has begun, so that detaches get the non-null reserved
-// argument that Windows passes at process end.
-bool gProcessEnding = false;
-
-__attribute__((constructor)) void watchProcessEnd() {
-  std::atexit([] { __atomic_store_n(&gProcessEnding, true, __ATOMIC_RELEASE); });
-}
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
+extern "C" void* __dso_handle;
 
 void setLoadError(const char* text) {
   std::snprintf(tLastLoadError, sizeof tLastLoadError, "%s", text ? text : "");
@@ -228,6 +241,49 @@ bool loadIsBlocked(std::string_view name, const std::string& mapped) {
 // own search) and records one more reference of the layer. The constructors of
 // the modules that this load brings in run inside dlopen; a refused attach
 // among them makes the load fail.
+// Image versions by module base. The host binding asks for the version of the
+// host module on every host call, so a known module's answer costs a few
+// loads; the symbol lookup runs once per loaded module. Entries are written
+// under the loader lock and dropped when their module is unloaded.
+struct tImageVersionEntry {
+  std::atomic<uintptr_t> base{0};
+  std::atomic<uint64_t> words{0};  // bit 32: the module has a version; major low, minor above
+};
+constexpr int kImageVersionCacheSize = 64;
+tImageVersionEntry gImageVersions[kImageVersionCacheSize];
+
+bool cachedImageVersion(uintptr_t base, uint64_t* words) {
+  for (const tImageVersionEntry& e : gImageVersions) {
+    if (e.base.load(std::memory_order_acquire) == base) {
+      *words = e.words.load(std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return false;
+}
+
+void rememberImageVersion(uintptr_t base, uint64_t words) {  // under the loader lock
+  for (tImageVersionEntry& e : gImageVersions) {
+    if (e.base.load(std::memory_order_relaxed) == 0) {
+      e.words.store(words, std::memory_order_relaxed);
+      e.base.store(base, std::memory_order_release);
+      return;
+    }
+  }
+}
+
+// Drops the entries of modules that are no longer loaded: an unload may take
+// the module's own imports with it (under the loader lock).
+void forgetUnloadedImageVersions() {
+  std::vector<tLiveModule> live = liveModules();
+  for (tImageVersionEntry& e : gImageVersions) {
+    uintptr_t base = e.base.load(std::memory_order_relaxed);
+    if (base && base != programBase() &&
+        std::none_of(live.begin(), live.end(), [&](const tLiveModule& m) { return m.base == base; }))
+      e.base.store(0, std::memory_order_release);
+  }
+}
+
 HMODULE openModule(const std::string& target) {
   int outerRefusals = tRefusals;
   tRefusals = 0;
@@ -247,6 +303,7 @@ HMODULE openModule(const std::string& target) {
   if (refusals > 0) {
     setLoadError("the module's entry refused DLL_PROCESS_ATTACH");
     dlclose(handle);
+    forgetUnloadedImageVersions();
     SetLastError(ERROR_DLL_INIT_FAILED);
     return nullptr;
   }
@@ -272,6 +329,7 @@ HMODULE openModule(const std::string& target) {
 }
 
 HMODULE loadModule(const char* name, DWORD flags) {
+  tLoaderLock loaderGuard(loaderLock());
   if (!name || !*name || (flags & ~DWORD{LOAD_WITH_ALTERED_SEARCH_PATH})) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -353,6 +411,7 @@ void* referenceModule(uintptr_t base) {
 
 // A symbol that `module` itself defines (not one of its dependencies).
 void* ownSymbol(HMODULE module, const char* name, DWORD* error) {
+  tLoaderLock loaderGuard(loaderLock());
   uintptr_t base = module ? reinterpret_cast<uintptr_t>(module) : programBase();
   void* handle = referenceModule(base);
   if (!handle) {
@@ -426,6 +485,7 @@ BOOL FreeLibrary(HMODULE module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  tLoaderLock loaderGuard(loaderLock());
   uintptr_t base = reinterpret_cast<uintptr_t>(module);
   void* handle = nullptr;
   {
@@ -440,6 +500,7 @@ BOOL FreeLibrary(HMODULE module) {
   }
   if (handle) {
     dlclose(handle);
+    forgetUnloadedImageVersions();
     return TRUE;
   }
   // A module the process links at start stays, as on Windows.
@@ -451,9 +512,18 @@ BOOL FreeLibrary(HMODULE module) {
 
 HMODULE GetModuleHandleA(LPCSTR name) {
   if (!name) return toModule(programBase());
+  tLoaderLock loaderGuard(loaderLock());
   std::string mapped = mapName(name);
   tLiveModule live;
-  if (mapped.find('/') == std::string::npos && findLiveByFileName(mapped, &live)) return toModule(live.base);
+  if (mapped.find('/') == std::string::npos) {
+    // "program.exe" names the program, as on Windows.
+    const std::string programFile(fileNameOf(programPath()));
+    std::string_view program = programFile;
+    if (endsWithNoCase(mapped, ".exe") && mapped.size() == program.size() + 4 &&
+        strncasecmp(mapped.data(), program.data(), program.size()) == 0)
+      return toModule(programBase());
+    if (findLiveByFileName(mapped, &live)) return toModule(live.base);
+  }
   std::string target = mapped.find('/') == std::string::npos ? mapped : absolutePath(mapped);
   if (void* handle = dlopen(target.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
     uintptr_t base = baseOfHandle(handle);
@@ -498,35 +568,58 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
 
 HMODULE QzwModuleOf(const void* address) { return toModule(baseOfAddress(address)); }
 
+// The detach of a module still attached when the process ends. It is
+// registered when the attach succeeds, after the module's static objects, so
+// that it runs before their destructors do, as a Windows module's detach runs
+// before its run-time tears its statics down.
+static void detachAtProcessEnd(void* serial) {
+  tLoaderState& s = loader();
+  tAttachedModule found{};
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = std::find_if(s.attached.begin(), s.attached.end(),
+                           [&](const tAttachedModule& a) { return a.serial == reinterpret_cast<uintptr_t>(serial); });
+    if (it == s.attached.end()) return;  // unloaded before the end
+    found = *it;
+    s.attached.erase(it);
+  }
+  found.entry(found.module, DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+}
+
 void QzwRunModuleEntry(HMODULE module, QzwModuleEntry entry, DWORD reason) {
   if (!entry) return;
-  uintptr_t base = reinterpret_cast<uintptr_t>(module);
   tLoaderState& s = loader();
   if (reason == DLL_PROCESS_ATTACH) {
     // Windows passes a non-null reserved argument for a module that the
     // process links at start, null for one that LoadLibrary brings in.
     LPVOID reserved = tLoadDepth == 0 ? reinterpret_cast<LPVOID>(1) : nullptr;
-    if (entry(module, DLL_PROCESS_ATTACH, reserved)) return;
-    entry(module, DLL_PROCESS_DETACH, reserved);
-    {
-      std::lock_guard<std::mutex> guard(s.lock);
-      s.refused.push_back(base);
+    if (entry(module, DLL_PROCESS_ATTACH, reserved)) {
+      uint64_t serial = 0;
+      {
+        std::lock_guard<std::mutex> guard(s.lock);
+        serial = s.nextSerial++;
+        s.attached.push_back({serial, module, entry});
+      }
+      // Registered for the layer (which stays to the end) rather than for no
+      // module, so that every run-time runs it in the ordinary exit order.
+      __cxa_atexit(&detachAtProcessEnd, reinterpret_cast<void*>(uintptr_t(serial)), &__dso_handle);
+      return;
     }
+    entry(module, DLL_PROCESS_DETACH, reserved);
     if (tLoadDepth == 0) reportRefusalAtStart(module);
     ++tRefusals;
     return;
   }
   if (reason == DLL_PROCESS_DETACH) {
+    // The module is being unloaded: detach it once, if it is attached.
     {
       std::lock_guard<std::mutex> guard(s.lock);
-      auto it = std::find(s.refused.begin(), s.refused.end(), base);
-      if (it != s.refused.end()) {  // detached when it refused; now unmapped
-        s.refused.erase(it);
-        return;
-      }
+      auto it = std::find_if(s.attached.begin(), s.attached.end(),
+                             [&](const tAttachedModule& a) { return a.module == module && a.entry == entry; });
+      if (it == s.attached.end()) return;
+      s.attached.erase(it);
     }
-    bool ending = __atomic_load_n(&gProcessEnding, __ATOMIC_ACQUIRE);
-    entry(module, DLL_PROCESS_DETACH, ending ? reinterpret_cast<LPVOID>(1) : nullptr);
+    entry(module, DLL_PROCESS_DETACH, nullptr);
     return;
   }
   entry(module, reason, nullptr);
@@ -535,11 +628,21 @@ void QzwRunModuleEntry(HMODULE module, QzwModuleEntry entry, DWORD reason) {
 BOOL QzwGetImageVersion(HMODULE module, WORD* major, WORD* minor) {
   if (major) *major = 0;
   if (minor) *minor = 0;
-  DWORD error = 0;
-  auto* words = static_cast<const unsigned short*>(ownSymbol(module, "QzImageVersion", &error));
-  if (!words) return FALSE;
-  if (major) *major = words[0];
-  if (minor) *minor = words[1];
+  uintptr_t base = module ? reinterpret_cast<uintptr_t>(module) : programBase();
+  uint64_t words = 0;
+  if (!cachedImageVersion(base, &words)) {
+    tLoaderLock loaderGuard(loaderLock());
+    if (!cachedImageVersion(base, &words)) {
+      DWORD error = 0;
+      auto* found = static_cast<const unsigned short*>(ownSymbol(toModule(base), "QzImageVersion", &error));
+      if (!found && error == ERROR_MOD_NOT_FOUND) return FALSE;  // no module: nothing to remember
+      words = found ? (uint64_t{1} << 32) | found[0] | (uint64_t{found[1]} << 16) : 0;
+      rememberImageVersion(base, words);
+    }
+  }
+  if (!(words >> 32)) return FALSE;
+  if (major) *major = WORD(words & 0xFFFF);
+  if (minor) *minor = WORD((words >> 16) & 0xFFFF);
   return TRUE;
 }
 
