@@ -1,5 +1,11 @@
 #include "utilities/parse.h"
 
+#include <new>
+
+#include <qzmdbg/tIntrinsicTypeReportable.h>
+
+#include "source/qzoxkai/oxkstatusDescription.h"
+
 namespace nQZOXKAI100 {
 
 namespace {
@@ -119,12 +125,24 @@ void validateNameReportingPosition(std::u16string_view name, uint32_t kind, tSta
 }
 
 void addNameReportItems(tStatus2& status, std::u16string_view name, int64_t position) {
-  // The report items (194, the position as a u32 when known; 177, the name as
-  // a wide-string reportable) are attached once the status descriptions with
-  // report items are available in the status library.
-  (void)status;
-  (void)name;
-  (void)position;
+  // Built on a status of its own: a description that cannot be made leaves the
+  // status with its code and no description.
+  tStatus2 local;
+  auto* description = new (std::nothrow) nQZQUOKKO_1_0::tGenericStatusDescription();
+  if (!description) return;
+  if (position >= 0 && position <= int64_t(UINT32_MAX)) {
+    nQZMDBG100::tIntrinsicTypeReportable<uint32_t> offending(uint32_t(position), local);
+    description->addReportItem(nQZMDBG100::kReportKeyPosition, offending, local);
+  }
+  {
+    nQZMDBG100::tIntrinsicTypeReportable<nQZMDBG100::tWideString> text(nQZMDBG100::tWideString(name), local);
+    description->addReportItem(nQZMDBG100::kReportKeyName, text, local);
+  }
+  if (local.isFatal()) {
+    delete description;
+    return;
+  }
+  status.setDescription(description);
 }
 
 }  // namespace nQZOXKAI100

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <qzmdbg/tIntrinsicTypeReportable.h>
+#include <qzmdbg/tStatus2Description.h>
+
 #include "utilities/parse.h"
 
 using namespace nQZOXKAI100;
@@ -100,17 +103,57 @@ TEST(Parse, ValidateNameKeepsAnEarlierError) {
   EXPECT_EQ(position, 1);
 }
 
+// The report items of a rejected name: key 194, the position, when known,
+// then key 177, the name.
+std::string itemsOf(const tStatus2& status) {
+  const nQZMDBG100::tStatus2Description* description = status.getDescription();
+  if (!description) return "none";
+  std::string all;
+  for (size_t i = 0; i < description->getReportItemCount(); ++i) {
+    const auto& item = description->getReportItem(i);
+    all += (all.empty() ? "" : " ") + std::to_string(item.key) + "=";
+    if (auto* u = nQZORB100::orbCast<nQZMDBG100::tIntrinsicTypeReportable<uint32_t>>(item.reportable))
+      all += std::to_string(u->getValues()[0]);
+    else if (auto* w = nQZORB100::orbCast<nQZMDBG100::tIntrinsicTypeReportable<nQZMDBG100::tWideString>>(item.reportable))
+      all += std::string(w->getValues()[0].begin(), w->getValues()[0].end());
+  }
+  return all;
+}
+
 TEST(Parse, ValidateNameReportingPosition) {
-  tStatus2 status;
-  validateNameReportingPosition(u"a:b", 0, status);
-  EXPECT_EQ(status.getCode(), -200552);
-  tStatus2 valid;
-  validateNameReportingPosition(u"a::b", 0, valid);
-  EXPECT_TRUE(valid.isOK());
-  tStatus2 tooLong;
-  validateNameReportingPosition(std::u16string(255, u'n'), 4, tooLong);
-  EXPECT_EQ(tooLong.getCode(), -201337);
-  EXPECT_EQ(tooLong.getDescription(), nullptr);
+  struct {
+    std::u16string name;
+    uint32_t kind;
+    int32_t code;
+    std::string items;
+  } const kCases[] = {
+      {u"a:b", 0, -200552, "194=1 177=a:b"},
+      {u"::ab", 0, -200552, "177=::ab"},
+      {u" ab", 0, -200553, "177= ab"},
+      {u"ab ", 0, -200554, "177=ab "},
+      {u"_ab", 3, -200555, "177=_ab"},
+      {u"a::b", 0, 0, "none"},
+      {u"", 0, -200467, "none"},
+      {std::u16string(255, u'n'), 4, -201337, "none"},
+  };
+  for (const auto& c : kCases) {
+    tStatus2 status;
+    validateNameReportingPosition(c.name, c.kind, status);
+    EXPECT_EQ(status.getCode(), c.code) << std::string(c.name.begin(), c.name.end());
+    EXPECT_EQ(itemsOf(status), c.items) << std::string(c.name.begin(), c.name.end());
+  }
+  // An error already held keeps its own description.
+  tStatus2 failed;
+  failed.setCode(-5, "c", "f", 1);
+  validateNameReportingPosition(u"a:b", 0, failed);
+  EXPECT_EQ(failed.getCode(), -5);
+  EXPECT_EQ(itemsOf(failed), "none");
+  // A warning lets the check run and the error replace it.
+  tStatus2 warned;
+  warned.setCode(5, "c", "f", 1);
+  validateNameReportingPosition(u"a/b", 1, warned);
+  EXPECT_EQ(warned.getCode(), -200552);
+  EXPECT_EQ(itemsOf(warned), "194=1 177=a/b");
 }
 
 }  // namespace
