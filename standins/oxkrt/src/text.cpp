@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "oxkrtInternal.h"
 #include "oxkrt_testing.h"
@@ -16,9 +15,6 @@ constexpr const char kDefaultLanguage[] = "English";
 struct tText {
   std::mutex lock;
   std::string language = kDefaultLanguage;
-  // Version texts handed out stay valid for the life of the process: a caller
-  // may still be copying an older one when a test sets a new one.
-  std::vector<std::string*> versions;
 };
 
 tText& text() {
@@ -26,10 +22,15 @@ tText& text() {
   return *t;
 }
 
+// The version text lives in one buffer that the export points to; a test's
+// new text is copied into it.
+char gVersionText[64] = "26.1.0";
+static_assert(sizeof kDefaultVersion <= sizeof gVersionText);
+
 }  // namespace
 
 extern "C" {
-OXKRT_API const char* gOXKRTVersion = kDefaultVersion;
+const char* const gOXKRTVersion = gVersionText;  // exported by its declaration
 }
 
 namespace nOXKRT {
@@ -66,7 +67,7 @@ void resetText() {
   tText& t = text();
   std::lock_guard guard(t.lock);
   t.language = kDefaultLanguage;
-  gOXKRTVersion = kDefaultVersion;
+  std::memcpy(gVersionText, kDefaultVersion, sizeof kDefaultVersion);
 }
 
 }  // namespace nOXKRT
@@ -110,8 +111,9 @@ void setLanguage(const std::string& language) {
 void setVersionText(const std::string& version) {
   tText& t = text();
   std::lock_guard guard(t.lock);
-  t.versions.push_back(new std::string(version));
-  gOXKRTVersion = t.versions.back()->c_str();
+  size_t n = std::min(version.size(), sizeof gVersionText - 1);
+  std::memcpy(gVersionText, version.data(), n);
+  gVersionText[n] = 0;
 }
 
 void reset() {

@@ -42,7 +42,7 @@ OXKRT_API void setMoveOnResize(bool on);
 
 // The language name GetLangStr gives (at most 255 bytes; default "English").
 OXKRT_API void setLanguage(const std::string& language);
-// The text gOXKRTVersion points to (default "26.1.0").
+// The text gOXKRTVersion points to (default "26.1.0"; at most 63 bytes).
 OXKRT_API void setVersionText(const std::string& text);
 
 // --- Paths ---

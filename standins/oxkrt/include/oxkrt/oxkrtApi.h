@@ -11,4 +11,4 @@
 
 // The host's version text (NUL-terminated, parts separated by "."), exported
 // as data: the symbol holds the address of the text.
-extern "C" OXKRT_API const char* gOXKRTVersion;
+extern "C" OXKRT_API const char* const gOXKRTVersion;
