@@ -39,7 +39,7 @@ tCleanup& cleanup() {
 }
 
 // Runs a snapshot of the registered procedures on the calling thread.
-long runSnapshot(std::vector<tRegistered> procedures, int32_t* lastResult) {
+long runSnapshot(const std::vector<tRegistered>& procedures, int32_t* lastResult) {
   for (const tRegistered& p : procedures) {
     int32_t result = p.procedure(p.argument);
     if (lastResult) *lastResult = result;
@@ -93,30 +93,19 @@ MgErr RTSetCleanupProc(CleanupProcPtr procedure, uintptr_t argument, int32_t mod
 namespace oxkrtTesting {
 
 std::vector<tCleanupCall> cleanupCalls() {
-  tCleanup& c = cleanup();
-  std::lock_guard guard(c.lock);
-  return c.calls;
+  return nOXKRT::underLock(cleanup(), [&](tCleanup& c) { return c.calls; });
 }
 
 void setCleanupRegistrationResult(MgErr result) {
-  tCleanup& c = cleanup();
-  std::lock_guard guard(c.lock);
-  c.registrationResult = result;
+  nOXKRT::underLock(cleanup(), [&](tCleanup& c) { c.registrationResult = result; });
 }
 
 long cleanupProcedureCount() {
-  tCleanup& c = cleanup();
-  std::lock_guard guard(c.lock);
-  return long(c.procedures.size());
+  return nOXKRT::underLock(cleanup(), [&](tCleanup& c) { return long(c.procedures.size()); });
 }
 
 long runCleanupProcedures(int32_t* lastResult) {
-  std::vector<tRegistered> procedures;
-  {
-    tCleanup& c = cleanup();
-    std::lock_guard guard(c.lock);
-    procedures = snapshotLocked(c);
-  }
+  const std::vector<tRegistered> procedures = nOXKRT::underLock(cleanup(), snapshotLocked);
   long count = 0;
   std::thread host([&] { count = runSnapshot(procedures, lastResult); });
   host.join();

@@ -132,9 +132,7 @@ size_t elementSize(int32_t typeCode) {
 }  // namespace
 
 bool isLiveHandle(UHandle handle) {
-  tMemory& m = memory();
-  std::lock_guard guard(m.lock);
-  return liveRecord(m, handle) != nullptr;
+  return nOXKRT::underLock(memory(), [&](tMemory& m) { return liveRecord(m, handle) != nullptr; });
 }
 
 void resetMemory() {
@@ -236,27 +234,17 @@ void MoveBlock(const void* source, void* destination, size_t count) {
 namespace oxkrtTesting {
 
 void failAllocation(long n) {
-  tMemory& m = memory();
-  std::lock_guard guard(m.lock);
-  m.failAt = n > 0 ? m.allocations + n : 0;
+  nOXKRT::underLock(memory(), [&](tMemory& m) { m.failAt = n > 0 ? m.allocations + n : 0; });
 }
 
-long allocationCount() {
-  tMemory& m = memory();
-  std::lock_guard guard(m.lock);
-  return m.allocations;
-}
+long allocationCount() { return nOXKRT::underLock(memory(), [&](tMemory& m) { return m.allocations; }); }
 
 long liveHandleCount() {
-  tMemory& m = memory();
-  std::lock_guard guard(m.lock);
-  return long(m.handles.size());
+  return nOXKRT::underLock(memory(), [&](tMemory& m) { return long(m.handles.size()); });
 }
 
 long livePointerCount() {
-  tMemory& m = memory();
-  std::lock_guard guard(m.lock);
-  return long(m.pointers.size());
+  return nOXKRT::underLock(memory(), [&](tMemory& m) { return long(m.pointers.size()); });
 }
 
 int64_t handleSize(UHandle handle) {
@@ -266,10 +254,6 @@ int64_t handleSize(UHandle handle) {
   return record ? int64_t(record->size) : -1;
 }
 
-void setMoveOnResize(bool on) {
-  tMemory& m = memory();
-  std::lock_guard guard(m.lock);
-  m.moveOnResize = on;
-}
+void setMoveOnResize(bool on) { nOXKRT::underLock(memory(), [&](tMemory& m) { m.moveOnResize = on; }); }
 
 }  // namespace oxkrtTesting

@@ -167,40 +167,28 @@ void** GetCInterfaceFunctionTable(void) { return nullptr; }
 namespace oxkrtTesting {
 
 std::vector<tObjectManagerCall> objectManagerCalls() {
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  return o.calls;
+  return nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { return o.calls; });
 }
 
 void setEventFiredResult(MgErr result) {
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  o.eventFiredResult = result;
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.eventFiredResult = result; });
 }
 
 void setClassRegisteredAnswer(int32_t answer) {
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  o.classRegisteredAnswer = answer;
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.classRegisteredAnswer = answer; });
 }
 
 void setFlushPendingEventsResult(MgErr result) {
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  o.flushResult = result;
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.flushResult = result; });
 }
 
 void setClassPropertyIds(const std::string& library, const std::string& className,
                          const std::vector<uint32_t>& ids) {
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  o.propertyIds[{library, className}] = ids;
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.propertyIds[{library, className}] = ids; });
 }
 
 long liveClassInstanceCount() {
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  return long(o.instances.size());
+  return nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { return long(o.instances.size()); });
 }
 
 int32_t classInstanceCode(void* instance) {
@@ -211,9 +199,7 @@ int32_t classInstanceCode(void* instance) {
 }
 
 void disposeClassInstance(void* instance) {
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  if (o.instances.erase(instance)) delete static_cast<tHostClassInstance*>(instance);
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { if (o.instances.erase(instance)) delete static_cast<tHostClassInstance*>(instance); });
 }
 
 }  // namespace oxkrtTesting

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ std::string_view pascalStringBytes(ConstPStr text);
 // a live handle is resized in place; anything else is refused (1). 0 or the
 // memory manager's result.
 MgErr storeHostString(LStrHandle* text, std::string_view bytes);
+
+// Runs f on a part's state under the state's lock; gives what f returns.
+template <class State, class F>
+auto underLock(State& state, F&& f) {
+  std::lock_guard guard(state.lock);
+  return f(state);
+}
 
 // Each part's reset of what tests configure and record.
 void resetMemory();

@@ -151,10 +151,6 @@ void setApplicationPath(const std::string& path) {
   p.applicationPathSet = true;
 }
 
-long livePathCount() {
-  tPaths& p = paths();
-  std::lock_guard guard(p.lock);
-  return long(p.live.size());
-}
+long livePathCount() { return nOXKRT::underLock(paths(), [&](tPaths& p) { return long(p.live.size()); }); }
 
 }  // namespace oxkrtTesting

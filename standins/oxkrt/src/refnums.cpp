@@ -206,39 +206,27 @@ RefnumCookie cookieForRefObjPtr(uint64_t refObjPtr) {
 }
 
 long liveRefnumCount() {
-  tRefnums& r = refnums();
-  std::lock_guard guard(r.lock);
-  return long(r.table.size());
+  return nOXKRT::underLock(refnums(), [&](tRefnums& r) { return long(r.table.size()); });
 }
 
 std::vector<tSessionRegistration> sessionRegistrations() {
-  tRefnums& r = refnums();
-  std::lock_guard guard(r.lock);
-  return r.registrations;
+  return nOXKRT::underLock(refnums(), [&](tRefnums& r) { return r.registrations; });
 }
 
 std::vector<tSessionUnregistration> sessionUnregistrations() {
-  tRefnums& r = refnums();
-  std::lock_guard guard(r.lock);
-  return r.unregistrations;
+  return nOXKRT::underLock(refnums(), [&](tRefnums& r) { return r.unregistrations; });
 }
 
 void setRegistrationResult(int32_t result) {
-  tRefnums& r = refnums();
-  std::lock_guard guard(r.lock);
-  r.registrationResult = result;
+  nOXKRT::underLock(refnums(), [&](tRefnums& r) { r.registrationResult = result; });
 }
 
 void setUnregistrationResult(int32_t result) {
-  tRefnums& r = refnums();
-  std::lock_guard guard(r.lock);
-  r.unregistrationResult = result;
+  nOXKRT::underLock(refnums(), [&](tRefnums& r) { r.unregistrationResult = result; });
 }
 
 void mapLibraryPattern(const std::string& pattern, const std::string& moduleName) {
-  tRefnums& r = refnums();
-  std::lock_guard guard(r.lock);
-  r.libraryModules[pattern] = moduleName;
+  nOXKRT::underLock(refnums(), [&](tRefnums& r) { r.libraryModules[pattern] = moduleName; });
 }
 
 MgErr runRefnumCleanup(RefnumCookie cookie, int32_t* procedureResult) {

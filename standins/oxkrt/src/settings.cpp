@@ -40,11 +40,7 @@ const tTarget* findLocked(tSettings& s, TargetAppRef target) {
 
 namespace nOXKRT {
 
-void resetSettings() {
-  tSettings& s = settings();
-  std::lock_guard guard(s.lock);
-  s.targets.clear();
-}
+void resetSettings() { nOXKRT::underLock(settings(), [&](tSettings& s) { s.targets.clear(); }); }
 
 }  // namespace nOXKRT
 
@@ -91,9 +87,7 @@ MgErr TargetURL(TargetAppRef target, LStrHandle* url) {
 namespace oxkrtTesting {
 
 void setConfigSetting(TargetAppRef target, const std::string& key, const std::string& value) {
-  tSettings& s = settings();
-  std::lock_guard guard(s.lock);
-  s.targets[target].settings[key] = value;
+  nOXKRT::underLock(settings(), [&](tSettings& s) { s.targets[target].settings[key] = value; });
 }
 
 void removeConfigSetting(TargetAppRef target, const std::string& key) {
@@ -104,15 +98,11 @@ void removeConfigSetting(TargetAppRef target, const std::string& key) {
 }
 
 void setConfigSettingResult(TargetAppRef target, const std::string& key, MgErr result) {
-  tSettings& s = settings();
-  std::lock_guard guard(s.lock);
-  s.targets[target].results[key] = result;
+  nOXKRT::underLock(settings(), [&](tSettings& s) { s.targets[target].results[key] = result; });
 }
 
 void setTargetURL(TargetAppRef target, const std::string& url) {
-  tSettings& s = settings();
-  std::lock_guard guard(s.lock);
-  s.targets[target].url = url;
+  nOXKRT::underLock(settings(), [&](tSettings& s) { s.targets[target].url = url; });
 }
 
 }  // namespace oxkrtTesting

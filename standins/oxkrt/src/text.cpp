@@ -103,9 +103,7 @@ MgErr GetLangStr(PStr buffer) {
 namespace oxkrtTesting {
 
 void setLanguage(const std::string& language) {
-  tText& t = text();
-  std::lock_guard guard(t.lock);
-  t.language = language.substr(0, 255);
+  nOXKRT::underLock(text(), [&](tText& t) { t.language = language.substr(0, 255); });
 }
 
 void setVersionText(const std::string& version) {

@@ -115,15 +115,11 @@ MgErr OxkVariantPStrSetStringAttr(OxkVariant* variant, ConstPStr name, LStrHandl
 namespace oxkrtTesting {
 
 long liveVariantCount() {
-  tVariants& v = variants();
-  std::lock_guard guard(v.lock);
-  return long(v.live.size());
+  return nOXKRT::underLock(variants(), [&](tVariants& v) { return long(v.live.size()); });
 }
 
 void disposeVariant(OxkVariant variant) {
-  tVariants& v = variants();
-  std::lock_guard guard(v.lock);
-  if (v.live.erase(variant)) delete variant;
+  nOXKRT::underLock(variants(), [&](tVariants& v) { if (v.live.erase(variant)) delete variant; });
 }
 
 }  // namespace oxkrtTesting
