@@ -13,7 +13,7 @@ extern "C" {
 #if defined(QZ_PROBE_AZNEWHANDLE)
 QZ_DLL_EXPORT void* AZNewHandle(size_t) { return nullptr; }
 #else
-QZ_DLL_EXPORT uint32_t gOXKRTVersion = 0x26000000;
+QZ_DLL_EXPORT const char* const gOXKRTVersion = "26.0.0";  // the host exports its version text by address
 #endif
 QZ_DLL_EXPORT int32_t StrLen(const uint8_t*) { return 100; }
 }
