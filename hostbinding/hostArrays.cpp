@@ -1,0 +1,216 @@
+// Host arrays and the library's vectors: numeric arrays sized by the host,
+// string arrays rebuilt whole, and host arrays read into vectors.
+#include "hostbinding/hostArrays.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+#include "hostFunctions.h"
+
+namespace nQZOXKAI100 {
+
+namespace {
+
+// Where the elements of a 1-D array start: after the i32 dimension size, at
+// the next multiple of the element size.
+constexpr size_t elementOffset(size_t elementSize) { return (4 + elementSize - 1) / elementSize * elementSize; }
+
+// Writes `values` into the caller's array as `Stored` elements of the host's
+// type code: one block copy when the types agree, else one element at a time.
+template <class Stored, class Element>
+void writeNumericArray(std::span<const Element> values, UHandle* handle, int32_t typeCode,
+                       tStatusRecord& status) {
+  if (status.isFatal()) return;
+  if (!handle) {
+    QZ_SET_STATUS_FROM(status, kErrorNullHostArray, kConvertSource);
+    return;
+  }
+  if (values.size() > kMaxHostCount) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kInternalUtilsSource);
+    return;
+  }
+  if (NumericArrayResize(typeCode, 1, handle, values.size()) != 0 || !*handle || !**handle) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    return;
+  }
+  uint8_t* block = **handle;
+  uint8_t* elements = block + elementOffset(sizeof(Stored));
+  if constexpr (std::is_same_v<Stored, Element>) {
+    if (!values.empty()) std::memcpy(elements, values.data(), values.size_bytes());
+  } else {
+    for (size_t i = 0; i < values.size(); ++i) {
+      const Stored stored = static_cast<Stored>(values[i]);
+      std::memcpy(elements + i * sizeof(Stored), &stored, sizeof(Stored));
+    }
+  }
+  const int32_t count = int32_t(values.size());
+  std::memcpy(block, &count, sizeof count);
+}
+
+// The element count at the start of a host array's block being read: 0 for a
+// null block, -1 (and -50352) for a negative count.
+int64_t hostArrayCount(const void* block, tStatusRecord& status) {
+  if (!block) return 0;
+  int32_t count;
+  std::memcpy(&count, block, sizeof count);
+  if (count < 0) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    return -1;
+  }
+  return count;
+}
+
+template <class Element>
+void readNumericArray(const UHandle& handle, std::vector<Element>& out, tStatusRecord& status) {
+  if (status.isFatal()) return;
+  const int64_t count = hostArrayCount(handle ? *handle : nullptr, status);
+  if (count < 0) return;
+  try {
+    out.clear();
+    if (count == 0) return;
+    out.resize(size_t(count));
+  } catch (const std::bad_alloc&) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    return;
+  } catch (const std::length_error&) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    return;
+  }
+  std::memcpy(out.data(), *handle + elementOffset(sizeof(Element)), size_t(count) * sizeof(Element));
+}
+
+template <class String, class Convert>
+void writeStringArray(std::span<const String> strings, tHostStringArrayHandle* array, tStatusRecord& status,
+                      Convert convert) {
+  if (status.isFatal()) return;
+  if (!array) {
+    QZ_SET_STATUS_FROM(status, kErrorNullHostArray, kConvertSource);
+    return;
+  }
+  if (strings.size() > kMaxHostCount) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kInternalUtilsSource);
+    return;
+  }
+  if (resizeHostStringArray(array, int32_t(strings.size())) != 0) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    return;
+  }
+  // Filling a slot resizes that string's handle only; the array's block stays.
+  LStrHandle* slots = (**array)->strings;
+  for (size_t i = 0; i < strings.size() && status.isNotFatal(); ++i) convert(strings[i], slots[i], status);
+}
+
+}  // namespace
+
+void convertI32VectorToHostArray(std::span<const int32_t> values, UHandle* handle, tStatusRecord& status) {
+  writeNumericArray<int32_t>(values, handle, kHostTypeI32, status);
+}
+
+void convertU32VectorToHostU32Array(std::span<const uint32_t> values, UHandle* handle, tStatusRecord& status) {
+  writeNumericArray<uint32_t>(values, handle, kHostTypeU32, status);
+}
+
+void convertU8VectorToHostArray(std::span<const uint8_t> values, UHandle* handle, tStatusRecord& status) {
+  writeNumericArray<uint8_t>(values, handle, kHostTypeU8, status);
+}
+
+void convertF64VectorToHostArray(std::span<const double> values, UHandle* handle, tStatusRecord& status) {
+  writeNumericArray<double>(values, handle, kHostTypeF64, status);
+}
+
+void convertU32VectorToHostI32Array(std::span<const uint32_t> values, UHandle* handle, tStatusRecord& status) {
+  writeNumericArray<int32_t>(values, handle, kHostTypeI32, status);
+}
+
+void convertU32VectorToHostBooleanArray(std::span<const uint32_t> values, UHandle* handle,
+                                        tStatusRecord& status) {
+  writeNumericArray<uint8_t>(values, handle, kHostTypeU8, status);
+}
+
+void convertHostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStatusRecord& status) {
+  readNumericArray(handle, out, status);
+}
+
+void convertHostU32ArrayToVector(const UHandle& handle, std::vector<uint32_t>& out, tStatusRecord& status) {
+  readNumericArray(handle, out, status);
+}
+
+void convertHostStringArrayToWideStrings(const tHostStringArrayHandle& array,
+                                         std::vector<tCaseInsensitiveWString>& out, tStatusRecord& status) {
+  if (status.isFatal()) return;
+  const int64_t count = hostArrayCount(array ? *array : nullptr, status);
+  if (count < 0) return;
+  try {
+    out.clear();
+    out.resize(size_t(count));
+  } catch (const std::bad_alloc&) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    return;
+  } catch (const std::length_error&) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    return;
+  }
+  for (int64_t i = 0; i < count && status.isNotFatal(); ++i)
+    convertHostStringToWideString((*array)->strings[i], out[size_t(i)], status);
+}
+
+void convertWideStringsToHostStringArray(std::span<const tCaseInsensitiveWString> strings,
+                                         tHostStringArrayHandle* array, tStatusRecord& status) {
+  writeStringArray(strings, array, status, [](const tCaseInsensitiveWString& s, LStrHandle& h, tStatusRecord& r) {
+    convertWideStringToHostString(s, h, r);
+  });
+}
+
+void convertByteStringsToHostStringArray(std::span<const std::string> strings, tHostStringArrayHandle* array,
+                                         tStatusRecord& status) {
+  writeStringArray(strings, array, status, [](const std::string& s, LStrHandle& h, tStatusRecord& r) {
+    convertByteStringToHostString(s, h, r);
+  });
+}
+
+void u32VectorToHostU32Array(std::span<const uint32_t> values, UHandle* handle, tStatus2& status) {
+  tStatusBridge bridge(status);
+  convertU32VectorToHostU32Array(values, handle, bridge);
+}
+
+void f64VectorToHostArray(std::span<const double> values, UHandle handle, tStatus2& status) {
+  tStatusBridge bridge(status);
+  if (bridge.record().isFatal()) return;
+  if (!handle) {
+    QZ_SET_STATUS_FROM(bridge.record(), kErrorNullHostArray, kConvertSource);
+    return;
+  }
+  UHandle local = handle;
+  convertF64VectorToHostArray(values, &local, bridge);
+}
+
+void i32VectorToHostArray(std::span<const int32_t> values, UHandle handle, tStatus2& status) {
+  tStatusBridge bridge(status);
+  if (bridge.record().isFatal()) return;
+  if (!handle) {
+    QZ_SET_STATUS_FROM(bridge.record(), kErrorNullHostArray, kConvertSource);
+    return;
+  }
+  UHandle local = handle;
+  convertI32VectorToHostArray(values, &local, bridge);
+}
+
+void hostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStatus2& status) {
+  tStatusBridge bridge(status);
+  convertHostF64ArrayToVector(handle, out, bridge);
+}
+
+void hostU32ArrayToVector(const UHandle& handle, std::vector<uint32_t>& out, tStatus2& status) {
+  tStatusBridge bridge(status);
+  convertHostU32ArrayToVector(handle, out, bridge);
+}
+
+void hostStringArrayToWideStrings(const tHostStringArrayHandle& array, std::vector<tCaseInsensitiveWString>& out,
+                                  tStatus2& status) {
+  tStatusBridge bridge(status);
+  convertHostStringArrayToWideStrings(array, out, bridge);
+}
+
+}  // namespace nQZOXKAI100

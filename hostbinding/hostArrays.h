@@ -1,0 +1,66 @@
+// Host arrays and the library's vectors.
+//
+// A host numeric array handle holds one i32 dimension size followed by the
+// elements, which start at the next offset that is a multiple of their size:
+// byte 4 for elements of 1 and 4 bytes, byte 8 for 8-byte elements. Outputs
+// are sized with the host's NumericArrayResize by type code (3 i32, 5 u8 and
+// Boolean, 7 u32, 10 f64); name lists go into host string arrays, disposed of
+// and rebuilt whole before they are filled. All arrays here are 1-D.
+//
+// Core forms report into a C status record and do nothing while it holds an
+// error; bridged forms take a Status through one status bridge. A vector of
+// more than 2^31 - 1 elements cannot be written, and a non-zero host result
+// gives -50352 (as does a negative count in a host array being read); an
+// output that is resized in place must not be null (-52002).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "hostbinding/hostStrings.h"
+
+namespace nQZOXKAI100 {
+
+// --- Vector to host numeric array (the caller's handle variable; null makes a new handle) ---
+
+void convertI32VectorToHostArray(std::span<const int32_t> values, UHandle* handle, tStatusRecord& status);
+void convertU32VectorToHostU32Array(std::span<const uint32_t> values, UHandle* handle, tStatusRecord& status);
+void convertU8VectorToHostArray(std::span<const uint8_t> values, UHandle* handle, tStatusRecord& status);
+void convertF64VectorToHostArray(std::span<const double> values, UHandle* handle, tStatusRecord& status);
+// Each 32-bit value stored unchanged in an i32 array.
+void convertU32VectorToHostI32Array(std::span<const uint32_t> values, UHandle* handle, tStatusRecord& status);
+// One byte per value (its low byte) in a Boolean array.
+void convertU32VectorToHostBooleanArray(std::span<const uint32_t> values, UHandle* handle,
+                                        tStatusRecord& status);
+
+// --- Host array to vector (a null handle empties the vector) ---
+
+void convertHostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStatusRecord& status);
+void convertHostU32ArrayToVector(const UHandle& handle, std::vector<uint32_t>& out, tStatusRecord& status);
+// Element i becomes string i (null or empty strings read as empty).
+void convertHostStringArrayToWideStrings(const tHostStringArrayHandle& array,
+                                         std::vector<tCaseInsensitiveWString>& out, tStatusRecord& status);
+
+// --- Strings to a host string array (the caller's array handle variable) ---
+// The array is rebuilt with one empty string per element, then filled in
+// order; the first error stops, and the later strings stay empty.
+
+void convertWideStringsToHostStringArray(std::span<const tCaseInsensitiveWString> strings,
+                                         tHostStringArrayHandle* array, tStatusRecord& status);
+void convertByteStringsToHostStringArray(std::span<const std::string> strings, tHostStringArrayHandle* array,
+                                         tStatusRecord& status);
+
+// --- Bridged forms ---
+
+void u32VectorToHostU32Array(std::span<const uint32_t> values, UHandle* handle, tStatus2& status);
+// These two resize the host's own handle in place; a null handle gives -52002.
+void f64VectorToHostArray(std::span<const double> values, UHandle handle, tStatus2& status);
+void i32VectorToHostArray(std::span<const int32_t> values, UHandle handle, tStatus2& status);
+void hostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStatus2& status);
+void hostU32ArrayToVector(const UHandle& handle, std::vector<uint32_t>& out, tStatus2& status);
+void hostStringArrayToWideStrings(const tHostStringArrayHandle& array, std::vector<tCaseInsensitiveWString>& out,
+                                  tStatus2& status);
+
+}  // namespace nQZOXKAI100
