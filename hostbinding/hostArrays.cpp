@@ -17,20 +17,27 @@ namespace {
 // the next multiple of the element size.
 constexpr size_t elementOffset(size_t elementSize) { return (4 + elementSize - 1) / elementSize * elementSize; }
 
+// Whether an array output may be written: the record holds no error, the
+// caller's handle variable is there and the host can take the count.
+bool mayWrite(const void* output, size_t count, tStatusRecord& status) {
+  if (status.isFatal()) return false;
+  if (!output) {
+    QZ_SET_STATUS_FROM(status, kErrorNullHostArray, kConvertSource);
+    return false;
+  }
+  if (count > kMaxHostCount) {
+    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kInternalUtilsSource);
+    return false;
+  }
+  return true;
+}
+
 // Writes `values` into the caller's array as `Stored` elements of the host's
 // type code: one block copy when the types agree, else one element at a time.
 template <class Stored, class Element>
 void writeNumericArray(std::span<const Element> values, UHandle* handle, int32_t typeCode,
                        tStatusRecord& status) {
-  if (status.isFatal()) return;
-  if (!handle) {
-    QZ_SET_STATUS_FROM(status, kErrorNullHostArray, kConvertSource);
-    return;
-  }
-  if (values.size() > kMaxHostCount) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kInternalUtilsSource);
-    return;
-  }
+  if (!mayWrite(handle, values.size(), status)) return;
   if (NumericArrayResize(typeCode, 1, handle, values.size()) != 0 || !*handle || !**handle) {
     QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
     return;
@@ -62,37 +69,37 @@ int64_t hostArrayCount(const void* block, tStatusRecord& status) {
   return count;
 }
 
-template <class Element>
-void readNumericArray(const UHandle& handle, std::vector<Element>& out, tStatusRecord& status) {
-  if (status.isFatal()) return;
-  const int64_t count = hostArrayCount(handle ? *handle : nullptr, status);
-  if (count < 0) return;
+// Sizes the output vector to the count of the host array whose block is
+// given (a null block: empty). Returns the count, or -1 after an error.
+template <class Vector>
+int64_t sizeToHostArray(const void* block, Vector& out, tStatusRecord& status) {
+  if (status.isFatal()) return -1;
+  const int64_t count = hostArrayCount(block, status);
+  if (count < 0) return -1;
   try {
     out.clear();
-    if (count == 0) return;
     out.resize(size_t(count));
   } catch (const std::bad_alloc&) {
     QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
-    return;
+    return -1;
   } catch (const std::length_error&) {
     QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
-    return;
+    return -1;
   }
+  return count;
+}
+
+template <class Element>
+void readNumericArray(const UHandle& handle, std::vector<Element>& out, tStatusRecord& status) {
+  const int64_t count = sizeToHostArray(handle ? *handle : nullptr, out, status);
+  if (count <= 0) return;
   std::memcpy(out.data(), *handle + elementOffset(sizeof(Element)), size_t(count) * sizeof(Element));
 }
 
 template <class String, class Convert>
 void writeStringArray(std::span<const String> strings, tHostStringArrayHandle* array, tStatusRecord& status,
                       Convert convert) {
-  if (status.isFatal()) return;
-  if (!array) {
-    QZ_SET_STATUS_FROM(status, kErrorNullHostArray, kConvertSource);
-    return;
-  }
-  if (strings.size() > kMaxHostCount) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kInternalUtilsSource);
-    return;
-  }
+  if (!mayWrite(array, strings.size(), status)) return;
   if (resizeHostStringArray(array, int32_t(strings.size())) != 0) {
     QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
     return;
@@ -100,6 +107,21 @@ void writeStringArray(std::span<const String> strings, tHostStringArrayHandle* a
   // Filling a slot resizes that string's handle only; the array's block stays.
   LStrHandle* slots = (**array)->strings;
   for (size_t i = 0; i < strings.size() && status.isNotFatal(); ++i) convert(strings[i], slots[i], status);
+}
+
+// Runs a core conversion on the host's own handle, which must not be null: a
+// local variable holds it, so the caller's handle is resized in place.
+template <class Element>
+void resizeInPlace(std::span<const Element> values, UHandle handle, tStatus2& status,
+                   void (*convert)(std::span<const Element>, UHandle*, tStatusRecord&)) {
+  tStatusBridge bridge(status);
+  if (bridge.record().isFatal()) return;
+  if (!handle) {
+    QZ_SET_STATUS_FROM(bridge.record(), kErrorNullHostArray, kConvertSource);
+    return;
+  }
+  UHandle local = handle;
+  convert(values, &local, bridge);
 }
 
 }  // namespace
@@ -139,19 +161,7 @@ void convertHostU32ArrayToVector(const UHandle& handle, std::vector<uint32_t>& o
 
 void convertHostStringArrayToWideStrings(const tHostStringArrayHandle& array,
                                          std::vector<tCaseInsensitiveWString>& out, tStatusRecord& status) {
-  if (status.isFatal()) return;
-  const int64_t count = hostArrayCount(array ? *array : nullptr, status);
-  if (count < 0) return;
-  try {
-    out.clear();
-    out.resize(size_t(count));
-  } catch (const std::bad_alloc&) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
-    return;
-  } catch (const std::length_error&) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
-    return;
-  }
+  const int64_t count = sizeToHostArray(array ? *array : nullptr, out, status);
   for (int64_t i = 0; i < count && status.isNotFatal(); ++i)
     convertHostStringToWideString((*array)->strings[i], out[size_t(i)], status);
 }
@@ -176,25 +186,11 @@ void u32VectorToHostU32Array(std::span<const uint32_t> values, UHandle* handle, 
 }
 
 void f64VectorToHostArray(std::span<const double> values, UHandle handle, tStatus2& status) {
-  tStatusBridge bridge(status);
-  if (bridge.record().isFatal()) return;
-  if (!handle) {
-    QZ_SET_STATUS_FROM(bridge.record(), kErrorNullHostArray, kConvertSource);
-    return;
-  }
-  UHandle local = handle;
-  convertF64VectorToHostArray(values, &local, bridge);
+  resizeInPlace(values, handle, status, convertF64VectorToHostArray);
 }
 
 void i32VectorToHostArray(std::span<const int32_t> values, UHandle handle, tStatus2& status) {
-  tStatusBridge bridge(status);
-  if (bridge.record().isFatal()) return;
-  if (!handle) {
-    QZ_SET_STATUS_FROM(bridge.record(), kErrorNullHostArray, kConvertSource);
-    return;
-  }
-  UHandle local = handle;
-  convertI32VectorToHostArray(values, &local, bridge);
+  resizeInPlace(values, handle, status, convertI32VectorToHostArray);
 }
 
 void hostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStatus2& status) {

@@ -67,6 +67,20 @@ void storeText(std::string_view text, LStrHandle& handle, bool zeroFromNul, tSta
 // The host's result is not reported: a handle left null reads as empty too.
 void storeEmpty(LStrHandle& handle) { (void)setHostStringBytes(handle, nullptr, 0); }
 
+using tWidenFn = void (*)(const char*, uint64_t, tCaseInsensitiveWString&, tStatusRecord&);
+
+// Reads the handle's text into `out` through a code-page conversion.
+void readWide(const LStrHandle& handle, tCaseInsensitiveWString& out, tStatusRecord& status, tWidenFn widen) {
+  if (status.isFatal()) return;
+  std::string_view bytes;
+  if (!readableBytes(handle, bytes, status)) return;
+  if (bytes.empty()) {
+    out.clear();
+    return;
+  }
+  widen(bytes.data(), bytes.size(), out, status);
+}
+
 }  // namespace
 
 uint8_t* getHostStringBytes(const LStrHandle& handle) {
@@ -139,26 +153,12 @@ void disposeHostStringArray(tHostStringArrayHandle& array) {
 
 void convertHostStringToWideString(const LStrHandle& handle, tCaseInsensitiveWString& out,
                                    tStatusRecord& status) {
-  if (status.isFatal()) return;
-  std::string_view bytes;
-  if (!readableBytes(handle, bytes, status)) return;
-  if (bytes.empty()) {
-    out.clear();
-    return;
-  }
-  multiByteToWideString(bytes.data(), bytes.size(), out, status);
+  readWide(handle, out, status, multiByteToWideString);
 }
 
 void convertUtf8HostStringToWideString(const LStrHandle& handle, tCaseInsensitiveWString& out,
                                        tStatusRecord& status) {
-  if (status.isFatal()) return;
-  std::string_view bytes;
-  if (!readableBytes(handle, bytes, status)) return;
-  if (bytes.empty()) {
-    out.clear();
-    return;
-  }
-  utf8ToWideString(bytes.data(), bytes.size(), out, status);
+  readWide(handle, out, status, utf8ToWideString);
 }
 
 void convertHostStringToByteString(const LStrHandle& handle, std::string& out, tStatusRecord& status) {
