@@ -15,4 +15,9 @@ QZVYXFU_API int hideLeaksCalls();
 // Whether leak reporting was switched off.
 QZVYXFU_API bool leaksHidden();
 
+// Makes every string pack's getString report `code` (0: answer again).
+QZVYXFU_API void failStringPackLookups(int32_t code);
+// String packs alive now (made and not yet destroyed).
+QZVYXFU_API int liveStringPackCount();
+
 }  // namespace qzvyxTesting
