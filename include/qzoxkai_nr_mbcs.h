@@ -35,4 +35,20 @@ QZOXKAI_API int32_t GetIOControlAttributes(void);
 }
 #endif
 
+#ifdef __cplusplus
+/* The C++ entry points, called by other modules of the driver. */
+namespace nQZMDBG100 {
+class tStatus2;
+}
+namespace nQZDPAI100 {
+template <class tChar>
+class iItemAdder;
+}
+
+/* Hands the localized term `termId` of the host's language to `adder`;
+ * nothing when `status` holds an error. */
+QZOXKAI_API void getAuxiliaryTermStringFromZelt(uint32_t termId, nQZDPAI100::iItemAdder<char16_t>& adder,
+                                                nQZMDBG100::tStatus2& status);
+#endif
+
 #endif
