@@ -114,7 +114,7 @@ void examineTool(tStatusRecord& local) {
 void wideToSystemCodePage(const std::u16string& wide, tNarrowString& text, tStatusRecord& record) {
   if (record.isFatal()) return;
   if (wide.empty()) {
-    if (!text.assign("")) setStatusCode(record, -50352, __FILE__, __LINE__);
+    text.clear();
     return;
   }
   if (wide.size() > 0x7FFFFFFFu) {
@@ -177,7 +177,7 @@ uint64_t getTraceCookie(const char* tracedName) {
 
 void getTaskNameForTrace(const nQZMSAI100::tTask* task, tNarrowString& name) {
   if (!task) {
-    name.assign("_invalidTask");
+    if (!name.assign("_invalidTask")) name.clear();
     return;
   }
   tStatus2 status;
@@ -190,7 +190,7 @@ void getTaskNameForTrace(const nQZMSAI100::tTask* task, tNarrowString& name) {
     tStatusBridge bridge(status);
     wideToSystemCodePage(wide, name, bridge);
   }
-  if (status.isFatal()) name.assign("");
+  if (status.isFatal()) name.clear();
 }
 
 // --- Names ---

@@ -216,6 +216,9 @@ QZPEEKR_API uint64_t QzPeekrGetCookie(int32_t a, int32_t b, int32_t c, const cha
   tCall call;
   call.cookie = gNextCookie.fetch_add(1);
   call.function = tracedName ? tracedName : "";
+  call.fixed[0] = a;
+  call.fixed[1] = b;
+  call.fixed[2] = c;
   s.byCookie[call.cookie] = s.calls.size();
   s.calls.push_back(call);
   char line[64];

@@ -26,6 +26,7 @@ struct tDescriptor {
 struct tCall {
   uint64_t cookie = 0;
   std::string function;
+  int32_t fixed[3] = {};             // the three values given with the cookie request
   std::vector<tDescriptor> params;
   std::vector<tDescriptor> results;  // the function's return included
   int32_t paramsEnded = -1;          // the count given to QzPeekrEndParams; -1 before
