@@ -1,0 +1,66 @@
+// The uncontended task lock against std::mutex: the scoped lock as the
+// exports take it (the framework's lookup of the task's lock object, then
+// the count up, the count down and the reference drop), and the lock steps
+// alone on a lock object in hand.
+#include "benchMain.h"
+
+#include <mutex>
+
+#include <qzvyxfu_testing.h>
+
+#include "source/qzoxkai/tTaskMutexLock.h"
+
+namespace {
+
+using nQZOXKAI100::tStatus2;
+using nQZOXKAI100::tTaskMutexLock;
+
+std::mutex gMutex;
+nQZMSAI100::tTask* gTask = nullptr;
+
+void stdMutexLockUnlock(benchmark::State& state) {
+  for (auto _ : state) {
+    gMutex.lock();
+    benchmark::ClobberMemory();
+    gMutex.unlock();
+  }
+}
+
+void taskMutexLock(benchmark::State& state) {
+  for (auto _ : state) {
+    tStatus2 status;
+    tTaskMutexLock lock(gTask, status);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The reference that getTaskMutex gives is taken here by one increment, as
+// the framework takes it, so that the release can drop it.
+void taskMutexStepsOnly(benchmark::State& state) {
+  tStatus2 status;
+  nQZMSAI100::tMutexWrapper* wrapper = nQZMSAI100::tTaskSyncManager::getInstance().getTaskMutex(gTask, status);
+  for (auto _ : state) {
+    wrapper->useCount.fetch_add(1, std::memory_order_relaxed);
+    tTaskMutexLock::acquire(*wrapper);
+    benchmark::ClobberMemory();
+    tTaskMutexLock::release(*wrapper);
+  }
+  tTaskMutexLock::acquire(*wrapper);
+  tTaskMutexLock::release(*wrapper);
+}
+
+BENCHMARK(stdMutexLockUnlock);
+BENCHMARK(taskMutexLock);
+BENCHMARK(taskMutexStepsOnly);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gTask = qzvyxTesting::createTask(u"bench");
+  if (!gTask) return 1;
+  qzBench::compare("taskMutexLock", "stdMutexLockUnlock");
+  qzBench::compare("taskMutexStepsOnly", "stdMutexLockUnlock");
+  int result = qzBench::run(argc, argv);
+  qzvyxTesting::destroyTask(gTask);
+  return result;
+}
