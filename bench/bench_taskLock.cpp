@@ -5,6 +5,7 @@
 #include "benchMain.h"
 
 #include <mutex>
+#include <thread>
 
 #include <qzvyxfu_testing.h>
 
@@ -56,6 +57,10 @@ BENCHMARK(taskMutexStepsOnly);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A host process always runs several threads. The C library takes a short
+  // cut for locks in a process that never started one, which would make the
+  // baseline a lock without atomic operations.
+  std::thread([] {}).join();
   gTask = qzvyxTesting::createTask(u"bench");
   if (!gTask) return 1;
   qzBench::compare("taskMutexLock", "stdMutexLockUnlock");
