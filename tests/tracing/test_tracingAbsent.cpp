@@ -6,6 +6,7 @@
 #include <qzvyxfu_testing.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -24,8 +25,12 @@ TEST(TracingWithoutTool, OneLookTurnsTracingOffForGood) {
   EXPECT_EQ(gTracingExamined.load(), 0);
   EXPECT_EQ(gTraceModePointer.load(), &kTraceModeOn);
 
-  // The first traced call examines and finds nothing.
+  // The first traced call examines and finds nothing: the library's own
+  // directory lacks the tool, and one in the current directory is not taken.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(tracingTests::toolDirectory());
   tTraceCall first("VyrFirst");
+  std::filesystem::current_path(before);
   EXPECT_FALSE(first.on());
   EXPECT_EQ(tracingTesting::criticalSectionEntries(), 1u);
   EXPECT_EQ(gTracingExamined.load(), 1);
