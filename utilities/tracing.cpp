@@ -208,28 +208,24 @@ tTraceName::tTraceName(const char* base, int32_t index, const char* suffix) {
 
 void tTraceDescriptors::give(const char* name, const void* value, int32_t elementSize, int32_t size,
                              tTraceType type) {
-  if (!*_cookie) return;
   (_results ? gTool.setReturn : gTool.setParam)(*_cookie, _next++, value, elementSize, size, name, type);
 }
 
-void tTraceDescriptors::scalar(const char* name, const void* value, int32_t width, tTraceType type) {
+void tTraceDescriptors::giveScalar(const char* name, const void* value, int32_t width, tTraceType type) {
   give(name, value, width, width, type);
 }
 
-void tTraceDescriptors::text(const char* name, const void* bytes, int32_t count) {
-  if (!*_cookie) return;
+void tTraceDescriptors::giveText(const char* name, const void* bytes, int32_t count) {
   if (!bytes || count <= 0) give(name, kNoText, 1, 0, kTraceText);
   else give(name, bytes, 1, count, kTraceText);
 }
 
-void tTraceDescriptors::text(const char* name, LStrHandle string) {
-  if (!*_cookie) return;
-  if (!string || !*string) text(name, nullptr, 0);
-  else text(name, (*string)->str, (*string)->cnt);
+void tTraceDescriptors::giveText(const char* name, LStrHandle string) {
+  if (!string || !*string) giveText(name, nullptr, 0);
+  else giveText(name, (*string)->str, (*string)->cnt);
 }
 
-void tTraceDescriptors::enumeration(const char* name, uint32_t attributeId, int32_t value) {
-  if (!*_cookie) return;
+void tTraceDescriptors::giveEnumeration(const char* name, uint32_t attributeId, int32_t value) {
   struct {
     uint32_t attributeId;
     int32_t value;
@@ -238,8 +234,8 @@ void tTraceDescriptors::enumeration(const char* name, uint32_t attributeId, int3
   give(name, &pair, 4, 8, kTraceEnumArgument);
 }
 
-void tTraceDescriptors::arraySizes(const char* name, const int32_t* sizes, int32_t rank) {
-  if (!*_cookie || !sizes) return;
+void tTraceDescriptors::giveArraySizes(const char* name, const int32_t* sizes, int32_t rank) {
+  if (!sizes) return;
   char sizeName[160];
   for (int32_t d = 0; d < rank; ++d) {
     if (rank == 1)
@@ -250,10 +246,9 @@ void tTraceDescriptors::arraySizes(const char* name, const int32_t* sizes, int32
   }
 }
 
-void tTraceDescriptors::arrayElements(const char* name, const void* elements, int64_t count, int32_t width,
-                                      tTraceType type) {
-  if (!*_cookie) return;
-  if (!elements || count < 0 || width < 0) {
+void tTraceDescriptors::giveArrayElements(const char* name, const void* elements, int64_t count,
+                                          int32_t width, tTraceType type) {
+  if (!elements || count < 0 || width < 0 || width > 0x0FFFFFFF) {
     elements = kNoText;
     count = 0;
   }
@@ -282,34 +277,30 @@ int64_t tTraceDescriptors::hostArrayElementCount(UHandle array, int32_t rank) {
   return count;
 }
 
-void tTraceDescriptors::numericArray(const char* name, UHandle array, int32_t rank, int32_t width,
-                                     tTraceType type) {
-  if (!*_cookie || !hostArraySizes(array) || rank < 1) return;
-  arraySizes(name, hostArraySizes(array), rank);
-  arrayElements(name, hostArrayElements(array, rank, width), hostArrayElementCount(array, rank), width, type);
+void tTraceDescriptors::giveNumericArray(const char* name, UHandle array, int32_t rank, int32_t width,
+                                         tTraceType type) {
+  if (!hostArraySizes(array) || rank < 1) return;
+  giveArraySizes(name, hostArraySizes(array), rank);
+  giveArrayElements(name, hostArrayElements(array, rank, width), hostArrayElementCount(array, rank), width, type);
 }
 
-void tTraceDescriptors::stringArray(const char* name, UHandle array) {
-  if (!*_cookie || !hostArraySizes(array)) return;
+void tTraceDescriptors::giveStringArray(const char* name, UHandle array) {
+  if (!hostArraySizes(array)) return;
   const int32_t* count = hostArraySizes(array);
-  arraySizes(name, count, 1);
+  giveArraySizes(name, count, 1);
   const auto* elements = reinterpret_cast<const LStrHandle*>(*array + 8);
-  for (int32_t i = 0; i < *count && i < 5; ++i) text(tTraceName(name, i), elements[i]);
+  for (int32_t i = 0; i < *count && i < 5; ++i) giveText(tTraceName(name, i), elements[i]);
 }
 
-void tTraceCall::taskName(const nQZMSAI100::tTask* task) {
-  if (!_cookie) return;
+void tTraceCall::giveTaskName(const nQZMSAI100::tTask* task) {
   tNarrowString name;
   getTaskNameForTrace(task, name);
   if (name.size() > 0) params.text("taskName", name.c_str(), static_cast<int32_t>(name.size()));
 }
 
-void tTraceCall::endParams() {
-  if (_cookie) gTool.endParams(_cookie, params.count());
-}
+void tTraceCall::giveEndParams() { gTool.endParams(_cookie, params.count()); }
 
-void tTraceCall::functionReturn(const int32_t& status) {
-  if (!_cookie) return;
+void tTraceCall::giveFunctionReturn(const int32_t& status) {
   gTool.setFuncReturn(_cookie, results._next++, &status, 4, 4, nullptr, kTraceStatus, status >= 0 ? 1 : 0);
   gTool.endReturns(&_cookie, results.count());
 }

@@ -125,35 +125,51 @@ class tTraceDescriptors {
   int32_t count() const { return _next; }
 
   // A value of `width` bytes.
-  void scalar(const char* name, const void* value, int32_t width, tTraceType type);
+  void scalar(const char* name, const void* value, int32_t width, tTraceType type) {
+    if (*_cookie) giveScalar(name, value, width, type);
+  }
   template <class T>
   void scalar(const char* name, const T& value, tTraceType type) {
-    if (*_cookie) scalar(name, &value, static_cast<int32_t>(sizeof(T)), type);
+    if (*_cookie) giveScalar(name, &value, static_cast<int32_t>(sizeof(T)), type);
   }
   // Text (type 79): `count` bytes; null or empty text is traced as a zero
   // byte of size 0.
-  void text(const char* name, const void* bytes, int32_t count);
+  void text(const char* name, const void* bytes, int32_t count) {
+    if (*_cookie) giveText(name, bytes, count);
+  }
   // A host string: the bytes after its count; a null handle or block, or a
   // negative count, is traced as empty text.
-  void text(const char* name, LStrHandle string);
+  void text(const char* name, LStrHandle string) {
+    if (*_cookie) giveText(name, string);
+  }
   // An enumeration argument (type 103): the enumeration's attribute
   // identifier and the value, so that the tool can print the value's name.
-  void enumeration(const char* name, uint32_t attributeId, int32_t value);
+  void enumeration(const char* name, uint32_t attributeId, int32_t value) {
+    if (*_cookie) giveEnumeration(name, attributeId, value);
+  }
   // An array's dimension sizes (type 3): "name.size" for one dimension,
   // "name.size[0]", "name.size[1]", ... for more.
-  void arraySizes(const char* name, const int32_t* sizes, int32_t rank);
+  void arraySizes(const char* name, const int32_t* sizes, int32_t rank) {
+    if (*_cookie) giveArraySizes(name, sizes, rank);
+  }
   // An array's elements under its own name: at most the first 8 of
   // `count` elements of `width` bytes.
   void arrayElements(const char* name, const void* elements, int64_t count, int32_t width,
-                     tTraceType type);
+                     tTraceType type) {
+    if (*_cookie) giveArrayElements(name, elements, count, width, type);
+  }
   // A host numeric array (dimension sizes, then its elements at the next
   // offset that is a multiple of the element size, at most 8): its sizes,
   // then its elements. Nothing when the handle or its block is missing.
-  void numericArray(const char* name, UHandle array, int32_t rank, int32_t width, tTraceType type);
+  void numericArray(const char* name, UHandle array, int32_t rank, int32_t width, tTraceType type) {
+    if (*_cookie) giveNumericArray(name, array, rank, width, type);
+  }
   // A host string array (an i32 count, then one host string handle per
   // element from byte 8): "name.size", then "name[0]" ... for at most the
   // first 5 elements. Nothing when the handle or its block is missing.
-  void stringArray(const char* name, UHandle array);
+  void stringArray(const char* name, UHandle array) {
+    if (*_cookie) giveStringArray(name, array);
+  }
 
   // The dimension sizes and the elements of a host numeric array, for the
   // families that trace them apart (or in the other order).
@@ -165,7 +181,17 @@ class tTraceDescriptors {
  private:
   friend class tTraceCall;
   tTraceDescriptors(const uint64_t* cookie, bool results) : _cookie(cookie), _results(results) {}
+  // The work of the members above, once there is a cookie.
   void give(const char* name, const void* value, int32_t elementSize, int32_t size, tTraceType type);
+  void giveScalar(const char* name, const void* value, int32_t width, tTraceType type);
+  void giveText(const char* name, const void* bytes, int32_t count);
+  void giveText(const char* name, LStrHandle string);
+  void giveEnumeration(const char* name, uint32_t attributeId, int32_t value);
+  void giveArraySizes(const char* name, const int32_t* sizes, int32_t rank);
+  void giveArrayElements(const char* name, const void* elements, int64_t count, int32_t width,
+                         tTraceType type);
+  void giveNumericArray(const char* name, UHandle array, int32_t rank, int32_t width, tTraceType type);
+  void giveStringArray(const char* name, UHandle array);
 
   const uint64_t* _cookie;
   int32_t _next = 0;
@@ -186,18 +212,28 @@ class tTraceCall {
   uint64_t cookie() const { return _cookie; }
 
   // The task's name as the first parameter, "taskName", when it is not empty.
-  void taskName(const nQZMSAI100::tTask* task);
+  void taskName(const nQZMSAI100::tTask* task) {
+    if (_cookie) giveTaskName(task);
+  }
   // Ends the parameters with their count.
-  void endParams();
+  void endParams() {
+    if (_cookie) giveEndParams();
+  }
   // The function's return (the status, with the success flag for a status
   // >= 0) as the last result, then the end of the results with their count,
   // the function's return included.
-  void functionReturn(const int32_t& status);
+  void functionReturn(const int32_t& status) {
+    if (_cookie) giveFunctionReturn(status);
+  }
 
   tTraceDescriptors params{&_cookie, false};
   tTraceDescriptors results{&_cookie, true};
 
  private:
+  void giveTaskName(const nQZMSAI100::tTask* task);
+  void giveEndParams();
+  void giveFunctionReturn(const int32_t& status);
+
   uint64_t _cookie = 0;
 };
 
