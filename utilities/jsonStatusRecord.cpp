@@ -163,6 +163,14 @@ char* insertJsonStatusRecordLine(tJsonStatusRecord& record, char* position, int3
   return insertJsonIntGrowing(position, "line", line, &growAt, &record);
 }
 
+char* insertJsonStatusRecordUint(tJsonStatusRecord& record, char* position, const char* name, uint32_t value) {
+  return insertJsonUintGrowing(position, name, value, &growAt, &record);
+}
+
+char* insertJsonStatusRecordObject(tJsonStatusRecord& record, char* position, const char* name) {
+  return insertJsonObjectGrowing(position, name, &growAt, &record);
+}
+
 char* addJsonStatusRecordSource(tJsonStatusRecord& record, char* position, const tJsonErrorSource& source) {
   position = insertJsonStatusRecordString(record, position, "file", source.file ? source.file : "");
   position = insertJsonStatusRecordLine(record, position, static_cast<int32_t>(source.line));
@@ -202,7 +210,7 @@ bool statusToJsonStatusRecord(const tStatus2& status, tJsonStatusRecord& record)
   p = insertJsonStatusRecordLine(record, p, static_cast<int32_t>(status.getLine()));
   if (*status.getComponent()) p = insertJsonStatusRecordString(record, p, "component", status.getComponent());
   p = insertJsonStatusRecordString(record, p, "translator", "mdbg");
-  p = insertJsonObjectGrowing(p, "translator_info", &growAt, &record);
+  p = insertJsonStatusRecordObject(record, p, "translator_info");
   p = p ? insertJsonStatusRecordString(record, p - 1, "tStatus2_base64",
                                        reinterpret_cast<const char*>(base64.data()))
         : nullptr;

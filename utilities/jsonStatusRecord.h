@@ -80,6 +80,9 @@ char* setJsonStatusRecordText(tJsonStatusRecord& record, const char* text);
 char* insertJsonStatusRecordString(tJsonStatusRecord& record, char* position, const char* name,
                                    const char* value);
 char* insertJsonStatusRecordLine(tJsonStatusRecord& record, char* position, int32_t line);
+char* insertJsonStatusRecordUint(tJsonStatusRecord& record, char* position, const char* name, uint32_t value);
+// An empty object: its members go in at the returned position minus one.
+char* insertJsonStatusRecordObject(tJsonStatusRecord& record, char* position, const char* name);
 // "file", "line" and, when the source names one, "component".
 char* addJsonStatusRecordSource(tJsonStatusRecord& record, char* position, const tJsonErrorSource& source);
 
