@@ -37,8 +37,8 @@ endfunction()
 # as the constant QzImageVersion, which the platform layer reads.
 function(qz_image_version target major minor)
   if(WIN32)
-    target_link_options(${target} PRIVATE
-      -Wl,--major-image-version,${major},--minor-image-version,${minor})
+    # CMake passes the VERSION property to the linker as the image version.
+    set_target_properties(${target} PROPERTIES VERSION ${major}.${minor})
   else()
     set(f ${CMAKE_CURRENT_BINARY_DIR}/${target}_imageVersion.cpp)
     file(WRITE ${f}.in

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -22,6 +23,18 @@ std::vector<qzpalTesting::tLoggedEvent>& eventLog() {
 std::vector<qzpalTesting::tPackageEvent>& packageLog() {
   static auto* log = new std::vector<qzpalTesting::tPackageEvent>;
   return *log;
+}
+std::string& mirrorPath() {
+  static auto* s = new std::string;
+  return *s;
+}
+void mirror(const std::string& line) {  // called under gLogMutex
+  if (mirrorPath().empty()) return;
+  if (FILE* f = std::fopen(mirrorPath().c_str(), "a")) {
+    std::fputs(line.c_str(), f);
+    std::fputc('\n', f);
+    std::fclose(f);
+  }
 }
 std::string& loadFailFragment() {
   static auto* s = new std::string;
@@ -60,6 +73,7 @@ void _palLogEvent(const char* category, const char* location, int32_t level, con
   std::lock_guard<std::mutex> lock(gLogMutex);
   eventLog().push_back({category ? category : "", location ? location : "", text ? text : "",
                         message, level});
+  mirror(std::string("log ") + message);
 }
 
 void pkgModulePackageEventLog(int32_t event, const char* moduleFile, const char* buildId,
@@ -67,6 +81,7 @@ void pkgModulePackageEventLog(int32_t event, const char* moduleFile, const char*
   std::lock_guard<std::mutex> lock(gLogMutex);
   packageLog().push_back({event, moduleFile ? moduleFile : "", buildId ? buildId : "",
                           entryName ? entryName : "", handler});
+  mirror("event " + std::to_string(event));
 }
 
 HMODULE palLoadLibrary(const char* path, uint32_t flags) {
@@ -106,6 +121,10 @@ void clearLogs() {
   std::lock_guard<std::mutex> lock(gLogMutex);
   eventLog().clear();
   packageLog().clear();
+}
+void mirrorLogsToFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  mirrorPath() = path;
 }
 void failLoadLibrary(const std::string& fragment) {
   std::lock_guard<std::mutex> lock(gLogMutex);

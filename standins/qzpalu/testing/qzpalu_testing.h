@@ -27,6 +27,11 @@ QZPALU_API std::vector<tLoggedEvent> loggedEvents();
 QZPALU_API std::vector<tPackageEvent> packageEvents();
 QZPALU_API void clearLogs();
 
+// Also appends every later event, one line each ("event <n>" or "log <message>"),
+// to the file at `path`, so that a parent process can read what a child's
+// module entry logged up to its very end.
+QZPALU_API void mirrorLogsToFile(const std::string& path);
+
 // palLoadLibrary fails for paths whose file name contains `fragment` (empty: none).
 QZPALU_API void failLoadLibrary(const std::string& fragment);
 

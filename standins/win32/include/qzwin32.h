@@ -44,7 +44,7 @@ typedef void* HWND;
 typedef void* HLOCAL;
 typedef struct QzwModule__* HMODULE;
 typedef HMODULE HINSTANCE;
-typedef intptr_t (*FARPROC)();
+typedef void (*FARPROC)(void);  // casts to any function type without warnings
 
 #ifndef TRUE
 #define TRUE 1
@@ -62,25 +62,34 @@ typedef intptr_t (*FARPROC)();
 
 #define ERROR_SUCCESS 0u
 #define ERROR_FILE_NOT_FOUND 2u
+#define ERROR_INVALID_HANDLE 6u
 #define ERROR_NOT_ENOUGH_MEMORY 8u
 #define ERROR_INVALID_PARAMETER 87u
 #define ERROR_INSUFFICIENT_BUFFER 122u
 #define ERROR_MOD_NOT_FOUND 126u
 #define ERROR_PROC_NOT_FOUND 127u
+#define ERROR_MR_MID_NOT_FOUND 317u
 #define ERROR_INVALID_FLAGS 1004u
 #define ERROR_DLL_INIT_FAILED 1114u
 #define ERROR_NO_UNICODE_TRANSLATION 1113u
+#define ERROR_RESOURCE_LANG_NOT_FOUND 15100u
+
+#define INFINITE 0xFFFFFFFFu
 
 #define MB_OK 0x0u
 #define MB_ICONERROR 0x10u
 #define MB_TASKMODAL 0x2000u
+#define IDOK 1
 
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
 #define FORMAT_MESSAGE_FROM_STRING 0x00000400u
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800u
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000u
 #define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FFu
 #define LANG_NEUTRAL 0x00
+#define LANG_ENGLISH 0x09
 #define SUBLANG_DEFAULT 0x01
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
 
@@ -125,7 +134,7 @@ QZWIN32_API DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, D
 QZWIN32_API HLOCAL LocalFree(HLOCAL block);
 QZWIN32_API void OutputDebugStringA(LPCSTR text);
 QZWIN32_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-[[noreturn]] QZWIN32_API void ExitProcess(UINT code);
+QZWIN32_API [[noreturn]] void ExitProcess(UINT code);
 QZWIN32_API DWORD GetCurrentThreadId(void);
 QZWIN32_API void Sleep(DWORD milliseconds);
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: Linux, Windows
+# (cross-built, run under Wine), Linux again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer,
+# and each fuzz target for a short fixed time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+scripts/setup.sh
+
+configure() {  # <build dir> <cmake arguments...>
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; return 1; }
+}
+mkdir -p build
+
+echo "== Linux"
+configure build/linux -DQZ_BUILD_BENCH=ON
+ninja -C build/linux -j"$jobs"
+(cd build/linux && ctest --output-on-failure -j"$jobs")
+
+echo "== Windows (under Wine)"
+export WINEDEBUG=-all
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+"$wine" wineboot --init > /dev/null 2>&1 || true   # make the Wine prefix once, before tests race for it
+configure build/win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+ninja -C build/win -j"$jobs"
+(cd build/win && ctest --output-on-failure -j"$jobs")
+
+echo "== Linux with AddressSanitizer and UndefinedBehaviorSanitizer"
+configure build/asan -DQZ_SANITIZE=address,undefined
+ninja -C build/asan -j"$jobs"
+(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
+
+echo "== Concurrency tests with ThreadSanitizer"
+configure build/tsan -DQZ_SANITIZE=thread
+ninja -C build/tsan -j"$jobs"
+(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$jobs" -L concurrency)
+
+if [ -f fuzz/CMakeLists.txt ]; then
+  echo "== Fuzz targets"
+  configure build/fuzz -DQZ_BUILD_FUZZ=ON -DQZ_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  ninja -C build/fuzz -j"$jobs"
+  for target in build/fuzz/bin/fuzz_*; do
+    [ -x "$target" ] || continue
+    echo "-- $(basename "$target")"
+    "$target" -max_total_time=20 -print_final_stats=0 2>&1 | tail -n 2
+  done
+fi

@@ -1,0 +1,572 @@
+// Dynamic loading with Win32 semantics on the POSIX dynamic loader.
+//
+// A module handle is the module's load address (what dladdr reports as
+// dli_fbase). The layer keeps a table of the modules that its own loads hold
+// (base, dlopen handle, path, reference count); modules that the process links
+// at start are found through the dynamic loader and are never unloaded.
+//
+// Locking: the dynamic loader holds its own (recursive) lock while it runs the
+// ELF constructors of a module, and dladdr/dlopen take that lock too. The
+// layer's mutex therefore guards only its tables and is never held across a
+// call into the dynamic loader, so that a module entry may load modules, and
+// loads on other threads may run, without a deadlock.
+#include <dlfcn.h>
+#include <link.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qzwin32.h"
+#include "qzwin32_testing.h"
+
+namespace {
+
+struct tModuleRecord {
+  uintptr_t base;
+  void* handle;
+  std::string path;
+  unsigned references;
+};
+
+struct tLoaderState {
+  std::mutex lock;
+  std::vector<tModuleRecord> modules;
+  // Modules whose attach was refused and that are still mapped: their
+  // destructor's detach is not run again.
+  std::vector<uintptr_t> refused;
+  std::string failFragment;
+};
+
+// Never destroyed: module destructors reach the layer after the process's
+// static destructors have run.
+tLoaderState& loader() {
+  static tLoaderState* state = new tLoaderState;
+  return *state;
+}
+
+// Loads in progress on this thread, and the attaches refused during the
+// innermost of them. A refused attach outside any load is a module that the
+// process links at start.
+thread_local int tLoadDepth = 0;
+thread_local int tRefusals = 0;
+thread_local char tLastLoadError[512];
+
+// Set once exit() has begun, so that detaches get the non-null reserved
+// argument that Windows passes at process end.
+bool gProcessEnding = false;
+
+__attribute__((constructor)) void watchProcessEnd() {
+  std::atexit([] { __atomic_store_n(&gProcessEnding, true, __ATOMIC_RELEASE); });
+}
+
+void setLoadError(const char* text) {
+  std::snprintf(tLastLoadError, sizeof tLastLoadError, "%s", text ? text : "");
+}
+
+std::string programPath() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  return std::string(path, size_t(n));
+}
+
+const std::string& programDirectory() {
+  static const std::string* dir = [] {
+    std::string path = programPath();
+    size_t slash = path.rfind('/');
+    return new std::string(slash == std::string::npos ? std::string() : path.substr(0, slash));
+  }();
+  return *dir;
+}
+
+std::string_view fileNameOf(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() &&
+         strncasecmp(text.data() + text.size() - tail.size(), tail.data(), tail.size()) == 0;
+}
+
+bool isFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A module name as Windows reads it, turned into the file the process loads:
+// "oxkrt.dll", "oxkrt" -> "liboxkrt.so"; a directory part is kept; a name that
+// already names a shared object ("libx.so", "libx.so.1") or a file of another
+// extension is used as it is; a trailing dot means "no extension" as on Windows.
+std::string mapName(std::string_view name) {
+  std::string text(name);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  size_t slash = text.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+  std::string file = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (file.empty()) return text;
+  if (endsWithNoCase(file, ".so") || file.find(".so.") != std::string::npos) return dir + file;
+  if (endsWithNoCase(file, ".dll")) return dir + "lib" + file.substr(0, file.size() - 4) + ".so";
+  if (file.back() == '.') {
+    file.pop_back();
+    return dir + file;
+  }
+  if (file.find('.') == std::string::npos) return dir + "lib" + file + ".so";
+  return dir + file;
+}
+
+std::string absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+// A module the dynamic loader holds, as the layer names it.
+struct tLiveModule {
+  uintptr_t base = 0;
+  std::string path;
+  bool program = false;
+};
+
+uintptr_t baseOfPhdrs(const dl_phdr_info* info) {
+  static const uintptr_t pageMask = ~uintptr_t(sysconf(_SC_PAGESIZE) - 1);
+  uintptr_t lowest = UINTPTR_MAX;
+  for (int i = 0; i < info->dlpi_phnum; ++i)
+    if (info->dlpi_phdr[i].p_type == PT_LOAD) lowest = std::min<uintptr_t>(lowest, info->dlpi_phdr[i].p_vaddr);
+  if (lowest == UINTPTR_MAX) return 0;
+  return info->dlpi_addr + (lowest & pageMask);
+}
+
+// Every module in the process: the program first, then the shared objects
+// (the kernel's virtual object, which has no file, is left out).
+std::vector<tLiveModule> liveModules() {
+  struct tWalk {
+    std::vector<tLiveModule> found;
+    int index = 0;
+  } walk;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* w = static_cast<tWalk*>(data);
+        bool program = w->index++ == 0;
+        const char* name = info->dlpi_name ? info->dlpi_name : "";
+        if (!program && !std::strchr(name, '/')) return 0;
+        w->found.push_back({baseOfPhdrs(info), program ? std::string() : std::string(name), program});
+        return 0;
+      },
+      &walk);
+  for (tLiveModule& m : walk.found)
+    if (m.program) m.path = programPath();
+  return walk.found;
+}
+
+bool findLive(uintptr_t base, tLiveModule* out) {
+  for (tLiveModule& m : liveModules())
+    if (m.base == base) {
+      *out = std::move(m);
+      return true;
+    }
+  return false;
+}
+
+// The loaded module whose file name is `file` (compared without case, as on
+// Windows), other than the program.
+bool findLiveByFileName(std::string_view file, tLiveModule* out) {
+  for (tLiveModule& m : liveModules()) {
+    if (m.program) continue;
+    std::string_view name = fileNameOf(m.path);
+    if (name.size() == file.size() && strncasecmp(name.data(), file.data(), file.size()) == 0) {
+      *out = std::move(m);
+      return true;
+    }
+  }
+  return false;
+}
+
+uintptr_t baseOfAddress(const void* address) {
+  Dl_info info;
+  if (!address || !dladdr(address, &info)) return 0;
+  return reinterpret_cast<uintptr_t>(info.dli_fbase);
+}
+
+uintptr_t baseOfHandle(void* handle) {
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return 0;
+  return baseOfAddress(map->l_ld);
+}
+
+uintptr_t programBase() {
+  static const uintptr_t base = [] {
+    void* self = dlopen(nullptr, RTLD_LAZY);
+    uintptr_t b = self ? baseOfHandle(self) : 0;
+    if (self) dlclose(self);
+    return b;
+  }();
+  return base;
+}
+
+HMODULE toModule(uintptr_t base) { return reinterpret_cast<HMODULE>(base); }
+
+bool loadIsBlocked(std::string_view name, const std::string& mapped) {
+  tLoaderState& s = loader();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.failFragment.empty()) return false;
+  return name.find(s.failFragment) != std::string_view::npos ||
+         mapped.find(s.failFragment) != std::string::npos;
+}
+
+// Opens `target` (an absolute path, or a file name for the dynamic loader's
+// own search) and records one more reference of the layer. The constructors of
+// the modules that this load brings in run inside dlopen; a refused attach
+// among them makes the load fail.
+HMODULE openModule(const std::string& target) {
+  int outerRefusals = tRefusals;
+  tRefusals = 0;
+  ++tLoadDepth;
+  dlerror();
+  void* handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const char* error = handle ? nullptr : dlerror();
+  int refusals = tRefusals;
+  tRefusals = outerRefusals;
+  --tLoadDepth;
+
+  if (!handle) {
+    setLoadError(error);
+    SetLastError(error && std::strstr(error, "undefined symbol") ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (refusals > 0) {
+    setLoadError("the module's entry refused DLL_PROCESS_ATTACH");
+    dlclose(handle);
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return nullptr;
+  }
+  uintptr_t base = baseOfHandle(handle);
+  tLiveModule live;
+  if (!base || !findLive(base, &live)) {
+    setLoadError("the loaded module has no address");
+    dlclose(handle);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // Every dlopen of one module returns the same handle, so each reference of
+  // the table matches one reference of the dynamic loader.
+  tLoaderState& s = loader();
+  std::lock_guard<std::mutex> guard(s.lock);
+  auto it = std::find_if(s.modules.begin(), s.modules.end(),
+                         [&](const tModuleRecord& r) { return r.base == base; });
+  if (it == s.modules.end())
+    s.modules.push_back({base, handle, live.path, 1});
+  else
+    ++it->references;
+  return toModule(base);
+}
+
+HMODULE loadModule(const char* name, DWORD flags) {
+  if (!name || !*name || (flags & ~DWORD{LOAD_WITH_ALTERED_SEARCH_PATH})) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string mapped = mapName(name);
+  if (loadIsBlocked(name, mapped)) {
+    setLoadError("the load was made to fail");
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // A name with a directory is that file (relative to the current directory
+  // when it is not absolute). With LOAD_WITH_ALTERED_SEARCH_PATH Windows also
+  // looks for its imports beside it; here the module's own run path does that.
+  if (mapped.find('/') != std::string::npos) return openModule(absolutePath(mapped));
+
+  // A bare name: a module of that file name already in the process, then the
+  // program's directory, then the dynamic loader's search.
+  tLiveModule live;
+  if (findLiveByFileName(mapped, &live)) return openModule(live.path);
+  std::string besideProgram = programDirectory() + "/" + mapped;
+  if (!programDirectory().empty() && isFile(besideProgram)) return openModule(besideProgram);
+  return openModule(mapped);
+}
+
+// UTF-16 to UTF-8, for module names; false for unpaired surrogates.
+bool toUtf8(const char16_t* text, std::string* out) {
+  out->clear();
+  for (const char16_t* p = text; *p; ++p) {
+    uint32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (p[1] < 0xDC00 || p[1] > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
+      ++p;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    if (c < 0x80) {
+      out->push_back(char(c));
+    } else if (c < 0x800) {
+      out->push_back(char(0xC0 | (c >> 6)));
+      out->push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out->push_back(char(0xE0 | (c >> 12)));
+      out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out->push_back(char(0xF0 | (c >> 18)));
+      out->push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return true;
+}
+
+// The dlopen handle and path by which a live module is searched, with a
+// reference of its own (dlclose it afterwards); null when `base` is no module.
+void* referenceModule(uintptr_t base) {
+  if (base == programBase()) return dlopen(nullptr, RTLD_LAZY);
+  std::string path;
+  {
+    tLoaderState& s = loader();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (const tModuleRecord& r : s.modules)
+      if (r.base == base) path = r.path;
+  }
+  tLiveModule live;
+  if (path.empty()) {
+    if (!findLive(base, &live)) return nullptr;
+    path = live.path;
+  }
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (handle && baseOfHandle(handle) != base) {  // the path now names another module
+    dlclose(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+// A symbol that `module` itself defines (not one of its dependencies).
+void* ownSymbol(HMODULE module, const char* name, DWORD* error) {
+  uintptr_t base = module ? reinterpret_cast<uintptr_t>(module) : programBase();
+  void* handle = referenceModule(base);
+  if (!handle) {
+    *error = ERROR_MOD_NOT_FOUND;
+    return nullptr;
+  }
+  dlerror();
+  void* symbol = dlsym(handle, name);
+  uintptr_t owner = symbol ? baseOfAddress(symbol) : 0;
+  dlclose(handle);
+  if (!symbol || owner != base) {
+    *error = ERROR_PROC_NOT_FOUND;
+    return nullptr;
+  }
+  return symbol;
+}
+
+void reportRefusalAtStart(HMODULE module) {
+  tLiveModule live;
+  std::string path = findLive(reinterpret_cast<uintptr_t>(module), &live) ? live.path : "a module";
+  std::fflush(nullptr);
+  std::fprintf(stderr,
+               "%s: the initialization of %s failed (its entry refused DLL_PROCESS_ATTACH); "
+               "the process cannot start.\n",
+               programPath().c_str(), path.c_str());
+  _exit(1);
+}
+
+}  // namespace
+
+HMODULE LoadLibraryA(LPCSTR name) { return loadModule(name, 0); }
+
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
+  if (file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return loadModule(name, flags);
+}
+
+HMODULE LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+  if (file || !name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string text;
+  if (!toUtf8(name, &text)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return nullptr;
+  }
+  return loadModule(text.c_str(), flags);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  // Small values are ordinals on Windows; modules here have none.
+  if (reinterpret_cast<uintptr_t>(name) < 0x10000) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  DWORD error = 0;
+  void* symbol = ownSymbol(module, name, &error);
+  if (!symbol) {
+    SetLastError(error);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  if (!module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  uintptr_t base = reinterpret_cast<uintptr_t>(module);
+  void* handle = nullptr;
+  {
+    tLoaderState& s = loader();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = std::find_if(s.modules.begin(), s.modules.end(),
+                           [&](const tModuleRecord& r) { return r.base == base; });
+    if (it != s.modules.end()) {
+      handle = it->handle;
+      if (--it->references == 0) s.modules.erase(it);
+    }
+  }
+  if (handle) {
+    dlclose(handle);
+    return TRUE;
+  }
+  // A module the process links at start stays, as on Windows.
+  tLiveModule live;
+  if (base == programBase() || findLive(base, &live)) return TRUE;
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return FALSE;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (!name) return toModule(programBase());
+  std::string mapped = mapName(name);
+  tLiveModule live;
+  if (mapped.find('/') == std::string::npos && findLiveByFileName(mapped, &live)) return toModule(live.base);
+  std::string target = mapped.find('/') == std::string::npos ? mapped : absolutePath(mapped);
+  if (void* handle = dlopen(target.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+    uintptr_t base = baseOfHandle(handle);
+    dlclose(handle);
+    if (base) return toModule(base);
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  if (!buffer && size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string path;
+  tLiveModule live;
+  uintptr_t base = reinterpret_cast<uintptr_t>(module);
+  if (!module || base == programBase()) {
+    path = programPath();
+  } else if (findLive(base, &live)) {
+    path = live.path;
+  }
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  if (size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() < size) {
+    std::memcpy(buffer, path.data(), path.size());
+    buffer[path.size()] = '\0';
+    return DWORD(path.size());
+  }
+  std::memcpy(buffer, path.data(), size - 1);
+  buffer[size - 1] = '\0';
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
+}
+
+HMODULE QzwModuleOf(const void* address) { return toModule(baseOfAddress(address)); }
+
+void QzwRunModuleEntry(HMODULE module, QzwModuleEntry entry, DWORD reason) {
+  if (!entry) return;
+  uintptr_t base = reinterpret_cast<uintptr_t>(module);
+  tLoaderState& s = loader();
+  if (reason == DLL_PROCESS_ATTACH) {
+    // Windows passes a non-null reserved argument for a module that the
+    // process links at start, null for one that LoadLibrary brings in.
+    LPVOID reserved = tLoadDepth == 0 ? reinterpret_cast<LPVOID>(1) : nullptr;
+    if (entry(module, DLL_PROCESS_ATTACH, reserved)) return;
+    entry(module, DLL_PROCESS_DETACH, reserved);
+    {
+      std::lock_guard<std::mutex> guard(s.lock);
+      s.refused.push_back(base);
+    }
+    if (tLoadDepth == 0) reportRefusalAtStart(module);
+    ++tRefusals;
+    return;
+  }
+  if (reason == DLL_PROCESS_DETACH) {
+    {
+      std::lock_guard<std::mutex> guard(s.lock);
+      auto it = std::find(s.refused.begin(), s.refused.end(), base);
+      if (it != s.refused.end()) {  // detached when it refused; now unmapped
+        s.refused.erase(it);
+        return;
+      }
+    }
+    bool ending = __atomic_load_n(&gProcessEnding, __ATOMIC_ACQUIRE);
+    entry(module, DLL_PROCESS_DETACH, ending ? reinterpret_cast<LPVOID>(1) : nullptr);
+    return;
+  }
+  entry(module, reason, nullptr);
+}
+
+BOOL QzwGetImageVersion(HMODULE module, WORD* major, WORD* minor) {
+  if (major) *major = 0;
+  if (minor) *minor = 0;
+  DWORD error = 0;
+  auto* words = static_cast<const unsigned short*>(ownSymbol(module, "QzImageVersion", &error));
+  if (!words) return FALSE;
+  if (major) *major = words[0];
+  if (minor) *minor = words[1];
+  return TRUE;
+}
+
+namespace qzwTesting {
+
+void failLoadsContaining(const std::string& fragment) {
+  tLoaderState& s = loader();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.failFragment = fragment;
+}
+
+std::size_t loadedModuleCount() {
+  tLoaderState& s = loader();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.modules.size();
+}
+
+unsigned moduleReferences(HMODULE module) {
+  tLoaderState& s = loader();
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (const tModuleRecord& r : s.modules)
+    if (r.base == reinterpret_cast<uintptr_t>(module)) return r.references;
+  return 0;
+}
+
+std::string mapModuleName(const std::string& name) { return mapName(name); }
+
+std::string lastLoadError() { return tLastLoadError; }
+
+}  // namespace qzwTesting

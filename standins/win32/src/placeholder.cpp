@@ -1,1 +1,0 @@
-// The Linux platform layer's sources go here.
