@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,7 @@ TEST_F(Modules, GetModuleHandleNeverLoads) {
 
   // The program and what it links at start.
   EXPECT_EQ(GetModuleHandleA(nullptr), QzwModuleOf(reinterpret_cast<const void*>(&qzwTestProgramExport)));
+  EXPECT_EQ(GetModuleHandleA("test_win32Modules.exe"), GetModuleHandleA(nullptr));
   EXPECT_EQ(GetModuleHandleA("qzwin32.dll"), QzwModuleOf(reinterpret_cast<const void*>(&SetLastError)));
   EXPECT_NE(GetModuleHandleA("qzwin32.dll"), nullptr);
 }
@@ -243,6 +246,26 @@ TEST_F(Modules, RefusedImportFailsTheLoadThatBroughtItIn) {
   EXPECT_EQ(qzwTesting::loadedModuleCount(), baseline);
 }
 
+TEST_F(Modules, ConcurrentLoadsKeepTheCountsRight) {
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) {
+        HMODULE m = LoadLibraryA(t % 2 ? "qzw_probe" : "qzw_dependent");
+        HMODULE probe = GetModuleHandleA("qzw_probe");
+        char path[512];
+        if (!m || !probe || !GetProcAddress(probe, "qzwProbeAnswer") || !GetModuleFileNameA(m, path, sizeof path) ||
+            !FreeLibrary(m))
+          ++failures;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(GetModuleHandleA("qzw_probe"), nullptr);
+  EXPECT_EQ(qzwTesting::loadedModuleCount(), baseline);
+}
+
 class NestedSelfLoad : public Modules, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(NestedSelfLoad, FromTheEntryAddsAReference) {
@@ -260,18 +283,35 @@ TEST_P(NestedSelfLoad, FromTheEntryAddsAReference) {
 
 INSTANTIATE_TEST_SUITE_P(ByPathAndByName, NestedSelfLoad, ::testing::Values("path", "name"));
 
-TEST(ModuleEntries, RefusalAtProcessStartEndsTheProcess) {
-  std::string command = binDirectory() + "/qzw_refused_at_start 2>&1";
+struct tChildResult {
+  int exitCode;
+  std::string output;
+};
+
+tChildResult runChild(const std::string& commandLine) {
+  std::string command = binDirectory() + "/" + commandLine + " 2>&1";
   FILE* child = popen(command.c_str(), "r");
-  ASSERT_NE(child, nullptr);
+  if (!child) return {-1, "popen failed"};
   std::string output;
   char chunk[256];
   while (size_t n = fread(chunk, 1, sizeof chunk, child)) output.append(chunk, n);
   int status = pclose(child);
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << output;
-  EXPECT_NE(output.find("libqzw_refuser.so"), std::string::npos) << output;
-  EXPECT_EQ(output.find("started"), std::string::npos) << output;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(ModuleEntries, RefusalAtProcessStartEndsTheProcess) {
+  tChildResult child = runChild("qzw_refused_at_start");
+  EXPECT_EQ(child.exitCode, 1) << child.output;
+  EXPECT_NE(child.output.find("libqzw_refuser.so"), std::string::npos) << child.output;
+  EXPECT_EQ(child.output.find("started"), std::string::npos) << child.output;
+}
+
+TEST(ModuleEntries, ProcessEndDetachesOnceBeforeTheModulesStatics) {
+  setenv("QZW_PROBE_STDERR", "1", 1);
+  tChildResult child = runChild("qzw_load_and_exit qzw_probe");
+  unsetenv("QZW_PROBE_STDERR");
+  EXPECT_EQ(child.exitCode, 0) << child.output;
+  EXPECT_EQ(child.output, "qzw_probe detach at process end\nqzw_probe static destroyed\n");
 }
 
 TEST_F(Modules, ImageVersionIsTheModulesOwn) {
@@ -282,13 +322,14 @@ TEST_F(Modules, ImageVersionIsTheModulesOwn) {
   EXPECT_TRUE(QzwGetImageVersion(probe, &major, &minor));
   EXPECT_EQ(major, 3);
   EXPECT_EQ(minor, 7);
-  // Neither the program nor the importing module has one of its own.
-  for (HMODULE m : {dependent, GetModuleHandleA(nullptr)}) {
-    major = minor = 9;
-    EXPECT_FALSE(QzwGetImageVersion(m, &major, &minor));
-    EXPECT_EQ(major, 0);
-    EXPECT_EQ(minor, 0);
-  }
+  EXPECT_TRUE(QzwGetImageVersion(GetModuleHandleA(nullptr), &major, &minor));
+  EXPECT_EQ(major, 5);
+  EXPECT_EQ(minor, 1);
+  // The importing module has none of its own.
+  major = minor = 9;
+  EXPECT_FALSE(QzwGetImageVersion(dependent, &major, &minor));
+  EXPECT_EQ(major, 0);
+  EXPECT_EQ(minor, 0);
   FreeLibrary(dependent);
   EXPECT_FALSE(QzwGetImageVersion(probe, &major, &minor));
 }

@@ -5,11 +5,13 @@
 // (base, dlopen handle, path, reference count); modules that the process links
 // at start are found through the dynamic loader and are never unloaded.
 //
-// Locking: the dynamic loader holds its own (recursive) lock while it runs the
-// ELF constructors of a module, and dladdr/dlopen take that lock too. The
-// layer's mutex therefore guards only its tables and is never held across a
-// call into the dynamic loader, so that a module entry may load modules, and
-// loads on other threads may run, without a deadlock.
+// Locking, as the Windows loader lock: one recursive loader lock serialises
+// the layer's loads, frees and lookups (a module entry that loads, frees or
+// looks up runs on the thread that holds it, so it nests). Inside it the
+// dynamic loader takes its own lock. The layer's table mutex is innermost and
+// is never held across a call into the dynamic loader. Modules are expected to
+// be loaded through the layer: a module loaded by a bare dlopen elsewhere
+// whose constructor calls the layer may wait for a load on another thread.
 #include <dlfcn.h>
 #include <link.h>
 #include <strings.h>
@@ -37,12 +39,20 @@ struct tModuleRecord {
   unsigned references;
 };
 
+struct tAttachedModule {
+  uint64_t serial;
+  HMODULE module;
+  QzwModuleEntry entry;
+};
+
 struct tLoaderState {
   std::mutex lock;
   std::vector<tModuleRecord> modules;
-  // Modules whose attach was refused and that are still mapped: their
-  // destructor's detach is not run again.
-  std::vector<uintptr_t> refused;
+  // Modules whose entry accepted the attach and has not been detached yet.
+  // A module whose attach was refused is not here, so the detach that its
+  // ELF destructor asks for later is not run again.
+  std::vector<tAttachedModule> attached;
+  uint64_t nextSerial = 1;
   std::string failFragment;
 };
 
@@ -53,6 +63,13 @@ tLoaderState& loader() {
   return *state;
 }
 
+std::recursive_mutex& loaderLock() {
+  static std::recursive_mutex* lock = new std::recursive_mutex;
+  return *lock;
+}
+
+using tLoaderLock = std::lock_guard<std::recursive_mutex>;
+
 // Loads in progress on this thread, and the attaches refused during the
 // innermost of them. A refused attach outside any load is a module that the
 // process links at start.
@@ -60,13 +77,8 @@ thread_local int tLoadDepth = 0;
 thread_local int tRefusals = 0;
 thread_local char tLastLoadError[512];
 
-// Set once exit() has begun, so that detaches get the non-null reserved
-// argument that Windows passes at process end.
-bool gProcessEnding = false;
-
-__attribute__((constructor)) void watchProcessEnd() {
-  std::atexit([] { __atomic_store_n(&gProcessEnding, true, __ATOMIC_RELEASE); });
-}
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
+extern "C" void* __dso_handle;
 
 void setLoadError(const char* text) {
   std::snprintf(tLastLoadError, sizeof tLastLoadError, "%s", text ? text : "");
@@ -272,6 +284,7 @@ HMODULE openModule(const std::string& target) {
 }
 
 HMODULE loadModule(const char* name, DWORD flags) {
+  tLoaderLock loaderGuard(loaderLock());
   if (!name || !*name || (flags & ~DWORD{LOAD_WITH_ALTERED_SEARCH_PATH})) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -353,6 +366,7 @@ void* referenceModule(uintptr_t base) {
 
 // A symbol that `module` itself defines (not one of its dependencies).
 void* ownSymbol(HMODULE module, const char* name, DWORD* error) {
+  tLoaderLock loaderGuard(loaderLock());
   uintptr_t base = module ? reinterpret_cast<uintptr_t>(module) : programBase();
   void* handle = referenceModule(base);
   if (!handle) {
@@ -426,6 +440,7 @@ BOOL FreeLibrary(HMODULE module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  tLoaderLock loaderGuard(loaderLock());
   uintptr_t base = reinterpret_cast<uintptr_t>(module);
   void* handle = nullptr;
   {
@@ -451,9 +466,18 @@ BOOL FreeLibrary(HMODULE module) {
 
 HMODULE GetModuleHandleA(LPCSTR name) {
   if (!name) return toModule(programBase());
+  tLoaderLock loaderGuard(loaderLock());
   std::string mapped = mapName(name);
   tLiveModule live;
-  if (mapped.find('/') == std::string::npos && findLiveByFileName(mapped, &live)) return toModule(live.base);
+  if (mapped.find('/') == std::string::npos) {
+    // "program.exe" names the program, as on Windows.
+    const std::string programFile(fileNameOf(programPath()));
+    std::string_view program = programFile;
+    if (endsWithNoCase(mapped, ".exe") && mapped.size() == program.size() + 4 &&
+        strncasecmp(mapped.data(), program.data(), program.size()) == 0)
+      return toModule(programBase());
+    if (findLiveByFileName(mapped, &live)) return toModule(live.base);
+  }
   std::string target = mapped.find('/') == std::string::npos ? mapped : absolutePath(mapped);
   if (void* handle = dlopen(target.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
     uintptr_t base = baseOfHandle(handle);
@@ -498,35 +522,58 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
 
 HMODULE QzwModuleOf(const void* address) { return toModule(baseOfAddress(address)); }
 
+// The detach of a module still attached when the process ends. It is
+// registered when the attach succeeds, after the module's static objects, so
+// that it runs before their destructors do, as a Windows module's detach runs
+// before its run-time tears its statics down.
+static void detachAtProcessEnd(void* serial) {
+  tLoaderState& s = loader();
+  tAttachedModule found{};
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = std::find_if(s.attached.begin(), s.attached.end(),
+                           [&](const tAttachedModule& a) { return a.serial == reinterpret_cast<uintptr_t>(serial); });
+    if (it == s.attached.end()) return;  // unloaded before the end
+    found = *it;
+    s.attached.erase(it);
+  }
+  found.entry(found.module, DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+}
+
 void QzwRunModuleEntry(HMODULE module, QzwModuleEntry entry, DWORD reason) {
   if (!entry) return;
-  uintptr_t base = reinterpret_cast<uintptr_t>(module);
   tLoaderState& s = loader();
   if (reason == DLL_PROCESS_ATTACH) {
     // Windows passes a non-null reserved argument for a module that the
     // process links at start, null for one that LoadLibrary brings in.
     LPVOID reserved = tLoadDepth == 0 ? reinterpret_cast<LPVOID>(1) : nullptr;
-    if (entry(module, DLL_PROCESS_ATTACH, reserved)) return;
-    entry(module, DLL_PROCESS_DETACH, reserved);
-    {
-      std::lock_guard<std::mutex> guard(s.lock);
-      s.refused.push_back(base);
+    if (entry(module, DLL_PROCESS_ATTACH, reserved)) {
+      uint64_t serial = 0;
+      {
+        std::lock_guard<std::mutex> guard(s.lock);
+        serial = s.nextSerial++;
+        s.attached.push_back({serial, module, entry});
+      }
+      // Registered for the layer (which stays to the end) rather than for no
+      // module, so that every run-time runs it in the ordinary exit order.
+      __cxa_atexit(&detachAtProcessEnd, reinterpret_cast<void*>(uintptr_t(serial)), &__dso_handle);
+      return;
     }
+    entry(module, DLL_PROCESS_DETACH, reserved);
     if (tLoadDepth == 0) reportRefusalAtStart(module);
     ++tRefusals;
     return;
   }
   if (reason == DLL_PROCESS_DETACH) {
+    // The module is being unloaded: detach it once, if it is attached.
     {
       std::lock_guard<std::mutex> guard(s.lock);
-      auto it = std::find(s.refused.begin(), s.refused.end(), base);
-      if (it != s.refused.end()) {  // detached when it refused; now unmapped
-        s.refused.erase(it);
-        return;
-      }
+      auto it = std::find_if(s.attached.begin(), s.attached.end(),
+                             [&](const tAttachedModule& a) { return a.module == module && a.entry == entry; });
+      if (it == s.attached.end()) return;
+      s.attached.erase(it);
     }
-    bool ending = __atomic_load_n(&gProcessEnding, __ATOMIC_ACQUIRE);
-    entry(module, DLL_PROCESS_DETACH, ending ? reinterpret_cast<LPVOID>(1) : nullptr);
+    entry(module, DLL_PROCESS_DETACH, nullptr);
     return;
   }
   entry(module, reason, nullptr);

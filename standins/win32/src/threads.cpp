@@ -35,34 +35,38 @@ bool slotAllocated(DWORD index, uint32_t* generation) {
 }
 
 // Critical sections live in the storage of the CRITICAL_SECTION itself: a
-// recursive mutex, owned by the thread that entered it. `impl` points at the
-// storage once it is initialised; a zero-filled section is initialised on
-// first use.
-static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION::storage));
-static_assert(alignof(pthread_mutex_t) <= 8);
+// mutex, the owner thread's identity and its recursion count, as on Windows.
+// `impl` points at the storage once it is initialised; a zero-filled section
+// is initialised on first use.
+struct tCriticalSection {
+  pthread_mutex_t mutex;
+  std::atomic<DWORD> owner;  // 0 while free; read by other threads only to learn it is not theirs
+  DWORD recursion;           // touched by the owner only
+};
+static_assert(sizeof(tCriticalSection) <= sizeof(CRITICAL_SECTION::storage));
+static_assert(alignof(tCriticalSection) <= 8);
 
 void* const kInitialising = reinterpret_cast<void*>(1);
 
-pthread_mutex_t* mutexOf(LPCRITICAL_SECTION cs) { return reinterpret_cast<pthread_mutex_t*>(cs->storage); }
+tCriticalSection* sectionOf(LPCRITICAL_SECTION cs) { return reinterpret_cast<tCriticalSection*>(cs->storage); }
 
-void initialiseMutex(LPCRITICAL_SECTION cs) {
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(mutexOf(cs), &attr);
-  pthread_mutexattr_destroy(&attr);
+void initialiseSection(LPCRITICAL_SECTION cs) {
+  tCriticalSection* section = new (cs->storage) tCriticalSection;
+  pthread_mutex_init(&section->mutex, nullptr);
+  section->owner.store(0, std::memory_order_relaxed);
+  section->recursion = 0;
 }
 
-pthread_mutex_t* readyMutex(LPCRITICAL_SECTION cs) {
+tCriticalSection* readySection(LPCRITICAL_SECTION cs) {
   void* impl = __atomic_load_n(&cs->impl, __ATOMIC_ACQUIRE);
-  if (impl == cs->storage) return mutexOf(cs);
+  if (impl == cs->storage) return sectionOf(cs);
   if (impl == nullptr) {
     void* expected = nullptr;
     if (__atomic_compare_exchange_n(&cs->impl, &expected, kInitialising, false, __ATOMIC_ACQ_REL,
                                     __ATOMIC_ACQUIRE)) {
-      initialiseMutex(cs);
+      initialiseSection(cs);
       __atomic_store_n(&cs->impl, static_cast<void*>(cs->storage), __ATOMIC_RELEASE);
-      return mutexOf(cs);
+      return sectionOf(cs);
     }
     impl = expected;
   }
@@ -70,11 +74,24 @@ pthread_mutex_t* readyMutex(LPCRITICAL_SECTION cs) {
     sched_yield();
     impl = __atomic_load_n(&cs->impl, __ATOMIC_ACQUIRE);
   }
-  if (impl == cs->storage) return mutexOf(cs);
+  if (impl == cs->storage) return sectionOf(cs);
   // Neither initialised nor zero: a copied or overwritten section.
   std::fprintf(stderr, "qzwin32: a critical section was used that was never initialised (%p)\n",
                static_cast<void*>(cs));
   std::abort();
+}
+
+// The thread's identity, asked of the kernel once per thread (and again in
+// the child of a fork, whose thread is a new one).
+thread_local DWORD tThreadId = 0;
+
+__attribute__((constructor)) void forgetThreadIdInForkChild() {
+  pthread_atfork(nullptr, nullptr, [] { tThreadId = 0; });
+}
+
+DWORD currentThread() {
+  if (tThreadId == 0) tThreadId = static_cast<DWORD>(gettid());
+  return tThreadId;
 }
 
 }  // namespace
@@ -129,31 +146,53 @@ BOOL TlsSetValue(DWORD index, LPVOID value) {
 
 void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
   if (!cs) return;
-  initialiseMutex(cs);
+  initialiseSection(cs);
   __atomic_store_n(&cs->impl, static_cast<void*>(cs->storage), __ATOMIC_RELEASE);
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
   if (!cs || __atomic_load_n(&cs->impl, __ATOMIC_ACQUIRE) != cs->storage) return;
-  pthread_mutex_destroy(mutexOf(cs));
+  tCriticalSection* section = sectionOf(cs);
+  pthread_mutex_destroy(&section->mutex);
+  section->~tCriticalSection();
   __atomic_store_n(&cs->impl, static_cast<void*>(nullptr), __ATOMIC_RELEASE);
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
-  if (cs) pthread_mutex_lock(readyMutex(cs));
+  if (!cs) return;
+  tCriticalSection* section = readySection(cs);
+  DWORD self = currentThread();
+  if (section->owner.load(std::memory_order_relaxed) != self) {
+    pthread_mutex_lock(&section->mutex);
+    section->owner.store(self, std::memory_order_relaxed);
+  }
+  ++section->recursion;
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
-  return cs && pthread_mutex_trylock(readyMutex(cs)) == 0 ? TRUE : FALSE;
+  if (!cs) return FALSE;
+  tCriticalSection* section = readySection(cs);
+  DWORD self = currentThread();
+  if (section->owner.load(std::memory_order_relaxed) != self) {
+    if (pthread_mutex_trylock(&section->mutex) != 0) return FALSE;
+    section->owner.store(self, std::memory_order_relaxed);
+  }
+  ++section->recursion;
+  return TRUE;
 }
 
-// A leave by a thread that does not own the section changes nothing (the
-// recursive mutex refuses it).
+// A leave by a thread that does not own the section changes nothing.
 void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
-  if (cs) pthread_mutex_unlock(readyMutex(cs));
+  if (!cs) return;
+  tCriticalSection* section = readySection(cs);
+  if (section->owner.load(std::memory_order_relaxed) != currentThread()) return;
+  if (--section->recursion == 0) {
+    section->owner.store(0, std::memory_order_relaxed);
+    pthread_mutex_unlock(&section->mutex);
+  }
 }
 
-DWORD GetCurrentThreadId(void) { return static_cast<DWORD>(gettid()); }
+DWORD GetCurrentThreadId(void) { return currentThread(); }
 
 void Sleep(DWORD milliseconds) {
   if (milliseconds == 0) {

@@ -1,6 +1,8 @@
 // A test module whose entry reports to the debugger log. QZW_PROBE_REFUSE
 // makes its attach refuse; QZW_PROBE_PIN=path|name makes the attach load the
-// module once more, by its full path or by its bare name.
+// module once more, by its full path or by its bare name; QZW_PROBE_STDERR
+// writes its detach to standard error.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,9 +10,14 @@
 
 namespace {
 
-BOOL entry(HMODULE module, DWORD reason, LPVOID) {
+void trace(const char* text) {
+  if (std::getenv("QZW_PROBE_STDERR")) std::fprintf(stderr, "%s\n", text);
+}
+
+BOOL entry(HMODULE module, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH) {
     OutputDebugStringA("qzw_probe detach");
+    trace(reserved ? "qzw_probe detach at process end" : "qzw_probe detach");
     return TRUE;
   }
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
