@@ -192,6 +192,11 @@ QZOXKAI_API void SetOXKRTModuleHook(void) {}
 QZOXKAI_API void SetOXKRTTLSIndexHook(void) {}
 
 QZOXKAI_API void SetOXKRTModule(uint64_t module) {
+  // The binding reads the module's image on every host call: a value that
+  // names no loaded module is not kept, so the choice falls through to the
+  // main program and the run-time modules instead of reading foreign memory.
+  char path[MAX_PATH];
+  if (module && GetModuleFileNameA(reinterpret_cast<HMODULE>(module), path, sizeof path) == 0) module = 0;
   nQZOXKAI100::gHostModuleSetting.store(module, std::memory_order_relaxed);
   SetOXKRTModuleHook();
 }

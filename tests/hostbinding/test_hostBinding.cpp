@@ -31,6 +31,14 @@ TEST_F(HostBinding, LoadedRunTimeModulesAreFoundByNameInOrder) {
             3);
 }
 
+TEST_F(HostBinding, ModuleSettingThatNamesNoModuleIsNotKept) {
+  HMODULE first = loadHost(1);
+  useHost(first);
+  EXPECT_EQ(findHostModule(), first);
+  SetOXKRTModule(0x1234);  // no module lives there
+  EXPECT_NE(findHostModule(), reinterpret_cast<HMODULE>(0x1234));
+}
+
 TEST_F(HostBinding, ThreadSlotComesFirstAndANullSlotFallsThrough) {
   HMODULE second = loadHost(2), third = loadHost(3);
   DWORD slot = TlsAlloc();

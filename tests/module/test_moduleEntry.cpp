@@ -56,7 +56,7 @@ TEST_F(ModuleEntry, AttachRunsStartPhasesAndDetachTheEndPhases) {
 // A refused attach: the load fails, the log names the module file and the
 // code, and the detach that follows runs phase 1 but not phase 3.
 void expectRefusedLoad(Failure failure, int32_t code) {
-  const std::string path = logPath("qz_module_refused.log");
+  const std::string path = logPath(("qz_module_refused" + std::to_string(-code) + ".log").c_str());
   EXPECT_EXIT(loadInChild(path, failure), ::testing::ExitedWithCode(3), "");
   std::vector<std::string> lines = readLines(path);
   ASSERT_EQ(lines.size(), 4u);
@@ -102,7 +102,7 @@ TEST_F(ModuleEntry, ExportsThatDoNothingReturnZeroWhateverTheArguments) {
   ASSERT_NE(module, nullptr);
   using tAnyArguments = int32_t (*)(int64_t, const char*, double);
   for (const char* name : {"clearCaches", "VyrGetTaskID", "GetIOControlAttributes"}) {
-    auto f = reinterpret_cast<tAnyArguments>(GetProcAddress(module, name));
+    auto f = reinterpret_cast<tAnyArguments>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
     ASSERT_NE(f, nullptr) << name;
     EXPECT_EQ(f(-1, "x", 2.5), 0) << name;
   }

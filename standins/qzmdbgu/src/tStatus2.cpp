@@ -1,5 +1,8 @@
 #include <qzmdbg/tStatus2.h>
 #include <qzmdbg/tStatus2Description.h>
+#include <qzorb/tSafeObjectStream.h>
+
+#include <qzpal/qzpal.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +19,6 @@ char* copyText(const char* text) {
   return copy;
 }
 }  // namespace
-
-tStatus2Description::~tStatus2Description() = default;
 
 tStatus2ImplementationObject* tStatus2ImplementationObject::create(const char* component,
                                                                    const char* file, uint32_t line,
@@ -107,6 +108,35 @@ void tStatus2::clear() {
   if (_impl) _impl->release();
   _impl = nullptr;
   _code = 0;
+}
+
+void tStatus2::writeExternal(nQZORB100::tSafeObjectWriter& writer) const {
+  writer.writeInt32(_code);
+  if (_code == 0) return;
+  writer.writeText(getComponent());
+  writer.writeText(getFile());
+  writer.writeUInt32(getLine());
+  writer.writeObject(getDescription());
+}
+
+void tStatus2::readExternal(nQZORB100::tSafeObjectReader& reader) {
+  int32_t code = reader.readInt32();
+  if (reader.atEnd()) return;  // no complete code: nothing to become
+  if (code == 0) {
+    clear();
+    return;
+  }
+  char* component = reader.readText();
+  char* file = reader.readText();
+  uint32_t line = reader.readUInt32();
+  tStatus2Description* description = reader.readObjectAs<tStatus2Description>();
+  if (reader.getCode() < 0) {
+    delete description;
+  } else {
+    _allocateImplementationObject(code, component, file, line, description);
+  }
+  _memDelete(component);
+  _memDelete(file);
 }
 
 }  // namespace nQZMDBG100

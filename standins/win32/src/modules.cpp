@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -240,6 +241,49 @@ bool loadIsBlocked(std::string_view name, const std::string& mapped) {
 // own search) and records one more reference of the layer. The constructors of
 // the modules that this load brings in run inside dlopen; a refused attach
 // among them makes the load fail.
+// Image versions by module base. The host binding asks for the version of the
+// host module on every host call, so a known module's answer costs a few
+// loads; the symbol lookup runs once per loaded module. Entries are written
+// under the loader lock and dropped when their module is unloaded.
+struct tImageVersionEntry {
+  std::atomic<uintptr_t> base{0};
+  std::atomic<uint64_t> words{0};  // bit 32: the module has a version; major low, minor above
+};
+constexpr int kImageVersionCacheSize = 64;
+tImageVersionEntry gImageVersions[kImageVersionCacheSize];
+
+bool cachedImageVersion(uintptr_t base, uint64_t* words) {
+  for (const tImageVersionEntry& e : gImageVersions) {
+    if (e.base.load(std::memory_order_acquire) == base) {
+      *words = e.words.load(std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return false;
+}
+
+void rememberImageVersion(uintptr_t base, uint64_t words) {  // under the loader lock
+  for (tImageVersionEntry& e : gImageVersions) {
+    if (e.base.load(std::memory_order_relaxed) == 0) {
+      e.words.store(words, std::memory_order_relaxed);
+      e.base.store(base, std::memory_order_release);
+      return;
+    }
+  }
+}
+
+// Drops the entries of modules that are no longer loaded: an unload may take
+// the module's own imports with it (under the loader lock).
+void forgetUnloadedImageVersions() {
+  std::vector<tLiveModule> live = liveModules();
+  for (tImageVersionEntry& e : gImageVersions) {
+    uintptr_t base = e.base.load(std::memory_order_relaxed);
+    if (base && base != programBase() &&
+        std::none_of(live.begin(), live.end(), [&](const tLiveModule& m) { return m.base == base; }))
+      e.base.store(0, std::memory_order_release);
+  }
+}
+
 HMODULE openModule(const std::string& target) {
   int outerRefusals = tRefusals;
   tRefusals = 0;
@@ -259,6 +303,7 @@ HMODULE openModule(const std::string& target) {
   if (refusals > 0) {
     setLoadError("the module's entry refused DLL_PROCESS_ATTACH");
     dlclose(handle);
+    forgetUnloadedImageVersions();
     SetLastError(ERROR_DLL_INIT_FAILED);
     return nullptr;
   }
@@ -455,6 +500,7 @@ BOOL FreeLibrary(HMODULE module) {
   }
   if (handle) {
     dlclose(handle);
+    forgetUnloadedImageVersions();
     return TRUE;
   }
   // A module the process links at start stays, as on Windows.
@@ -582,11 +628,21 @@ void QzwRunModuleEntry(HMODULE module, QzwModuleEntry entry, DWORD reason) {
 BOOL QzwGetImageVersion(HMODULE module, WORD* major, WORD* minor) {
   if (major) *major = 0;
   if (minor) *minor = 0;
-  DWORD error = 0;
-  auto* words = static_cast<const unsigned short*>(ownSymbol(module, "QzImageVersion", &error));
-  if (!words) return FALSE;
-  if (major) *major = words[0];
-  if (minor) *minor = words[1];
+  uintptr_t base = module ? reinterpret_cast<uintptr_t>(module) : programBase();
+  uint64_t words = 0;
+  if (!cachedImageVersion(base, &words)) {
+    tLoaderLock loaderGuard(loaderLock());
+    if (!cachedImageVersion(base, &words)) {
+      DWORD error = 0;
+      auto* found = static_cast<const unsigned short*>(ownSymbol(toModule(base), "QzImageVersion", &error));
+      if (!found && error == ERROR_MOD_NOT_FOUND) return FALSE;  // no module: nothing to remember
+      words = found ? (uint64_t{1} << 32) | found[0] | (uint64_t{found[1]} << 16) : 0;
+      rememberImageVersion(base, words);
+    }
+  }
+  if (!(words >> 32)) return FALSE;
+  if (major) *major = WORD(words & 0xFFFF);
+  if (minor) *minor = WORD((words >> 16) & 0xFFFF);
   return TRUE;
 }
 

@@ -17,6 +17,11 @@
 #define QZMDBGU_API QZ_DLL_IMPORT
 #endif
 
+namespace nQZORB100 {
+class tSafeObjectWriter;
+class tSafeObjectReader;
+}  // namespace nQZORB100
+
 namespace nQZMDBG100 {
 
 class tStatus2Description;
@@ -80,6 +85,13 @@ class QZMDBGU_API tStatus2 {
   void setDescription(tStatus2Description* description);
   // Back to success, releasing the implementation object.
   void clear();
+
+  // The external form: the code and, for a non-zero code, the component, the
+  // file, the line and the description (an object, possibly none).
+  void writeExternal(nQZORB100::tSafeObjectWriter& writer) const;
+  // Becomes the status that was written; left as it was when reading gives an
+  // error (the reader's code then holds it).
+  void readExternal(nQZORB100::tSafeObjectReader& reader);
 
  private:
   tStatus2ImplementationObject* _impl = nullptr;
