@@ -4,9 +4,6 @@
 
 namespace nQZWQSL100 {
 
-iDataWriter::~iDataWriter() = default;
-iDataReader::~iDataReader() = default;
-
 bool reserveByteArray(tByteArray& bytes) {
   return bytes.capacity() >= 1024 || bytes.reserve(1024);
 }

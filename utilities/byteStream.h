@@ -15,141 +15,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <utility>
+#include <new>
+#include <string>
+#include <type_traits>
 
-#include <qzmdbg/tStatus2.h>
-#include <qzpal/qzpal.h>
+#include <qzorb/iDataStream.h>
+#include <qzorb/tObject.h>
+#include <qzpal/tVector.h>
 
 namespace nQZWQSL100 {
 
-inline constexpr int32_t kEndOfDataWarning = 88800;
-inline constexpr int32_t kMemoryFullError = -50352;
+using nQZORB100::mergeCode;
+inline constexpr int32_t kMemoryFullError = nQZORB100::kOutOfMemory;
 
-// Merges a local outcome into the caller's code by the status rule.
-inline void mergeCode(int32_t& caller, int32_t local) {
-  if (nQZMDBG100::statusMayReplace(caller, local)) caller = local;
-}
-
-// A growable array that never throws: its storage comes from the platform
-// allocator, a failed allocation sets a flag and leaves the contents as they
-// were. The element after the last is always zero, so a wide string can be
-// handed on as terminated text.
-template <class T>
-class tBuffer {
- public:
-  tBuffer() = default;
-  tBuffer(const tBuffer&) = delete;
-  tBuffer& operator=(const tBuffer&) = delete;
-  tBuffer(tBuffer&& other) noexcept { swap(other); }
-  tBuffer& operator=(tBuffer&& other) noexcept {
-    tBuffer moved(std::move(other));
-    swap(moved);
-    return *this;
-  }
-  ~tBuffer() { _memDelete(_data); }
-
-  const T* data() const { return _data ? _data : &kZero; }
-  T* data() { return _data; }
-  size_t size() const { return _size; }
-  size_t capacity() const { return _capacity; }
-  bool empty() const { return _size == 0; }
-  T operator[](size_t i) const { return _data[i]; }
-  bool allocationFailed() const { return _failed; }
-
-  // Room for at least `n` elements; false (and the flag set) when not obtained.
-  bool reserve(size_t n) {
-    if (n <= _capacity && _data) return true;
-    if (n > (SIZE_MAX / sizeof(T)) - 1) return fail();
-    T* grown = static_cast<T*>(_memNewUsingCRT((n + 1) * sizeof(T), 0, nullptr));
-    if (!grown) return fail();
-    if (_size) std::memcpy(grown, _data, _size * sizeof(T));
-    grown[_size] = T();
-    _memDelete(_data);
-    _data = grown;
-    _capacity = n;
-    return true;
-  }
-  bool push_back(T value) {
-    if (_size == _capacity && !reserve(_capacity < 16 ? 16 : _capacity * 2)) return false;
-    _data[_size++] = value;
-    _data[_size] = T();
-    return true;
-  }
-  bool append(const T* values, size_t n) {
-    if (n > SIZE_MAX - _size) return fail();
-    if (_size + n > _capacity && !reserve(_size + n > _capacity * 2 ? _size + n : _capacity * 2))
-      return false;
-    if (n) std::memcpy(_data + _size, values, n * sizeof(T));
-    _size += n;
-    _data[_size] = T();
-    return true;
-  }
-  void clear() {
-    _size = 0;
-    if (_data) _data[0] = T();
-  }
-
- private:
-  static constexpr T kZero = T();
-  bool fail() {
-    _failed = true;
-    return false;
-  }
-  void swap(tBuffer& other) noexcept {
-    std::swap(_data, other._data);
-    std::swap(_size, other._size);
-    std::swap(_capacity, other._capacity);
-    std::swap(_failed, other._failed);
-  }
-  T* _data = nullptr;
-  size_t _size = 0;
-  size_t _capacity = 0;
-  bool _failed = false;
-};
-
-using tByteArray = tBuffer<uint8_t>;
-using tWideString = tBuffer<char16_t>;
+using tByteArray = nQZPAL100::tVector<uint8_t>;
+using tWideString = std::u16string;
 
 // Gives an array that holds less a capacity of exactly 1024 bytes, keeping its
 // contents. False when the storage was not obtained.
 bool reserveByteArray(tByteArray& bytes);
-
-// The byte sink the object writer writes through.
-class iDataWriter {
- public:
-  virtual ~iDataWriter();
-  virtual void writeByteArray(const tByteArray& value, int32_t& code) = 0;
-  virtual void writeWideString(const tWideString& value, int32_t& code) = 0;
-  virtual void writeInt8(int8_t value, int32_t& code) = 0;
-  virtual void writeInt8(uint8_t value, int32_t& code) = 0;
-  virtual void writeInt16(int16_t value, int32_t& code) = 0;
-  virtual void writeInt16(uint16_t value, int32_t& code) = 0;
-  virtual void writeInt32(int32_t value, int32_t& code) = 0;
-  virtual void writeInt32(uint32_t value, int32_t& code) = 0;
-  virtual void writeInt64(int64_t value, int32_t& code) = 0;
-  virtual void writeInt64(uint64_t value, int32_t& code) = 0;
-  virtual void writeFloat32(float value, int32_t& code) = 0;
-  virtual void writeFloat64(double value, int32_t& code) = 0;
-};
-
-// The byte source the object reader reads through.
-class iDataReader {
- public:
-  virtual ~iDataReader();
-  virtual tByteArray readByteArray(int32_t& code) = 0;
-  virtual tWideString readWideString(int32_t& code) = 0;
-  virtual int8_t readInt8(int32_t& code) = 0;
-  virtual uint8_t readUInt8(int32_t& code) = 0;
-  virtual int16_t readInt16(int32_t& code) = 0;
-  virtual uint16_t readUInt16(int32_t& code) = 0;
-  virtual int32_t readInt32(int32_t& code) = 0;
-  virtual uint32_t readUInt32(int32_t& code) = 0;
-  virtual int64_t readInt64(int32_t& code) = 0;
-  virtual uint64_t readUInt64(int32_t& code) = 0;
-  virtual float readFloat32(int32_t& code) = 0;
-  virtual double readFloat64(int32_t& code) = 0;
-};
 
 // Appends bytes to a byte array it refers to.
 class tGrowableArrayWriter {
@@ -192,15 +76,16 @@ class tDataWriter {
     if (code < 0) return;
     mergeCode(code, putBigEndian(value, size));
   }
-  template <class tElement>
-  void writeSequence(const tBuffer<tElement>& values, int32_t& code) {
+  // A u32 count, then each element.
+  template <class tSequence>
+  void writeSequence(const tSequence& values, int32_t& code) {
     if (code < 0) return;
     int32_t local = 0;
     if (values.size() > UINT32_MAX) {
       local = kMemoryFullError;
     } else {
       local = putBigEndian(values.size(), 4);
-      for (size_t i = 0; i < values.size() && local == 0; ++i) local = putBigEndian(values[i], sizeof(tElement));
+      for (size_t i = 0; i < values.size() && local == 0; ++i) local = putBigEndian(values[i], sizeof(values[i]));
     }
     mergeCode(code, local);
   }
@@ -234,9 +119,10 @@ class tDataReader {
   // has its missing bytes 0 and is the last one returned: a count larger than
   // the data gives no more elements than the data holds, so a damaged count
   // never makes the reader reserve more than the stream could supply.
-  template <class tElement>
-  tBuffer<tElement> readSequence(int32_t& code) {
-    tBuffer<tElement> result;
+  template <class tSequence>
+  tSequence readSequence(int32_t& code) {
+    using tElement = std::remove_cvref_t<decltype(std::declval<tSequence&>()[0])>;
+    tSequence result;
     if (code < 0) return result;
     int32_t local = 0;
     const uint32_t count = static_cast<uint32_t>(takeBigEndian(4, local));
@@ -246,23 +132,35 @@ class tDataReader {
     }
     const size_t available = (size_t(_source.remaining()) + sizeof(tElement) - 1) / sizeof(tElement);
     const size_t wanted = count < available ? count : available;
-    if (wanted && !result.reserve(wanted)) {
+    if (wanted && !reserveElements(result, wanted)) {
       mergeCode(code, kMemoryFullError);
-      return tBuffer<tElement>();
+      return tSequence();
     }
     for (size_t i = 0; i < wanted; ++i)
       result.push_back(static_cast<tElement>(takeBigEndian(sizeof(tElement), local)));
-    if (count > wanted) local = kEndOfDataWarning;
+    if (count > wanted) local = kEndOfData;
     mergeCode(code, local);
     return result;
   }
 
  private:
+  template <class T>
+  static bool reserveElements(nQZPAL100::tVector<T>& values, size_t n) {
+    return values.reserve(n);
+  }
+  static bool reserveElements(std::u16string& text, size_t n) {
+    try {
+      text.reserve(n);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
   uint64_t takeBigEndian(unsigned size, int32_t& local) {
     uint64_t value = 0;
     for (unsigned i = size; i-- > 0;) {
       uint8_t byte = 0;
-      if (local >= 0 && local != kEndOfDataWarning && !_source.take(byte)) local = kEndOfDataWarning;
+      if (local >= 0 && local != kEndOfData && !_source.take(byte)) local = kEndOfData;
       value |= uint64_t(byte) << (8 * i);
     }
     return value;
@@ -296,8 +194,8 @@ class tVirtualDataWriter final : public iDataWriter {
 class tVirtualDataReader final : public iDataReader {
  public:
   tVirtualDataReader(const uint8_t* data, uint32_t length) : _array(data, length), _reader(_array) {}
-  tByteArray readByteArray(int32_t& code) override { return _reader.readSequence<uint8_t>(code); }
-  tWideString readWideString(int32_t& code) override { return _reader.readSequence<char16_t>(code); }
+  tByteArray readByteArray(int32_t& code) override { return _reader.readSequence<tByteArray>(code); }
+  tWideString readWideString(int32_t& code) override { return _reader.readSequence<tWideString>(code); }
   int8_t readInt8(int32_t& code) override { return int8_t(_reader.readBigEndian(1, code)); }
   uint8_t readUInt8(int32_t& code) override { return uint8_t(_reader.readBigEndian(1, code)); }
   int16_t readInt16(int32_t& code) override { return int16_t(_reader.readBigEndian(2, code)); }

@@ -1,6 +1,6 @@
 #include "utilities/dynamicLibrary.h"
 
-#include "utilities/byteStream.h"
+#include <qzpal/tVector.h>
 
 namespace nQZOXKAI100 {
 
@@ -65,11 +65,12 @@ HMODULE qzdynlib_load(const char* path, tJsonStatusRecord* record) {
     reportFailure(*record, QZ_LOAD_ERROR_SOURCE, GetLastError(), kDebug, "path", path);
     return nullptr;
   }
-  nQZWQSL100::tBuffer<WCHAR> wide;
+  nQZPAL100::tVector<WCHAR> wide;
   if (!wide.reserve(static_cast<size_t>(units))) {
     setJsonStatusRecordError(*record, kMemoryFull, QZ_MEMORY_ERROR_SOURCE);
     return nullptr;
   }
+  for (int i = 0; i < units; ++i) wide.push_back(0);
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), units) != units) {
     reportFailure(*record, QZ_LOAD_ERROR_SOURCE, GetLastError(), kDebug, "path", path);
     return nullptr;

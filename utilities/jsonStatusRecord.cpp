@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <qzorb/tSafeObjectStream.h>
+
 #include "utilities/base64.h"
 #include "utilities/json.h"
 
@@ -89,19 +91,54 @@ tJsonStatusRecord makeJsonStatusRecord() { return tJsonStatusRecord{0, 0, &growJ
 
 void releaseJsonStatusRecord(tJsonStatusRecord& record) { grow(record, 0); }
 
-nQZMDBG100::tStatus2Description* tJSONStatusDescription::clone() const {
+QZORB_DEFINE_CLASS_IDENTITY(tJSONStatusDescription, "nQZOXKAI100::tJSONStatusDescription")
+QZORB_DEFINE_CASTS(tJSONStatusDescription, nQZMDBG100::tStatus2Description)
+
+namespace {
+nQZORB100::tObject* makeJsonDescription() { return new (std::nothrow) tJSONStatusDescription; }
+const nQZORB100::tClassRegistration gJsonDescriptionRegistration(tJSONStatusDescription::___myClassImplementation,
+                                                                 &makeJsonDescription);
+}  // namespace
+
+void tJSONStatusDescription::setJSON(const char* json, int32_t& code) {
+  if (!_json.assign(json)) nQZORB100::mergeCode(code, nQZORB100::kOutOfMemory);
+}
+
+nQZORB100::iCloneable* tJSONStatusDescription::clone(int32_t& code) const {
+  if (code < 0) return nullptr;
   auto* copy = new (std::nothrow) tJSONStatusDescription;
-  int32_t code = 0;
-  if (copy) copy->setJSON(getJSON(), code);
-  if (copy && code < 0) {
+  if (!copy) {
+    nQZORB100::mergeCode(code, nQZORB100::kOutOfMemory);
+    return nullptr;
+  }
+  copy->assign(*this, code);
+  copy->setJSON(getJSON(), code);
+  if (code < 0) {
     delete copy;
     return nullptr;
   }
   return copy;
 }
 
-void tJSONStatusDescription::setJSON(const char* json, int32_t& code) {
-  if (!_json.assign(json) && code >= 0) code = -50352;
+nQZMDBG100::tStatus2Description* tJSONStatusDescription::clone() const {
+  int32_t code = 0;
+  return nQZORB100::orbCast<tStatus2Description>(clone(code));
+}
+
+nQZORB100::tClass tJSONStatusDescription::getClass(int32_t& code) const {
+  return bindClass(___myClassImplementation, code);
+}
+
+void tJSONStatusDescription::writeExternal(nQZORB100::tSafeObjectWriter& writer) const {
+  tStatus2Description::writeExternal(writer);
+  writer.writeText(getJSON());
+}
+
+void tJSONStatusDescription::readExternal(nQZORB100::tSafeObjectReader& reader) {
+  tStatus2Description::readExternal(reader);
+  char* json = reader.readText();
+  if (json) setJSON(json, reader.getCode());
+  _memDelete(json);
 }
 
 bool growJsonStatusBuffer(tJsonStatusRecord* record, uint32_t size) {
@@ -200,7 +237,7 @@ bool statusToJsonStatusRecord(const tStatus2& status, tJsonStatusRecord& record)
   record.code = code;
   if (record.json) resetJsonText(record);
 
-  if (auto* json = dynamic_cast<const tJSONStatusDescription*>(status.getDescription()))
+  if (auto* json = nQZORB100::orbCast<tJSONStatusDescription>(status.getDescription()))
     return setJsonStatusRecordText(record, json->getJSON()) != nullptr;
 
   nQZWQSL100::tByteArray base64;
@@ -283,8 +320,41 @@ bool jsonStatusRecordToStatusRecord(const tJsonStatusRecord& record, tStatusReco
   return true;
 }
 
-// Serialization of a status needs the status library's external form.
-bool statusToBase64(const tStatus2&, nQZWQSL100::tByteArray&) { return false; }
-bool statusFromBase64(const char*, size_t, tStatus2&) { return false; }
+bool statusToBase64(const tStatus2& status, nQZWQSL100::tByteArray& output) {
+  nQZWQSL100::tByteArray bytes;
+  if (!nQZWQSL100::reserveByteArray(bytes)) return false;
+  int32_t code = 0;
+  {
+    nQZWQSL100::tVirtualDataWriter data(bytes);
+    nQZORB100::tSafeObjectWriter writer(data, code);
+    status.writeExternal(writer);
+  }
+  if (code < 0) return false;
+  const size_t encoded = base64EncodedLength(bytes.size());
+  output.clear();
+  if (!output.reserve(encoded + 1 > 2 * bytes.size() ? encoded + 1 : 2 * bytes.size())) return false;
+  // Encoded a few groups at a time into a small buffer, then appended.
+  for (size_t at = 0; at < bytes.size(); at += 48) {
+    char chunk[64];
+    const size_t n = bytes.size() - at < 48 ? bytes.size() - at : 48;
+    const char* end = encodeBase64(bytes.data() + at, n, chunk);
+    for (const char* c = chunk; c < end; ++c) output.push_back(static_cast<uint8_t>(*c));
+  }
+  return output.push_back(0);
+}
+
+bool statusFromBase64(const char* text, size_t length, tStatus2& status) {
+  if (!text) return false;
+  nQZPAL100::tVector<uint8_t> bytes;
+  if (!bytes.reserve(length ? length : 1)) return false;
+  for (size_t i = 0; i < length; ++i) bytes.push_back(0);
+  const size_t decoded = decodeBase64(text, length, bytes.data());
+  if (decoded > UINT32_MAX) return false;
+  int32_t code = 0;
+  nQZWQSL100::tVirtualDataReader data(bytes.data(), static_cast<uint32_t>(decoded));
+  nQZORB100::tSafeObjectReader reader(data, code);
+  status.readExternal(reader);
+  return code >= 0;
+}
 
 }  // namespace nQZOXKAI100

@@ -10,6 +10,7 @@
 
 #include <qzmdbg/tStatus2.h>
 #include <qzmdbg/tStatus2Description.h>
+#include <qzorb/tObject.h>
 
 #include "utilities/byteStream.h"
 #include "utilities/narrowString.h"
@@ -51,13 +52,22 @@ struct tJsonErrorSource {
 };
 
 // The description of a status that came back as JSON text it could not be
-// restored from: the text, kept as it was.
+// restored from: the text, kept as it was, besides the base's items.
 class tJSONStatusDescription final : public nQZMDBG100::tStatus2Description {
+  QZORB_CLASS_MEMBERS()
  public:
-  tStatus2Description* clone() const override;
+  tJSONStatusDescription() noexcept = default;
+
   const char* getJSON() const { return _json.c_str(); }
   // Takes a copy of the text; -50352 into `code` when it cannot be made.
   void setJSON(const char* json, int32_t& code);
+
+  nQZORB100::iCloneable* clone(int32_t& code) const override;
+  tStatus2Description* clone() const override;
+  nQZORB100::tClass getClass(int32_t& code) const override;
+  // The base's external form, then the text.
+  void writeExternal(nQZORB100::tSafeObjectWriter& writer) const override;
+  void readExternal(nQZORB100::tSafeObjectReader& reader) override;
 
  private:
   tNarrowString _json;

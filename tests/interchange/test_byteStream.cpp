@@ -12,11 +12,7 @@ namespace {
 
 std::vector<uint8_t> bytesOf(const tByteArray& a) { return {a.data(), a.data() + a.size()}; }
 
-tWideString wide(const char16_t* text) {
-  tWideString w;
-  while (*text) w.push_back(*text++);
-  return w;
-}
+tWideString wide(const char16_t* text) { return text; }
 
 TEST(ByteStreamWriter, WritesEveryKindBigEndian) {
   struct Case {
@@ -76,7 +72,7 @@ TEST(ByteStream, RoundTripsEveryKind) {
   EXPECT_EQ(r.readFloat64(code), 6.02214076e23);
   tWideString s = r.readWideString(code);
   ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(std::u16string(s.data(), s.size()), u"\u00e9\U0001F600");
+  EXPECT_EQ(s, u"\u00e9\U0001F600");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(r.position(), out.size());
 }
@@ -86,15 +82,15 @@ TEST(ByteStreamReader, EndOfDataGivesTheWarningAndZeroes) {
   tVirtualDataReader r(two, 2);
   int32_t code = 0;
   EXPECT_EQ(r.readUInt32(code), 0x12340000u);  // the bytes that were there, the rest 0
-  EXPECT_EQ(code, kEndOfDataWarning);
+  EXPECT_EQ(code, kEndOfData);
   EXPECT_EQ(r.readUInt8(code), 0u);
   EXPECT_EQ(r.readByteArray(code).size(), 0u);
-  EXPECT_EQ(code, kEndOfDataWarning);
+  EXPECT_EQ(code, kEndOfData);
 
   tVirtualDataReader none(nullptr, 0);
   code = 0;
   EXPECT_EQ(none.readInt16(code), 0);
-  EXPECT_EQ(code, kEndOfDataWarning);
+  EXPECT_EQ(code, kEndOfData);
 }
 
 TEST(ByteStreamReader, CountBeyondTheDataGivesWhatTheDataHolds) {
@@ -106,7 +102,7 @@ TEST(ByteStreamReader, CountBeyondTheDataGivesWhatTheDataHolds) {
     tVirtualDataReader r(data, 6);
     int32_t code = 0;
     tByteArray got = r.readByteArray(code);
-    EXPECT_EQ(code, kEndOfDataWarning);
+    EXPECT_EQ(code, kEndOfData);
     EXPECT_EQ(bytesOf(got), (std::vector<uint8_t>{0xAA, 0xBB}));
   }
   // A wide string whose data ends inside a code unit keeps that unit's first byte.
@@ -114,7 +110,7 @@ TEST(ByteStreamReader, CountBeyondTheDataGivesWhatTheDataHolds) {
   tVirtualDataReader r(odd, 7);
   int32_t code = 0;
   tWideString w = r.readWideString(code);
-  EXPECT_EQ(code, kEndOfDataWarning);
+  EXPECT_EQ(code, kEndOfData);
   ASSERT_EQ(w.size(), 2u);
   EXPECT_EQ(w[0], u'A');
   EXPECT_EQ(w[1], 0x4200);
@@ -129,7 +125,7 @@ TEST(ByteStream, CallerCodeRules) {
   const Case cases[] = {
       {-7, -7, 0},              // an error: nothing is read
       {5, 5, 0x01020304},       // a warning stays, the read goes on
-      {kEndOfDataWarning, kEndOfDataWarning, 0x01020304},
+      {kEndOfData, kEndOfData, 0x01020304},
   };
   for (const auto& c : cases) {
     tVirtualDataReader r(data, 4);

@@ -2,12 +2,20 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include <qzmdbg/tIntrinsicTypeReportable.h>
+#include <qzmdbg/tPropertyReportables.h>
+
+#include "qzpalu_testing.h"
+#include "reportablesTesting.h"
+#include "utilities/base64.h"
 #include "utilities/json.h"
 #include "utilities/jsonStatusRecord.h"
 
 using namespace nQZOXKAI100;
 using nQZMDBG100::tStatus2;
+using reportablesTesting::itemsOf;
 
 namespace {
 
@@ -160,6 +168,110 @@ TEST(JsonStatusRecordToStatus, CodeRuleAndEmptyRecord) {
   tStatus2 s;
   EXPECT_FALSE(jsonStatusRecordToStatus(noInfo.r, s));
   EXPECT_EQ(s.getCode(), -3);
+}
+
+// An error with a description and report items, raised from a long path.
+tStatus2 describedError(const std::string& file) {
+  using namespace nQZMDBG100;
+  tStatus2 local;
+  auto* description = new tStatus2Description;
+  tPropertyIDReportable property(0x1225, local);
+  tIntrinsicTypeReportable<tWideString> channel(tWideString(u"Dev1/ai0"), local);
+  tIntrinsicTypeReportable<int32_t> value(-3, local);
+  description->addReportItem(kReportKeyPropertyID, property, local);
+  description->addReportItem(kReportKeyErrorContext, channel, local);
+  description->addReportItem(kReportKeyOffendingValue, value, local);
+  EXPECT_EQ(local.getCode(), 0);
+  tStatus2 status;
+  status.setCode(-200708, kComponent, file.c_str(), 4242, description);
+  return status;
+}
+
+TEST(StatusJsonRoundTrip, AStatusComesBackWithItsDescription) {
+  const std::string file = "C:\\build\\" + std::string(140, 'd') + "\\genericAttributes.cpp";
+  const tStatus2 original = describedError(file);
+  Record record;
+  ASSERT_TRUE(statusToJsonStatusRecord(original, record.r));
+  EXPECT_EQ(record.r.code, -200708);
+  const std::string text = record.text();
+  const std::string head = R"({"file":")" + std::string("C:\\\\build\\\\") + std::string(140, 'd') +
+                           R"(\\genericAttributes.cpp","line":4242,"component":"qzoxkai_nr_mbcs","translator":"mdbg","translator_info":{"tStatus2_base64":")";
+  ASSERT_EQ(text.substr(0, head.size()), head);
+  EXPECT_EQ(text.substr(text.size() - 3), "\"}}");
+
+  tStatus2 back;
+  ASSERT_TRUE(jsonStatusRecordToStatus(record.r, back));
+  EXPECT_EQ(back.getCode(), -200708);
+  EXPECT_STREQ(back.getComponent(), kComponent);
+  EXPECT_EQ(back.getFile(), file);  // restored whole, as serialized
+  EXPECT_EQ(back.getLine(), 4242u);
+  EXPECT_EQ(itemsOf(back.getDescription()), itemsOf(original.getDescription()));
+  EXPECT_EQ(itemsOf(back.getDescription()), "43=<{p:0x1225 0=<{s:Dev1/ai0 36=<{i:-3");
+
+  // Into a C status record: the component's first 9 bytes, the file's last
+  // 100 escaped bytes (the escaped backslash counts 2).
+  tStatusRecord c;
+  EXPECT_TRUE(jsonStatusRecordToStatusRecord(record.r, c));
+  EXPECT_EQ(c.code, -200708);
+  EXPECT_STREQ(c.component, "qzoxkai_n");
+  EXPECT_EQ(std::string(c.file), file.substr(file.size() - 99));
+  EXPECT_EQ(c.line, 4242u);
+}
+
+std::string base64Of(const std::vector<uint8_t>& bytes) {
+  std::string text(base64EncodedLength(bytes.size()), 0);
+  encodeBase64(bytes.data(), bytes.size(), text.data());
+  return text;
+}
+
+TEST(StatusJsonRoundTrip, DamagedOrShortSerializedForms) {
+  struct Case {
+    std::string base64;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"AAAA", true},  // a short stream: the end of the data still counts as success
+      // A code, empty texts, line 0, then a description of a class nobody knows.
+      {base64Of({0xFF, 0xFF, 0xFF, 0xF9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 4, 'n', 'o', 'p', 'e'}), false},
+  };
+  for (const auto& c : cases) {
+    Record record(-7, (R"({"file":"f.cpp","line":3,"translator":"mdbg","translator_info":{"tStatus2_base64":")" +
+                       c.base64 + R"("}})").c_str());
+    tStatus2 status;
+    EXPECT_EQ(jsonStatusRecordToStatus(record.r, status), c.restored) << c.base64;
+    EXPECT_LT(status.getCode(), 0);
+  }
+  Record noBase64(-7, R"({"file":"f.cpp","translator":"mdbg","translator_info":{}})");
+  tStatus2 status;
+  EXPECT_TRUE(jsonStatusRecordToStatus(noBase64.r, status));  // the text becomes the description
+  EXPECT_EQ(status.getCode(), -7);
+  EXPECT_TRUE(nQZORB100::orbCast<tJSONStatusDescription>(status.getDescription()));
+}
+
+TEST(StatusJsonRoundTrip, AJsonDescriptionTravelsInTheSerializedForm) {
+  Record record(-11, R"({"file":"other.c","detail":[1,2]})");
+  tStatus2 status;
+  ASSERT_TRUE(jsonStatusRecordToStatus(record.r, status));
+  nQZWQSL100::tByteArray text;
+  ASSERT_TRUE(statusToBase64(status, text));
+  ASSERT_EQ(text[text.size() - 1], 0);
+  tStatus2 back;
+  ASSERT_TRUE(statusFromBase64(reinterpret_cast<const char*>(text.data()), text.size() - 1, back));
+  EXPECT_EQ(back.getCode(), -11);
+  EXPECT_STREQ(back.getFile(), "other.c");
+  auto* description = nQZORB100::orbCast<tJSONStatusDescription>(back.getDescription());
+  ASSERT_TRUE(description);
+  EXPECT_STREQ(description->getJSON(), record.r.json);
+}
+
+TEST(StatusJsonRoundTrip, SerializationFailureLeavesAnEmptyObject) {
+  Record record;
+  const tStatus2 status = describedError("f.cpp");
+  qzpalTesting::failAllocation(1);
+  EXPECT_FALSE(statusToJsonStatusRecord(status, record.r));
+  qzpalTesting::failAllocation(0);
+  EXPECT_EQ(record.r.code, -200708);
+  EXPECT_EQ(record.text(), "{}");
 }
 
 TEST(StatusToJsonStatusRecord, CodeRule) {
