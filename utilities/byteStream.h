@@ -28,9 +28,6 @@ namespace nQZWQSL100 {
 using nQZORB100::mergeCode;
 inline constexpr int32_t kMemoryFullError = nQZORB100::kOutOfMemory;
 
-using tByteArray = nQZPAL100::tVector<uint8_t>;
-using tWideString = std::u16string;
-
 // Gives an array that holds less a capacity of exactly 1024 bytes, keeping its
 // contents. False when the storage was not obtained.
 bool reserveByteArray(tByteArray& bytes);
