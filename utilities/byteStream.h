@@ -28,8 +28,8 @@ namespace nQZWQSL100 {
 using nQZORB100::mergeCode;
 inline constexpr int32_t kMemoryFullError = nQZORB100::kOutOfMemory;
 
-// Gives an array that holds less a capacity of exactly 1024 bytes, keeping its
-// contents. False when the storage was not obtained.
+// Gives an array whose capacity is below 1024 bytes a capacity of exactly
+// 1024 bytes, keeping its contents. False when the storage was not obtained.
 bool reserveByteArray(tByteArray& bytes);
 
 // Appends bytes to a byte array it refers to.
