@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include <qzpal/qzpal.h>
 #include <qzpeekr/QzPeekrLog.h>
 #include <qzvyx/taskSync.h>
 #include <qzwin32.h>
 
 #include "source/qzoxkai/tTaskMutexLock.h"
+#include "utilities/codePage.h"
 #include "utilities/moduleDirectory.h"
 
 namespace nQZOXKAI100 {
@@ -20,6 +20,7 @@ constinit std::atomic<uint8_t> gTracingExamined{0};
 namespace {
 
 constexpr const char* kLoaderSource = "qzapal/quarks/library";
+constexpr int32_t kSelectorSystemCodePage = 0;
 
 // The tool's entry points, bound by name once the tool is loaded. Written
 // inside the critical section before the mode pointer and the examined flag
@@ -109,40 +110,6 @@ void examineTool(tStatusRecord& local) {
   }
 }
 
-// A wide text in the system code page, reported into the record: -200810
-// when the platform cannot convert it, -50352 when storage is not obtained.
-void wideToSystemCodePage(const std::u16string& wide, tNarrowString& text, tStatusRecord& record) {
-  if (record.isFatal()) return;
-  if (wide.empty()) {
-    text.clear();
-    return;
-  }
-  if (wide.size() > 0x7FFFFFFFu) {
-    setStatusCode(record, -52005, __FILE__, __LINE__);
-    return;
-  }
-  const auto* units = reinterpret_cast<LPCWSTR>(wide.data());
-  const int count = static_cast<int>(wide.size());
-  int bytes = WideCharToMultiByte(CP_ACP, 0, units, count, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) {
-    setStatusCode(record, -200810, __FILE__, __LINE__);
-    return;
-  }
-  char* buffer = static_cast<char*>(_memNewUsingCRT(static_cast<size_t>(bytes) + 1, 0, nullptr));
-  if (!buffer) {
-    setStatusCode(record, -50352, __FILE__, __LINE__);
-    return;
-  }
-  int written = WideCharToMultiByte(CP_ACP, 0, units, count, buffer, bytes, nullptr, nullptr);
-  if (written <= 0) {
-    setStatusCode(record, -200810, __FILE__, __LINE__);
-  } else {
-    buffer[written] = 0;
-    if (!text.assign(buffer)) setStatusCode(record, -50352, __FILE__, __LINE__);
-  }
-  _memDelete(buffer);
-}
-
 const char kNoText[1] = {0};
 
 }  // namespace
@@ -186,11 +153,9 @@ void getTaskNameForTrace(const nQZMSAI100::tTask* task, tNarrowString& name) {
     tTaskMutexLock lock(task, status);
     nQZMSAI100::tTaskSyncManager::getInstance().getTaskName(task, wide, status);
   }
-  {
-    tStatusBridge bridge(status);
-    wideToSystemCodePage(wide, name, bridge);
-  }
-  if (status.isFatal()) name.clear();
+  std::string narrow;
+  wideToMultiByteStringWithStatus(wide, narrow, kSelectorSystemCodePage, status);
+  if (status.isFatal() || !name.assign(narrow.c_str())) name.clear();
 }
 
 // --- Names ---

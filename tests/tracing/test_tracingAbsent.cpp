@@ -4,6 +4,9 @@
 
 #include <qzpalu_testing.h>
 #include <qzvyxfu_testing.h>
+#if !defined(_WIN32)
+#include <qzwin32_codepage_testing.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -84,15 +87,22 @@ TEST_F(TaskNameForTrace, NullTaskIsNamedAndEveryFailureGivesEmptyText) {
   EXPECT_EQ(nameOf(nullptr), "_invalidTask");
   int notATask = 0;
   EXPECT_EQ(nameOf(reinterpret_cast<const nQZMSAI100::tTask*>(&notATask)), "");
-  // The conversion's buffer, then the text's own storage.
-  for (long n : {1L, 2L}) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(nameOf(task, n), "");
-  }
+  EXPECT_EQ(nameOf(task, 1), "");  // the text's storage not obtained
   nQZMSAI100::tTask* unnamed = qzvyxTesting::createTask(u"");
   EXPECT_EQ(nameOf(unnamed), "");
   qzvyxTesting::destroyTask(unnamed);
 }
+
+#if !defined(_WIN32)
+// The text follows the system code page, whichever it is (the layer's can be set).
+TEST_F(TaskNameForTrace, FollowsTheSystemCodePage) {
+  nQZMSAI100::tTask* japanese = qzvyxTesting::createTask(u"\u30bf\u30b9\u30af");
+  ASSERT_TRUE(QzwSetSystemCodePage(932));
+  EXPECT_EQ(nameOf(japanese), "\x83\x5e\x83\x58\x83\x4e");
+  QzwSetSystemCodePage(1252);
+  qzvyxTesting::destroyTask(japanese);
+}
+#endif
 
 // The name lookup takes the task lock as the exports do: a holder makes it wait.
 TEST_F(TaskNameForTrace, WaitsForTheTaskLock) {
