@@ -60,7 +60,7 @@ function(qz_test name)
   if(WIN32)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}"
-      ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 900)
+      ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 300)
   else()
     gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABEL}" DISCOVERY_TIMEOUT 60)
   endif()

@@ -13,7 +13,9 @@ extern "C" {
 #if defined(QZ_PROBE_AZNEWHANDLE)
 QZ_DLL_EXPORT void* AZNewHandle(size_t) { return nullptr; }
 #else
-QZ_DLL_EXPORT uint32_t gOXKRTVersion = 0x26000000;
+// The host exports its version text by address.
+QZ_DLL_EXPORT extern const char* const gOXKRTVersion;
+const char* const gOXKRTVersion = "26.0.0";
 #endif
 QZ_DLL_EXPORT int32_t StrLen(const uint8_t*) { return 100; }
 }

@@ -134,7 +134,7 @@ QZWIN32_API DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, D
 QZWIN32_API HLOCAL LocalFree(HLOCAL block);
 QZWIN32_API void OutputDebugStringA(LPCSTR text);
 QZWIN32_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-QZWIN32_API [[noreturn]] void ExitProcess(UINT code);
+QZWIN32_API __attribute__((noreturn)) void ExitProcess(UINT code);
 QZWIN32_API DWORD GetCurrentThreadId(void);
 QZWIN32_API void Sleep(DWORD milliseconds);
 

@@ -48,6 +48,22 @@ enum : int32_t {
   kHostTypeF64 = 10,
 };
 
+// The type code of a host string setting: the four bytes "LStr" in memory order.
+enum : uint32_t { kHostTypeCodeLStr = 0x7274534Cu };
+
+// Result codes of the host run-time. 0 is success; the refnum functions report
+// failure with a negative result.
+enum : int32_t {
+  kHostNoError = 0,
+  kHostArgumentError = 1,    // a null, unknown or disposed argument, an unknown code
+  kHostOutOfMemory = 2,      // an allocation failed or the size is too large
+  kHostNotFound = 20,        // no such setting
+  kHostAttributeAbsent = 90, // the variant has no attribute of that name
+  kHostTypeMismatch = 91,    // the attribute holds another type
+  kHostNoSuchTarget = 1424,  // no application of that reference
+  kHostInvalidRefnum = -1,   // an unknown refnum, or one that refuses the request
+};
+
 // The host's clean-up procedure registered with RTSetCleanupProc.
 typedef int32_t (*CleanupProcPtr)(uintptr_t argument);
 

@@ -8,3 +8,7 @@
 #else
 #define OXKRT_API QZ_DLL_IMPORT
 #endif
+
+// The host's version text (NUL-terminated, parts separated by "."), exported
+// as data: the symbol holds the address of the text.
+extern "C" OXKRT_API const char* const gOXKRTVersion;

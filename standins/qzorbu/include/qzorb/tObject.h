@@ -182,7 +182,7 @@ template <class Self, class... Bases>
 void* orbCastChain(Self* self, tClassID id) {
   if (id == Self::___classID) return self;
   void* found = nullptr;
-  ((found = found ? found : self->Bases::___CPPKRLDynamicCast(id)), ...);
+  ((found = found ? found : static_cast<Bases*>(self)->Bases::___CPPKRLDynamicCast(id)), ...);
   return found;
 }
 

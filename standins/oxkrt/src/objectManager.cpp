@@ -1,0 +1,205 @@
+// The host's object manager as the library meets it: events posted for
+// refnums, the registration of refnum classes, class property identifiers,
+// instances of host classes, and the C-interface table.
+//
+// Module variants leave out OMEventFired, OMIsUdrClassRegistered or
+// OMFlushPendingEvents (CMake defines OXKRT_OMIT_<name>), as older hosts do.
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "oxkrtInternal.h"
+#include "oxkrt_testing.h"
+
+namespace {
+
+using oxkrtTesting::tObjectManagerCall;
+
+// Host event codes whose data the call record decodes.
+constexpr int32_t kEventDone = 0x3120;
+constexpr int32_t kEventEveryNAcquired = 0x3124;
+constexpr int32_t kEventEveryNTransferred = 0x3125;
+
+// The host classes CreateOXKClassInstance makes: 3 one analog waveform, 4 an
+// array of analog waveforms.
+constexpr int32_t kClassWaveform = 3;
+constexpr int32_t kClassWaveformArray = 4;
+
+struct tHostClassInstance {
+  int32_t classCode;
+};
+
+// The done event's data: the host's error cluster.
+struct tHostErrorCluster {
+  uint8_t status;
+  int32_t code;
+  LStrHandle source;
+};
+static_assert(offsetof(tHostErrorCluster, code) == 4 && offsetof(tHostErrorCluster, source) == 8,
+              "the host's error cluster layout");
+
+struct tObjectManager {
+  std::mutex lock;
+  std::vector<tObjectManagerCall> calls;
+  MgErr eventFiredResult = 0, flushResult = 0;
+  int32_t classRegisteredAnswer = 1;
+  std::map<std::pair<std::string, std::string>, std::vector<uint32_t>> propertyIds;
+  std::unordered_map<void*, int32_t> instances;
+};
+
+tObjectManager& objectManager() {
+  static tObjectManager* o = new tObjectManager;
+  return *o;
+}
+
+std::string text(LStrHandle handle) { return std::string(nOXKRT::hostStringBytes(handle)); }
+
+tObjectManagerCall call(const char* function, void* refnum, LStrHandle library, LStrHandle className,
+                        int32_t code) {
+  return tObjectManagerCall{function, refnum, text(library), text(className), code, false, 0, false, 0, ""};
+}
+
+void record(tObjectManager& o, tObjectManagerCall c) {
+  std::lock_guard guard(o.lock);
+  o.calls.push_back(std::move(c));
+}
+
+}  // namespace
+
+namespace nOXKRT {
+
+void resetObjectManager() {
+  tObjectManager& o = objectManager();
+  std::lock_guard guard(o.lock);
+  o.calls.clear();
+  o.eventFiredResult = o.flushResult = 0;
+  o.classRegisteredAnswer = 1;
+  o.propertyIds.clear();
+}
+
+}  // namespace nOXKRT
+
+extern "C" {
+
+#ifndef OXKRT_OMIT_OMEventFired
+MgErr OMEventFired(void* refnum, LStrHandle className, LStrHandle typeName, int32_t eventCode, void** payload) {
+  tObjectManagerCall c = call("OMEventFired", refnum, className, typeName, eventCode);
+  const void* data = payload ? *payload : nullptr;
+  if (data && eventCode == kEventDone) {
+    const auto* cluster = static_cast<const tHostErrorCluster*>(data);
+    c.hasData = true;
+    c.errorStatus = cluster->status != 0;
+    c.errorCode = cluster->code;
+    c.errorSource = text(cluster->source);
+  } else if (data && (eventCode == kEventEveryNAcquired || eventCode == kEventEveryNTransferred)) {
+    c.hasData = true;
+    std::memcpy(&c.sampleCount, data, sizeof c.sampleCount);
+  }
+  tObjectManager& o = objectManager();
+  std::lock_guard guard(o.lock);
+  o.calls.push_back(std::move(c));
+  return o.eventFiredResult;
+}
+#endif
+
+#ifndef OXKRT_OMIT_OMIsUdrClassRegistered
+int32_t OMIsUdrClassRegistered(LStrHandle typeLibrary, LStrHandle className, int32_t kind) {
+  tObjectManager& o = objectManager();
+  record(o, call("OMIsUdrClassRegistered", nullptr, typeLibrary, className, kind));
+  std::lock_guard guard(o.lock);
+  return o.classRegisteredAnswer;
+}
+#endif
+
+#ifndef OXKRT_OMIT_OMFlushPendingEvents
+MgErr OMFlushPendingEvents(void* refnum, int32_t kind, LStrHandle typeLibrary, LStrHandle className) {
+  tObjectManager& o = objectManager();
+  record(o, call("OMFlushPendingEvents", refnum, typeLibrary, className, kind));
+  std::lock_guard guard(o.lock);
+  return o.flushResult;
+}
+#endif
+
+// Fills the caller's u32 array handle (an i32 count, then the identifiers) with
+// the class's property identifiers; a class without any leaves it as it was.
+MgErr OMGetClassPropListIds(LStrHandle classLibrary, LStrHandle className, UHandle* ids) {
+  tObjectManager& o = objectManager();
+  record(o, call("OMGetClassPropListIds", nullptr, classLibrary, className, 0));
+  if (!ids) return kHostArgumentError;
+  std::vector<uint32_t> found;
+  {
+    std::lock_guard guard(o.lock);
+    auto it = o.propertyIds.find({text(classLibrary), text(className)});
+    if (it == o.propertyIds.end()) return kHostNoError;
+    found = it->second;
+  }
+  if (MgErr err = NumericArrayResize(kHostTypeU32, 1, ids, found.size())) return err;
+  const int32_t count = int32_t(found.size());
+  MoveBlock(&count, **ids, sizeof count);
+  MoveBlock(found.data(), **ids + sizeof count, found.size() * sizeof(uint32_t));
+  return kHostNoError;
+}
+
+// A new, empty instance of a host class; null for a class it does not make.
+void* CreateOXKClassInstance(int32_t classCode) {
+  if (classCode != kClassWaveform && classCode != kClassWaveformArray) return nullptr;
+  auto* instance = new (std::nothrow) tHostClassInstance{classCode};
+  if (!instance) return nullptr;
+  tObjectManager& o = objectManager();
+  std::lock_guard guard(o.lock);
+  try {
+    o.instances.emplace(instance, classCode);
+  } catch (...) {
+    delete instance;
+    return nullptr;
+  }
+  return instance;
+}
+
+// This host offers no C interface for running host programs.
+void** GetCInterfaceFunctionTable(void) { return nullptr; }
+
+}  // extern "C"
+
+namespace oxkrtTesting {
+
+std::vector<tObjectManagerCall> objectManagerCalls() {
+  return nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { return o.calls; });
+}
+
+void setEventFiredResult(MgErr result) {
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.eventFiredResult = result; });
+}
+
+void setClassRegisteredAnswer(int32_t answer) {
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.classRegisteredAnswer = answer; });
+}
+
+void setFlushPendingEventsResult(MgErr result) {
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.flushResult = result; });
+}
+
+void setClassPropertyIds(const std::string& library, const std::string& className,
+                         const std::vector<uint32_t>& ids) {
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.propertyIds[{library, className}] = ids; });
+}
+
+long liveClassInstanceCount() {
+  return nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { return long(o.instances.size()); });
+}
+
+int32_t classInstanceCode(void* instance) {
+  tObjectManager& o = objectManager();
+  std::lock_guard guard(o.lock);
+  auto it = o.instances.find(instance);
+  return it == o.instances.end() ? 0 : it->second;
+}
+
+void disposeClassInstance(void* instance) {
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { if (o.instances.erase(instance)) delete static_cast<tHostClassInstance*>(instance); });
+}
+
+}  // namespace oxkrtTesting

@@ -1,0 +1,225 @@
+#include "utilities/codePage.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include <qzwin32.h>
+
+namespace nQZOXKAI100 {
+
+namespace {
+
+constexpr uint64_t kMaxLength = 0x7FFFFFFFu;  // the platform counts in int
+
+// Errors of these conversions.
+constexpr int32_t kErrorLength = -52005;          // a length or capacity beyond 2^31 - 1
+constexpr int32_t kErrorBufferTooSmall = -52019;  // no room in the caller's buffer
+constexpr int32_t kErrorToWide = -200811;         // the platform refused a conversion to wide text
+constexpr int32_t kErrorToMultiByte = -200810;    // the platform refused a conversion to multibyte text
+constexpr int32_t kErrorMemory = -50352;
+
+#if defined(_WIN32)
+using tPlatformWide = wchar_t;
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+#else
+using tPlatformWide = char16_t;
+#endif
+
+inline tPlatformWide* platform(char16_t* p) { return reinterpret_cast<tPlatformWide*>(p); }
+inline const tPlatformWide* platform(const char16_t* p) { return reinterpret_cast<const tPlatformWide*>(p); }
+
+template <class Unit>
+uint64_t lengthBeforeNul(const Unit* source, uint64_t length) {
+  for (uint64_t i = 0; i < length; ++i)
+    if (source[i] == 0) return i;
+  return length;
+}
+
+int platformToWide(uint16_t codePage, const char* source, uint64_t length, char16_t* buffer, uint64_t capacity) {
+  return MultiByteToWideChar(codePage, 0, source, int(length), platform(buffer), int(capacity));
+}
+
+int platformToMultiByte(uint16_t codePage, const char16_t* source, uint64_t length, char* buffer,
+                        uint64_t capacity) {
+  return WideCharToMultiByte(codePage, 0, platform(source), int(length), buffer, int(capacity), nullptr, nullptr);
+}
+
+// The buffer conversion in either direction.
+template <class From, class To, class Convert>
+uint64_t convertChars(const From* source, uint64_t sourceLength, To* buffer, uint64_t capacity,
+                      tStatusRecord& status, int32_t terminate, int32_t failure, Convert convert) {
+  if (status.isFatal()) return 0;
+  if (sourceLength > kMaxLength || capacity > kMaxLength) {
+    QZ_SET_STATUS(status, kErrorLength);
+    return 0;
+  }
+  if (terminate == 1) sourceLength = lengthBeforeNul(source, sourceLength);
+  uint64_t count = 0;
+  if (sourceLength != 0) {
+    if (buffer && capacity == 0) {
+      QZ_SET_STATUS(status, kErrorBufferTooSmall);
+      return 0;
+    }
+    int converted = convert(source, sourceLength, buffer, buffer ? capacity : 0);
+    if (converted <= 0) {
+      if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        QZ_SET_STATUS(status, kErrorBufferTooSmall);
+        return capacity;
+      }
+      QZ_SET_STATUS(status, failure);
+      return 0;
+    }
+    count = uint64_t(converted);
+  }
+  if (buffer && terminate == 1) {
+    if (count >= capacity) {
+      QZ_SET_STATUS(status, kErrorBufferTooSmall);
+      return count;
+    }
+    buffer[count] = 0;
+  }
+  return count;
+}
+
+uint64_t toWideChars(const char* source, uint64_t sourceLength, char16_t* buffer, uint64_t capacity,
+                     uint16_t codePage, tStatusRecord& status, int32_t terminate) {
+  return convertChars(source, sourceLength, buffer, capacity, status, terminate, kErrorToWide,
+                      [codePage](const char* s, uint64_t n, char16_t* b, uint64_t c) {
+                        return platformToWide(codePage, s, n, b, c);
+                      });
+}
+
+uint64_t toMultiByteChars(const char16_t* source, uint64_t sourceLength, char* buffer, uint64_t capacity,
+                          uint16_t codePage, tStatusRecord& status, int32_t terminate) {
+  return convertChars(source, sourceLength, buffer, capacity, status, terminate, kErrorToMultiByte,
+                      [codePage](const char16_t* s, uint64_t n, char* b, uint64_t c) {
+                        return platformToMultiByte(codePage, s, n, b, c);
+                      });
+}
+
+// Sizes a string, turning a failure to grow into -50352.
+template <class String>
+bool sizeString(String& out, uint64_t size, tStatusRecord& status) {
+  try {
+    out.resize(size_t(size));
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  QZ_SET_STATUS(status, kErrorMemory);
+  return false;
+}
+
+// The string conversion: measure, size the output once, convert into it.
+template <class From, class String, class Convert>
+void convertString(const From* source, uint64_t sourceLength, String& out, tStatusRecord& status, Convert convert) {
+  if (status.isFatal()) return;
+  if (sourceLength == 0) {
+    out.clear();
+    return;
+  }
+  uint64_t needed = convert(source, sourceLength, nullptr, 0, status);
+  if (status.isFatal() || !sizeString(out, needed, status)) return;
+  convert(source, sourceLength, out.data(), out.size(), status);
+}
+
+template <class String>
+void toWideString(const char* source, uint64_t sourceLength, String& out, uint16_t codePage, tStatusRecord& status) {
+  convertString(source, sourceLength, out, status,
+                [codePage](const char* s, uint64_t n, char16_t* b, uint64_t c, tStatusRecord& r) {
+                  return toWideChars(s, n, b, c, codePage, r, 0);
+                });
+}
+
+void toMultiByteString(const char16_t* source, uint64_t sourceLength, std::string& out, uint16_t codePage,
+                       tStatusRecord& status) {
+  convertString(source, sourceLength, out, status,
+                [codePage](const char16_t* s, uint64_t n, char* b, uint64_t c, tStatusRecord& r) {
+                  return toMultiByteChars(s, n, b, c, codePage, r, 0);
+                });
+}
+
+}  // namespace
+
+uint16_t codePageOfSelector(int32_t selector) {
+  switch (selector) {
+    case 0: return kCodePageSystem;
+    case 1:
+    case 2:
+    case 3: return 1252;
+    case 4: return 932;
+    case 5: return 949;
+    case 6: return 936;
+    default: return kCodePageNone;
+  }
+}
+
+uint64_t multiByteToWideChars(const char* source, uint64_t sourceLength, char16_t* buffer, uint64_t capacity,
+                              uint16_t codePage, tStatusRecord& status, int32_t terminate) {
+  return toWideChars(source, sourceLength, buffer, capacity, codePage, status, terminate);
+}
+
+uint64_t wideToMultiByteChars(const char16_t* source, uint64_t sourceLength, char* buffer, uint64_t capacity,
+                              uint16_t codePage, tStatusRecord& status, int32_t terminate) {
+  return toMultiByteChars(source, sourceLength, buffer, capacity, codePage, status, terminate);
+}
+
+uint64_t multiByteToWideCharsBySelector(const char* source, uint64_t sourceLength, char16_t* buffer,
+                                        uint64_t capacity, int32_t selector, tStatusRecord& status,
+                                        int32_t terminate) {
+  if (status.isFatal()) return 0;
+  return toWideChars(source, sourceLength, buffer, capacity, codePageOfSelector(selector), status, terminate);
+}
+
+uint64_t wideToMultiByteCharsBySelector(const char16_t* source, uint64_t sourceLength, char* buffer,
+                                        uint64_t capacity, int32_t selector, tStatusRecord& status,
+                                        int32_t terminate) {
+  if (status.isFatal()) return 0;
+  return toMultiByteChars(source, sourceLength, buffer, capacity, codePageOfSelector(selector), status, terminate);
+}
+
+void multiByteToWideString(const char* source, uint64_t sourceLength, tCaseInsensitiveWString& out,
+                           tStatusRecord& status) {
+  toWideString(source, sourceLength, out, kCodePageSystem, status);
+}
+
+void multiByteToWideString(const char* source, uint64_t sourceLength, std::u16string& out, tStatusRecord& status) {
+  toWideString(source, sourceLength, out, kCodePageSystem, status);
+}
+
+void wideToMultiByteString(const char16_t* source, uint64_t sourceLength, std::string& out, int32_t selector,
+                           tStatusRecord& status) {
+  toMultiByteString(source, sourceLength, out, codePageOfSelector(selector), status);
+}
+
+void utf8ToWideString(const char* source, uint64_t sourceLength, tCaseInsensitiveWString& out,
+                      tStatusRecord& status) {
+  toWideString(source, sourceLength, out, kCodePageUtf8, status);
+}
+
+void utf8ToWideString(const char* source, uint64_t sourceLength, std::u16string& out, tStatusRecord& status) {
+  toWideString(source, sourceLength, out, kCodePageUtf8, status);
+}
+
+void wideToUtf8String(const char16_t* source, uint64_t sourceLength, std::string& out, tStatusRecord& status) {
+  toMultiByteString(source, sourceLength, out, kCodePageUtf8, status);
+}
+
+void multiByteToWideStringWithStatus(std::string_view source, tCaseInsensitiveWString& out, tStatus2& status) {
+  tStatusBridge bridge(status);
+  multiByteToWideString(source.data(), source.size(), out, bridge);
+}
+
+void wideToMultiByteStringWithStatus(std::u16string_view source, std::string& out, int32_t selector,
+                                     tStatus2& status) {
+  tStatusBridge bridge(status);
+  wideToMultiByteString(source.data(), source.size(), out, selector, bridge);
+}
+
+void wideToUtf8StringWithStatus(std::u16string_view source, std::string& out, tStatus2& status) {
+  tStatusBridge bridge(status);
+  wideToUtf8String(source.data(), source.size(), out, bridge);
+}
+
+}  // namespace nQZOXKAI100
