@@ -44,10 +44,7 @@ QZOXKAI_API uint32_t getOldestCompatibleVersion(int32_t& status);
    result goes into the status by the set rule; a failure is also traced. */
 QZOXKAI_API void compareVersion(uint32_t upper, uint32_t lower, int32_t& status, const char* component);
 }  // namespace nQZOXKAI100
-#endif
 
-#ifdef __cplusplus
-/* The C++ entry points, called by other modules of the driver. */
 namespace nQZMDBG100 {
 class tStatus2;
 }

@@ -5,13 +5,10 @@
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/errorReporting.h>
 
+#include "oxkrt_testing.h"
 #include "qzvyxfu_testing.h"
 #include "reportingTesting.h"
 #include "source/qzoxkai/oxkstringPack.h"
-
-#include <qzwin32.h>
-
-extern "C" QZ_DLL_IMPORT void QzLanguageHostSetLanguage(const char* language);
 
 namespace nQZOXKAI100 {
 namespace {
@@ -43,25 +40,22 @@ struct tShadowedPackClass {
 
 class StringPacks : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { host = LoadLibraryExA("qzlanguagehost", nullptr, 0); }
   void SetUp() override {
-    ASSERT_NE(host, nullptr);
-    SetOXKRTModule(reinterpret_cast<uint64_t>(host));
-    QzLanguageHostSetLanguage("English");
+    oxkrtTesting::reset();
+    SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
     useDefaultReportLanguage();
     livePacks = qzvyxTesting::liveStringPackCount();
   }
   void TearDown() override {
     useDefaultReportLanguage();
     qzvyxTesting::failStringPackLookups(0);
-    QzLanguageHostSetLanguage("English");
+    oxkrtTesting::reset();
     SetOXKRTModule(0);
     EXPECT_EQ(qzvyxTesting::liveStringPackCount(), livePacks) << "a string pack was not destroyed";
     EXPECT_EQ(tNotAStringPack::live, 0);
   }
   static std::string className() { return getStringPackClassName().c_str(); }
 
-  static inline HMODULE host = nullptr;
   int livePacks = 0;
 };
 
@@ -77,14 +71,14 @@ TEST_F(StringPacks, HostLanguageNameChoosesThePack) {
       {"GermanX", 0, kHostEnglish}, {"Korea", 0, kHostEnglish},
   };
   for (const tCase& c : cases) {
-    QzLanguageHostSetLanguage(c.hostLanguage);
+    oxkrtTesting::setLanguage(c.hostLanguage);
     EXPECT_EQ(className(), kPackClassNames[c.pack]) << c.hostLanguage;
     EXPECT_EQ(getHostLanguageCode(), c.hostCode) << c.hostLanguage;
   }
 }
 
 TEST_F(StringPacks, OverrideChoosesThePackUntilTheDefaultIsUsedAgain) {
-  QzLanguageHostSetLanguage("German");
+  oxkrtTesting::setLanguage("German");
   struct tCase {
     uint32_t code;
     int pack;
@@ -99,7 +93,7 @@ TEST_F(StringPacks, OverrideChoosesThePackUntilTheDefaultIsUsedAgain) {
 }
 
 TEST_F(StringPacks, OverrideRulesTheErrorTextButNotTheAuxiliaryTerms) {
-  QzLanguageHostSetLanguage("German");
+  oxkrtTesting::setLanguage("German");
   setReportLanguageOverride(3);
 
   nQZZELT100::tErrorReporter reporter(getStringPackClassName().c_str());
@@ -120,7 +114,7 @@ TEST_F(StringPacks, OverrideRulesTheErrorTextButNotTheAuxiliaryTerms) {
 TEST_F(StringPacks, AuxiliaryTermIsInTheHostLanguage) {
   const char* hosts[6] = {"English", "French", "German", "Japanese", "Korean", "ChineseS"};
   for (int i = 0; i < 6; ++i) {
-    QzLanguageHostSetLanguage(hosts[i]);
+    oxkrtTesting::setLanguage(hosts[i]);
     tKeepingAdder adder;
     tStatus2 status;
     getAuxiliaryTermStringFromZelt(89, adder, status);
@@ -151,7 +145,7 @@ TEST_F(StringPacks, AuxiliaryTermFailures) {
 }
 
 TEST_F(StringPacks, AccessorFollowsTheHostAndMakesItsPackOnce) {
-  QzLanguageHostSetLanguage("Korean");
+  oxkrtTesting::setLanguage("Korean");
   setReportLanguageOverride(1);
   tZELTstringPackAccessor accessor;
   tStatus2 status;
@@ -166,7 +160,7 @@ TEST_F(StringPacks, AccessorFollowsTheHostAndMakesItsPackOnce) {
 }
 
 TEST_F(StringPacks, ClassWithoutTheStringInterfaceIsDestroyedAndRefused) {
-  QzLanguageHostSetLanguage("German");
+  oxkrtTesting::setLanguage("German");
   tShadowedPackClass shadow(kPackClassNames[2]);
   tZELTstringPackAccessor accessor;
   tStatus2 status;
@@ -200,7 +194,7 @@ TEST_F(StringPacks, CallbackGivesTheMeasurementNamesOfTheReportLanguage) {
   }
 
   // The callback follows the override, unlike the accessor.
-  QzLanguageHostSetLanguage("French");
+  oxkrtTesting::setLanguage("French");
   setReportLanguageOverride(2);
   tLocalizedStringResourceCallback german;
   useDefaultReportLanguage();
