@@ -98,7 +98,73 @@ def host_functions(table, library_dir, standin_dir):
     write_if_changed(os.path.join(standin_dir, "oxkrt", "hostFunctions.h"), "".join(s))
 
 
-WRITERS = {"hostFunctions.tsv": host_functions}
+# The six report languages, in the order of the framework's status-string
+# languages (0 English ... 5 Simplified Chinese): the text columns of the
+# localized tables.
+LANGUAGES = ["english", "french", "german", "japanese", "korean", "chinese_s"]
+
+
+def wide_literal(text):
+    """A UTF-16 literal of the text; everything but printable ASCII escaped."""
+    out = []
+    for ch in text:
+        c = ord(ch)
+        if ch in '"\\?':
+            out.append("\\" + ch)
+        elif 0x20 <= c < 0x7F:
+            out.append(ch)
+        elif c <= 0xFFFF:
+            out.append("\\u%04X" % c)
+        else:
+            out.append("\\U%08X" % c)
+    return 'u"' + "".join(out) + '"'
+
+
+def localized_texts(table, row, what):
+    """The six texts of a row, checked: none empty, each language its own."""
+    texts = [row[lang] for lang in LANGUAGES]
+    if any(t is None or not t.strip() for t in texts):
+        sys.exit("%s: %s lacks a text in some language" % (table, what))
+    if len(set(texts)) != len(texts):
+        sys.exit("%s: %s has the same text in two languages" % (table, what))
+    return texts
+
+
+def localized_row(key, texts):
+    return "    {%s, {%s}},\n" % (key, ", ".join(wide_literal(t) for t in texts))
+
+
+def status_strings(table, standin_dir):
+    """The framework's status texts: one entry per code, sorted by code."""
+    rows = read_table(table)
+    entries = {}
+    for r in rows:
+        code = int(r["code"])
+        if code in entries:
+            sys.exit("%s: code %d appears twice" % (table, code))
+        entries[code] = localized_texts(table, r, "code %d" % code)
+    out = [banner(table), "// Included by the framework's status strings: {code, {texts by language}}, sorted by code.\n"]
+    out += [localized_row(str(code), entries[code]) for code in sorted(entries)]
+    write_if_changed(os.path.join(standin_dir, "qzvyx", "statusStringTable.inc"), "".join(out))
+
+
+def string_packs(table, standin_dir):
+    """The string packs' entries: one per (group, id), sorted."""
+    rows = read_table(table)
+    entries = {}
+    for r in rows:
+        key = (int(r["group"]), int(r["id"]))
+        if key in entries:
+            sys.exit("%s: group %d id %d appears twice" % ((table,) + key))
+        entries[key] = localized_texts(table, r, "group %d id %d" % key)
+    out = [banner(table), "// Included by the framework's string packs: {group, id, {texts by language}}, sorted.\n"]
+    out += [localized_row("%d, %d" % key, entries[key]) for key in sorted(entries)]
+    write_if_changed(os.path.join(standin_dir, "qzvyx", "stringPackTable.inc"), "".join(out))
+
+
+WRITERS = {"hostFunctions.tsv": host_functions,
+           "statusStrings.tsv": status_strings,
+           "stringPacks.tsv": string_packs}
 
 
 def main(argv):

@@ -11,7 +11,7 @@ int main() {
     std::printf("the library did not load (error %u)\n", unsigned(GetLastError()));
     return 1;
   }
-  auto clear = reinterpret_cast<int32_t (*)()>(GetProcAddress(library, "clearCaches"));
+  auto clear = reinterpret_cast<int32_t (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(library, "clearCaches")));
   std::printf("qzoxkai_nr_mbcs loaded; clearCaches answers %d\n", clear ? clear() : -1);
   FreeLibrary(library);
   return 0;

@@ -8,6 +8,12 @@ namespace nQZOXKAI100 {
 
 tNarrowString::~tNarrowString() { _memDelete(_text); }
 
+void tNarrowString::clear() {
+  _memDelete(_text);
+  _text = nullptr;
+  _size = 0;
+}
+
 bool tNarrowString::assign(const char* text) {
   if (!text) text = "";
   size_t n = std::strlen(text);

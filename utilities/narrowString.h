@@ -17,6 +17,8 @@ class tNarrowString {
 
   // Replaces the content; false (and the flag set) when storage was not obtained.
   bool assign(const char* text);
+  // Empties the string; needs no storage.
+  void clear();
   const char* c_str() const { return _text ? _text : ""; }
   size_t size() const { return _size; }
   bool allocationFailed() const { return _failed; }

@@ -1,0 +1,72 @@
+// The uncontended task lock against std::mutex: the scoped lock as the
+// exports take it (the framework's lookup of the task's lock object, then
+// the count up, the count down and the reference drop), and the lock steps
+// alone on a lock object in hand.
+#include "benchMain.h"
+
+#include <mutex>
+#include <thread>
+
+#include <qzvyxfu_testing.h>
+
+#include "source/qzoxkai/tTaskMutexLock.h"
+
+namespace {
+
+using nQZOXKAI100::tStatus2;
+using nQZOXKAI100::tTaskMutexLock;
+
+std::mutex gMutex;
+nQZMSAI100::tTask* gTask = nullptr;
+
+void stdMutexLockUnlock(benchmark::State& state) {
+  for (auto _ : state) {
+    gMutex.lock();
+    benchmark::ClobberMemory();
+    gMutex.unlock();
+  }
+}
+
+void taskMutexLock(benchmark::State& state) {
+  for (auto _ : state) {
+    tStatus2 status;
+    tTaskMutexLock lock(gTask, status);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The lock's own three atomic operations on a lock object in hand. Each
+// release drops a reference that getTaskMutex would have given; they are
+// given back together after the loop.
+void taskMutexStepsOnly(benchmark::State& state) {
+  tStatus2 status;
+  nQZMSAI100::tMutexWrapper* wrapper = nQZMSAI100::tTaskSyncManager::getInstance().getTaskMutex(gTask, status);
+  for (auto _ : state) {
+    tTaskMutexLock::acquire(*wrapper);
+    benchmark::ClobberMemory();
+    tTaskMutexLock::release(*wrapper);
+  }
+  wrapper->useCount.fetch_add(static_cast<int32_t>(state.iterations()));
+  tTaskMutexLock::acquire(*wrapper);
+  tTaskMutexLock::release(*wrapper);
+}
+
+BENCHMARK(stdMutexLockUnlock);
+BENCHMARK(taskMutexLock);
+BENCHMARK(taskMutexStepsOnly);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A host process always runs several threads. The C library takes a short
+  // cut for locks in a process that never started one, which would make the
+  // baseline a lock without atomic operations.
+  std::thread([] {}).join();
+  gTask = qzvyxTesting::createTask(u"bench");
+  if (!gTask) return 1;
+  qzBench::compare("taskMutexLock", "stdMutexLockUnlock");
+  qzBench::compare("taskMutexStepsOnly", "stdMutexLockUnlock");
+  int result = qzBench::run(argc, argv);
+  qzvyxTesting::destroyTask(gTask);
+  return result;
+}

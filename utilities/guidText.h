@@ -1,0 +1,27 @@
+// GUIDs as text: 36 lowercase hexadecimal characters grouped 8-4-4-4-12 with
+// dashes and no braces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nQZOXKAI100 {
+
+// A GUID as stored: a u32, two u16 and eight bytes, little-endian.
+struct tGuid {
+  uint32_t data1;
+  uint16_t data2;
+  uint16_t data3;
+  uint8_t data4[8];
+};
+static_assert(sizeof(tGuid) == 16);
+static_assert(offsetof(tGuid, data4) == 8);
+
+inline constexpr size_t kGuidTextLength = 36;
+
+// Writes the text and its NUL into `buffer` (at least 37 bytes). A null
+// buffer sets -50004 into the code (unless it holds an error) and writes
+// nothing; a null `status` stands for a local code.
+void guidToText(const tGuid& guid, char* buffer, int32_t* status);
+
+}  // namespace nQZOXKAI100
