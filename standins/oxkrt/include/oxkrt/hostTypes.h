@@ -6,34 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <oxkrt/hostDataTypes.h>
+
 extern "C" {
-
-typedef int32_t MgErr;
-typedef uint8_t* UPtr;
-typedef uint8_t** UHandle;
-
-// A host string: an i32 byte count followed by the bytes (no terminator).
-typedef struct {
-  int32_t cnt;
-  uint8_t str[1];
-} LStr, *LStrPtr, **LStrHandle;
-
-// A length-prefixed short string: one count byte, then the bytes.
-typedef uint8_t* PStr;
-typedef const uint8_t* ConstPStr;
-typedef const uint8_t* ConstCStr;
-
-// A host path: opaque, handled only through the host's path functions.
-typedef struct tHostPathOpaque* Path;
-
-// A host refnum cookie.
-typedef uint32_t RefnumCookie;
-
-// A host variant: opaque.
-typedef struct tHostVariantOpaque* OxkVariant;
-
-// An application reference, as the host hands it out.
-typedef uint32_t TargetAppRef;
 
 // The host's numeric type codes of NumericArrayResize.
 enum : int32_t {

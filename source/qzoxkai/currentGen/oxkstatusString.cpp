@@ -1,0 +1,92 @@
+// The status-string exports: the text of a status code in a language, as
+// multibyte text in that language's code page or as UTF-8, and host text
+// from the system code page to UTF-8. Not traced; no task lock.
+#include <qzoxkai_nr_mbcs.h>
+#include <qzvyx/errorReporting.h>
+
+#include "hostbinding/hostStrings.h"
+#include "source/qzoxkai/tStatusWatcher.h"
+#include "utilities/codePage.h"
+#include "utilities/statusRecord.h"
+
+namespace nQZOXKAI100 {
+
+namespace {
+
+// The code-page selector of a status-string language: 1252 for English,
+// French and German, 932 Japanese, 949 Korean, 936 Simplified Chinese.
+int32_t getStatusStringCodePageSelector(uint32_t language) {
+  switch (language) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    case 4: return 5;
+    case 5: return 6;
+    default: return 1;
+  }
+}
+
+enum class tTextForm { codePageOfLanguage, utf8 };
+
+int32_t getStatusString(int32_t code, uint32_t language, LStrHandle* output, LStrHandle* errorText, tTextForm form) {
+  tStatus2 status;
+  const char16_t* text = nQZMSAI100::MAPIGetStatusString(code, language, status);
+  if (text && status.isNotFatal()) {
+    std::string bytes;
+    if (form == tTextForm::utf8)
+      wideToUtf8StringWithStatus(text, bytes, status);
+    else
+      wideToMultiByteStringWithStatus(text, bytes, getStatusStringCodePageSelector(language), status);
+    if (status.isNotFatal()) {
+      if (!output) {
+        QZ_SET_STATUS(status, -200604);  // nowhere to put the text
+      } else {
+        tStatusBridge bridge(status);
+        convertByteStringToHostString(bytes, *output, bridge);
+      }
+    }
+  }
+  if (status.isFatal()) reportStatusToHost(status, nullptr, nullptr, errorText);
+  return status.getCode();
+}
+
+}  // namespace
+
+}  // namespace nQZOXKAI100
+
+using namespace nQZOXKAI100;
+
+extern "C" {
+
+QZOXKAI_API int32_t VyrGetStatusString(int32_t code, uint32_t language, LStrHandle* text, LStrHandle* errorText) {
+  return getStatusString(code, language, text, errorText, tTextForm::codePageOfLanguage);
+}
+
+QZOXKAI_API int32_t VyrGetStatusStringUTF8(int32_t code, uint32_t language, LStrHandle* text,
+                                           LStrHandle* errorText) {
+  return getStatusString(code, language, text, errorText, tTextForm::utf8);
+}
+
+QZOXKAI_API int32_t ConvertCpmbStringToUTF8(LStrHandle input, LStrHandle* output) {
+  tStatus2 status;
+  std::string bytes;
+  {
+    tStatusBridge bridge(status);
+    convertHostStringToByteString(input, bytes, bridge);
+  }
+  tCaseInsensitiveWString wide;
+  multiByteToWideStringWithStatus(bytes, wide, status);
+  std::string utf8;
+  wideToUtf8StringWithStatus(wide.str(), utf8, status);
+  if (status.isNotFatal()) {
+    if (!output) {
+      QZ_SET_STATUS(status, -200604);
+    } else {
+      tStatusBridge bridge(status);
+      setHostStringUtf8Bytes(utf8, *output, bridge);
+    }
+  }
+  return status.getCode();
+}
+
+}  // extern "C"

@@ -1,0 +1,98 @@
+// The frame every export runs around its own work:
+//   1. the tracing gate and, when traced, the parameters ("taskName" first for
+//      a task, read under the task lock before the export takes it);
+//   2. a local status and a status watcher for the caller's error-text handle;
+//   3. the task lock (a task's exports only), held to the end of the work;
+//   4. the work: checks, conversions and the framework calls;
+//   5. when traced and still under the lock: the results, the error text of an
+//      error (built for the trace), the status, and the end of the returns;
+//   6. the lock released, then the error text written for the caller, the
+//      traced text disposed, and the status code returned.
+// The work and both trace steps are callables, so each export writes only
+// what is its own and the order above is kept in one place.
+#pragma once
+
+#include <utility>
+
+#include "hostFunctions.h"
+#include "source/qzoxkai/tStatusWatcher.h"
+#include "source/qzoxkai/tTaskMutexLock.h"
+#include "utilities/tracing.h"
+
+namespace nQZOXKAI100 {
+
+// Traces nothing: for exports without parameters or results of their own.
+struct tTraceNothing {
+  void operator()(tTraceDescriptors&) const {}
+};
+
+inline constexpr const char* kTracedErrorTextName = "extendedErrorInfoForPeekr";
+
+namespace detail {
+
+// Steps 5 and 6 of the frame for what the work left in `status`.
+template <class TraceResults>
+void traceReturns(tTraceCall& trace, const tStatus2& status, const nQZMSAI100::tTask* task,
+                  TraceResults& traceResults, const char* errorTextName, LStrHandle& tracedErrorText) {
+  if (!trace.on()) return;
+  traceResults(trace.results);
+  if (status.isFatal()) reportStatusToHost(status, task, nullptr, &tracedErrorText);
+  trace.results.text(errorTextName, tracedErrorText);
+  trace.functionReturn(status.getCode());
+}
+
+inline void disposeTracedErrorText(LStrHandle handle) {
+  if (handle) DSDisposeHandle(reinterpret_cast<UHandle>(handle));
+}
+
+}  // namespace detail
+
+// An export on a task: `work(status)` runs under the task's lock.
+template <class TraceParams, class Work, class TraceResults = tTraceNothing>
+int32_t runTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LStrHandle* errorText,
+                      TraceParams&& traceParams, Work&& work, TraceResults&& traceResults = {},
+                      const char* errorTextName = kTracedErrorTextName) {
+  tTraceCall trace(tracedName);
+  if (trace.on()) {
+    trace.taskName(task);
+    traceParams(trace.params);
+    trace.endParams();
+  }
+  tStatus2 status;
+  LStrHandle tracedErrorText = nullptr;
+  {
+    tStatusWatcher watcher(status, task, nullptr, errorText);
+    {
+      // Released before the watcher writes the caller's text.
+      tTaskMutexLock lock(task, status);
+      if (status.isNotFatal()) work(status);
+      detail::traceReturns(trace, status, task, traceResults, errorTextName, tracedErrorText);
+    }
+  }
+  detail::disposeTracedErrorText(tracedErrorText);
+  return status.getCode();
+}
+
+// An export without a task: the same frame without the lock. `taskName` is
+// the host string naming a task, for the exports that work on a name.
+template <class TraceParams, class Work, class TraceResults = tTraceNothing>
+int32_t runExport(const char* tracedName, LStrHandle taskName, LStrHandle* errorText, TraceParams&& traceParams,
+                  Work&& work, TraceResults&& traceResults = {},
+                  const char* errorTextName = kTracedErrorTextName) {
+  tTraceCall trace(tracedName);
+  if (trace.on()) {
+    traceParams(trace.params);
+    trace.endParams();
+  }
+  tStatus2 status;
+  LStrHandle tracedErrorText = nullptr;
+  {
+    tStatusWatcher watcher(status, nullptr, taskName, errorText);
+    work(status);
+    detail::traceReturns(trace, status, nullptr, traceResults, errorTextName, tracedErrorText);
+  }
+  detail::disposeTracedErrorText(tracedErrorText);
+  return status.getCode();
+}
+
+}  // namespace nQZOXKAI100
