@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <qzoxkai_nr_mbcs.h>
+#include <qzpalu_testing.h>
 #include <qzvyx/errorReporting.h>
 #include <qzwin32.h>
 
@@ -112,6 +113,16 @@ TEST_F(Exports, FinalizedTextFollowsTheStringFormatAndNamesTheTask) {
   EXPECT_NE(report.find("mein Task"), std::string::npos) << report;
 }
 
+TEST_F(Exports, WithoutAnOverrideTheHostsLanguageIsUsed) {
+  oxkrtTesting::setLanguage("French");
+  VyrErrorReportOverrideReportLanguage(2);
+  VyrErrorReportUseDefaultLanguage();
+  uint32_t token = 0;
+  VyrErrorReportCreateSession(&token);
+  VyrErrorReportFinalizeSession(token, nullptr, &errorText);
+  EXPECT_EQ(text(errorText).rfind(inCodePage(frameworkText(-1, 1), 1252), 0), 0u) << text(errorText);
+}
+
 TEST_F(Exports, TokenZeroDoesNothing) {
   VyrErrorReportAddI32(0, 1, 2);
   VyrErrorReportFinalizeSession(0, nullptr, &errorText);
@@ -123,6 +134,22 @@ TEST_F(Exports, FailedHostAllocationsGiveAStatusAndLeakNothing) {
     oxkrtTesting::failAllocation(n);
     const int32_t code = VyrGetStatusString(-50352, 3, &output, &errorText);
     oxkrtTesting::failAllocation(0);
+    EXPECT_TRUE(code == 0 || code == -50352) << n << ": " << code;
+    for (LStrHandle* h : {&output, &errorText})
+      if (*h) oxkrtTest::dispose(*h);
+  }
+}
+
+TEST_F(Exports, FailedFrameworkAllocationsAreSurvived) {
+  for (long n = 1; n <= 12; ++n) {
+    qzpalTesting::failAllocation(n);
+    uint32_t token = 0;
+    VyrErrorReportCreateSession(&token);
+    VyrErrorReportAddAttributeAndI32(token, 0x1225, 5);
+    VyrErrorReportAddWString(token, 177, nullptr);
+    VyrErrorReportFinalizeSession(token, nullptr, &errorText);
+    const int32_t code = VyrGetStatusString(-50352, 3, &output, &errorText);
+    qzpalTesting::failAllocation(0);
     EXPECT_TRUE(code == 0 || code == -50352) << n << ": " << code;
     for (LStrHandle* h : {&output, &errorText})
       if (*h) oxkrtTest::dispose(*h);
