@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <oxkrt/hostTypes.h>
+#include <qzmdbg/tStatus2.h>
+
 namespace nQZOXKAI100 {
 
 // A GUID as stored: a u32, two u16 and eight bytes, little-endian.
@@ -23,5 +26,9 @@ inline constexpr size_t kGuidTextLength = 36;
 // buffer sets -50004 into the code (unless it holds an error) and writes
 // nothing; a null `status` stands for a local code.
 void guidToText(const tGuid& guid, char* buffer, int32_t* status);
+
+// The 36 characters into an existing host string, resized in place. A null
+// handle is left alone: a handle made here could not reach the caller.
+void guidToHostString(const tGuid& guid, LStrHandle handle, nQZMDBG100::tStatus2& status);
 
 }  // namespace nQZOXKAI100

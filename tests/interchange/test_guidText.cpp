@@ -3,6 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include <qzoxkai_nr_mbcs.h>
+
+#include "oxkrtTestSupport.h"
 #include "utilities/guidText.h"
 
 using namespace nQZOXKAI100;
@@ -52,6 +55,39 @@ TEST(GuidText, NullBuffer) {
     EXPECT_EQ(code, c.after) << c.before;
   }
   guidToText(tGuid{}, nullptr, nullptr);
+}
+
+class GuidHostString : public oxkrtTest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
+  }
+  void TearDown() override {
+    SetOXKRTModule(0);
+    HostTest::TearDown();
+  }
+};
+
+TEST_F(GuidHostString, FillsTheGivenHandleInPlace) {
+  const uint8_t bytes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  LStrHandle handle = oxkrtTest::hostString("old");
+  nQZMDBG100::tStatus2 status;
+  guidToHostString(fromBytes(bytes), handle, status);
+  EXPECT_EQ(status.getCode(), 0);
+  EXPECT_EQ(oxkrtTest::text(handle), "03020100-0504-0706-0809-0a0b0c0d0e0f");  // 36 bytes, no NUL
+
+  oxkrtTesting::failAllocation(1);
+  guidToHostString(fromBytes(bytes), handle, status);
+  oxkrtTesting::failAllocation(0);
+  EXPECT_EQ(status.getCode(), -50352);
+  oxkrtTest::dispose(handle);
+}
+
+TEST_F(GuidHostString, ANullHandleIsLeftAloneAndNothingLeaks) {
+  nQZMDBG100::tStatus2 status;
+  guidToHostString(tGuid{}, nullptr, status);
+  EXPECT_EQ(status.getCode(), 0);
 }
 
 }  // namespace
