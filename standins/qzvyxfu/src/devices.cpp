@@ -77,7 +77,7 @@ bool acquireResources(const tTask* owner, const std::vector<tResource>& resource
   for (const tResource& resource : resources) {
     auto it = table.owners.find(resource);
     if (it != table.owners.end() && it->second != owner) {
-      tErrorReport().context(resource.device).raise(status, kErrorResourceReserved, kFile, __LINE__);
+      tErrorReport().context(resource.deviceName).raise(status, kErrorResourceReserved, kFile, __LINE__);
       return false;
     }
   }

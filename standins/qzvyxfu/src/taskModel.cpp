@@ -191,13 +191,13 @@ std::vector<tResource> tTaskModel::resources() const {
   std::set<tResource> wanted;
   switch (_kind) {
     case kTaskKindChannels:
-      for (const tChannel& channel : _channels.channels()) wanted.insert(tResource{foldName(channel.device), channel.kind});
+      for (const tChannel& channel : _channels.channels()) wanted.insert(tResource{foldName(channel.device), channel.kind, channel.device});
       break;
     case kTaskKindSwitchScan:
-      for (const tWideString& device : scanListDevices(_scanList)) wanted.insert(tResource{device, kResourceSwitch});
+      for (const tWideString& device : scanListDevices(_scanList)) wanted.insert(tResource{device, kResourceSwitch, device});
       break;
     case kTaskKindWatchdog:
-      wanted.insert(tResource{foldName(_watchdog.device), kResourceWatchdog});
+      wanted.insert(tResource{foldName(_watchdog.device), kResourceWatchdog, _watchdog.device});
       break;
     case kTaskKindDummy:
       break;

@@ -59,6 +59,7 @@ inline constexpr uint32_t kResourceWatchdog = 7;
 struct tResource {
   tWideString device;  // folded
   uint32_t subsystem;
+  tWideString deviceName;  // as configured, for reports
   friend bool operator<(const tResource& a, const tResource& b) {
     return a.device != b.device ? a.device < b.device : a.subsystem < b.subsystem;
   }
