@@ -341,22 +341,24 @@ std::vector<tWideString> tHardwareConfiguration::getDeviceGUIDs() const {
   return guids;
 }
 
-tDevicePtr tHardwareConfiguration::findDevice(tWideText name, tStatus2& status) const {
+namespace {
+// The device whose name or GUID (the member) is `key`.
+tDevicePtr findIn(const tDeviceList& devices, tWideString tDevice::*member, tWideText key, tStatus2& status) {
   if (status.isFatal()) return nullptr;
-  name = trimName(name);
-  for (const tDevicePtr& device : *_state->snapshot())
-    if (namesEqual(device->name, name)) return device;
+  key = trimName(key);
+  for (const tDevicePtr& device : devices)
+    if (namesEqual((*device).*member, key)) return device;
   status.setCode(kErrorDeviceNotFound, kComponent, kFile, __LINE__);
   return nullptr;
 }
+}  // namespace
+
+tDevicePtr tHardwareConfiguration::findDevice(tWideText name, tStatus2& status) const {
+  return findIn(*_state->snapshot(), &tDevice::name, name, status);
+}
 
 tDevicePtr tHardwareConfiguration::findDeviceByGUID(tWideText guid, tStatus2& status) const {
-  if (status.isFatal()) return nullptr;
-  guid = trimName(guid);
-  for (const tDevicePtr& device : *_state->snapshot())
-    if (namesEqual(device->guid, guid)) return device;
-  status.setCode(kErrorDeviceNotFound, kComponent, kFile, __LINE__);
-  return nullptr;
+  return findIn(*_state->snapshot(), &tDevice::guid, guid, status);
 }
 
 bool tHardwareConfiguration::findPhysicalChannel(tWideText name, tPhysicalChannel& channel, tStatus2& status) const {

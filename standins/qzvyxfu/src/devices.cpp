@@ -77,7 +77,7 @@ bool acquireResources(const tTask* owner, const std::vector<tResource>& resource
   for (const tResource& resource : resources) {
     auto it = table.owners.find(resource);
     if (it != table.owners.end() && it->second != owner) {
-      tErrorReport().context(resource.device).raise(status, kErrorResourceReserved, kFile, __LINE__);
+      tErrorReport().context(resource.deviceName).raise(status, kErrorResourceReserved, kFile, __LINE__);
       return false;
     }
   }
@@ -94,15 +94,9 @@ void releaseResources(const tTask* owner) {
 void channelsFromList(const tWideString& list, std::vector<tChannel>& channels, tStatus2& status) {
   tVector<tWideString> names;
   parseColonSyntaxStringToVectorW(list, names, status);
-  tHardwareConfiguration& hardware = tHardwareConfiguration::getInstance();
   for (const tWideString& name : names) {
-    if (status.isFatal()) return;
     nQZMHWCF100::tPhysicalChannel physical;
-    tStatus2 local;
-    if (!hardware.findPhysicalChannel(name, physical, local)) {
-      tErrorReport().context(name).raise(status, local.getCode(), kFile, __LINE__);
-      return;
-    }
+    if (!lookUpPhysicalChannel(name, physical, status)) return;
     tChannel channel;
     channel.name = physical.name;
     channel.physicalChannel = physical.name;
@@ -112,14 +106,18 @@ void channelsFromList(const tWideString& list, std::vector<tChannel>& channels, 
   }
 }
 
+bool lookUpPhysicalChannel(std::u16string_view name, nQZMHWCF100::tPhysicalChannel& channel, tStatus2& status) {
+  if (status.isFatal()) return false;
+  tStatus2 local;
+  if (tHardwareConfiguration::getInstance().findPhysicalChannel(name, channel, local)) return true;
+  tErrorReport().context(name).raise(status, local.getCode(), kFile, __LINE__);
+  return false;
+}
+
 void checkChannelsExist(const tChannelList& channels, tStatus2& status) {
-  tHardwareConfiguration& hardware = tHardwareConfiguration::getInstance();
   for (const tChannel& channel : channels.channels()) {
-    if (status.isFatal()) return;
     nQZMHWCF100::tPhysicalChannel physical;
-    tStatus2 local;
-    if (!hardware.findPhysicalChannel(channel.physicalChannel, physical, local))
-      tErrorReport().context(channel.physicalChannel).raise(status, local.getCode(), kFile, __LINE__);
+    if (!lookUpPhysicalChannel(channel.physicalChannel, physical, status)) return;
   }
 }
 
@@ -179,15 +177,12 @@ void checkWatchdog(const tWatchdogSettings& watchdog, tStatus2& status) {
     std::vector<tWideString> names;
     nQZMHWCF100::expandNameRange(line, names, status);
     for (const tWideString& name : names) {
-      if (status.isFatal()) return;
       nQZMHWCF100::tPhysicalChannel physical;
-      tStatus2 lookup;
-      bool found = tHardwareConfiguration::getInstance().findPhysicalChannel(name, physical, lookup);
-      if (found && (physical.kind != nQZMHWCF100::kPhysicalLine && physical.kind != nQZMHWCF100::kPhysicalPort))
-        lookup.setCode(kErrorNotDigitalLine, kFrameworkComponent, kFile, __LINE__);
-      else if (found && !namesEqual(physical.device->name, device->name))
-        lookup.setCode(kErrorPhysicalChannelNotFound, kFrameworkComponent, kFile, __LINE__);
-      if (lookup.isFatal()) return tErrorReport().context(name).raise(status, lookup.getCode(), kFile, __LINE__);
+      if (!lookUpPhysicalChannel(name, physical, status)) return;
+      if (physical.kind != nQZMHWCF100::kPhysicalLine && physical.kind != nQZMHWCF100::kPhysicalPort)
+        return tErrorReport().context(name).raise(status, kErrorNotDigitalLine, kFile, __LINE__);
+      if (!namesEqual(physical.device->name, device->name))
+        return tErrorReport().context(name).raise(status, kErrorPhysicalChannelNotFound, kFile, __LINE__);
     }
   }
 }

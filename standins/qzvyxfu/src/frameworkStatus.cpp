@@ -19,7 +19,15 @@ tWideString formatted(T value) {
 }
 }  // namespace
 
-tWideString numberText(double value) { return formatted(value); }
+// Plain digits where they stay short, an exponent for the very large and small.
+tWideString numberText(double value) {
+  char digits[400];
+  double magnitude = value < 0 ? -value : value;
+  bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
+  auto result = plain ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed)
+                      : std::to_chars(digits, digits + sizeof digits, value);
+  return tWideString(digits, result.ptr);
+}
 tWideString numberText(uint64_t value) { return formatted(value); }
 tWideString numberText(int64_t value) { return formatted(value); }
 

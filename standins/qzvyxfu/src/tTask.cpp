@@ -18,25 +18,17 @@ void tTask::abort(tStatus2& status) {
   if (status.isNotFatal()) _model->abort(status);
 }
 
-void tTask::prepare(tStatus2& status) {
+namespace {
+void runAction(tTaskModel& model, uint32_t action, tStatus2& status) {
   uint32_t flush = 1;
-  if (status.isNotFatal()) _model->control(kActionCommit, flush, status);
+  if (status.isNotFatal()) model.control(action, flush, status);
 }
+}  // namespace
 
-void tTask::start(tStatus2& status) {
-  uint32_t flush = 1;
-  if (status.isNotFatal()) _model->control(kActionStart, flush, status);
-}
-
-void tTask::stop(tStatus2& status) {
-  uint32_t flush = 1;
-  if (status.isNotFatal()) _model->control(kActionStop, flush, status);
-}
-
-void tTask::unprepare(tStatus2& status) {
-  uint32_t flush = 1;
-  if (status.isNotFatal()) _model->control(kActionUnreserve, flush, status);
-}
+void tTask::prepare(tStatus2& status) { runAction(*_model, kActionCommit, status); }
+void tTask::start(tStatus2& status) { runAction(*_model, kActionStart, status); }
+void tTask::stop(tStatus2& status) { runAction(*_model, kActionStop, status); }
+void tTask::unprepare(tStatus2& status) { runAction(*_model, kActionUnreserve, status); }
 
 iWaitForNextSampleClockExpert* tTask::getWaitForNextSampleClockExpert() const { return _model->expert(); }
 

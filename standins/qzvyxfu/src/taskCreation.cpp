@@ -82,22 +82,28 @@ void addChannelList(const tWideString& channelList, tTaskConfiguration& configur
   configuration.channels.add(channels, status);
 }
 
+// The frame of every creator: `settle` fills the creation, then the task is made.
+template <class F>
+void create(tTask*& task, tWideString& name, iTaskRegistrar* registrar, tStatus2& status, F&& settle) {
+  task = nullptr;
+  if (status.isFatal()) return;
+  tCreation creation;
+  guardAllocation(status, kFile, __LINE__, [&] { settle(creation); });
+  finish(creation, task, name, registrar, status);
+}
+
 // The plain creators: a copy, then a channel list.
 void createWithChannels(tTaskKind kind, tTask*& task, tWideString& name, const tWideString& taskToCopy,
                         const tWideString& channelList, iTaskRegistrar* registrar, const tWideString& location,
                         tStatus2& status) {
-  task = nullptr;
-  if (status.isFatal()) return;
-  tCreation creation;
-  tLocation where;
-  guardAllocation(status, kFile, __LINE__, [&] {
+  create(task, name, registrar, status, [&](tCreation& creation) {
     creation.kind = kind;
     creation.name = name;
+    tLocation where;
     if (!parseLocation(location, where, status)) return;
     copyTask(taskToCopy, where, creation.configuration, status);
     addChannelList(channelList, creation.configuration, status);
   });
-  finish(creation, task, name, registrar, status);
 }
 
 }  // namespace
@@ -127,10 +133,7 @@ void MAPICreateSwitchScanlist(tTask*& task, tWideString& name, const tWideString
                               tStatus2& status) {
   tCallLogEntry("MAPICreateSwitchScanlist").text("name", name).text("scanList", scanList)
       .registrar("registrar", registrar);
-  task = nullptr;
-  if (status.isFatal()) return;
-  tCreation creation;
-  guardAllocation(status, kFile, __LINE__, [&] {
+  create(task, name, registrar, status, [&](tCreation& creation) {
     creation.kind = kTaskKindSwitchScan;
     creation.name = name;
     std::u16string_view rest = scanList;
@@ -143,22 +146,17 @@ void MAPICreateSwitchScanlist(tTask*& task, tWideString& name, const tWideString
     }
     checkScanList(creation.configuration.scanList, status);
   });
-  finish(creation, task, name, registrar, status);
 }
 
 void CreateWatchdogTimerTask(tTask*& task, tWideString& name, const tWideString& device, iTaskRegistrar* registrar,
                              tStatus2& status) {
   tCallLogEntry("CreateWatchdogTimerTask").text("name", name).text("device", device).registrar("registrar", registrar);
-  task = nullptr;
-  if (status.isFatal()) return;
-  tCreation creation;
-  guardAllocation(status, kFile, __LINE__, [&] {
+  create(task, name, registrar, status, [&](tCreation& creation) {
     creation.kind = kTaskKindWatchdog;
     creation.name = name;
     creation.configuration.watchdog.device = device;
     checkWatchdog(creation.configuration.watchdog, status);
   });
-  finish(creation, task, name, registrar, status);
 }
 
 void CreateWatchdogTimerTask1620(tTask*& task, tWideString& name, const tWideString& device,
@@ -172,10 +170,7 @@ void CreateWatchdogTimerTask1620(tTask*& task, tWideString& name, const tWideStr
     for (size_t i = 0; i < expirationStates.size(); ++i) states += (i ? ", " : "") + std::to_string(expirationStates[i]);
     entry.text("expirationStates", std::u16string(states.begin(), states.end()) + u"]");
   }
-  task = nullptr;
-  if (status.isFatal()) return;
-  tCreation creation;
-  guardAllocation(status, kFile, __LINE__, [&] {
+  create(task, name, registrar, status, [&](tCreation& creation) {
     creation.kind = kTaskKindWatchdog;
     creation.name = name;
     tWatchdogSettings& watchdog = creation.configuration.watchdog;
@@ -185,17 +180,13 @@ void CreateWatchdogTimerTask1620(tTask*& task, tWideString& name, const tWideStr
     watchdog.expirationStates.assign(expirationStates.begin(), expirationStates.end());
     checkWatchdog(watchdog, status);
   });
-  finish(creation, task, name, registrar, status);
 }
 
 void MAPICreateAssistantTask(tTask*& task, tWideString& name, const tWideString& taskToCopy, iTaskRegistrar* registrar,
                              const tWideString& assistantConfiguration, tStatus2& status) {
   tCallLogEntry("MAPICreateAssistantTask").text("name", name).text("taskToCopy", taskToCopy)
       .registrar("registrar", registrar).text("assistantConfiguration", assistantConfiguration);
-  task = nullptr;
-  if (status.isFatal()) return;
-  tCreation creation;
-  guardAllocation(status, kFile, __LINE__, [&] {
+  create(task, name, registrar, status, [&](tCreation& creation) {
     creation.name = name;
     copyTask(taskToCopy, tLocation(), creation.configuration, status);
     if (assistantConfiguration.empty() || status.isFatal()) return;
@@ -205,17 +196,13 @@ void MAPICreateAssistantTask(tTask*& task, tWideString& name, const tWideString&
       return setError(status, kErrorTaskNotInConfiguration, kFile, __LINE__);
     if (status.isNotFatal()) applyTaskSection(sections.front(), creation.configuration, status);
   });
-  finish(creation, task, name, registrar, status);
 }
 
 void MAPICreateTaskFromString(tTask*& task, tWideString& name, tURL::tFileFormat format, const tWideString& text,
                               iTaskRegistrar* registrar, tStatus2& status) {
   tCallLogEntry("MAPICreateTaskFromString").text("name", name).number("format", uint32_t(format)).text("text", text)
       .registrar("registrar", registrar);
-  task = nullptr;
-  if (status.isFatal()) return;
-  tCreation creation;
-  guardAllocation(status, kFile, __LINE__, [&] {
+  create(task, name, registrar, status, [&](tCreation& creation) {
     std::vector<tIniSection> sections;
     readTaskSections(format, text, sections, status);
     if (status.isFatal()) return;
@@ -226,17 +213,13 @@ void MAPICreateTaskFromString(tTask*& task, tWideString& name, tURL::tFileFormat
     creation.naming = kNameExact;
     applyTaskSection(*section, creation.configuration, status);
   });
-  finish(creation, task, name, registrar, status);
 }
 
 void MAPICreateTaskFromINI(tTask*& task, tWideString& nameHint, iTaskRegistrar* registrar,
                            const tWideString& iniSource, tStatus2& status) {
   tCallLogEntry("MAPICreateTaskFromINI").text("nameHint", nameHint).registrar("registrar", registrar)
       .text("iniSource", iniSource);
-  task = nullptr;
-  if (status.isFatal()) return;
-  tCreation creation;
-  guardAllocation(status, kFile, __LINE__, [&] {
+  create(task, nameHint, registrar, status, [&](tCreation& creation) {
     std::vector<tIniSection> sections;
     readTaskSections(tURL::kFileFormatINI, iniSource, sections, status);
     if (status.isFatal()) return;
@@ -247,22 +230,15 @@ void MAPICreateTaskFromINI(tTask*& task, tWideString& nameHint, iTaskRegistrar* 
     creation.naming = kNameCompleteHint;
     applyTaskSection(*section, creation.configuration, status);
   });
-  finish(creation, task, nameHint, registrar, status);
 }
 
 void MAPIAutoCreateTask(tTask*& task, tWideString& text, uint32_t isTaskName, const tStatus2& incomingStatus,
                         iTaskRegistrar* registrar, const tWideString& location, tStatus2& status) {
   tCallLogEntry("MAPIAutoCreateTask").text("text", text).number("isTaskName", isTaskName)
       .number("incomingStatus", incomingStatus.getCode()).registrar("registrar", registrar).text("location", location);
-  task = nullptr;
-  if (status.isFatal()) return;
-  if (incomingStatus.isFatal()) {
-    status = incomingStatus;
-    return;
-  }
-  tCreation creation;
+  if (incomingStatus.isFatal() && status.isNotFatal()) status = incomingStatus;
   tWideString unused;
-  guardAllocation(status, kFile, __LINE__, [&] {
+  create(task, isTaskName ? text : unused, registrar, status, [&](tCreation& creation) {
     tLocation where;
     if (!parseLocation(location, where, status)) return;
     if (isTaskName) {
@@ -274,7 +250,6 @@ void MAPIAutoCreateTask(tTask*& task, tWideString& text, uint32_t isTaskName, co
       addChannelList(text, creation.configuration, status);
     }
   });
-  finish(creation, task, isTaskName ? text : unused, registrar, status);
 }
 
 void MAPIAddChannelsToTask(tTask* task, const tWideString& channelList, tStatus2& status) {

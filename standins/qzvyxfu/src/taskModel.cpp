@@ -191,13 +191,13 @@ std::vector<tResource> tTaskModel::resources() const {
   std::set<tResource> wanted;
   switch (_kind) {
     case kTaskKindChannels:
-      for (const tChannel& channel : _channels.channels()) wanted.insert(tResource{foldName(channel.device), channel.kind});
+      for (const tChannel& channel : _channels.channels()) wanted.insert(tResource{foldName(channel.device), channel.kind, channel.device});
       break;
     case kTaskKindSwitchScan:
-      for (const tWideString& device : scanListDevices(_scanList)) wanted.insert(tResource{device, kResourceSwitch});
+      for (const tWideString& device : scanListDevices(_scanList)) wanted.insert(tResource{device, kResourceSwitch, device});
       break;
     case kTaskKindWatchdog:
-      wanted.insert(tResource{foldName(_watchdog.device), kResourceWatchdog});
+      wanted.insert(tResource{foldName(_watchdog.device), kResourceWatchdog, _watchdog.device});
       break;
     case kTaskKindDummy:
       break;
@@ -391,24 +391,31 @@ void tTaskModel::waitUntil(tLock& lock, tClock::time_point deadline) {
 
 // --- Waits and queries ---
 
+tTaskModel::tWait tTaskModel::beginWait(double timeoutSeconds) const {
+  return tWait{deadlineAfter(timeoutSeconds, tClock::now()), _aborts, _starts};
+}
+
+bool tTaskModel::waitGoesOn(const tWait& wait, tStatus2& status) const {
+  if (!checkUsable(status)) return false;
+  if (_aborts == wait.aborts) return true;
+  setError(status, kErrorTaskAborted, kFile, __LINE__);
+  return false;
+}
+
 void tTaskModel::waitUntilDone(double timeoutSeconds, tStatus2& status) {
   if (!validTimeout(timeoutSeconds)) return refuseTimeout(timeoutSeconds, status, __LINE__);
   tLock lock(_mutex);
   if (!checkUsable(status)) return;
-  const tClock::time_point deadline = deadlineAfter(timeoutSeconds, tClock::now());
-  const uint64_t aborts = _aborts;
-  const uint64_t starts = _starts;
+  const tWait wait = beginWait(timeoutSeconds);
   if (_run == kAborted) return setError(status, kErrorTaskAborted, kFile, __LINE__);
-  while (true) {
-    if (!checkUsable(status)) return;
-    if (_aborts != aborts) return setError(status, kErrorTaskAborted, kFile, __LINE__);
-    if (_run != kRunning || _starts != starts) return;  // stopped: its run has ended
+  while (waitGoesOn(wait, status)) {
+    if (_run != kRunning || _starts != wait.starts) return;  // stopped: its run has ended
     tClock::time_point now = tClock::now();
     if (doneNow(now)) return;
-    if (now >= deadline)
+    if (now >= wait.deadline)
       return tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeoutSeconds)
           .raise(status, kErrorWaitUntilDoneTimedOut, kFile, __LINE__);
-    waitUntil(lock, std::min(deadline, doneAt()));
+    waitUntil(lock, std::min(wait.deadline, doneAt()));
   }
 }
 
@@ -422,14 +429,10 @@ void tTaskModel::waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate,
   if (!validTimeout(timeoutSeconds)) return refuseTimeout(timeoutSeconds, status, __LINE__);
   tLock lock(_mutex);
   if (!checkUsable(status)) return;
-  const tClock::time_point deadline = deadlineAfter(timeoutSeconds, tClock::now());
-  const uint64_t aborts = _aborts;
-  const uint64_t starts = _starts;
+  const tWait wait = beginWait(timeoutSeconds);
   bool waited = false;
-  while (true) {
-    if (!checkUsable(status)) return;
-    if (_aborts != aborts) return setError(status, kErrorTaskAborted, kFile, __LINE__);
-    if (_run != kRunning || _starts != starts) return setError(status, kErrorTaskNotRunning, kFile, __LINE__);
+  while (waitGoesOn(wait, status)) {
+    if (_run != kRunning || _starts != wait.starts) return setError(status, kErrorTaskNotRunning, kFile, __LINE__);
     if (!_runPacing.sampleClock || !(_runPacing.rate > 0))
       return setError(status, kErrorNotSampleClockTimed, kFile, __LINE__);
     const double period = 1.0 / _runPacing.rate;
@@ -454,10 +457,10 @@ void tTaskModel::waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate,
       }
       return;
     }
-    if (now >= deadline)
+    if (now >= wait.deadline)
       return tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeoutSeconds)
           .raise(status, kErrorSampleClockWaitTimedOut, kFile, __LINE__);
-    waitUntil(lock, std::min(deadline, tickAt));
+    waitUntil(lock, std::min(wait.deadline, tickAt));
     waited = true;
   }
 }
@@ -473,13 +476,10 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
   if (!checkUsable(status)) return;
   if (event == kTimestampArmStartTrigger || (event == kTimestampReferenceTrigger && _triggers.referenceType == kTriggerNone))
     return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
-  const tClock::time_point deadline = deadlineAfter(timeoutSeconds, tClock::now());
-  const uint64_t aborts = _aborts;
-  while (true) {
-    if (!checkUsable(status)) return;
-    if (_aborts != aborts) return setError(status, kErrorTaskAborted, kFile, __LINE__);
+  const tWait wait = beginWait(timeoutSeconds);
+  while (waitGoesOn(wait, status)) {
     tClock::time_point now = tClock::now();
-    tClock::time_point wake = deadline;
+    tClock::time_point wake = wait.deadline;
     if (_haveRun) {
       double offset = 0.0;
       if (event == kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
@@ -494,9 +494,9 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
       }
       // The run ended before the event came.
       if (_run != kRunning) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
-      wake = std::min(deadline, at);
+      wake = std::min(wait.deadline, at);
     }
-    if (now >= deadline) return setError(status, kErrorTimestampWaitTimedOut, kFile, __LINE__);
+    if (now >= wait.deadline) return setError(status, kErrorTimestampWaitTimedOut, kFile, __LINE__);
     waitUntil(lock, wake);
   }
 }

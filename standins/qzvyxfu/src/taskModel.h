@@ -39,6 +39,7 @@
 #include <mutex>
 #include <vector>
 
+#include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/enums.h>
 #include <qzvyx/taskSettings.h>
 #include <qzvyx/tTask.h>
@@ -59,6 +60,7 @@ inline constexpr uint32_t kResourceWatchdog = 7;
 struct tResource {
   tWideString device;  // folded
   uint32_t subsystem;
+  tWideString deviceName;  // as configured, for reports
   friend bool operator<(const tResource& a, const tResource& b) {
     return a.device != b.device ? a.device < b.device : a.subsystem < b.subsystem;
   }
@@ -127,6 +129,15 @@ class tTaskModel {
   };
 
   using tLock = std::unique_lock<std::mutex>;
+  // What a wait began with: it ends at its deadline, at an abort or destroy
+  // after its start, and (for waits on a run) when that run ends.
+  struct tWait {
+    tClock::time_point deadline;
+    uint64_t aborts;
+    uint64_t starts;
+  };
+  tWait beginWait(double timeoutSeconds) const;
+  bool waitGoesOn(const tWait& wait, tStatus2& status) const;
   bool checkUsable(tStatus2& status) const;  // under the lock
   bool checkChangeable(tStatus2& status) const;
   void becomeUnverified();
@@ -190,6 +201,9 @@ void checkTriggerValues(tTriggerSettings& triggers, const tChannelList& channels
 bool acquireResources(const tTask* owner, const std::vector<tResource>& resources, tStatus2& status);
 void releaseResources(const tTask* owner);
 
+// The physical channel of that name; false, with the code naming it, when
+// it does not exist.
+bool lookUpPhysicalChannel(std::u16string_view name, nQZMHWCF100::tPhysicalChannel& channel, tStatus2& status);
 // The channels of a channel list of physical channel names.
 void channelsFromList(const tWideString& list, std::vector<tChannel>& channels, tStatus2& status);
 // The configured devices' checks at verify: the channels still exist.

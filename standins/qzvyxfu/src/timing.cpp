@@ -81,15 +81,9 @@ void resolveLines(std::vector<tWideString>& lines, tStatus2& status) {
   std::vector<tWideString> names;
   for (const tWideString& given : lines) nQZMHWCF100::expandNameRange(given, names, status);
   std::vector<tWideString> resolved;
-  tHardwareConfiguration& hardware = tHardwareConfiguration::getInstance();
   for (const tWideString& name : names) {
-    if (status.isFatal()) return;
     nQZMHWCF100::tPhysicalChannel channel;
-    tStatus2 local;
-    if (!hardware.findPhysicalChannel(name, channel, local)) {
-      tErrorReport().context(name).raise(status, local.getCode(), kFile, __LINE__);
-      return;
-    }
+    if (!lookUpPhysicalChannel(name, channel, status)) return;
     if (channel.kind == nQZMHWCF100::kPhysicalLine) {
       resolved.push_back(channel.name);
     } else if (channel.kind == nQZMHWCF100::kPhysicalPort) {
@@ -284,56 +278,65 @@ void configure(tTask* task, tStatus2& status, F&& fill) {
   });
 }
 
+// What both burst forms set.
+void setBurst(tTimingSettings& t, tAcquisitionType sampleMode, uint64_t samplesPerChannel, double rate, tLevel pauseWhen,
+              tPolarity readyForTransferEventActiveLevel) {
+  t.timingType = kTimingBurstHandshake;
+  t.sampleMode = sampleMode;
+  t.samplesPerChannel = samplesPerChannel;
+  t.rate = rate;
+  t.pauseWhen = pauseWhen;
+  t.readyForTransferActiveLevel = readyForTransferEventActiveLevel;
+}
+
+// A sample clock, plain or pipelined.
+void configureSampleClock(const char* entryPoint, int32_t type, tTask* task, const tWideString& source, double rate,
+                          tEdge activeEdge, tAcquisitionType sampleMode, uint64_t samplesPerChannel, tStatus2& status) {
+  tCallLogEntry(entryPoint).task("task", task).text("source", source).number("rate", rate)
+      .number("activeEdge", int32_t(activeEdge)).number("sampleMode", int32_t(sampleMode))
+      .number("samplesPerChannel", samplesPerChannel);
+  configure(task, status, [&](tTimingSettings& t) {
+    t.timingType = type;
+    t.clockSource = source;
+    t.rate = rate;
+    t.activeEdge = activeEdge;
+    t.sampleMode = sampleMode;
+    t.samplesPerChannel = samplesPerChannel;
+  });
+}
+
+// A timing of a sample mode and count alone: handshaking or implicit.
+void configureCounted(const char* entryPoint, int32_t type, tTask* task, tAcquisitionType sampleMode,
+                      uint64_t samplesPerChannel, tStatus2& status) {
+  tCallLogEntry(entryPoint).task("task", task).number("sampleMode", int32_t(sampleMode))
+      .number("samplesPerChannel", samplesPerChannel);
+  configure(task, status, [&](tTimingSettings& t) {
+    t.timingType = type;
+    t.sampleMode = sampleMode;
+    t.samplesPerChannel = samplesPerChannel;
+  });
+}
+
 }  // namespace
 
 void MAPICfgSampClkTiming(tTask* task, const tWideString& source, double rate, tEdge activeEdge,
                           tAcquisitionType sampleMode, uint64_t samplesPerChannel, tStatus2& status) {
-  tCallLogEntry("MAPICfgSampClkTiming").task("task", task).text("source", source).number("rate", rate)
-      .number("activeEdge", int32_t(activeEdge)).number("sampleMode", int32_t(sampleMode))
-      .number("samplesPerChannel", samplesPerChannel);
-  configure(task, status, [&](tTimingSettings& t) {
-    t.timingType = kTimingSampleClock;
-    t.clockSource = source;
-    t.rate = rate;
-    t.activeEdge = activeEdge;
-    t.sampleMode = sampleMode;
-    t.samplesPerChannel = samplesPerChannel;
-  });
+  configureSampleClock("MAPICfgSampClkTiming", kTimingSampleClock, task, source, rate, activeEdge, sampleMode,
+                       samplesPerChannel, status);
 }
 
 void MAPICfgPipelinedSampClkTiming(tTask* task, const tWideString& source, double rate, tEdge activeEdge,
                                    tAcquisitionType sampleMode, uint64_t samplesPerChannel, tStatus2& status) {
-  tCallLogEntry("MAPICfgPipelinedSampClkTiming").task("task", task).text("source", source).number("rate", rate)
-      .number("activeEdge", int32_t(activeEdge)).number("sampleMode", int32_t(sampleMode))
-      .number("samplesPerChannel", samplesPerChannel);
-  configure(task, status, [&](tTimingSettings& t) {
-    t.timingType = kTimingPipelinedSampleClock;
-    t.clockSource = source;
-    t.rate = rate;
-    t.activeEdge = activeEdge;
-    t.sampleMode = sampleMode;
-    t.samplesPerChannel = samplesPerChannel;
-  });
+  configureSampleClock("MAPICfgPipelinedSampClkTiming", kTimingPipelinedSampleClock, task, source, rate, activeEdge,
+                       sampleMode, samplesPerChannel, status);
 }
 
 void MAPICfgHandshakingTiming(tTask* task, tAcquisitionType sampleMode, uint64_t samplesPerChannel, tStatus2& status) {
-  tCallLogEntry("MAPICfgHandshakingTiming").task("task", task).number("sampleMode", int32_t(sampleMode))
-      .number("samplesPerChannel", samplesPerChannel);
-  configure(task, status, [&](tTimingSettings& t) {
-    t.timingType = kTimingHandshake;
-    t.sampleMode = sampleMode;
-    t.samplesPerChannel = samplesPerChannel;
-  });
+  configureCounted("MAPICfgHandshakingTiming", kTimingHandshake, task, sampleMode, samplesPerChannel, status);
 }
 
 void MAPICfgImplicitTiming(tTask* task, tAcquisitionType sampleMode, uint64_t samplesPerChannel, tStatus2& status) {
-  tCallLogEntry("MAPICfgImplicitTiming").task("task", task).number("sampleMode", int32_t(sampleMode))
-      .number("samplesPerChannel", samplesPerChannel);
-  configure(task, status, [&](tTimingSettings& t) {
-    t.timingType = kTimingImplicit;
-    t.sampleMode = sampleMode;
-    t.samplesPerChannel = samplesPerChannel;
-  });
+  configureCounted("MAPICfgImplicitTiming", kTimingImplicit, task, sampleMode, samplesPerChannel, status);
 }
 
 void MAPICfgChangeDetectionTiming(tTask* task, const tVector<tWideString>& risingEdgeLines,
@@ -360,14 +363,9 @@ void MAPICfgBurstHandshakingTimingImportClock(tTask* task, tAcquisitionType samp
       .number("activeEdge", int32_t(activeEdge)).number("pauseWhen", int32_t(pauseWhen))
       .number("readyForTransferEventActiveLevel", int32_t(readyForTransferEventActiveLevel));
   configure(task, status, [&](tTimingSettings& t) {
-    t.timingType = kTimingBurstHandshake;
-    t.sampleMode = sampleMode;
-    t.samplesPerChannel = samplesPerChannel;
-    t.rate = rate;
+    setBurst(t, sampleMode, samplesPerChannel, rate, pauseWhen, readyForTransferEventActiveLevel);
     t.clockSource = source;
     t.activeEdge = activeEdge;
-    t.pauseWhen = pauseWhen;
-    t.readyForTransferActiveLevel = readyForTransferEventActiveLevel;
   });
 }
 
@@ -381,14 +379,9 @@ void MAPICfgBurstHandshakingTimingExportClock(tTask* task, tAcquisitionType samp
       .number("sampleClockPulsePolarity", int32_t(sampleClockPulsePolarity)).number("pauseWhen", int32_t(pauseWhen))
       .number("readyForTransferEventActiveLevel", int32_t(readyForTransferEventActiveLevel));
   configure(task, status, [&](tTimingSettings& t) {
-    t.timingType = kTimingBurstHandshake;
-    t.sampleMode = sampleMode;
-    t.samplesPerChannel = samplesPerChannel;
-    t.rate = rate;
+    setBurst(t, sampleMode, samplesPerChannel, rate, pauseWhen, readyForTransferEventActiveLevel);
     t.clockOutputTerminals = toStd(sampleClockOutputTerminals);
     t.pulsePolarity = sampleClockPulsePolarity;
-    t.pauseWhen = pauseWhen;
-    t.readyForTransferActiveLevel = readyForTransferEventActiveLevel;
   });
 }
 
@@ -396,6 +389,7 @@ void MAPICfgBurstHandshakingTimingExportClock(tTask* task, tAcquisitionType samp
 
 namespace {
 
+// Changes the task's triggers through `change`.
 template <class F>
 void changeTriggers(tTask* task, tStatus2& status, F&& change) {
   if (status.isFatal()) return;
