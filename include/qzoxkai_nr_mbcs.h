@@ -33,6 +33,12 @@ QZOXKAI_API int32_t clearCaches(void);
 QZOXKAI_API int32_t VyrGetTaskID(void);
 QZOXKAI_API int32_t GetIOControlAttributes(void);
 
+/* The configuration store the host context names (application reference 0
+   when the pointer is null), as location text. */
+QZOXKAI_API int32_t VyrGetProjectURLFromOXK(uint32_t* applicationReference, LStrHandle* location);
+/* 1 when the host offers what task events need, else 0. */
+QZOXKAI_API uint32_t areEventsSupported(void);
+
 /* Status text: the description of a status code in a language (0 English,
    1 French, 2 German, 3 Japanese, 4 Korean, 5 Simplified Chinese), as
    multibyte text in that language's code page, or as UTF-8. */

@@ -1,6 +1,7 @@
 // The host's object manager as the library meets it: events posted for
-// refnums, the registration of refnum classes, class property identifiers,
-// instances of host classes, and the C-interface table.
+// refnums, the registration of refnum classes, class property identifiers and
+// the C-interface table. Instances of host classes (waveforms) are made in
+// waveforms.cpp.
 //
 // Module variants leave out OMEventFired, OMIsUdrClassRegistered or
 // OMFlushPendingEvents (CMake defines OXKRT_OMIT_<name>), as older hosts do.
@@ -8,8 +9,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <new>
-#include <unordered_map>
 
 #include "oxkrtInternal.h"
 #include "oxkrt_testing.h"
@@ -22,15 +21,6 @@ using oxkrtTesting::tObjectManagerCall;
 constexpr int32_t kEventDone = 0x3120;
 constexpr int32_t kEventEveryNAcquired = 0x3124;
 constexpr int32_t kEventEveryNTransferred = 0x3125;
-
-// The host classes CreateOXKClassInstance makes: 3 one analog waveform, 4 an
-// array of analog waveforms.
-constexpr int32_t kClassWaveform = 3;
-constexpr int32_t kClassWaveformArray = 4;
-
-struct tHostClassInstance {
-  int32_t classCode;
-};
 
 // The done event's data: the host's error cluster.
 struct tHostErrorCluster {
@@ -47,7 +37,6 @@ struct tObjectManager {
   MgErr eventFiredResult = 0, flushResult = 0;
   int32_t classRegisteredAnswer = 1;
   std::map<std::pair<std::string, std::string>, std::vector<uint32_t>> propertyIds;
-  std::unordered_map<void*, int32_t> instances;
 };
 
 tObjectManager& objectManager() {
@@ -143,22 +132,6 @@ MgErr OMGetClassPropListIds(LStrHandle classLibrary, LStrHandle className, UHand
   return kHostNoError;
 }
 
-// A new, empty instance of a host class; null for a class it does not make.
-void* CreateOXKClassInstance(int32_t classCode) {
-  if (classCode != kClassWaveform && classCode != kClassWaveformArray) return nullptr;
-  auto* instance = new (std::nothrow) tHostClassInstance{classCode};
-  if (!instance) return nullptr;
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  try {
-    o.instances.emplace(instance, classCode);
-  } catch (...) {
-    delete instance;
-    return nullptr;
-  }
-  return instance;
-}
-
 // This host offers no C interface for running host programs.
 void** GetCInterfaceFunctionTable(void) { return nullptr; }
 
@@ -185,21 +158,6 @@ void setFlushPendingEventsResult(MgErr result) {
 void setClassPropertyIds(const std::string& library, const std::string& className,
                          const std::vector<uint32_t>& ids) {
   nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.propertyIds[{library, className}] = ids; });
-}
-
-long liveClassInstanceCount() {
-  return nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { return long(o.instances.size()); });
-}
-
-int32_t classInstanceCode(void* instance) {
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  auto it = o.instances.find(instance);
-  return it == o.instances.end() ? 0 : it->second;
-}
-
-void disposeClassInstance(void* instance) {
-  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { if (o.instances.erase(instance)) delete static_cast<tHostClassInstance*>(instance); });
 }
 
 }  // namespace oxkrtTesting

@@ -44,5 +44,6 @@ void resetRefnums();
 void resetCleanup();
 void resetObjectManager();
 void resetSettings();
+void resetWaveforms();
 
 }  // namespace nOXKRT

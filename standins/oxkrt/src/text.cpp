@@ -122,6 +122,7 @@ void reset() {
   resetCleanup();
   resetObjectManager();
   resetSettings();
+  resetWaveforms();
 }
 
 HMODULE module() {

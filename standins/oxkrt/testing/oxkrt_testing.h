@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <oxkrt/hostFunctions.h>
+#include <oxkrt/hostWaveform.h>
 #include <qzwin32.h>
 
 namespace oxkrtTesting {
@@ -163,9 +166,84 @@ OXKRT_API void setClassPropertyIds(const std::string& library, const std::string
 OXKRT_API long liveVariantCount();
 // The host's disposal of a variant (null and unknown ones are ignored).
 OXKRT_API void disposeVariant(OxkVariant variant);
+// Live waveforms and arrays of waveforms, those inside arrays included.
 OXKRT_API long liveClassInstanceCount();
-// The class code of a live instance of CreateOXKClassInstance; 0 otherwise.
+// The class code of a live waveform or array (kHostClass...); 0 otherwise.
 OXKRT_API int32_t classInstanceCode(void* instance);
+// The host program's disposal of an instance: drops one reference, as
+// release does (null and unknown ones are ignored).
 OXKRT_API void disposeClassInstance(void* instance);
+
+// --- Host waveforms and arrays of waveforms (CreateOXKClassInstance) ---
+
+// Every operation of the two interfaces, and CreateOXKClassInstance itself.
+enum class tWaveformOperation {
+  createInstance,
+  getWaveformType, retain, release, resizeY, getT0, setT0, getDt, setDt, getSampleCount,
+  setTextAttribute, getTextAttribute, setIntegerAttributeB, getIntegerAttributeB, setF64Attribute,
+  getF64Attribute, setIntegerAttributeA, getIntegerAttributeA, resizeDigitalData, acquireRecord,
+  releaseRecord,
+  arrayGetWaveformType, arrayRetain, arrayRelease, getCount, getElement, setElement, resizeArray,
+};
+
+// Makes the n-th call of the operation from now (1 = the next one; calls on
+// any object count) answer `code`; 0 turns it off. A negative code fails the
+// call: it does nothing else (CreateOXKClassInstance gives null). A positive
+// code is a warning: the call does its work and answers the warning when the
+// work succeeds.
+OXKRT_API void failWaveformOperation(tWaveformOperation operation, long n,
+                                     MgErr code = kHostWaveformInjectedFailure);
+
+// One call of an operation, its arguments decoded: values (the count, access,
+// index, type code, samples and lines, in argument order, or an integer
+// attribute's value), number (an f64 attribute or dt), name and text.
+struct tWaveformCall {
+  tWaveformOperation operation;
+  const void* object;  // the waveform or array called (null for createInstance)
+  int64_t values[3];
+  double number;
+  std::string name, text;
+  MgErr result;
+};
+OXKRT_API std::vector<tWaveformCall> waveformCalls();
+
+using tWaveformAttribute = std::variant<std::string, double, int32_t, uint32_t>;
+
+struct tWaveformContent {
+  int32_t classCode;
+  uint32_t typeCode;
+  long references;
+  tHostTimestamp t0;
+  double dt;
+  int32_t samples;
+  uint32_t lines;                // digital: lines per sample
+  std::vector<double> values;    // analog
+  std::vector<uint8_t> states;   // digital, [sample][line]
+  std::map<std::string, tWaveformAttribute> attributes;  // A kind as int32_t, B kind as uint32_t
+  uint32_t recordAccess;         // the access of the record that is out; 0 when none
+};
+// False, and *content untouched, for anything but a live waveform.
+OXKRT_API bool waveformContent(const void* waveform, tWaveformContent* content);
+
+struct tWaveformArrayContent {
+  int32_t classCode;
+  uint32_t typeCode;
+  long references;
+  std::vector<iHostWaveform*> elements;
+};
+OXKRT_API bool waveformArrayContent(const void* array, tWaveformArrayContent* content);
+
+// Test data into a live waveform without going through its operations (no
+// failure, no call record): the values, dt and t0. False when the waveform is
+// not live, is of the other type or has a record out.
+OXKRT_API bool setAnalogWaveform(void* waveform, const std::vector<double>& values, double dt = 1.0,
+                                 tHostTimestamp t0 = {});
+OXKRT_API bool setDigitalWaveform(void* waveform, uint32_t lines, const std::vector<uint8_t>& states,
+                                  double dt = 1.0, tHostTimestamp t0 = {});
+
+// The host's time in seconds, in long double.
+inline long double secondsOf(const tHostTimestamp& t) {
+  return static_cast<long double>(t.seconds) + static_cast<long double>(t.fraction) * 0x1p-64L;
+}
 
 }  // namespace oxkrtTesting

@@ -1,13 +1,39 @@
 #include <qzvyx/tTask.h>
 
-#include <utility>
+#include <qzvyx/iTaskRegistrar.h>
 
+#include "taskModel.h"
 #include "taskRegistry.h"
 
 namespace nQZMSAI100 {
 
-tTask::tTask(std::u16string name) : _name(std::move(name)) { registerTask(this); }
+iWaitForNextSampleClockExpert::~iWaitForNextSampleClockExpert() = default;
+iTaskRegistrar::~iTaskRegistrar() = default;
 
-tTask::~tTask() { unregisterTask(this); }
+tTask::tTask(tWideString name, tTaskModel* model) : _name(std::move(name)), _model(model) { model->setOwner(this); }
+
+tTask::~tTask() { deleteTaskModel(_model); }
+
+void tTask::abort(tStatus2& status) {
+  if (status.isNotFatal()) _model->abort(status);
+}
+
+namespace {
+void runAction(tTaskModel& model, uint32_t action, tStatus2& status) {
+  uint32_t flush = 1;
+  if (status.isNotFatal()) model.control(action, flush, status);
+}
+}  // namespace
+
+void tTask::prepare(tStatus2& status) { runAction(*_model, kActionCommit, status); }
+void tTask::start(tStatus2& status) { runAction(*_model, kActionStart, status); }
+void tTask::stop(tStatus2& status) { runAction(*_model, kActionStop, status); }
+void tTask::unprepare(tStatus2& status) { runAction(*_model, kActionUnreserve, status); }
+
+iWaitForNextSampleClockExpert* tTask::getWaitForNextSampleClockExpert() const { return _model->expert(); }
+
+void tTask::initializeWaitForNextSampleClockExperttInterface(tStatus2& status) {
+  if (status.isNotFatal()) _model->makeExpert(status);
+}
 
 }  // namespace nQZMSAI100

@@ -2,23 +2,45 @@
 #include <new>
 
 #include "qzvyxfu_testing.h"
+#include "taskModel.h"
 #include "taskRegistry.h"
 
 namespace qzvyxTesting {
 
-nQZMSAI100::tTask* createTask(const std::u16string& name) {
+using namespace nQZMSAI100;
+
+tTask* createTask(const std::u16string& name) {
+  tTask* task = nullptr;
   try {
-    return new nQZMSAI100::tTask(name);
+    task = tTaskLifetime::create(name, kTaskKindChannels);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  tStatus2 status;
+  if (registerTask(task, kNameAsGiven, status)) return task;
+  tTaskLifetime::discard(task);
+  return nullptr;
 }
 
-bool destroyTask(nQZMSAI100::tTask* task) {
-  // Checked and destroyed apart: tests do not race a task's destruction
-  // with another destruction of the same task.
-  if (!nQZMSAI100::isLiveTask(task)) return false;
-  delete task;
+bool destroyTask(tTask* task) {
+  tStatus2 status;
+  tTaskUse use(task, status);
+  if (!use) return false;
+  use.model().shutdown();
+  return retireTask(task);
+}
+
+bool snapshotOf(const tTask* task, tTaskSnapshot& snapshot) {
+  tStatus2 status;
+  tTaskUse use(task, status);
+  if (!use) return false;
+  tTaskConfiguration configuration = use.model().configuration();
+  snapshot.kind = use.model().kind();
+  snapshot.channels = configuration.channels.channels();
+  snapshot.timing = std::move(configuration.timing);
+  snapshot.triggers = std::move(configuration.triggers);
+  snapshot.watchdog = std::move(configuration.watchdog);
+  snapshot.scanList = std::move(configuration.scanList);
   return true;
 }
 

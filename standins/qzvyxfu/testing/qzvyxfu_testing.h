@@ -177,3 +177,88 @@ std::unique_ptr<A> makeTestAttribute(const tTestAttributeScript& script,
 }
 
 }  // namespace qzvyxTesting
+
+// --- The task model ---
+
+#include <string_view>
+#include <vector>
+
+#include <qzvyx/iTaskRegistrar.h>
+#include <qzvyx/taskSettings.h>
+
+namespace qzvyxTesting {
+
+// Live tasks now.
+QZVYXFU_API size_t liveTaskCount();
+
+// What a live task holds; false for a task that is not live.
+struct tTaskSnapshot {
+  nQZMSAI100::tTaskKind kind = nQZMSAI100::kTaskKindChannels;
+  std::vector<nQZMSAI100::tChannel> channels;
+  nQZMSAI100::tTimingSettings timing;
+  nQZMSAI100::tTriggerSettings triggers;
+  nQZMSAI100::tWatchdogSettings watchdog;
+  std::vector<std::u16string> scanList;
+};
+QZVYXFU_API bool snapshotOf(const nQZMSAI100::tTask* task, tTaskSnapshot& snapshot);
+
+// The call log: every framework entry point of the task model, in call
+// order, with its arguments decoded as UTF-8 text (tasks by name,
+// "<invalid>" or "<null>"; registrars "given" or "none"; lists in brackets).
+// It keeps the 4096 most recent calls.
+struct tCallArgument {
+  std::string name;
+  std::string value;
+};
+struct tCall {
+  std::string entryPoint;
+  std::vector<tCallArgument> arguments;
+
+  // The value of the argument of that name; "" when there is none.
+  std::string operator[](std::string_view name) const {
+    for (const tCallArgument& argument : arguments)
+      if (argument.name == name) return argument.value;
+    return {};
+  }
+  // The argument names in order, comma-separated.
+  std::string names() const {
+    std::string joined;
+    for (const tCallArgument& argument : arguments) joined += (joined.empty() ? "" : ",") + argument.name;
+    return joined;
+  }
+};
+QZVYXFU_API std::vector<tCall> callLog();
+QZVYXFU_API void clearCallLog();
+// The calls of one entry point.
+inline std::vector<tCall> callsTo(std::string_view entryPoint) {
+  std::vector<tCall> calls;
+  for (tCall& call : callLog())
+    if (call.entryPoint == entryPoint) calls.push_back(std::move(call));
+  return calls;
+}
+
+// A registrar that records what the framework asks of it and can refuse
+// the registration with a code.
+class tRecordingRegistrar : public nQZMSAI100::iTaskRegistrar {
+ public:
+  void registerTaskWithHost(const std::u16string& name, nQZMSAI100::tTask* task,
+                            nQZMDBG100::tStatus2& status) override {
+    ++registrations;
+    registeredName = name;
+    registeredTask = task;
+    if (refuseWith) status.setCode(refuseWith, "test", "tRecordingRegistrar", 1);
+  }
+  void unregisterTaskFromHost(nQZMDBG100::tStatus2& status) override {
+    ++unregistrations;
+    statusAtUnregistration = status.getCode();
+  }
+
+  int32_t refuseWith = 0;
+  int registrations = 0;
+  int unregistrations = 0;
+  std::u16string registeredName;
+  nQZMSAI100::tTask* registeredTask = nullptr;
+  int32_t statusAtUnregistration = 0;
+};
+
+}  // namespace qzvyxTesting

@@ -94,16 +94,16 @@ bool appendFormatted(std::string* out, const std::string& format, T value) {
 
 // One insert "%n!format!" with its printf-style format (default "s"); the
 // Windows size prefix "I64" reads as "ll".
-bool formatInsert(const std::string& spec, uintptr_t value, std::string* out) {
+bool formatInsert(const std::string& insertFormat, uintptr_t value, std::string* out) {
   std::string format = "%";
-  for (size_t i = 0; i < spec.size(); ++i) {
-    if (spec.compare(i, 3, "I64") == 0) {
+  for (size_t i = 0; i < insertFormat.size(); ++i) {
+    if (insertFormat.compare(i, 3, "I64") == 0) {
       format += "ll";
       i += 2;
-    } else if (spec[i] == '*' || spec[i] == '%' || spec[i] == 'n') {
+    } else if (insertFormat[i] == '*' || insertFormat[i] == '%' || insertFormat[i] == 'n') {
       return false;  // widths from the arguments and nested conversions are refused
     } else {
-      format += spec[i];
+      format += insertFormat[i];
     }
   }
   // Sizes: "ll", "z", "j", "t" read 64 bits; "l" (a Windows long) and "h"
@@ -164,11 +164,11 @@ bool expandMessage(const char* pattern, bool ignoreInserts, tInsertArguments& ar
     }
     int number = c - '0';
     if (p[1] >= '0' && p[1] <= '9') number = number * 10 + (*++p - '0');
-    std::string spec = "s";
+    std::string insertFormat = "s";
     if (p[1] == '!') {
       const char* close = std::strchr(p + 2, '!');
       if (!close) return false;
-      spec.assign(p + 2, close);
+      insertFormat.assign(p + 2, close);
       p = close;
     }
     if (ignoreInserts) {
@@ -176,7 +176,7 @@ bool expandMessage(const char* pattern, bool ignoreInserts, tInsertArguments& ar
       continue;
     }
     uintptr_t value = 0;
-    if (!arguments.get(number, &value) || !formatInsert(spec, value, out)) return false;
+    if (!arguments.get(number, &value) || !formatInsert(insertFormat, value, out)) return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <qzexport.h>
+#include <qzmdbg/iVariantReportable.h>
 #include <qzmdbg/tStatus2.h>
 
 #if defined(QZ_BUILDING_QZVYXFU)
@@ -13,6 +14,7 @@
 namespace nQZMSAI100 {
 
 using nQZMDBG100::tStatus2;
+using nQZMDBG100::tWideString;  // UTF-16 text
 
 // The framework's source component name, carried by the codes it raises.
 inline constexpr const char* kFrameworkComponent = "qzvyxfu";

@@ -1,33 +1,97 @@
-// A task of the simulated driver framework.
+// A task of the simulated driver framework: a named set of channels with its
+// timing, triggers and state, paced by a monotonic clock.
 //
-// For now a task is only what the task lock and the task-name lookup need: a
-// name, fixed when the task is made, and its registration with the task
-// synchronisation manager, which gives every live task its counted lock and
-// lets the framework check a task handed back by a caller against the live
-// ones. Channels, timing, triggers, the reader and the writer join it when the
-// task model is built.
+// The framework makes and destroys tasks (the creation and destroy functions
+// of taskApi.h); callers hold them by pointer. Every framework function that
+// takes a task checks the pointer against the live tasks first, so that a
+// null, unknown or destroyed task gives kErrorInvalidTask and never a crash.
+// The member operations below do not: call them only while holding a
+// reference to the task's lock object (tTaskSyncManager::getTaskMutex),
+// which keeps the task's storage alive even when another thread destroys it
+// meanwhile; an operation on a destroyed task then reports kErrorInvalidTask.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <qzvyx/qzvyx.h>
 
 namespace nQZMSAI100 {
 
+using nQZMDBG100::tWideString;
+class tTaskModel;
+
+// An absolute time: seconds since 1970-01-01 00:00 UTC in 64.64 fixed point,
+// the unsigned fraction first. As four 32-bit words (t1 to t4) the weights
+// are 2^-64, 2^-32, 1 and 2^32 seconds.
+struct tSSTimeAbsolute {
+  uint64_t fraction = 0;
+  int64_t seconds = 0;
+
+  void toWords(uint32_t words[4]) const {
+    words[0] = uint32_t(fraction);
+    words[1] = uint32_t(fraction >> 32);
+    words[2] = uint32_t(uint64_t(seconds));
+    words[3] = uint32_t(uint64_t(seconds) >> 32);
+  }
+  static tSSTimeAbsolute fromWords(const uint32_t words[4]) {
+    tSSTimeAbsolute time;
+    time.fraction = words[0] | (uint64_t(words[1]) << 32);
+    time.seconds = int64_t(words[2] | (uint64_t(words[3]) << 32));
+    return time;
+  }
+  double toSeconds() const { return double(seconds) + double(fraction) * 0x1p-64; }
+  friend bool operator==(const tSSTimeAbsolute& a, const tSSTimeAbsolute& b) {
+    return a.fraction == b.fraction && a.seconds == b.seconds;
+  }
+};
+static_assert(sizeof(tSSTimeAbsolute) == 16, "the host's 16-byte absolute time");
+
+// Waits for a running, sample-clock timed task's next sample clock.
+class QZVYXFU_API iWaitForNextSampleClockExpert {
+ public:
+  // Blocks until the task's next sample clock (the first one after the
+  // previous wait returned) or `timeoutSeconds` (-1: no limit). `isLate` is
+  // 1 when that clock had already come when the call began (the caller has
+  // missed it; the wait then returns at once and the next one waits for
+  // the clock after the latest one), else 0. Errors: time-out -201116; a
+  // task not running -201115 (also once a finite task has had all its
+  // clocks); not sample-clock timed -201117; abort -201114; destroyed
+  // -200088; a time-out that is NaN or below -1 -201120.
+  virtual void wait(double timeoutSeconds, uint32_t& isLate, tStatus2& status) = 0;
+  virtual ~iWaitForNextSampleClockExpert();
+};
+
 class QZVYXFU_API tTask {
  public:
-  // Registers the task with tTaskSyncManager; throws std::bad_alloc when the
-  // registration cannot be stored.
-  explicit tTask(std::u16string name);
-  // Unregisters the task first, so that no lookup reaches it while it goes.
-  ~tTask();
   tTask(const tTask&) = delete;
   tTask& operator=(const tTask&) = delete;
 
-  const std::u16string& getName() const { return _name; }
+  // The name the task was made with; it never changes.
+  const tWideString& getName() const { return _name; }
+
+  // The task's own transitions (as the control actions of MAPIControl130).
+  virtual void abort(tStatus2& status);
+  virtual void prepare(tStatus2& status);    // commit: verify and reserve, for a quick start
+  virtual void start(tStatus2& status);
+  virtual void stop(tStatus2& status);
+  virtual void unprepare(tStatus2& status);  // unreserve
+
+  // The task's next-sample-clock expert, null until made.
+  iWaitForNextSampleClockExpert* getWaitForNextSampleClockExpert() const;
+  // Makes it when the task has none yet.
+  void initializeWaitForNextSampleClockExperttInterface(tStatus2& status);
+
+  // The framework's state of the task.
+  tTaskModel& model() const { return *_model; }
 
  private:
-  const std::u16string _name;
+  friend struct tTaskLifetime;
+  tTask(tWideString name, tTaskModel* model);
+  virtual ~tTask();
+
+  tWideString _name;  // settled before the task becomes live, never changed after
+  tTaskModel* const _model;
 };
 
 }  // namespace nQZMSAI100

@@ -9,13 +9,11 @@
 #include <string>
 
 #include <qzvyx/qzvyx.h>
+#include <qzvyx/statusCodes.h>  // kErrorInvalidTask
 
 namespace nQZMSAI100 {
 
 class tTask;
-
-// The framework's code for a task that is null, unknown or already destroyed.
-inline constexpr int32_t kErrorInvalidTask = -200088;
 
 // An auto-reset event: a signal is kept until one waiter takes it, so a
 // signal given before the waiter starts to wait is not lost; a second signal

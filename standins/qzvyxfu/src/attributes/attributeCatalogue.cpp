@@ -131,14 +131,14 @@ iAttribute* createAttribute(const tAttributeCatalogueEntry& entry, iAttributeOwn
         A(entry.identifier, owner, defaultValueOf<T>(entry), entry.commitsAtOnce ? &gOwnerCommittalStrategy : nullptr,
           entry.retrievedOnRead ? &gOwnerRetrievalStrategy : nullptr);
     if (!attribute) {
-      status.setCode(-50352, kFrameworkComponent, kSource, __LINE__);
+      status.setCode(kErrorOutOfMemory, kFrameworkComponent, kSource, __LINE__);
       return;
     }
     if (nQZMEL200::attributeValueAllocationFailed(attribute->defaultValue) ||
         nQZMEL200::attributeValueAllocationFailed(attribute->desiredValue) ||
         nQZMEL200::attributeValueAllocationFailed(attribute->coercedValue)) {
       delete attribute;
-      status.setCode(-50352, kFrameworkComponent, kSource, __LINE__);
+      status.setCode(kErrorOutOfMemory, kFrameworkComponent, kSource, __LINE__);
       return;
     }
     made = attribute;
@@ -153,7 +153,7 @@ iAttribute* createAttribute(tAttributeID identifier, iAttributeOwner* owner, tSt
   if (!entry) {
     // The description names the identifier, as an attribute's own would.
     tAttribute<uint32_t> unknown(identifier);
-    unknown.setStatusAndDescription(kErrorAttributeValueNotSupported, status);
+    unknown.setStatusAndDescription(kErrorValueNotSupported, status);
     return nullptr;
   }
   return createAttribute(*entry, owner, status);
@@ -167,7 +167,7 @@ void checkAttributeValue(const tAttributeCatalogueEntry& entry, const iAttribute
     if (!typed) return;
     ofClass = true;
     if (!valueAllowed(entry, typed->coercedValue))
-      typed->setStatusAndDescription(kErrorAttributeValueNotSupported, status);
+      typed->setStatusAndDescription(kErrorValueNotSupported, status);
   });
   if (!ofClass) status.setCode(-89000, kFrameworkComponent, kSource, __LINE__);
 }
@@ -199,7 +199,7 @@ void getAttributeValue(iAttribute& attribute, tValue& value, tStatus2& status) {
       value = tValue(typed.coercedValue);
     if (value.allocationFailed()) {
       value = tValue();
-      status.setCode(-50352, kFrameworkComponent, kSource, __LINE__);
+      status.setCode(kErrorOutOfMemory, kFrameworkComponent, kSource, __LINE__);
     }
   };
 #define QZVYX_TAKE_CLASS(Class, T, S, suffix)                                                     \

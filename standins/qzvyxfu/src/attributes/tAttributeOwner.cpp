@@ -47,7 +47,7 @@ iAttribute* tAttributeOwner::addAttribute(const tAttributeCatalogueEntry& entry,
   if (!_attributes.push_back(tOwned{attribute, &entry})) {
     _attributes.clearAllocationFailed();
     delete attribute;
-    status.setCode(-50352, kFrameworkComponent, kSource, __LINE__);
+    status.setCode(kErrorOutOfMemory, kFrameworkComponent, kSource, __LINE__);
     return nullptr;
   }
   _verified = false;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include <qzvyx/attributes/tAttribute.h>
+#include <qzvyx/statusCodes.h>
 
 namespace nQZMSAI100 {
 
@@ -118,9 +119,6 @@ QZVYXFU_API void checkAttributeValue(const tAttributeCatalogueEntry& entry, cons
 // a change and a retrieval does nothing.
 QZVYXFU_API nQZMEL200::iCommittalStrategy* getOwnerCommittalStrategy() noexcept;
 QZVYXFU_API nQZMEL200::iRetrievalStrategy* getOwnerRetrievalStrategy() noexcept;
-
-// The value an attribute allows no other of.
-inline constexpr int32_t kErrorAttributeValueNotSupported = -200077;
 
 // The framework's attribute state of an owner (a task): verifyAttributes
 // validates the values (nothing once the status holds an error),

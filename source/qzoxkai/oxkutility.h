@@ -1,0 +1,51 @@
+// Host-context helpers of the task exports: the configuration store a host
+// application context names, and the flush of a task's pending host events.
+#pragma once
+
+#include <cstdint>
+
+#include <oxkrt/hostTypes.h>
+#include <qzmdbg/tStatus2.h>
+
+#include "utilities/caseInsensitive.h"
+#include "utilities/statusRecord.h"
+
+namespace nQZOXKAI100 {
+
+// The location prefix of an INI store.
+inline constexpr char16_t kIniStoragePrefix[] = u"127.0.0.1:INIFILESTORAGE=";
+
+// The INI store that the application's "QZ-Vyrex.ApplicationStorageFile"
+// setting names, as a location: an absolute path follows the prefix
+// unchanged, a relative one follows the application's path. Read once per
+// application reference and remembered; true when the setting was read.
+bool getApplicationStorageURL(uint32_t applicationReference, tCaseInsensitiveWString& location,
+                              tStatusRecord& status);
+
+// The offline store that "QZ-Vyrex.OfflineStorage" names; true when read.
+// An absent setting empties the location without an error; any other
+// refusal of the host is -50150.
+bool getOfflineStorageURL(uint32_t applicationReference, tCaseInsensitiveWString& location,
+                          tStatusRecord& status);
+
+// Replaces the reference with the variant's "targetAppRef" attribute when it
+// has one (nothing for a null variant).
+void getTargetAppRefFromVariant(OxkVariant variant, uint32_t* applicationReference, tStatusRecord& status);
+
+// The store of a host context: the application store of the reference (0
+// when the pointer is null; updated from the variant first when both are
+// given), else the offline store, else empty.
+void getStorageURLForHostContext(uint32_t* applicationReference, OxkVariant variant,
+                                 tCaseInsensitiveWString& location, tStatusRecord& status);
+void getTargetStorageURLWithStatus(uint32_t* applicationReference, OxkVariant variant,
+                                   tCaseInsensitiveWString& location, nQZMDBG100::tStatus2& status);
+
+// Asks the host to flush the task's pending host events (-201000 when the
+// host has no "OMFlushPendingEvents").
+void flushPendingHostEvents(const void* task, tStatusRecord& status);
+void flushPendingEventsWithStatus(const void* task, nQZMDBG100::tStatus2& status);
+
+// Whether the host offers both "UDRegisterSesnKind" and "OMFlushPendingEvents".
+bool hostSupportsEvents();
+
+}  // namespace nQZOXKAI100

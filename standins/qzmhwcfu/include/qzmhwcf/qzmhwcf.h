@@ -1,0 +1,259 @@
+// The hardware-configuration library: the devices configured on this system,
+// by GUID and by name, with what each can do.
+//
+// Every device here is simulated. The configuration comes from a built-in
+// default (the embedded default, one multifunction device "Dev1") unless a
+// configuration file replaces it: the file named by the environment variable
+// QZ_HARDWARE_CONFIGURATION at first use, or a text or file loaded later.
+// A configuration is INI text, one section per device (the embedded default,
+// embeddedDefaultConfiguration(), shows every key).
+//
+// Lookups hand out shared, immutable device records, so a configuration that
+// is replaced while a caller still holds a record leaves that record intact.
+// Every operation is safe for concurrent callers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <qzexport.h>
+#include <qzmdbg/tStatus2.h>
+
+#if defined(QZ_BUILDING_QZMHWCFU)
+#define QZMHWCFU_API QZ_DLL_EXPORT
+#else
+#define QZMHWCFU_API QZ_DLL_IMPORT
+#endif
+
+namespace nQZMHWCF100 {
+
+using nQZMDBG100::tStatus2;
+using tWideString = std::u16string;
+using tWideText = std::u16string_view;
+
+// The library's source component name, carried by the codes it raises.
+inline constexpr const char* kComponent = "qzmhwcfu";
+
+// Codes this library raises.
+inline constexpr int32_t kErrorDeviceNotFound = -200220;           // no configured device of that name or GUID
+inline constexpr int32_t kErrorPhysicalChannelNotFound = -200170;  // no such physical channel on the device
+inline constexpr int32_t kErrorTerminalNotFound = -201103;         // no such terminal on the device
+inline constexpr int32_t kErrorSelfTestFailed = -201126;           // the device failed its self-test
+inline constexpr int32_t kErrorConfigurationSyntax = -201127;      // a configuration text that cannot be read
+inline constexpr int32_t kErrorListTooLong = -201131;              // a name range that names too many names
+inline constexpr int32_t kErrorInvalidListSyntax = -201107;        // a name range that cannot be read
+inline constexpr int32_t kErrorFileNotReadable = -201129;          // a configuration or store file that cannot be read
+
+// --- Names ---
+
+// Case folding of the names of devices, channels and terminals: Basic Latin
+// letters fold; everything else compares as itself.
+inline char16_t foldNameUnit(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
+inline bool namesEqual(tWideText a, tWideText b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (foldNameUnit(a[i]) != foldNameUnit(b[i])) return false;
+  return true;
+}
+inline tWideString foldName(tWideText text) {
+  tWideString folded(text);
+  for (char16_t& c : folded) c = foldNameUnit(c);
+  return folded;
+}
+
+// White space of names and lists: space, tab, carriage return, line feed,
+// form feed, vertical tab.
+inline bool isNameSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+inline tWideText trimName(tWideText text) {
+  while (!text.empty() && isNameSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isNameSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The most names one range may expand to.
+inline constexpr uint32_t kMaximumRangeLength = 65536;
+
+// Appends the names of one list element: a plain name, or a range whose
+// last number runs from one value to another ("Dev1/ai0:3", "PFI7:4",
+// "port0/line0:port0/line7"). Errors: kErrorInvalidListSyntax (a range end
+// that is not a number, or a second name with another prefix),
+// kErrorListTooLong (more than kMaximumRangeLength names), -50352.
+QZMHWCFU_API void expandNameRange(tWideText element, std::vector<tWideString>& names, tStatus2& status);
+
+// UTF-8 bytes to UTF-16 (invalid sequences become U+FFFD) and back.
+QZMHWCFU_API tWideString wideFromUtf8(std::string_view bytes);
+QZMHWCFU_API std::string utf8FromWide(tWideText text);
+
+// --- INI text ---
+
+struct tIniEntry {
+  tWideString key;
+  tWideString value;
+  uint32_t line;
+};
+struct QZMHWCFU_API tIniSection {
+  tWideString name;  // the text between the brackets, trimmed
+  uint32_t line;
+  std::vector<tIniEntry> entries;
+
+  // The value of `key` (compared ignoring case), or null.
+  const tIniEntry* find(tWideText key) const;
+};
+
+// Reads INI text: "[section]" lines, "key = value" lines, blank lines and
+// comment lines (first character ';' or '#'). Keys and values are trimmed.
+// kErrorConfigurationSyntax for a line that is none of these, an entry
+// before the first section or a key given twice in one section; `errorLine`
+// (when given) receives its line number.
+QZMHWCFU_API void readIniText(tWideText text, std::vector<tIniSection>& sections, tStatus2& status,
+                              uint32_t* errorLine = nullptr);
+
+// Reads a whole file as UTF-8 text; kErrorFileNotReadable when it cannot.
+QZMHWCFU_API void readTextFile(const std::filesystem::path& path, tWideString& text, tStatus2& status);
+
+// --- Devices ---
+
+enum tSubsystem : uint32_t {
+  kSubsystemAnalogInput = 0,
+  kSubsystemAnalogOutput = 1,
+  kSubsystemDigitalInput = 2,
+  kSubsystemDigitalOutput = 3,
+  kSubsystemCounterInput = 4,
+  kSubsystemCounterOutput = 5,
+  kSubsystemCount = 6,
+};
+
+// Ways of timing samples, as bits.
+enum : uint32_t {
+  kTimingOnDemand = 1u << 0,
+  kTimingSampleClock = 1u << 1,
+  kTimingHandshake = 1u << 2,
+  kTimingImplicit = 1u << 3,
+  kTimingChangeDetection = 1u << 4,
+  kTimingBurstHandshake = 1u << 5,
+  kTimingPipelinedSampleClock = 1u << 6,
+};
+// Sample modes, as bits.
+enum : uint32_t {
+  kModeFinite = 1u << 0,
+  kModeContinuous = 1u << 1,
+  kModeHardwareTimedSinglePoint = 1u << 2,
+};
+// Analog-input terminal configurations, as bits.
+enum : uint32_t {
+  kTerminalReferencedSingleEnded = 1u << 0,
+  kTerminalNonReferencedSingleEnded = 1u << 1,
+  kTerminalDifferential = 1u << 2,
+  kTerminalPseudoDifferential = 1u << 3,
+};
+
+struct tRange {
+  double minimum;
+  double maximum;
+};
+
+struct tSubsystemCapabilities {
+  bool present = false;
+  uint32_t timingTypes = kTimingOnDemand;
+  uint32_t sampleModes = kModeFinite | kModeContinuous;
+  double minimumRate = 0.0;      // samples per second per channel; a rate must exceed 0 as well
+  double maximumRate = 1000000.0;
+};
+
+struct tDevice {
+  tWideString name;         // as configured ("Dev1")
+  tWideString guid;         // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case
+  tWideString productType;  // what the device is, for people
+  tWideString category;     // "Multifunction", "DigitalIO", "Switch", ...
+  uint32_t productNumber = 0;
+  uint32_t serialNumber = 0;
+  bool simulated = true;
+  bool watchdog = false;        // has a watchdog timer
+  bool selfTestPasses = true;
+
+  uint32_t analogInputs = 0;
+  uint32_t analogOutputs = 0;
+  uint32_t ports = 0;
+  uint32_t linesPerPort = 0;
+  uint32_t counters = 0;
+  std::vector<tRange> analogInputRanges;
+  std::vector<tRange> analogOutputRanges;
+  uint32_t terminalConfigurations = 0;
+  std::vector<tWideString> terminals;       // without the device part: "PFI0", "ai/SampleClock"
+  std::vector<tWideString> switchChannels;  // of a switch: "ch0", "com0"
+  tSubsystemCapabilities subsystems[kSubsystemCount];
+
+  bool isSwitch() const { return namesEqual(category, u"Switch"); }
+};
+
+using tDevicePtr = std::shared_ptr<const tDevice>;
+
+enum tPhysicalChannelKind : uint32_t {
+  kPhysicalAnalogInput,
+  kPhysicalAnalogOutput,
+  kPhysicalPort,
+  kPhysicalLine,
+  kPhysicalCounter,
+};
+
+struct tPhysicalChannel {
+  tWideString name;  // canonical: the device's own name, lower-case kind ("Dev1/port0/line3")
+  tDevicePtr device;
+  tPhysicalChannelKind kind = kPhysicalAnalogInput;
+  uint32_t index = 0;  // channel, port or counter number
+  uint32_t line = 0;   // the line of a kPhysicalLine
+};
+
+// The built-in configuration, as INI text.
+QZMHWCFU_API const char* embeddedDefaultConfiguration();
+
+class QZMHWCFU_API tHardwareConfiguration {
+ public:
+  static tHardwareConfiguration& getInstance();
+
+  // The configured devices, in configuration order.
+  std::vector<tDevicePtr> getDevices() const;
+  // Their GUIDs, in configuration order.
+  std::vector<tWideString> getDeviceGUIDs() const;
+  // The device of that name or GUID (compared ignoring case); null, and
+  // kErrorDeviceNotFound, when there is none.
+  tDevicePtr findDevice(tWideText name, tStatus2& status) const;
+  tDevicePtr findDeviceByGUID(tWideText guid, tStatus2& status) const;
+  // The physical channel of that name ("Dev1/ai3", "dev1/port0/line7");
+  // false, and kErrorDeviceNotFound or kErrorPhysicalChannelNotFound, when
+  // it does not exist.
+  bool findPhysicalChannel(tWideText name, tPhysicalChannel& channel, tStatus2& status) const;
+  // The canonical name ("/Dev1/PFI3") of a terminal given as "/device/terminal";
+  // false, and kErrorDeviceNotFound or kErrorTerminalNotFound, when it does
+  // not exist.
+  bool findTerminal(tWideText name, tWideString& canonical, tStatus2& status) const;
+
+  // Replaces the configuration with the devices of an INI text (or file). On
+  // kErrorConfigurationSyntax (with `errorLine`), kErrorFileNotReadable or
+  // -50352 the configuration stays as it was.
+  void loadConfiguration(tWideText text, tStatus2& status, uint32_t* errorLine = nullptr);
+  void loadConfigurationFile(const std::filesystem::path& path, tStatus2& status, uint32_t* errorLine = nullptr);
+  // Back to the embedded default.
+  void restoreDefault();
+
+  // Resets the device: every later self-test and reset counts from here.
+  void resetDevice(tWideText name, tStatus2& status);
+  // Runs the device's self-test: kErrorSelfTestFailed for a device
+  // configured to fail it.
+  void selfTestDevice(tWideText name, tStatus2& status);
+  // Resets and self-tests of the device of that name since the process
+  // started (0 for none).
+  uint64_t getResetCount(tWideText name) const;
+  uint64_t getSelfTestCount(tWideText name) const;
+
+ private:
+  tHardwareConfiguration();
+  struct tState;
+  tState* _state;
+};
+
+}  // namespace nQZMHWCF100

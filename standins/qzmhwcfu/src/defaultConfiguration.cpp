@@ -1,0 +1,60 @@
+// The embedded default: the hardware of a system on which nothing else is
+// configured.
+#include <qzmhwcf/qzmhwcf.h>
+
+namespace nQZMHWCF100 {
+
+const char* embeddedDefaultConfiguration() {
+  return R"ini(; The built-in simulated hardware: one multifunction device.
+;
+; One section per device, "[Device <name>]". Counts are decimal or 0x hex;
+; rates are samples per second per channel; lists are comma-separated, and a
+; name list may give ranges ("PFI0:15"). Subsystems: AI, AO, DI and DO (the
+; ports of DIO), CI and CO (the counters of CTR).
+[Device Dev1]
+GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D001}
+ProductType = Simulated Multifunction Device
+ProductNumber = 0x7A01
+SerialNumber = 0x00D00001
+Category = Multifunction
+Simulated = 1
+Watchdog = 1
+SelfTest = Pass
+
+AI.Channels = 16
+AI.Ranges = -10:10, -5:5, -1:1, -0.2:0.2
+AI.TerminalConfigurations = RSE, NRSE, Differential
+AI.TimingTypes = OnDemand, SampleClock
+AI.SampleModes = Finite, Continuous, HWTimedSinglePoint
+AI.MinRate = 0.1
+AI.MaxRate = 250000
+
+AO.Channels = 2
+AO.Ranges = -10:10, -5:5
+AO.TimingTypes = OnDemand, SampleClock
+AO.SampleModes = Finite, Continuous, HWTimedSinglePoint
+AO.MinRate = 0.1
+AO.MaxRate = 840000
+
+DIO.Ports = 3
+DIO.LinesPerPort = 8
+DI.TimingTypes = OnDemand, SampleClock, ChangeDetection
+DI.SampleModes = Finite, Continuous
+DI.MaxRate = 1000000
+DO.TimingTypes = OnDemand, SampleClock
+DO.SampleModes = Finite, Continuous
+DO.MaxRate = 1000000
+
+CTR.Channels = 4
+CI.TimingTypes = OnDemand, SampleClock, Implicit
+CI.SampleModes = Finite, Continuous, HWTimedSinglePoint
+CI.MaxRate = 1000000
+CO.TimingTypes = OnDemand, Implicit
+CO.SampleModes = Finite, Continuous
+CO.MaxRate = 1000000
+
+Terminals = PFI0:15, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, do/SampleClock, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
+)ini";
+}
+
+}  // namespace nQZMHWCF100

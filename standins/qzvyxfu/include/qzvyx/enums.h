@@ -1,0 +1,105 @@
+// The framework's enumerations as its callers pass them: plain 32-bit values
+// that travel unchanged from the host and that the framework validates.
+#pragma once
+
+#include <cstdint>
+
+namespace nQZVYXA100 {
+
+// Sample modes.
+enum tAcquisitionType : int32_t {
+  kAcquisitionFinite = 10178,
+  kAcquisitionContinuous = 10123,
+  kAcquisitionHWTimedSinglePoint = 12522,
+};
+
+// How samples are timed (the sample timing type, attribute 0x1347).
+enum tSampleTimingType : int32_t {
+  kTimingSampleClock = 10388,
+  kTimingOnDemand = 10390,
+  kTimingHandshake = 10391,
+  kTimingImplicit = 10392,
+  kTimingChangeDetection = 10393,
+  kTimingBurstHandshake = 10394,
+  kTimingPipelinedSampleClock = 10395,
+};
+
+enum tEdge : int32_t {
+  kEdgeRising = 10280,
+  kEdgeFalling = 10281,
+};
+
+enum tLevel : int32_t {
+  kLevelLow = 10214,
+  kLevelHigh = 10215,
+  kLevelTristate = 10216,
+};
+
+enum tPolarity : int32_t {
+  kPolarityActiveHigh = 10217,
+  kPolarityActiveLow = 10218,
+};
+
+// Analog-input terminal configurations.
+enum tTerminalConfiguration : int32_t {
+  kTerminalDefault = -1,
+  kTerminalRSE = 10301,
+  kTerminalNRSE = 10302,
+  kTerminalDifferential = 10303,
+  kTerminalPseudoDifferential = 10304,
+};
+
+// The events whose time a task can tell.
+enum tTimestampEvent : int32_t {
+  kTimestampReferenceTrigger = 12490,
+  kTimestampStartTrigger = 12491,
+  kTimestampArmStartTrigger = 14641,
+  kTimestampFirstSample = 16130,
+};
+
+// Kinds of trigger.
+enum tTriggerType : int32_t {
+  kTriggerNone = 10410,
+  kTriggerDigitalEdge = 10411,
+};
+
+}  // namespace nQZVYXA100
+
+namespace nQZMAS100 {
+
+// The states a user sees a task in.
+enum tTaskState : uint32_t {
+  kTaskUnverified = 0,
+  kTaskVerified = 1,
+  kTaskReserved = 2,
+  kTaskCommitted = 3,
+  kTaskRunning = 4,
+  kTaskDone = 5,    // a finite task that has all its samples and is not yet stopped
+  kTaskAborted = 6,
+};
+
+}  // namespace nQZMAS100
+
+namespace nQZMSAI100 {
+
+// Control actions of MAPIControl130.
+enum tControlAction : uint32_t {
+  kActionStart = 0,
+  kActionStop = 1,
+  kActionVerify = 2,
+  kActionCommit = 3,
+  kActionReserve = 4,
+  kActionUnreserve = 5,
+  kActionAbort = 6,
+  kActionUncommit = 7,  // a committed task back to reserved
+};
+
+// Formats of a task's configuration text.
+struct tURL {
+  enum tFileFormat : uint32_t {
+    kFileFormatINI = 0,
+    kFileFormatTabDelimited = 1,
+  };
+};
+
+}  // namespace nQZMSAI100

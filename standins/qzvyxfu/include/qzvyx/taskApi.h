@@ -1,0 +1,207 @@
+// The framework's task functions: creation in every form, destruction,
+// control, waits, timing, triggers and the device operations tasks depend on.
+//
+// Every function does nothing when `status` already holds an error, reports
+// into `status` by the set rule (an error replaces success or a warning, a
+// warning replaces only success), and checks every task pointer against the
+// live tasks (kErrorInvalidTask for a null, unknown or destroyed one). All of
+// them are safe for concurrent callers, also on one task; none of them needs
+// the caller's task lock, and the abort, stop and destroy of a task wake
+// every call blocked in it at once.
+#pragma once
+
+#include <cstdint>
+
+#include <qzpal/tVector.h>
+#include <qzvyx/enums.h>
+#include <qzvyx/iTaskRegistrar.h>
+#include <qzvyx/statusCodes.h>
+#include <qzvyx/tTask.h>
+
+namespace nQZMSAI100 {
+
+using nQZPAL100::tVector;
+using nQZVYXA100::tAcquisitionType;
+using nQZVYXA100::tEdge;
+using nQZVYXA100::tLevel;
+using nQZVYXA100::tPolarity;
+using nQZVYXA100::tTimestampEvent;
+
+// --- Creation and destruction ---
+//
+// A creator makes the task, gives it its channels and settings, makes it
+// live and then, when given a registrar, calls its registerTaskWithHost; an
+// error from the registrar destroys the task again. On success `task` is the
+// new task and `name` its final name; on any error `task` is null and
+// nothing remains. Names are unique among live tasks, ignoring case
+// (kErrorTaskNameInUse); an empty name is completed as "Task <n>".
+//
+// A channel list names the channels to add: until the configuration store
+// holds channels, the physical channels of the configured devices
+// ("Dev1/ai0:3"), each made a channel named after its physical channel with
+// the default settings of its kind (analog channels ±10 V).
+//
+// A task to copy is a live task of that name, or a task of the store at the
+// location given; the copy takes its channels, timing and triggers.
+//
+// A location is empty (this system), a local store ("127.0.0.1:INIFILESTORAGE=<path of an INI file>")
+// or another system's name ("127.0.0.1", "localhost" and "." are this
+// system). Another system gives kErrorRemoteTargetNotSupported.
+
+QZVYXFU_API void MAPICreateTask(tTask*& task, tWideString& name, const tWideString& taskToCopy,
+                                const tWideString& channelList, iTaskRegistrar* registrar, tStatus2& status);
+QZVYXFU_API void MAPICreateTask(tTask*& task, tWideString& name, const tWideString& taskToCopy,
+                                const tWideString& channelList, iTaskRegistrar* registrar,
+                                const tWideString& location, tStatus2& status);
+// A dummy task holds a configuration and verifies it, but never reserves
+// hardware: reserve, commit and start give kErrorDummyTaskCannotRun.
+QZVYXFU_API void MAPICreateDummyTask(tTask*& task, tWideString& name, const tWideString& taskToCopy,
+                                     const tWideString& channelList, iTaskRegistrar* registrar,
+                                     const tWideString& location, tStatus2& status);
+// A scan list of switch connections ("SwitchDev/ch0->com0; SwitchDev/ch1->com0"),
+// entries separated by ';' or '&'; every device it names must be a switch
+// (kErrorNotASwitch) and every channel one of its channels.
+QZVYXFU_API void MAPICreateSwitchScanlist(tTask*& task, tWideString& name, const tWideString& scanList,
+                                          iTaskRegistrar* registrar, tStatus2& status);
+// A watchdog timer task on a device that has a watchdog (kErrorWatchdogNotSupported).
+QZVYXFU_API void CreateWatchdogTimerTask(tTask*& task, tWideString& name, const tWideString& device,
+                                         iTaskRegistrar* registrar, tStatus2& status);
+// With the time-out (seconds, > 0, or -1 for none) and the states the digital
+// lines of the device take when the timer expires (one tLevel per line);
+// kErrorWatchdogSettingsInvalid for another time-out, a count mismatch or a
+// state that is not low, high or tristate.
+QZVYXFU_API void CreateWatchdogTimerTask1620(tTask*& task, tWideString& name, const tWideString& device,
+                                             iTaskRegistrar* registrar, double timeout,
+                                             const tVector<tWideString>& expirationLines,
+                                             const tVector<int32_t>& expirationStates, tStatus2& status);
+// A task of the configuration assistant: copied from `taskToCopy` when it is
+// not empty, then given the assistant's configuration (INI text of one task,
+// as MAPICreateTaskFromString reads it) when that is not empty.
+QZVYXFU_API void MAPICreateAssistantTask(tTask*& task, tWideString& name, const tWideString& taskToCopy,
+                                         iTaskRegistrar* registrar, const tWideString& assistantConfiguration,
+                                         tStatus2& status);
+// A task made from a configuration text of one or more tasks: INI ("[Task <name>]"
+// sections of "key = value" entries) or tab-delimited (a "Task<TAB><name>" line,
+// then "key<TAB>value" lines). An empty name takes the first task of the text
+// under its own name; another name takes the task of that name
+// (kErrorTaskNotInConfiguration). kErrorUnsupportedFileFormat for another
+// format, kErrorConfigurationSyntax for a text or an entry that cannot be read.
+// Keys: Channels, Timing.Type, Timing.SampleMode, Timing.SamplesPerChannel,
+// Timing.Rate, Timing.Source, Timing.ActiveEdge, StartTrigger.Type,
+// StartTrigger.Source, StartTrigger.Edge; values are numbers or the names
+// of the framework's enumerations ("SampleClock", "Finite", "Rising").
+QZVYXFU_API void MAPICreateTaskFromString(tTask*& task, tWideString& name, tURL::tFileFormat format,
+                                          const tWideString& text, iTaskRegistrar* registrar, tStatus2& status);
+// A task from INI text: the task named by the hint, else the first; the new
+// task takes the hint as its name, completed to "<hint> <n>" when a live task
+// has it (the section's own name when the hint is empty).
+QZVYXFU_API void MAPICreateTaskFromINI(tTask*& task, tWideString& nameHint, iTaskRegistrar* registrar,
+                                       const tWideString& iniSource, tStatus2& status);
+// The creation on the fly. `isTaskName` 1: `text` names the task, which is
+// the stored task of that name at `location` when the store has it, else a
+// new empty task of that name; a live task of that name gives
+// kErrorTaskNameInUse. 0: `text` is a channel list for a new task of a
+// completed name. An error in `incomingStatus` is copied and nothing is done.
+QZVYXFU_API void MAPIAutoCreateTask(tTask*& task, tWideString& text, uint32_t isTaskName,
+                                    const tStatus2& incomingStatus, iTaskRegistrar* registrar,
+                                    const tWideString& location, tStatus2& status);
+// Adds the channels of a channel list to a task that is not running
+// (kErrorTaskIsRunning), all or none; the task is then unverified.
+QZVYXFU_API void MAPIAddChannelsToTask(tTask* task, const tWideString& channelList, tStatus2& status);
+// Aborts the task, wakes every call blocked in it, makes it unknown, calls
+// the registrar's unregisterTaskFromHost when given one (also for a task
+// that is not valid, so that the caller's entry goes either way) and frees
+// the task once the last call still inside it has left.
+QZVYXFU_API void MAPIDestroyTask(tTask* task, iTaskRegistrar* registrar, tStatus2& status);
+
+// --- Control ---
+
+// Moves the task by one tControlAction (see the framework's state table in
+// taskModel). `flushEvents` is cleared when the action changed nothing, so
+// that the caller has no pending events to flush. A Stop that ends a finite
+// task before all its samples gives kWarningStoppedBeforeDone. Start of a
+// running task: kErrorTaskAlreadyRunning; another action value:
+// kErrorInvalidControlAction.
+QZVYXFU_API void MAPIControl130(tTask* task, uint32_t action, uint32_t& flushEvents, tStatus2& status);
+// Stops the task at once, without the checks and warnings of Stop, and
+// releases what it reserved; every wait on the task ends with kErrorTaskAborted.
+QZVYXFU_API void MAPIAbort(tTask* task, tStatus2& status);
+// Blocks until the task is done or `timeoutSeconds` (-1: no limit) has
+// passed (kErrorWaitUntilDoneTimedOut). A task that is not running, or that
+// is timed on demand, is done; a stop from another thread ends the wait
+// successfully, an abort with kErrorTaskAborted, a destroy with kErrorInvalidTask.
+QZVYXFU_API void MAPIWaitUntilDone(tTask* task, double timeoutSeconds, tStatus2& status);
+// `isDone` 1 when the task is done (as MAPIWaitUntilDone would return at
+// once), else 0. With a negative `incomingStatus`, `isDone` is 1 without a
+// look at the task, so that a caller's loop over the test ends.
+QZVYXFU_API void MAPIIsTaskDone(tTask* task, int32_t incomingStatus, uint32_t& isDone, tStatus2& status);
+// The time of an event of the task's run (the current one, or the last since
+// its configuration changed), waiting up to `timeoutSeconds` (-1: no limit)
+// for the task to start and the event to come. kErrorTimestampNotAvailable
+// for an event the task has no trigger for, kErrorValueNotSupported for
+// another event value, kErrorTimestampWaitTimedOut.
+QZVYXFU_API void MAPIWaitForValidTimestamp(tTask* task, tTimestampEvent event, double timeoutSeconds,
+                                           tSSTimeAbsolute& time, tStatus2& status);
+// The task's nQZMAS100::tTaskState; kErrorNullOutput for a null pointer.
+QZVYXFU_API void MAPIGetTaskState(tTask* task, uint32_t* state, tStatus2& status);
+
+// --- Timing ---
+//
+// Each replaces the task's timing, all or nothing, and leaves the task
+// unverified; a running task gives kErrorTaskIsRunning. Values are checked
+// at once (sample mode, edge, level and polarity values: kErrorValueNotSupported;
+// a rate that is not positive and finite: kErrorRateOutOfRange; a finite
+// task of 0 samples: kErrorInvalidSampleCount; terminals: kErrorTerminalNotFound),
+// and, once the task has channels, against their devices: a timing type, a
+// sample mode or a rate the device's subsystem cannot do is an error naming
+// the device (kErrorTimingTypeNotSupported, kErrorValueNotSupported,
+// kErrorRateOutOfRange with the allowed minimum and maximum). Verify checks
+// the devices again. A source or terminal is "/<device>/<terminal>", or
+// "<terminal>" of the task's devices; an empty source is the onboard clock.
+
+QZVYXFU_API void MAPICfgSampClkTiming(tTask* task, const tWideString& source, double rate, tEdge activeEdge,
+                                      tAcquisitionType sampleMode, uint64_t samplesPerChannel, tStatus2& status);
+QZVYXFU_API void MAPICfgPipelinedSampClkTiming(tTask* task, const tWideString& source, double rate,
+                                               tEdge activeEdge, tAcquisitionType sampleMode,
+                                               uint64_t samplesPerChannel, tStatus2& status);
+QZVYXFU_API void MAPICfgHandshakingTiming(tTask* task, tAcquisitionType sampleMode, uint64_t samplesPerChannel,
+                                          tStatus2& status);
+QZVYXFU_API void MAPICfgImplicitTiming(tTask* task, tAcquisitionType sampleMode, uint64_t samplesPerChannel,
+                                       tStatus2& status);
+// The lines are digital lines ("Dev1/port0/line0"; whole ports stand for
+// their lines) of devices whose digital input detects changes; at least one.
+QZVYXFU_API void MAPICfgChangeDetectionTiming(tTask* task, const tVector<tWideString>& risingEdgeLines,
+                                              const tVector<tWideString>& fallingEdgeLines,
+                                              tAcquisitionType sampleMode, uint64_t samplesPerChannel,
+                                              tStatus2& status);
+QZVYXFU_API void MAPICfgBurstHandshakingTimingImportClock(tTask* task, tAcquisitionType sampleMode,
+                                                          uint64_t samplesPerChannel, double rate,
+                                                          const tWideString& source, tEdge activeEdge,
+                                                          tLevel pauseWhen, tPolarity readyForTransferEventActiveLevel,
+                                                          tStatus2& status);
+QZVYXFU_API void MAPICfgBurstHandshakingTimingExportClock(tTask* task, tAcquisitionType sampleMode,
+                                                          uint64_t samplesPerChannel, double rate,
+                                                          const tVector<tWideString>& sampleClockOutputTerminals,
+                                                          tPolarity sampleClockPulsePolarity, tLevel pauseWhen,
+                                                          tPolarity readyForTransferEventActiveLevel,
+                                                          tStatus2& status);
+
+// --- Triggers (start and reference triggers on a digital edge) ---
+
+QZVYXFU_API void MAPIDisableStartTrig(tTask* task, tStatus2& status);
+QZVYXFU_API void MAPIDisableRefTrig(tTask* task, tStatus2& status);
+QZVYXFU_API void MAPICfgDigEdgeStartTrig(tTask* task, const tWideString& source, tEdge edge, tStatus2& status);
+QZVYXFU_API void MAPICfgDigEdgeRefTrig(tTask* task, const tWideString& source, tEdge edge,
+                                       uint32_t pretriggerSamples, tStatus2& status);
+
+// --- Devices ---
+
+// Resets the device: aborts every task that holds any of its subsystems.
+QZVYXFU_API void MAPIDeviceReset(const tWideString& device, tStatus2& status);
+// Runs the device's self-test (kErrorSelfTestFailed).
+QZVYXFU_API void MAPIDeviceSelfTest(const tWideString& device, tStatus2& status);
+// The same for a device of the system named by `location` (as the
+// locations of the creators: only this system is reachable).
+QZVYXFU_API void MAPIDeviceSelfTest(const tWideString& device, const tWideString& location, tStatus2& status);
+
+}  // namespace nQZMSAI100

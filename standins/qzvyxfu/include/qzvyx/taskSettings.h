@@ -1,0 +1,110 @@
+// What a task holds besides its state: its channels, its timing and its
+// triggers, as plain values. They become attribute objects once the
+// attribute catalogue exists; each field names the attribute it becomes
+// where that identifier is known.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <qzvyx/enums.h>
+#include <qzvyx/qzvyx.h>
+
+namespace nQZMSAI100 {
+
+using nQZMDBG100::tWideString;
+
+// Timing attribute identifiers.
+inline constexpr uint32_t kAttributeSampleMode = 0x1300;
+inline constexpr uint32_t kAttributeSamplesPerChannel = 0x1310;
+inline constexpr uint32_t kAttributeSampleClockRate = 0x1344;
+inline constexpr uint32_t kAttributeSampleTimingType = 0x1347;
+// Trigger attribute identifiers.
+inline constexpr uint32_t kAttributeStartTriggerSource = 0x1407;
+inline constexpr uint32_t kAttributeReferenceTriggerSource = 0x1434;
+
+// Kinds of channel; the values are the hardware configuration's subsystems.
+enum tChannelKind : uint32_t {
+  kChannelAnalogInput = 0,
+  kChannelAnalogOutput = 1,
+  kChannelDigitalInput = 2,
+  kChannelDigitalOutput = 3,
+  kChannelCounterInput = 4,
+  kChannelCounterOutput = 5,
+};
+
+struct tChannel {
+  tWideString name;             // the channel's name in its task
+  tWideString physicalChannel;  // canonical ("Dev1/ai0", "Dev1/port0/line3")
+  tWideString device;           // the device's configured name
+  tChannelKind kind = kChannelAnalogInput;
+  double minimum = -10.0;       // the expected signal range, in the channel's units
+  double maximum = 10.0;
+  int32_t terminalConfiguration = nQZVYXA100::kTerminalDefault;
+};
+
+// A task's channels, in the order they were added. Names are unique in a
+// task, ignoring case.
+class QZVYXFU_API tChannelList {
+ public:
+  size_t size() const { return _channels.size(); }
+  bool empty() const { return _channels.empty(); }
+  const tChannel& operator[](size_t i) const { return _channels[i]; }
+  const std::vector<tChannel>& channels() const { return _channels; }
+  // The channel of that name (ignoring case), or null.
+  const tChannel* find(const tWideString& name) const;
+  // Whether a channel of the list uses that physical channel.
+  bool usesPhysicalChannel(const tWideString& physicalChannel) const;
+  // Appends copies of `added`, all or none: -201106 (naming the channel) for
+  // a name or physical channel that is already in the list or given twice,
+  // -50352. Nothing when the status holds an error.
+  void add(const std::vector<tChannel>& added, tStatus2& status);
+  // The distinct devices of the channels, in order of first use.
+  std::vector<tWideString> devices() const;
+
+ private:
+  std::vector<tChannel> _channels;
+};
+
+struct tTimingSettings {
+  int32_t timingType = nQZVYXA100::kTimingOnDemand;   // 0x1347
+  int32_t sampleMode = nQZVYXA100::kAcquisitionFinite;  // 0x1300
+  uint64_t samplesPerChannel = 1000;                  // 0x1310
+  double rate = 1000.0;                               // 0x1344: sample clock, pipelined and burst
+  tWideString clockSource;                            // sample clock or imported burst clock; empty: onboard
+  int32_t activeEdge = nQZVYXA100::kEdgeRising;
+  std::vector<tWideString> risingEdgeLines;            // change detection
+  std::vector<tWideString> fallingEdgeLines;
+  std::vector<tWideString> clockOutputTerminals;       // burst with an exported clock
+  int32_t pulsePolarity = nQZVYXA100::kPolarityActiveHigh;
+  int32_t pauseWhen = nQZVYXA100::kLevelHigh;
+  int32_t readyForTransferActiveLevel = nQZVYXA100::kPolarityActiveHigh;
+};
+
+struct tTriggerSettings {
+  int32_t startType = nQZVYXA100::kTriggerNone;
+  tWideString startSource;  // 0x1407
+  int32_t startEdge = nQZVYXA100::kEdgeRising;
+  int32_t referenceType = nQZVYXA100::kTriggerNone;
+  tWideString referenceSource;  // 0x1434
+  int32_t referenceEdge = nQZVYXA100::kEdgeRising;
+  uint32_t pretriggerSamples = 0;
+};
+
+// The kinds of task.
+enum tTaskKind : uint32_t {
+  kTaskKindChannels = 0,  // a task of channels (the usual kind)
+  kTaskKindDummy = 1,     // holds a configuration; never reserves hardware
+  kTaskKindSwitchScan = 2,
+  kTaskKindWatchdog = 3,
+};
+
+struct tWatchdogSettings {
+  tWideString device;
+  double timeout = -1.0;  // seconds; -1: never expires
+  std::vector<tWideString> expirationLines;
+  std::vector<int32_t> expirationStates;  // nQZVYXA100::tLevel, one per line
+};
+
+}  // namespace nQZMSAI100

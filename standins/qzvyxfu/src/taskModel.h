@@ -1,0 +1,217 @@
+// The framework's state of one task and the simulation that runs it.
+//
+// States and actions. A task is unverified, verified, reserved or committed
+// while it does not run (its configured state), running or done while it
+// runs, and aborted after an abort until the next action. Every change of
+// channels, timing or triggers makes it unverified (and releases what it
+// reserved); a running task refuses such changes (kErrorTaskIsRunning).
+//
+//   action      from unverified/verified/aborted     reserved        committed       running / done
+//   Start       verify, reserve, commit, run         commit, run     run             kErrorTaskAlreadyRunning
+//   Stop        nothing                              nothing         nothing         back to the state before Start (200052 when early)
+//   Verify      verify                               nothing         nothing         nothing
+//   Reserve     verify, reserve                      nothing         nothing         nothing
+//   Commit      verify, reserve, commit              commit          nothing         nothing
+//   Unreserve   nothing (aborted: verified)          release         release         stop, release
+//   Uncommit    nothing                              nothing         reserved        nothing
+//   Abort       nothing (wakes waits)                aborted         aborted         aborted
+//
+// "Nothing" clears the caller's flush flag. A task aborted or stopped wakes
+// every wait on it at once. Verify checks that the task has channels of one
+// kind on configured devices and that its timing and triggers suit them;
+// reserve takes the subsystems its channels use on each device (another
+// task holding one: kErrorResourceReserved).
+//
+// Time: a task started with finite timing of N samples at a rate r is done
+// N / r seconds after its start on the monotonic clock; continuous and
+// hardware-timed single-point tasks run until they are stopped; a task timed
+// on demand is done as soon as it runs. Handshaking runs at the device's
+// rate, implicit and change-detection timing at a simulated 1 kHz.
+//
+// Every member locks the task's own mutex; waits release it while they
+// block, so that control, abort and destroy get through.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/enums.h>
+#include <qzvyx/taskSettings.h>
+#include <qzvyx/tTask.h>
+
+#include "frameworkStatus.h"
+
+namespace nQZMSAI100 {
+
+using tClock = std::chrono::steady_clock;
+
+tTaskModel* newTaskModel(tTaskKind kind);  // throws std::bad_alloc
+void deleteTaskModel(tTaskModel* model);
+
+// A device's subsystem as a resource a task reserves. Subsystems 0 to 5 are
+// those of the hardware configuration; switches and watchdogs have their own.
+inline constexpr uint32_t kResourceSwitch = 6;
+inline constexpr uint32_t kResourceWatchdog = 7;
+struct tResource {
+  tWideString device;  // folded
+  uint32_t subsystem;
+  tWideString deviceName;  // as configured, for reports
+  friend bool operator<(const tResource& a, const tResource& b) {
+    return a.device != b.device ? a.device < b.device : a.subsystem < b.subsystem;
+  }
+};
+
+// What a new task takes over from a configuration or another task.
+struct tTaskConfiguration {
+  tChannelList channels;
+  tTimingSettings timing;
+  tTriggerSettings triggers;
+  tWatchdogSettings watchdog;
+  std::vector<tWideString> scanList;  // switch connections, one per entry
+};
+
+class tTaskModel {
+ public:
+  explicit tTaskModel(tTaskKind kind);
+  ~tTaskModel();
+  tTaskModel(const tTaskModel&) = delete;
+  tTaskModel& operator=(const tTaskModel&) = delete;
+
+  void setOwner(const tTask* owner) { _owner = owner; }
+  tTaskKind kind() const { return _kind; }
+
+  // --- Settings ---
+  tTaskConfiguration configuration() const;
+  // Takes a configuration whole (a task that is not live yet).
+  void setConfiguration(tTaskConfiguration configuration);
+  void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
+  // Checks `candidate` (its values, then against the channels' devices) and
+  // makes it the task's timing; the task becomes unverified.
+  void configureTiming(tTimingSettings candidate, tStatus2& status);
+  // Changes the triggers through `change`, checks them and keeps them; the
+  // task becomes unverified.
+  void configureTriggers(const std::function<void(tTriggerSettings&)>& change, tStatus2& status);
+  tTriggerSettings triggers() const;
+
+  // --- Control ---
+  void control(uint32_t action, uint32_t& flushEvents, tStatus2& status);
+  void abort(tStatus2& status);
+  // The end of the task's life: aborted, released, every wait woken with
+  // kErrorInvalidTask, and every later call refused.
+  void shutdown();
+  // Aborts the task when it holds a subsystem of the device (folded name).
+  void abortIfHolding(const tWideString& foldedDevice);
+
+  // --- Waits and queries ---
+  void waitUntilDone(double timeoutSeconds, tStatus2& status);
+  bool isDone() const;
+  void waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeAbsolute& time, tStatus2& status);
+  void waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate, tStatus2& status);
+  nQZMAS100::tTaskState state() const;
+  bool isDestroyed() const;
+
+  iWaitForNextSampleClockExpert* expert() const;
+  void makeExpert(tStatus2& status);
+
+ private:
+  enum tRun { kIdle, kRunning, kAborted };
+  struct tPacing {
+    bool timed = false;   // paced by a clock (not on demand)
+    bool finite = false;  // ends after its samples
+    double rate = 0.0;
+    bool sampleClock = false;  // sample clock, pipelined or burst
+    uint64_t samples = 0;
+  };
+
+  using tLock = std::unique_lock<std::mutex>;
+  // What a wait began with: it ends at its deadline, at an abort or destroy
+  // after its start, and (for waits on a run) when that run ends.
+  struct tWait {
+    tClock::time_point deadline;
+    uint64_t aborts;
+    uint64_t starts;
+  };
+  tWait beginWait(double timeoutSeconds) const;
+  bool waitGoesOn(const tWait& wait, tStatus2& status) const;
+  bool checkUsable(tStatus2& status) const;  // under the lock
+  bool checkChangeable(tStatus2& status) const;
+  void becomeUnverified();
+  bool raiseTo(nQZMAS100::tTaskState target, tStatus2& status);
+  bool verify(tStatus2& status);
+  bool reserve(tStatus2& status);
+  void release();
+  void lowerTo(nQZMAS100::tTaskState configured);
+  void start(tStatus2& status);
+  bool stop(tStatus2& status);
+  bool unreserve();
+  bool abortRun();
+  tPacing pacing() const;
+  tClock::time_point doneAt() const;
+  bool doneNow(tClock::time_point now) const;
+  std::vector<tResource> resources() const;
+  void waitUntil(tLock& lock, tClock::time_point deadline);
+
+  const tTaskKind _kind;
+  const tTask* _owner = nullptr;
+  mutable std::mutex _mutex;
+  std::condition_variable _changed;
+
+  tChannelList _channels;
+  tTimingSettings _timing;
+  tTriggerSettings _triggers;
+  tWatchdogSettings _watchdog;
+  std::vector<tWideString> _scanList;
+
+  nQZMAS100::tTaskState _configured = nQZMAS100::kTaskUnverified;
+  nQZMAS100::tTaskState _beforeStart = nQZMAS100::kTaskUnverified;
+  tRun _run = kIdle;
+  bool _reserved = false;
+  bool _destroyed = false;
+  bool _haveRun = false;  // the last run's times stand until the configuration changes
+  uint64_t _starts = 0;   // counts runs, so that a wait knows its run ended
+  uint64_t _aborts = 0;   // counts aborts, so that a wait knows one came
+  tPacing _runPacing;     // of the current (or last) run
+  tClock::time_point _startedAt{};
+  tClock::time_point _stoppedAt = tClock::time_point::max();
+  std::chrono::system_clock::time_point _startedAtWall{};
+  uint64_t _lastTick = 0;  // the sample clock the last next-clock wait returned on
+  std::unique_ptr<iWaitForNextSampleClockExpert> _expert;
+};
+
+// --- The simulation's shared services (timing.cpp, devices.cpp) ---
+
+// A terminal given as "/device/terminal", or as "terminal" of the channels'
+// first device (of any configured device when there are no channels).
+bool resolveTerminal(tWideText name, const tChannelList& channels, tWideString& canonical, tStatus2& status);
+// The values of a timing, with its terminals made canonical.
+void checkTimingValues(tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
+// The timing against every device subsystem the channels use.
+void checkTimingAgainstDevices(const tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
+// The rate at which a timing paces samples on these channels (0 for on demand).
+double pacingRate(const tTimingSettings& timing, const tChannelList& channels);
+// The trigger sources, made canonical.
+void checkTriggerValues(tTriggerSettings& triggers, const tChannelList& channels, tStatus2& status);
+
+// Takes every resource for the owner, or none (kErrorResourceReserved naming the device).
+bool acquireResources(const tTask* owner, const std::vector<tResource>& resources, tStatus2& status);
+void releaseResources(const tTask* owner);
+
+// The physical channel of that name; false, with the code naming it, when
+// it does not exist.
+bool lookUpPhysicalChannel(std::u16string_view name, nQZMHWCF100::tPhysicalChannel& channel, tStatus2& status);
+// The channels of a channel list of physical channel names.
+void channelsFromList(const tWideString& list, std::vector<tChannel>& channels, tStatus2& status);
+// The configured devices' checks at verify: the channels still exist.
+void checkChannelsExist(const tChannelList& channels, tStatus2& status);
+// Switch scan lists and watchdog settings.
+void checkScanList(const std::vector<tWideString>& entries, tStatus2& status);
+// The devices a scan list names, folded.
+std::vector<tWideString> scanListDevices(const std::vector<tWideString>& entries);
+void checkWatchdog(const tWatchdogSettings& watchdog, tStatus2& status);
+
+}  // namespace nQZMSAI100
