@@ -41,6 +41,10 @@ void traceReturns(tTraceCall& trace, const tStatus2& status, const nQZMSAI100::t
   trace.functionReturn(status.getCode());
 }
 
+// "taskName" when the task is live and its name not empty ("_invalidTask"
+// for a null task), read without the task lock.
+void traceTaskNameUnlocked(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
+
 inline void disposeTracedErrorText(LStrHandle handle) {
   if (handle) DSDisposeHandle(reinterpret_cast<UHandle>(handle));
 }
@@ -68,6 +72,31 @@ int32_t runTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LSt
       if (status.isNotFatal()) work(status);
       detail::traceReturns(trace, status, task, traceResults, errorTextName, tracedErrorText);
     }
+  }
+  detail::disposeTracedErrorText(tracedErrorText);
+  return status.getCode();
+}
+
+// An export on a task that must get through while another thread holds the
+// task's lock (control and abort): the same frame without the lock. The
+// traced "taskName" is read without the lock too (a task's name never
+// changes once it is live), so a blocked holder cannot keep the call out.
+template <class TraceParams, class Work, class TraceResults = tTraceNothing>
+int32_t runUnlockedTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LStrHandle* errorText,
+                              TraceParams&& traceParams, Work&& work, TraceResults&& traceResults = {},
+                              const char* errorTextName = kTracedErrorTextName) {
+  tTraceCall trace(tracedName);
+  if (trace.on()) {
+    detail::traceTaskNameUnlocked(trace.params, task);
+    traceParams(trace.params);
+    trace.endParams();
+  }
+  tStatus2 status;
+  LStrHandle tracedErrorText = nullptr;
+  {
+    tStatusWatcher watcher(status, task, nullptr, errorText);
+    work(status);
+    detail::traceReturns(trace, status, task, traceResults, errorTextName, tracedErrorText);
   }
   detail::disposeTracedErrorText(tracedErrorText);
   return status.getCode();
