@@ -106,6 +106,11 @@ QZOXKAI_API int32_t VyrCreateSwitchScanlist110(uint64_t taskRefObjPtr, LStrHandl
                                                uint8_t autoCleanup, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrCreateWatchdogTimerTask(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle device,
                                                uint8_t autoCleanup, LStrHandle* errorText);
+/* With the time-out and the states (one per line of the named lines) that
+   the device's digital lines take when the timer expires. */
+QZOXKAI_API int32_t VyrCreateWatchdogTimerTask1620(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle device,
+                                                   uint32_t autoCleanup, double timeout, LStrArrayHandle doExpirChans,
+                                                   UHandle doExpirStates, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrCreateTaskForGrpcSession(uint32_t* hostContext, uint64_t taskRefObjPtr,
                                                 LStrHandle sessionName, LStrHandle serverAddress,
                                                 uint32_t serverPort, uint8_t autoCleanup, LStrHandle* errorText);

@@ -9,6 +9,7 @@
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/taskApi.h>
 
+#include "hostbinding/hostArrays.h"
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/oxkTaskRegistration.h"
 #include "source/qzoxkai/oxkframe.h"
@@ -307,6 +308,42 @@ QZOXKAI_API int32_t VyrCreateWatchdogTimerTask(uint64_t taskRefObjPtr, LStrHandl
         tTaskRegistrationCallback callback(taskRefObjPtr, modeOf(autoCleanup));
         nQZMSAI100::tTask* task = nullptr;
         nQZMSAI100::CreateWatchdogTimerTask(task, name.str(), deviceName.str(), &callback, status);
+      });
+}
+
+QZOXKAI_API int32_t VyrCreateWatchdogTimerTask1620(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle device,
+                                                   uint32_t autoCleanup, double timeout, LStrArrayHandle doExpirChans,
+                                                   UHandle doExpirStates, LStrHandle* errorText) {
+  auto channels = reinterpret_cast<tHostStringArrayHandle>(doExpirChans);
+  return runCreator(
+      "VyrCreateWatchdogTimerTask", taskName, errorText,
+      [&](tTraceDescriptors& p) {
+        p.scalar("taskRefObjPtr", taskRefObjPtr, kTraceReference);
+        p.text("taskName", taskName);
+        p.text("device", device);
+        p.scalar("autoCleanup", autoCleanup, kTraceBool);
+        p.scalar("timeout", timeout, kTraceF64Interval);
+        p.stringArray("doExpirChans", reinterpret_cast<UHandle>(doExpirChans));
+        p.numericArray("doExpirStates", doExpirStates, 1, 4, kTraceI32Array);
+      },
+      [&](tStatus2& status) {
+        tWide name, deviceName;
+        filtered(taskName, name, status);
+        filtered(device, deviceName, status);
+        std::vector<tWide> lineNames;
+        std::vector<uint32_t> stateValues;
+        hostStringArrayToWideStrings(channels, lineNames, status);
+        hostU32ArrayToVector(doExpirStates, stateValues, status);
+        nQZPAL100::tVector<std::u16string> lines;
+        nQZPAL100::tVector<int32_t> states;
+        for (const tWide& line : lineNames)
+          if (!lines.push_back(line.str())) RAISE(status, kErrorHostMemory);
+        for (uint32_t state : stateValues)
+          if (!states.push_back(int32_t(state))) RAISE(status, kErrorHostMemory);
+        tTaskRegistrationCallback callback(taskRefObjPtr, modeOf(autoCleanup));
+        nQZMSAI100::tTask* task = nullptr;
+        nQZMSAI100::CreateWatchdogTimerTask1620(task, name.str(), deviceName.str(), &callback, timeout, lines, states,
+                                                status);
       });
 }
 
