@@ -3,14 +3,30 @@
 #include <atomic>
 #include <thread>
 
+#include <qzmhwcfu_testing.h>
+
 #include "taskTestSupport.h"
 
 namespace {
 
 using namespace taskTest;
 
+// A device per thread, so that no start finds its subsystem reserved.
+std::u16string devices(int count) {
+  std::string text;
+  for (int d = 0; d < count; ++d)
+    text += "[Device SimDev" + std::to_string(d) + "]\nGUID = {5A1D0C3E-7B42-4F0E-9C11-0000000E000" +
+            std::to_string(d) +
+            "}\nCategory = Multifunction\nSimulated = 1\nAI.Channels = 2\nAI.Ranges = -10:10\n"
+            "AI.TerminalConfigurations = RSE\nAI.TimingTypes = OnDemand, SampleClock\n"
+            "AI.SampleModes = Finite, Continuous\nAI.MinRate = 0.1\nAI.MaxRate = 250000\n";
+  return std::u16string(text.begin(), text.end());
+}
+
 TEST_F(TaskTest, OwnTasksAndASharedTaskFromManyThreads) {
-  tTask* shared = create("shared", "Dev1/ai15");
+  qzmhwcfTesting::tScopedConfiguration configuration(devices(9));
+  ASSERT_TRUE(configuration.loaded()) << configuration.errorLine();
+  tTask* shared = create("shared", "SimDev8/ai0");
   ASSERT_EQ(sampleClock(shared, kContinuous, 1000), 0);
   std::atomic<int> failures{0};
   std::atomic<bool> ownDone{false};
@@ -19,18 +35,16 @@ TEST_F(TaskTest, OwnTasksAndASharedTaskFromManyThreads) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 10; ++i) {
         const std::string name = "own" + std::to_string(t) + "_" + std::to_string(i);
-        const std::string channel = "Dev1/ai" + std::to_string(t);
+        const std::string channel = "SimDev" + std::to_string(t) + "/ai0:1";
         RefnumCookie refnum = oxkrtTesting::newRefnum(name);
         LStrHandle n = oxkrtTest::hostString(name), c = oxkrtTest::hostString(channel);
         LStrHandle text = nullptr;
         int32_t code = VyrCreateTask110(refnum, n, nullptr, 1, c, &text);
         tTask* task = sessionOf(refnum);
-        // Devices are shared: a start may find the subsystem reserved by another thread's task.
         if (code == 0) code = VyrCfgSampClkTiming(task, nullptr, 10000, kRising, kFinite, 20, &text);
-        if (code == 0 && VyrControl(task, 0, &text) == 0) {
-          if (VyrWaitUntilDone(task, 10.0, &text) != 0) ++failures;
-          if (VyrControl(task, 1, &text) < 0) ++failures;
-        }
+        if (code == 0) code = VyrControl(task, 0, &text);
+        if (code == 0) code = VyrWaitUntilDone(task, 10.0, &text);
+        if (code == 0) code = VyrControl(task, 1, &text);
         if (code != 0 || VyrDestroyTask110(refnum, &text) != 0) ++failures;
         for (LStrHandle* h : {&n, &c, &text})
           if (*h) DSDisposeHandle(reinterpret_cast<UHandle>(*h));
