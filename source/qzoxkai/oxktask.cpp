@@ -543,8 +543,8 @@ QZOXKAI_API int32_t VyrControl(VyrTaskHandle task, uint32_t action, LStrHandle* 
       [&](tTraceDescriptors& p) { traceLabel(p, "controlMode", controlLabel(action)); },
       [&](tStatus2& status) {
         controlTask(asTask(task), asTask(task), action, 0, status);
-        if (status.getCode() == kWarningStoppedBeforeDone) reportStatusToHost(status, asTask(task), nullptr, errorText);
-      });
+      },
+      tTraceNothing{}, kWarningStoppedBeforeDone);
 }
 
 QZOXKAI_API int32_t VyrControl1620(VyrTaskHandle task, uint32_t action, int32_t incomingStatus,
@@ -560,8 +560,8 @@ QZOXKAI_API int32_t VyrControl1620(VyrTaskHandle task, uint32_t action, int32_t 
           mapiAbort(asTask(task), status);
         else
           controlTask(asTask(task), asTask(task), action, incomingStatus, status);
-        if (status.getCode() == kWarningStoppedBeforeDone) reportStatusToHost(status, asTask(task), nullptr, errorText);
-      });
+      },
+      tTraceNothing{}, kWarningStoppedBeforeDone);
 }
 
 QZOXKAI_API int32_t VyrAbort(VyrTaskHandle task, uint32_t action, LStrHandle* errorText) {

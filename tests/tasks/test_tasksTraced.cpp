@@ -49,6 +49,20 @@ TEST_F(TracedTasks, CreationAndTimingTraceTheirParametersInOrder) {
     if (call.function == "VyrControl") EXPECT_EQ(call.params[1].bytes, "Stop");
 }
 
+TEST_F(TracedTasks, AStopBeforeAllSamplesTracesItsWarningText) {
+  tTask* task = create("tracedEarly");
+  ASSERT_EQ(sampleClock(task, kFinite, 100000), 0);
+  ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
+  tool->clear();
+  ASSERT_EQ(VyrControl(task, 1, &errorText), nQZMSAI100::kWarningStoppedBeforeDone);
+  auto calls = tool->calls();
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].results.size(), 2u);
+  EXPECT_EQ(calls[0].results[0].name, "extendedErrorInfoForPeekr");
+  EXPECT_EQ(calls[0].results[0].bytes, oxkrtTest::text(errorText));
+  EXPECT_NE(calls[0].results[0].bytes.find("tracedEarly"), std::string::npos);
+}
+
 TEST_F(TracedTasks, TheDummyCreatorsAreNotTraced) {
   RefnumCookie refnum = oxkrtTesting::newRefnum("dummy");
   LStrHandle name = oxkrtTest::hostString("dummy");
