@@ -421,6 +421,34 @@ TEST_F(TaskTest, VersionedCreatorsReachTheirFrameworkForms) {
   oxkrtTest::dispose(channels);
 }
 
+TEST_F(TaskTest, TheHostContextNamesTheStoreHandedToTheFramework) {
+  uint32_t context = 5;
+  oxkrtTesting::setConfigSetting(5, "QZ-Vyrex.ApplicationStorageFile", "five.ini");
+  LStrHandle name = hostString("inContext");
+  RefnumCookie refnum = oxkrtTesting::newRefnum("inContext");
+  EXPECT_EQ(VyrCreateTask140(&context, refnum, name, nullptr, 1, nullptr, &errorText), 0) << text(errorText);
+  auto calls = qzvyxTesting::callsTo("MAPICreateTask");
+  ASSERT_EQ(calls.size(), 1u);
+  const std::string location = calls[0]["location"];
+  EXPECT_EQ(location.rfind("127.0.0.1:INIFILESTORAGE=", 0), 0u) << location;
+  EXPECT_EQ(location.substr(location.size() - 8), "five.ini") << location;
+  EXPECT_EQ(VyrDestroyTask110(refnum, nullptr), 0);
+  oxkrtTest::dispose(name);
+}
+
+TEST_F(TaskTest, TheTimestampWaitCopiesTheFrameworksTimeAndRegistersTheAbort) {
+  tTask* task = create("stamped");
+  ASSERT_EQ(sampleClock(task, kContinuous, 1000), 0);
+  ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
+  uint32_t words[4] = {};
+  EXPECT_EQ(VyrWaitForValidTimestamp(task, 16130, 5.0, words, &errorText), 0) << text(errorText);
+  EXPECT_GT(words[2], 0u) << "seconds since 1970";
+  EXPECT_EQ(oxkrtTesting::cleanupCalls().size(), 2u) << "registered and removed";
+  uint32_t untouched[4] = {1, 2, 3, 4};
+  EXPECT_EQ(VyrWaitForValidTimestamp(task, 1, 1.0, untouched, &errorText), nQZMSAI100::kErrorValueNotSupported);
+  EXPECT_EQ(untouched[0] | untouched[1] | untouched[2] | untouched[3], 0u) << "the zero time on an error";
+}
+
 TEST_F(TaskTest, TheIniCreatorAlwaysAsksForTheHostsCleanup) {
   RefnumCookie refnum = oxkrtTesting::newRefnum("fromIni");
   LStrHandle hint = hostString("fromIni"), ini = hostString("[Task fromIni]\nChannels = Dev1/ai0\n");

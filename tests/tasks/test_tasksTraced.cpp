@@ -63,6 +63,15 @@ TEST_F(TracedTasks, AStopBeforeAllSamplesTracesItsWarningText) {
   EXPECT_NE(calls[0].results[0].bytes.find("tracedEarly"), std::string::npos);
 }
 
+TEST_F(TracedTasks, TheOlderHostContextCreatorTracesAsTheNewer) {
+  RefnumCookie refnum = oxkrtTesting::newRefnum("older130");
+  LStrHandle name = oxkrtTest::hostString("older130");
+  EXPECT_EQ(VyrCreateTask130(nullptr, refnum, name, nullptr, 0, nullptr, &errorText), 0);
+  EXPECT_EQ(params("VyrCreateTask140"), "taskRefObjPtr:15,newTaskName:79,taskToCopy:79,autoCleanup:21,channelList:79");
+  EXPECT_EQ(VyrDestroyTask110(refnum, nullptr), 0);
+  oxkrtTest::dispose(name);
+}
+
 TEST_F(TracedTasks, TheDummyCreatorsAreNotTraced) {
   RefnumCookie refnum = oxkrtTesting::newRefnum("dummy");
   LStrHandle name = oxkrtTest::hostString("dummy");
