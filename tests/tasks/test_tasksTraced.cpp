@@ -45,8 +45,9 @@ TEST_F(TracedTasks, CreationAndTimingTraceTheirParametersInOrder) {
             "taskName:79,source:79,rate:19,activeEdge:3,sampleMode:3,samplesPerChannel:95");
   EXPECT_EQ(VyrControl1620(task, 1, -1, &errorText), 0);
   EXPECT_EQ(params("VyrControl"), "taskName:79,controlMode:79,incomingStatus:3");
-  for (const auto& call : tool->calls())
+  for (const auto& call : tool->calls()) {
     if (call.function == "VyrControl") EXPECT_EQ(call.params[1].bytes, "Stop");
+  }
 }
 
 TEST_F(TracedTasks, AStopBeforeAllSamplesTracesItsWarningText) {
