@@ -46,7 +46,9 @@ TEST_F(TracedTasks, CreationAndTimingTraceTheirParametersInOrder) {
   EXPECT_EQ(VyrControl1620(task, 1, -1, &errorText), 0);
   EXPECT_EQ(params("VyrControl"), "taskName:79,controlMode:79,incomingStatus:3");
   for (const auto& call : tool->calls()) {
-    if (call.function == "VyrControl") EXPECT_EQ(call.params[1].bytes, "Stop");
+    if (call.function == "VyrControl") {
+      EXPECT_EQ(call.params[1].bytes, "Stop");
+    }
   }
 }
 
