@@ -74,6 +74,111 @@ QZOXKAI_API void VyrErrorReportOverrideReportLanguage(uint32_t language);
 QZOXKAI_API void VyrErrorReportUseDefaultLanguage(void);
 QZOXKAI_API void VyrSetErrorReportStringFormat(uint32_t format);
 
+/* Tasks. A task is the framework's object behind a host refnum, handed to
+   the host as an opaque pointer; every export checks it against the live
+   tasks, so a stale or unknown one gives an error status. `refObjPtr` is the
+   host's reference for the refnum that the new task is registered under;
+   `autoCleanup` non-zero lets the host's refnum clean-up destroy the task. */
+typedef void* VyrTaskHandle;
+
+QZOXKAI_API int32_t VyrCreateTask(LStrHandle oxktask, LStrHandle taskToCopy, uint64_t* taskID, LStrHandle channels,
+                                  LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTask110(uint64_t refObjPtr, LStrHandle newTaskName, LStrHandle taskToCopy,
+                                     uint8_t autoCleanup, LStrHandle channelList, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTask120(uint64_t refObjPtr, LStrHandle newTaskName, LStrHandle taskToCopy,
+                                     uint8_t autoCleanup, LStrHandle channelList, LStrHandle remoteTarget,
+                                     LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTask130(uint32_t* hostContext, uint64_t taskRefObjPtr, LStrHandle newTaskName,
+                                     LStrHandle taskToCopy, uint8_t autoCleanup, LStrHandle channelList,
+                                     LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTask140(uint32_t* hostContext, uint64_t taskRefObjPtr, LStrHandle newTaskName,
+                                     LStrHandle taskToCopy, uint8_t autoCleanup, LStrHandle channelList,
+                                     LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateDummyTask(uint32_t* hostContext, uint64_t taskRefObjPtr, LStrHandle newTaskName,
+                                       LStrHandle taskToCopy, uint8_t autoCleanup, LStrHandle channelList,
+                                       LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateRemoteDummyTask(uint64_t refObjPtr, LStrHandle newTaskName, LStrHandle taskToCopy,
+                                             uint8_t autoCleanup, LStrHandle channelList, LStrHandle remoteTarget,
+                                             LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateSwitchScanlist(LStrHandle taskName, LStrHandle oxkScanlist, uint64_t* deviceTaskID,
+                                            LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateSwitchScanlist110(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle oxkScanlist,
+                                               uint8_t autoCleanup, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateWatchdogTimerTask(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle device,
+                                               uint8_t autoCleanup, LStrHandle* errorText);
+/* With the time-out and the states (one per line of the named lines) that
+   the device's digital lines take when the timer expires. */
+QZOXKAI_API int32_t VyrCreateWatchdogTimerTask1620(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle device,
+                                                   uint32_t autoCleanup, double timeout, LStrArrayHandle doExpirChans,
+                                                   UHandle doExpirStates, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTaskForGrpcSession(uint32_t* hostContext, uint64_t taskRefObjPtr,
+                                                LStrHandle sessionName, LStrHandle serverAddress,
+                                                uint32_t serverPort, uint8_t autoCleanup, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateAssistantTask(uint64_t taskRefObjPtr, LStrHandle newTaskName, LStrHandle taskToCopy,
+                                           uint8_t autoCleanup, LStrHandle assistantConfiguration,
+                                           LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTaskFromString(uint64_t taskRefObjPtr, LStrHandle newTaskName, uint32_t fileFormat,
+                                            LStrHandle configuration, uint8_t autoCleanup, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTaskFromINI(uint64_t taskRefObjPtr, LStrHandle taskNameHint, LStrHandle iniSource);
+QZOXKAI_API int32_t VyrAddChannelsToTask(VyrTaskHandle task, LStrHandle channels, LStrHandle* errorText);
+
+QZOXKAI_API int32_t VyrDestroyTask(VyrTaskHandle task, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrDestroyTask110(RefnumCookie refnum, LStrHandle* errorText);
+/* The host's create and destroy procedures of a task refnum. */
+QZOXKAI_API int32_t VyrAutoCreateTask(LStrHandle* channelList, uint64_t* sessionID);
+QZOXKAI_API int32_t VyrAutoCreateSessionWithOXKContext(LStrHandle* channelList, uint64_t* sessionID,
+                                                       uint32_t* oxkAppRef);
+QZOXKAI_API int32_t VyrAutoDestroyTask(VyrTaskHandle task);
+
+/* Control actions: 0 Start, 1 Stop, 2 Verify, 3 Commit, 4 Reserve,
+   5 Unreserve, 6 Abort (VyrControl1620 only), 7 Uncommit. */
+QZOXKAI_API int32_t VyrControl(VyrTaskHandle task, uint32_t action, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrControl1620(VyrTaskHandle task, uint32_t action, int32_t incomingStatus,
+                                   LStrHandle* errorText);
+QZOXKAI_API int32_t VyrAbort(VyrTaskHandle task, uint32_t action, LStrHandle* errorText);
+/* The procedure the library registers with the host around blocking calls. */
+QZOXKAI_API int32_t VyrAbortTaskFromOXKAbortButton(uintptr_t task);
+
+QZOXKAI_API int32_t VyrWaitUntilDone(VyrTaskHandle task, double timeoutInSec, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrIsTaskDone(VyrTaskHandle task, int32_t incomingStatus, uint8_t* isDone,
+                                  LStrHandle* errorText);
+QZOXKAI_API int32_t VyrWaitForNextSampleClock(VyrTaskHandle task, double timeoutInSec, uint8_t* isLate,
+                                              LStrHandle* errorText);
+QZOXKAI_API int32_t VyrWaitForValidTimestamp(VyrTaskHandle task, int32_t timestampEvent, double timeout,
+                                             uint32_t* absoluteTime, LStrHandle* errorText);
+/* The attribute the task was last asked for, and its clearing (for tests of
+   host programs). */
+QZOXKAI_API int32_t VyrTestLastQueriedAttribute(VyrTaskHandle task, uint32_t* attribute);
+QZOXKAI_API int32_t VyrTestClearLastQueriedAttribute(VyrTaskHandle task);
+QZOXKAI_API int32_t VyrDeviceReset(LStrHandle deviceID, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrDeviceSelfTest(LStrHandle deviceID, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrDeviceSelfTest110(LStrHandle deviceID, LStrHandle location, LStrHandle* errorText);
+
+/* Timing. */
+QZOXKAI_API int32_t VyrCfgSampClkTiming(VyrTaskHandle task, LStrHandle source, double rate, int32_t activeEdge,
+                                        int32_t sampleMode, uint64_t samplesPerChannel, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgPipelinedSampClkTiming(VyrTaskHandle task, LStrHandle source, double rate,
+                                                 int32_t activeEdge, int32_t sampleMode, uint64_t samplesPerChannel,
+                                                 LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgHandshakingTiming(VyrTaskHandle task, int32_t sampleMode, uint64_t samplesPerChannel,
+                                            LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgImplicitTiming(VyrTaskHandle task, int32_t sampleMode, uint64_t samplesPerChannel,
+                                         LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgChangeDetectionTiming(VyrTaskHandle task, LStrHandle risingEdgeChan,
+                                                LStrHandle fallingEdgeChan, int32_t sampleMode,
+                                                uint64_t samplesPerChannel, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgBurstHandshakingTimingImportClock(VyrTaskHandle task, int32_t sampleMode,
+                                                            uint64_t samplesPerChannel, double rate, LStrHandle source,
+                                                            int32_t activeEdge, int32_t pauseWhen,
+                                                            int32_t readyForTransferEventActiveLevel,
+                                                            LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgBurstHandshakingTimingExportClock(VyrTaskHandle task, int32_t sampleMode,
+                                                            uint64_t samplesPerChannel, double rate,
+                                                            LStrHandle sampleClockOutputTerm,
+                                                            int32_t sampleClockPulsePolarity, int32_t pauseWhen,
+                                                            int32_t readyForTransferEventActiveLevel,
+                                                            LStrHandle* errorText);
+
 #ifdef __cplusplus
 }
 

@@ -201,9 +201,10 @@ class tTraceDescriptors {
 // One traced call.
 class tTraceCall {
  public:
-  // Runs the gate and, when tracing is on, gets the cookie for `tracedName`.
+  // Runs the gate and, when tracing is on, gets the cookie for `tracedName`;
+  // a null name is a call that is never traced.
   explicit tTraceCall(const char* tracedName) {
-    if (isTracingOn()) _cookie = getTraceCookie(tracedName);
+    if (tracedName && isTracingOn()) _cookie = getTraceCookie(tracedName);
   }
   tTraceCall(const tTraceCall&) = delete;
   tTraceCall& operator=(const tTraceCall&) = delete;

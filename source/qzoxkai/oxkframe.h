@@ -33,13 +33,18 @@ namespace detail {
 // Steps 5 and 6 of the frame for what the work left in `status`.
 template <class TraceResults>
 void traceReturns(tTraceCall& trace, const tStatus2& status, const nQZMSAI100::tTask* task,
-                  TraceResults& traceResults, const char* errorTextName, LStrHandle& tracedErrorText) {
+                  TraceResults& traceResults, const char* errorTextName, LStrHandle& tracedErrorText,
+                  bool withText) {
   if (!trace.on()) return;
   traceResults(trace.results);
-  if (status.isFatal()) reportStatusToHost(status, task, nullptr, &tracedErrorText);
+  if (withText) reportStatusToHost(status, task, nullptr, &tracedErrorText);
   trace.results.text(errorTextName, tracedErrorText);
   trace.functionReturn(status.getCode());
 }
+
+// "taskName" when the task is live and its name not empty ("_invalidTask"
+// for a null task), read without the task lock.
+void traceTaskNameUnlocked(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
 
 inline void disposeTracedErrorText(LStrHandle handle) {
   if (handle) DSDisposeHandle(reinterpret_cast<UHandle>(handle));
@@ -66,8 +71,37 @@ int32_t runTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LSt
       // Released before the watcher writes the caller's text.
       tTaskMutexLock lock(task, status);
       if (status.isNotFatal()) work(status);
-      detail::traceReturns(trace, status, task, traceResults, errorTextName, tracedErrorText);
+      detail::traceReturns(trace, status, task, traceResults, errorTextName, tracedErrorText, status.isFatal());
     }
+  }
+  detail::disposeTracedErrorText(tracedErrorText);
+  return status.getCode();
+}
+
+// An export on a task that must get through while another thread holds the
+// task's lock (control and abort): the same frame without the lock. The
+// traced "taskName" is read without the lock too (a task's name never
+// changes once it is live), so a blocked holder cannot keep the call out.
+// A non-zero `warningWithText` is a warning that gets the error text too.
+template <class TraceParams, class Work, class TraceResults = tTraceNothing>
+int32_t runUnlockedTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LStrHandle* errorText,
+                              TraceParams&& traceParams, Work&& work, TraceResults&& traceResults = {},
+                              int32_t warningWithText = 0, const char* errorTextName = kTracedErrorTextName) {
+  tTraceCall trace(tracedName);
+  if (trace.on()) {
+    detail::traceTaskNameUnlocked(trace.params, task);
+    traceParams(trace.params);
+    trace.endParams();
+  }
+  tStatus2 status;
+  LStrHandle tracedErrorText = nullptr;
+  {
+    tStatusWatcher watcher(status, task, nullptr, errorText);
+    work(status);
+    const bool textedWarning = warningWithText != 0 && status.getCode() == warningWithText;
+    detail::traceReturns(trace, status, task, traceResults, errorTextName, tracedErrorText,
+                         status.isFatal() || textedWarning);
+    if (textedWarning) reportStatusToHost(status, task, nullptr, errorText);
   }
   detail::disposeTracedErrorText(tracedErrorText);
   return status.getCode();
@@ -89,7 +123,7 @@ int32_t runExport(const char* tracedName, LStrHandle taskName, LStrHandle* error
   {
     tStatusWatcher watcher(status, nullptr, taskName, errorText);
     work(status);
-    detail::traceReturns(trace, status, nullptr, traceResults, errorTextName, tracedErrorText);
+    detail::traceReturns(trace, status, nullptr, traceResults, errorTextName, tracedErrorText, status.isFatal());
   }
   detail::disposeTracedErrorText(tracedErrorText);
   return status.getCode();

@@ -33,13 +33,11 @@ struct tStaticHostString {
   LStr* pointer;
   LStrHandle handle() { return &pointer; }
 };
-tStaticHostString gClassName{5, "QZVYR", nullptr};
-tStaticHostString gTypeName{4, "Task", nullptr};
+// Each points at itself from the start, so that flushes on many threads only read it.
+tStaticHostString gClassName{5, "QZVYR", reinterpret_cast<LStr*>(&gClassName)};
+tStaticHostString gTypeName{4, "Task", reinterpret_cast<LStr*>(&gTypeName)};
 
-LStrHandle staticHandle(tStaticHostString& s) {
-  s.pointer = reinterpret_cast<LStr*>(&s);
-  return s.handle();
-}
+LStrHandle staticHandle(tStaticHostString& s) { return s.handle(); }
 
 void raise(tStatusRecord& status, int32_t code, uint32_t line) {
   setStatusRecordCode(status, code, kComponent, kSource, line);

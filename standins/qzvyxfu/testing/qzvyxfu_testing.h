@@ -201,6 +201,9 @@ struct tTaskSnapshot {
   std::vector<std::u16string> scanList;
 };
 QZVYXFU_API bool snapshotOf(const nQZMSAI100::tTask* task, tTaskSnapshot& snapshot);
+// Records `attribute` as the task's last queried attribute, as an attribute
+// read of the task does; false for a task that is not live.
+QZVYXFU_API bool recordQueriedAttribute(const nQZMSAI100::tTask* task, uint32_t attribute);
 
 // The call log: every framework entry point of the task model, in call
 // order, with its arguments decoded as UTF-8 text (tasks by name,
