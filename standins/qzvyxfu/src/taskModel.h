@@ -41,6 +41,7 @@
 #include <vector>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/attributes/tAttributeOwner.h>
 #include <qzvyx/enums.h>
 #include <qzvyx/taskSettings.h>
 #include <qzvyx/tTask.h>
@@ -123,6 +124,21 @@ class tTaskModel {
   iWaitForNextSampleClockExpert* expert() const;
   void makeExpert(tStatus2& status);
 
+  // --- Timing attributes ---
+  // The task's attribute owner and its two timing objects. The catalogued
+  // timing values (sample timing type, sample mode, samples per channel,
+  // rate) live in their attributes, the clock master's being the ones the
+  // task runs with; the timing exports write both masters.
+  tAttributeOwner& taskAttributes() { return _taskAttributes; }
+  tAttributeOwner& clockMaster() { return _clockMaster; }
+  tAttributeOwner& triggerMaster() { return _triggerMaster; }
+  // Before the caller hands out the attributes: a running task refuses
+  // changes to them, and a destroyed one gives kErrorInvalidTask.
+  bool prepareAttributeUse(tStatus2& status);
+  // After an attribute changed: the task becomes unverified (when it does
+  // not run).
+  void attributesChanged(tStatus2& status);
+
  private:
   enum tRun { kIdle, kRunning, kAborted };
   struct tPacing {
@@ -160,6 +176,10 @@ class tTaskModel {
   bool doneNow(tClock::time_point now) const;
   std::vector<tResource> resources() const;
   void waitUntil(tLock& lock, tClock::time_point deadline);
+  // The timing with its catalogued values taken from the clock master.
+  tTimingSettings currentTiming() const;
+  // Writes the catalogued values into both masters, as set and verified.
+  void storeTiming(const tTimingSettings& timing);
 
   std::atomic<uint32_t> _lastQueriedAttribute{0};
   const tTaskKind _kind;
@@ -167,8 +187,14 @@ class tTaskModel {
   mutable std::mutex _mutex;
   std::condition_variable _changed;
 
+  // Declared before the channels and timing so that they outlive nothing
+  // that refers to them; the masters leave their parent first.
+  tAttributeOwner _taskAttributes{tAttributeOwnerKind::kTask};
+  tAttributeOwner _clockMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
+  tAttributeOwner _triggerMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
+
   tChannelList _channels;
-  tTimingSettings _timing;
+  tTimingSettings _timing;  // the values not catalogued yet; see currentTiming
   tTriggerSettings _triggers;
   tWatchdogSettings _watchdog;
   std::vector<tWideString> _scanList;

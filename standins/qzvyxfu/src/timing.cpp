@@ -5,6 +5,7 @@
 
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/taskApi.h>
+#include <qzvyx/timingAttributes.h>
 
 #include "callLog.h"
 #include "taskModel.h"
@@ -436,6 +437,65 @@ void MAPICfgDigEdgeRefTrig(tTask* task, const tWideString& source, tEdge edge, u
     t.referenceEdge = edge;
     t.pretriggerSamples = pretriggerSamples;
   });
+}
+
+}  // namespace nQZMSAI100
+
+// --- Timing attributes ---
+
+namespace nQZMSAI100 {
+
+namespace {
+
+enum class tMasters { kClock, kTrigger, kBoth };
+
+void appendTimingAttributes(tTask& task, tMasters masters, nQZMEL200::tAttributeID identifier,
+                            tAttributePtrList& attributes, tStatus2& status) {
+  if (status.isFatal()) return;
+  tTaskUse use(&task, status);
+  if (!use || !use.model().prepareAttributeUse(status)) return;
+  auto append = [&](tAttributeOwner& owner) {
+    nQZMEL200::iAttribute* attribute = owner.getAttribute(identifier);
+    if (attribute && !attributes.push_back(attribute))
+      setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  };
+  if (masters != tMasters::kTrigger) append(use.model().clockMaster());
+  if (masters != tMasters::kClock && status.isNotFatal()) append(use.model().triggerMaster());
+}
+
+}  // namespace
+
+const tDeviceNameList& emptyDeviceListW() noexcept {
+  static const tDeviceNameList empty;
+  return empty;
+}
+
+void getClockMasterTimingAttributePtrList(tTask& task, const tDeviceNameList&, nQZMEL200::tAttributeID identifier,
+                                          tAttributePtrList& attributes, tStatus2& status) {
+  appendTimingAttributes(task, tMasters::kClock, identifier, attributes, status);
+}
+
+void getTriggerMasterTimingAttributePtrList(tTask& task, const tDeviceNameList&, nQZMEL200::tAttributeID identifier,
+                                            tAttributePtrList& attributes, tStatus2& status) {
+  appendTimingAttributes(task, tMasters::kTrigger, identifier, attributes, status);
+}
+
+void getTimingAttributePtrList(tTask& task, const tDeviceNameList&, nQZMEL200::tAttributeID identifier,
+                               tAttributePtrList& attributes, tStatus2& status) {
+  appendTimingAttributes(task, tMasters::kBoth, identifier, attributes, status);
+}
+
+void verifyAttributes(tTask& task, tStatus2& status) {
+  if (status.isFatal()) return;
+  tTaskUse use(&task, status);
+  if (!use || !use.model().prepareAttributeUse(status)) return;
+  use.model().taskAttributes().verifyAttributes(status);
+}
+
+void setAttributeStateNotVerified(tTask& task, tStatus2& status) {
+  if (status.isFatal()) return;
+  tTaskUse use(&task, status);
+  if (use) use.model().attributesChanged(status);
 }
 
 }  // namespace nQZMSAI100
