@@ -109,12 +109,33 @@ tTimingSettings tTaskModel::currentTiming() const {
 }
 
 void tTaskModel::storeTiming(const tTimingSettings& timing) {
-  for (tAttributeOwner* master : {&_clockMaster, &_triggerMaster}) {
-    writeTiming(*master, kAttributeSampleTimingType, timing.timingType);
-    writeTiming(*master, kAttributeSampleMode, timing.sampleMode);
-    writeTiming(*master, kAttributeSamplesPerChannel, timing.samplesPerChannel);
-    writeTiming(*master, kAttributeSampleClockRate, timing.rate);
+  auto write = [&](tAttributeOwner& owner) {
+    writeTiming(owner, kAttributeSampleTimingType, timing.timingType);
+    writeTiming(owner, kAttributeSampleMode, timing.sampleMode);
+    writeTiming(owner, kAttributeSamplesPerChannel, timing.samplesPerChannel);
+    writeTiming(owner, kAttributeSampleClockRate, timing.rate);
+  };
+  write(_clockMaster);
+  write(_triggerMaster);
+  for (const auto& follower : _clockFollowers) write(*follower);
+  for (const auto& follower : _triggerFollowers) write(*follower);
+}
+
+tAttributeOwner* tTaskModel::addTimingObject(bool followsTriggerMaster, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkUsable(status)) return nullptr;
+  auto& followers = followsTriggerMaster ? _triggerFollowers : _clockFollowers;
+  try {
+    auto owner = std::make_unique<tAttributeOwner>(tAttributeOwnerKind::kTiming, &_taskAttributes);
+    owner->createCatalogueAttributes(status);
+    if (status.isFatal()) return nullptr;
+    followers.push_back(std::move(owner));
+  } catch (const std::bad_alloc&) {
+    setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    return nullptr;
   }
+  _taskAttributes.setAttributeStateNotVerified(status);
+  return followers.back().get();
 }
 
 bool tTaskModel::prepareAttributeUse(tStatus2& status) {

@@ -132,6 +132,13 @@ class tTaskModel {
   tAttributeOwner& taskAttributes() { return _taskAttributes; }
   tAttributeOwner& clockMaster() { return _clockMaster; }
   tAttributeOwner& triggerMaster() { return _triggerMaster; }
+  // The timing objects of further devices, each following the clock master
+  // or the trigger master and listed after it.
+  const std::vector<std::unique_ptr<tAttributeOwner>>& clockFollowers() const { return _clockFollowers; }
+  const std::vector<std::unique_ptr<tAttributeOwner>>& triggerFollowers() const { return _triggerFollowers; }
+  // A new timing object with the catalogue's timing attributes at their
+  // defaults; null (-50352) when it cannot be made.
+  tAttributeOwner* addTimingObject(bool followsTriggerMaster, tStatus2& status);
   // Before the caller hands out the attributes: a running task refuses
   // changes to them, and a destroyed one gives kErrorInvalidTask.
   bool prepareAttributeUse(tStatus2& status);
@@ -192,6 +199,8 @@ class tTaskModel {
   tAttributeOwner _taskAttributes{tAttributeOwnerKind::kTask};
   tAttributeOwner _clockMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
   tAttributeOwner _triggerMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
+  std::vector<std::unique_ptr<tAttributeOwner>> _clockFollowers;
+  std::vector<std::unique_ptr<tAttributeOwner>> _triggerFollowers;
 
   tChannelList _channels;
   tTimingSettings _timing;  // the values not catalogued yet; see currentTiming

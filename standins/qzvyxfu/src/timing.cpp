@@ -8,6 +8,7 @@
 #include <qzvyx/timingAttributes.h>
 
 #include "callLog.h"
+#include "qzvyxfu_testing.h"
 #include "taskModel.h"
 #include "taskRegistry.h"
 
@@ -456,11 +457,17 @@ void appendTimingAttributes(tTask& task, tMasters masters, nQZMEL200::tAttribute
   if (!use || !use.model().prepareAttributeUse(status)) return;
   auto append = [&](tAttributeOwner& owner) {
     nQZMEL200::iAttribute* attribute = owner.getAttribute(identifier);
-    if (attribute && !attributes.push_back(attribute))
+    if (status.isNotFatal() && attribute && !attributes.push_back(attribute))
       setError(status, kErrorOutOfMemory, kFile, __LINE__);
   };
-  if (masters != tMasters::kTrigger) append(use.model().clockMaster());
-  if (masters != tMasters::kClock && status.isNotFatal()) append(use.model().triggerMaster());
+  if (masters != tMasters::kTrigger) {
+    append(use.model().clockMaster());
+    for (const auto& follower : use.model().clockFollowers()) append(*follower);
+  }
+  if (masters != tMasters::kClock) {
+    append(use.model().triggerMaster());
+    for (const auto& follower : use.model().triggerFollowers()) append(*follower);
+  }
 }
 
 }  // namespace
@@ -494,8 +501,19 @@ void verifyAttributes(tTask& task, tStatus2& status) {
 
 void setAttributeStateNotVerified(tTask& task, tStatus2& status) {
   if (status.isFatal()) return;
+  tCallLogEntry("setAttributeStateNotVerified").task("task", &task);
   tTaskUse use(&task, status);
   if (use) use.model().attributesChanged(status);
 }
 
 }  // namespace nQZMSAI100
+
+namespace qzvyxTesting {
+
+nQZMSAI100::tAttributeOwner* addTimingObject(nQZMSAI100::tTask* task, bool followsTriggerMaster) {
+  nQZMDBG100::tStatus2 status;
+  nQZMSAI100::tTaskUse use(task, status);
+  return use ? use.model().addTimingObject(followsTriggerMaster, status) : nullptr;
+}
+
+}  // namespace qzvyxTesting
