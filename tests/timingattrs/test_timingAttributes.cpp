@@ -208,6 +208,25 @@ TEST_F(TimingAttributes, AnotherClassGivesTheBareWrongClassCodeAndThe32BitFormsR
   EXPECT_EQ(wide, 77u);
 }
 
+TEST_F(TimingAttributes, ObservableMembersGetOnlyObservablesButSetPlainOnesThroughThePlainPath) {
+  tStatus2 status;
+  double value = -1;
+  getTimingAttributeF64Observable(*task, emptyDeviceListW(), kRate, value, status);
+  EXPECT_EQ(status.getCode(), kAttributeWrongClass);
+  EXPECT_EQ(value, -1);
+  tStatus2 set;
+  setTimingAttributeF64Observable(*task, emptyDeviceListW(), kRate, 300.0, set);
+  EXPECT_EQ(set.getCode(), 0);
+  EXPECT_EQ(rate(), 300.0);
+}
+
+TEST_F(TimingAttributes, AWorkerWriteOutsideTheCataloguesRangeFailsTheTasksVerification) {
+  tStatus2 status;
+  setTimingAttributeF64(*task, emptyDeviceListW(), kRate, 1e12, status);
+  ASSERT_EQ(status.getCode(), 0);
+  EXPECT_EQ(VyrControl(task, nQZMSAI100::kActionVerify, &errorText), -200077);
+}
+
 TEST_F(TimingAttributes, AnIdentifierNoTimingObjectHoldsChangesNothing) {
   tStatus2 status;
   double value = -1;
@@ -232,6 +251,20 @@ TEST_F(TimingAttributes, AWaveformGivesSampleClockTimingAtItsRateForItsSamples) 
   EXPECT_EQ(samples, 1000u);
   EXPECT_EQ(mode, kContinuous);
   EXPECT_EQ(type, kSampleClock);
+}
+
+TEST_F(TimingAttributes, AWaveformReadThatWarnsStillConfiguresAndGivesTheWarning) {
+  void* w = waveform(std::vector<double>(8, 0.0), 0.5);
+  oxkrtTesting::failWaveformOperation(oxkrtTesting::tWaveformOperation::acquireRecord, 1, 42);
+  EXPECT_EQ(VyrTimingUseWDT(task, kFinite, w, &errorText), 42);
+  EXPECT_EQ(rate(), 2.0);
+  oxkrtTesting::failWaveformOperation(oxkrtTesting::tWaveformOperation::acquireRecord, 1);
+  EXPECT_EQ(VyrTimingUseWDT(task, kFinite, w, &errorText), kHostWaveformInjectedFailure);
+  oxkrtTesting::failWaveformOperation(oxkrtTesting::tWaveformOperation::acquireRecord, 0);
+  tStatus2 status;
+  uint64_t samples = 0;
+  getTimingAttributeU64(*task, emptyDeviceListW(), kSamples, samples, status);
+  EXPECT_EQ(samples, 8u);
 }
 
 TEST_F(TimingAttributes, AWaveformWithoutAUsableIntervalIsRefusedAndChangesNothing) {

@@ -261,6 +261,9 @@ bool tTaskModel::verify(tStatus2& status) {
         if (channel.kind != _channels[0].kind)
           tErrorReport().context(channel.name).raise(status, kErrorMixedChannelTypes, kFile, __LINE__);
       }
+      // Values changed through their attributes meet the catalogue's checks
+      // first (those the timing calls stored were checked already).
+      _taskAttributes.verifyAttributes(status);
       if (status.isNotFatal()) checkTimingAgainstDevices(currentTiming(), _channels, status);
       tTriggerSettings triggers = _triggers;
       checkTriggerValues(triggers, _channels, status);
