@@ -227,6 +227,20 @@ TEST_F(TimingAttributes, AWorkerWriteOutsideTheCataloguesRangeFailsTheTasksVerif
   EXPECT_EQ(VyrControl(task, nQZMSAI100::kActionVerify, &errorText), -200077);
 }
 
+TEST_F(TimingAttributes, ARunningTaskRefusesTimingChanges) {
+  ASSERT_EQ(sampleClock(task, kContinuous, 1000, 1000.0), 0);
+  ASSERT_EQ(VyrControl(task, nQZMSAI100::kActionStart, &errorText), 0);
+  tStatus2 status;
+  setTimingAttributeF64(*task, emptyDeviceListW(), kRate, 10.0, status);
+  EXPECT_EQ(status.getCode(), kAttributeChangeRefused);
+  EXPECT_EQ(VyrControl(task, nQZMSAI100::kActionStop, &errorText), 0);
+  EXPECT_EQ(rate(), 1000.0);
+  tStatus2 stopped;
+  setTimingAttributeF64(*task, emptyDeviceListW(), kRate, 10.0, stopped);
+  EXPECT_EQ(stopped.getCode(), 0);
+  EXPECT_EQ(rate(), 10.0);
+}
+
 TEST_F(TimingAttributes, AnIdentifierNoTimingObjectHoldsChangesNothing) {
   tStatus2 status;
   double value = -1;
