@@ -178,6 +178,10 @@ QZOXKAI_API int32_t VyrCfgBurstHandshakingTimingExportClock(VyrTaskHandle task, 
                                                             int32_t sampleClockPulsePolarity, int32_t pauseWhen,
                                                             int32_t readyForTransferEventActiveLevel,
                                                             LStrHandle* errorText);
+/* Sample-clock timing from a host waveform (an iHostWaveform): its rate is
+   1/dt, its samples per channel the waveform's sample count. */
+QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode, void* waveform,
+                                    LStrHandle* errorText);
 
 #ifdef __cplusplus
 }

@@ -63,7 +63,94 @@ class tNextSampleClockExpert final : public iWaitForNextSampleClockExpert {
 tTaskModel* newTaskModel(tTaskKind kind) { return new tTaskModel(kind); }
 void deleteTaskModel(tTaskModel* model) { delete model; }
 
-tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {}
+tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
+  tStatus2 status;
+  _clockMaster.createCatalogueAttributes(status);
+  _triggerMaster.createCatalogueAttributes(status);
+  if (status.isFatal()) throw std::bad_alloc();
+}
+
+// --- Timing attributes ---
+
+namespace {
+
+template <class T>
+nQZMEL200::tAttribute<T>* timingAttribute(const tAttributeOwner& owner, nQZMEL200::tAttributeID identifier) {
+  nQZMEL200::iAttribute* attribute = owner.getAttribute(identifier);
+  if (!attribute) return nullptr;
+  return static_cast<nQZMEL200::tAttribute<T>*>(
+      attribute->___CPPKRLDynamicCast(nQZMEL200::tAttribute<T>::___classID));
+}
+
+template <class T>
+void readTiming(const tAttributeOwner& owner, nQZMEL200::tAttributeID identifier, T& value) {
+  if (auto* attribute = timingAttribute<T>(owner, identifier)) value = attribute->coercedValue;
+}
+
+template <class T>
+void writeTiming(tAttributeOwner& owner, nQZMEL200::tAttributeID identifier, const T& value) {
+  if (auto* attribute = timingAttribute<T>(owner, identifier)) {
+    attribute->desiredValue = value;
+    attribute->coercedValue = value;
+    attribute->state = nQZMEL200::kAttributeStateSet;
+    attribute->flag = 1;  // checked with the rest of the timing
+  }
+}
+
+}  // namespace
+
+tTimingSettings tTaskModel::currentTiming() const {
+  tTimingSettings timing = _timing;
+  readTiming(_clockMaster, kAttributeSampleTimingType, timing.timingType);
+  readTiming(_clockMaster, kAttributeSampleMode, timing.sampleMode);
+  readTiming(_clockMaster, kAttributeSamplesPerChannel, timing.samplesPerChannel);
+  readTiming(_clockMaster, kAttributeSampleClockRate, timing.rate);
+  return timing;
+}
+
+void tTaskModel::storeTiming(const tTimingSettings& timing) {
+  auto write = [&](tAttributeOwner& owner) {
+    writeTiming(owner, kAttributeSampleTimingType, timing.timingType);
+    writeTiming(owner, kAttributeSampleMode, timing.sampleMode);
+    writeTiming(owner, kAttributeSamplesPerChannel, timing.samplesPerChannel);
+    writeTiming(owner, kAttributeSampleClockRate, timing.rate);
+  };
+  write(_clockMaster);
+  write(_triggerMaster);
+  for (const auto& follower : _clockFollowers) write(*follower);
+  for (const auto& follower : _triggerFollowers) write(*follower);
+}
+
+tAttributeOwner* tTaskModel::addTimingObject(bool followsTriggerMaster, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkUsable(status)) return nullptr;
+  auto& followers = followsTriggerMaster ? _triggerFollowers : _clockFollowers;
+  try {
+    auto owner = std::make_unique<tAttributeOwner>(tAttributeOwnerKind::kTiming, &_taskAttributes);
+    owner->createCatalogueAttributes(status);
+    if (status.isFatal()) return nullptr;
+    followers.push_back(std::move(owner));
+  } catch (const std::bad_alloc&) {
+    setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    return nullptr;
+  }
+  _taskAttributes.setAttributeStateNotVerified(status);
+  return followers.back().get();
+}
+
+bool tTaskModel::prepareAttributeUse(tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkUsable(status)) return false;
+  _taskAttributes.setRefusesChanges(_run == kRunning);
+  return true;
+}
+
+void tTaskModel::attributesChanged(tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkUsable(status)) return;
+  _taskAttributes.setAttributeStateNotVerified(status);
+  if (_run != kRunning) becomeUnverified();
+}
 tTaskModel::~tTaskModel() = default;
 
 // --- Settings ---
@@ -90,13 +177,14 @@ void tTaskModel::becomeUnverified() {
 
 tTaskConfiguration tTaskModel::configuration() const {
   std::lock_guard lock(_mutex);
-  return tTaskConfiguration{_channels, _timing, _triggers, _watchdog, _scanList};
+  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList};
 }
 
 void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
   std::lock_guard lock(_mutex);
   _channels = std::move(configuration.channels);
   _timing = std::move(configuration.timing);
+  storeTiming(_timing);
   _triggers = std::move(configuration.triggers);
   _watchdog = std::move(configuration.watchdog);
   _scanList = std::move(configuration.scanList);
@@ -116,6 +204,7 @@ void tTaskModel::configureTiming(tTimingSettings candidate, tStatus2& status) {
   if (!_channels.empty()) checkTimingAgainstDevices(candidate, _channels, status);
   if (status.isFatal()) return;
   _timing = std::move(candidate);
+  storeTiming(_timing);
   becomeUnverified();
 }
 
@@ -172,7 +261,10 @@ bool tTaskModel::verify(tStatus2& status) {
         if (channel.kind != _channels[0].kind)
           tErrorReport().context(channel.name).raise(status, kErrorMixedChannelTypes, kFile, __LINE__);
       }
-      if (status.isNotFatal()) checkTimingAgainstDevices(_timing, _channels, status);
+      // Values changed through their attributes meet the catalogue's checks
+      // first (those the timing calls stored were checked already).
+      _taskAttributes.verifyAttributes(status);
+      if (status.isNotFatal()) checkTimingAgainstDevices(currentTiming(), _channels, status);
       tTriggerSettings triggers = _triggers;
       checkTriggerValues(triggers, _channels, status);
       break;
@@ -358,12 +450,13 @@ void tTaskModel::abortIfHolding(const tWideString& foldedDevice) {
 tTaskModel::tPacing tTaskModel::pacing() const {
   tPacing p;
   if (_kind == kTaskKindSwitchScan || _kind == kTaskKindWatchdog) return p;
-  int32_t type = _timing.timingType;
+  const tTimingSettings timing = currentTiming();
+  int32_t type = timing.timingType;
   if (type == nQZVYXA100::kTimingOnDemand) return p;
   p.timed = true;
-  p.finite = _timing.sampleMode == nQZVYXA100::kAcquisitionFinite;
-  p.rate = pacingRate(_timing, _channels);
-  p.samples = _timing.samplesPerChannel;
+  p.finite = timing.sampleMode == nQZVYXA100::kAcquisitionFinite;
+  p.rate = pacingRate(timing, _channels);
+  p.samples = timing.samplesPerChannel;
   p.sampleClock = type == nQZVYXA100::kTimingSampleClock || type == nQZVYXA100::kTimingPipelinedSampleClock ||
                   type == nQZVYXA100::kTimingBurstHandshake;
   return p;

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/attributes/tAttributeOwner.h>
 #include <qzvyx/enums.h>
 #include <qzvyx/taskSettings.h>
 #include <qzvyx/tTask.h>
@@ -123,6 +124,28 @@ class tTaskModel {
   iWaitForNextSampleClockExpert* expert() const;
   void makeExpert(tStatus2& status);
 
+  // --- Timing attributes ---
+  // The task's attribute owner and its two timing objects. The catalogued
+  // timing values (sample timing type, sample mode, samples per channel,
+  // rate) live in their attributes, the clock master's being the ones the
+  // task runs with; the timing exports write both masters.
+  tAttributeOwner& taskAttributes() { return _taskAttributes; }
+  tAttributeOwner& clockMaster() { return _clockMaster; }
+  tAttributeOwner& triggerMaster() { return _triggerMaster; }
+  // The timing objects of further devices, each following the clock master
+  // or the trigger master and listed after it.
+  const std::vector<std::unique_ptr<tAttributeOwner>>& clockFollowers() const { return _clockFollowers; }
+  const std::vector<std::unique_ptr<tAttributeOwner>>& triggerFollowers() const { return _triggerFollowers; }
+  // A new timing object with the catalogue's timing attributes at their
+  // defaults; null (-50352) when it cannot be made.
+  tAttributeOwner* addTimingObject(bool followsTriggerMaster, tStatus2& status);
+  // Before the caller hands out the attributes: a running task refuses
+  // changes to them, and a destroyed one gives kErrorInvalidTask.
+  bool prepareAttributeUse(tStatus2& status);
+  // After an attribute changed: the task becomes unverified (when it does
+  // not run).
+  void attributesChanged(tStatus2& status);
+
  private:
   enum tRun { kIdle, kRunning, kAborted };
   struct tPacing {
@@ -160,6 +183,10 @@ class tTaskModel {
   bool doneNow(tClock::time_point now) const;
   std::vector<tResource> resources() const;
   void waitUntil(tLock& lock, tClock::time_point deadline);
+  // The timing with its catalogued values taken from the clock master.
+  tTimingSettings currentTiming() const;
+  // Writes the catalogued values into both masters, as set and verified.
+  void storeTiming(const tTimingSettings& timing);
 
   std::atomic<uint32_t> _lastQueriedAttribute{0};
   const tTaskKind _kind;
@@ -167,8 +194,16 @@ class tTaskModel {
   mutable std::mutex _mutex;
   std::condition_variable _changed;
 
+  // Declared before the channels and timing so that they outlive nothing
+  // that refers to them; the masters leave their parent first.
+  tAttributeOwner _taskAttributes{tAttributeOwnerKind::kTask};
+  tAttributeOwner _clockMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
+  tAttributeOwner _triggerMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
+  std::vector<std::unique_ptr<tAttributeOwner>> _clockFollowers;
+  std::vector<std::unique_ptr<tAttributeOwner>> _triggerFollowers;
+
   tChannelList _channels;
-  tTimingSettings _timing;
+  tTimingSettings _timing;  // the values not catalogued yet; see currentTiming
   tTriggerSettings _triggers;
   tWatchdogSettings _watchdog;
   std::vector<tWideString> _scanList;

@@ -5,8 +5,10 @@
 
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/taskApi.h>
+#include <qzvyx/timingAttributes.h>
 
 #include "callLog.h"
+#include "qzvyxfu_testing.h"
 #include "taskModel.h"
 #include "taskRegistry.h"
 
@@ -439,3 +441,79 @@ void MAPICfgDigEdgeRefTrig(tTask* task, const tWideString& source, tEdge edge, u
 }
 
 }  // namespace nQZMSAI100
+
+// --- Timing attributes ---
+
+namespace nQZMSAI100 {
+
+namespace {
+
+enum class tMasters { kClock, kTrigger, kBoth };
+
+void appendTimingAttributes(tTask& task, tMasters masters, nQZMEL200::tAttributeID identifier,
+                            tAttributePtrList& attributes, tStatus2& status) {
+  if (status.isFatal()) return;
+  tTaskUse use(&task, status);
+  if (!use || !use.model().prepareAttributeUse(status)) return;
+  auto append = [&](tAttributeOwner& owner) {
+    nQZMEL200::iAttribute* attribute = owner.getAttribute(identifier);
+    if (status.isNotFatal() && attribute && !attributes.push_back(attribute))
+      setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  };
+  if (masters != tMasters::kTrigger) {
+    append(use.model().clockMaster());
+    for (const auto& follower : use.model().clockFollowers()) append(*follower);
+  }
+  if (masters != tMasters::kClock) {
+    append(use.model().triggerMaster());
+    for (const auto& follower : use.model().triggerFollowers()) append(*follower);
+  }
+}
+
+}  // namespace
+
+const tDeviceNameList& emptyDeviceListW() noexcept {
+  static const tDeviceNameList empty;
+  return empty;
+}
+
+void getClockMasterTimingAttributePtrList(tTask& task, const tDeviceNameList&, nQZMEL200::tAttributeID identifier,
+                                          tAttributePtrList& attributes, tStatus2& status) {
+  appendTimingAttributes(task, tMasters::kClock, identifier, attributes, status);
+}
+
+void getTriggerMasterTimingAttributePtrList(tTask& task, const tDeviceNameList&, nQZMEL200::tAttributeID identifier,
+                                            tAttributePtrList& attributes, tStatus2& status) {
+  appendTimingAttributes(task, tMasters::kTrigger, identifier, attributes, status);
+}
+
+void getTimingAttributePtrList(tTask& task, const tDeviceNameList&, nQZMEL200::tAttributeID identifier,
+                               tAttributePtrList& attributes, tStatus2& status) {
+  appendTimingAttributes(task, tMasters::kBoth, identifier, attributes, status);
+}
+
+void verifyAttributes(tTask& task, tStatus2& status) {
+  if (status.isFatal()) return;
+  tTaskUse use(&task, status);
+  if (!use || !use.model().prepareAttributeUse(status)) return;
+  use.model().taskAttributes().verifyAttributes(status);
+}
+
+void setAttributeStateNotVerified(tTask& task, tStatus2& status) {
+  if (status.isFatal()) return;
+  tCallLogEntry("setAttributeStateNotVerified").task("task", &task);
+  tTaskUse use(&task, status);
+  if (use) use.model().attributesChanged(status);
+}
+
+}  // namespace nQZMSAI100
+
+namespace qzvyxTesting {
+
+nQZMSAI100::tAttributeOwner* addTimingObject(nQZMSAI100::tTask* task, bool followsTriggerMaster) {
+  nQZMDBG100::tStatus2 status;
+  nQZMSAI100::tTaskUse use(task, status);
+  return use ? use.model().addTimingObject(followsTriggerMaster, status) : nullptr;
+}
+
+}  // namespace qzvyxTesting

@@ -55,6 +55,7 @@ QZVYXFU_API bool taskLockState(const nQZMSAI100::tTask* task, tTaskLockState& st
 #include <optional>
 
 #include <qzvyx/attributes/attributeCatalogue.h>
+#include <qzvyx/attributes/tAttributeOwner.h>
 
 namespace qzvyxTesting {
 
@@ -201,6 +202,11 @@ struct tTaskSnapshot {
   std::vector<std::u16string> scanList;
 };
 QZVYXFU_API bool snapshotOf(const nQZMSAI100::tTask* task, tTaskSnapshot& snapshot);
+// Gives a live task one more timing object (of a further device), listed
+// after its clock master or, when followsTriggerMaster, its trigger master;
+// its timing attributes start at their defaults. Null for a task that is
+// not live.
+QZVYXFU_API nQZMSAI100::tAttributeOwner* addTimingObject(nQZMSAI100::tTask* task, bool followsTriggerMaster);
 // Records `attribute` as the task's last queried attribute, as an attribute
 // read of the task does; false for a task that is not live.
 QZVYXFU_API bool recordQueriedAttribute(const nQZMSAI100::tTask* task, uint32_t attribute);

@@ -1,7 +1,9 @@
 // What a task holds besides its state: its channels, its timing and its
-// triggers, as plain values. They become attribute objects once the
-// attribute catalogue exists; each field names the attribute it becomes
-// where that identifier is known.
+// triggers. The timing values that the attribute catalogue has rows for
+// (the fields marked with an identifier in tTimingSettings) live in the
+// attributes of the task's timing objects (see timingAttributes.h); this
+// structure carries them in and out of the task. The other fields are plain
+// values until the catalogue grows rows for them.
 #pragma once
 
 #include <cstdint>
