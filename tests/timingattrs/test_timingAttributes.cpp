@@ -174,11 +174,14 @@ TEST_P(TimingGet, GivesTheFirstValueWhenTheAskedMastersAgree) {
   double value = -1;
   getTimingAttributeF64(*task, emptyDeviceListW(), c.identifier, value, status);
   EXPECT_EQ(status.getCode(), c.code);
-  if (c.code == kTimingAttributesDisagree) EXPECT_NE(status.getDescription(), nullptr);
-  if (std::isnan(c.expected))
+  if (c.code == kTimingAttributesDisagree) {
+    EXPECT_NE(status.getDescription(), nullptr);
+  }
+  if (std::isnan(c.expected)) {
     EXPECT_TRUE(std::isnan(value));
-  else
+  } else {
     EXPECT_EQ(value, c.expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
