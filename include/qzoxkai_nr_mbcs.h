@@ -174,6 +174,27 @@ QZOXKAI_API int32_t VyrCfgBurstHandshakingTimingExportClock(VyrTaskHandle task, 
                                                             int32_t sampleClockPulsePolarity, int32_t pauseWhen,
                                                             int32_t readyForTransferEventActiveLevel,
                                                             LStrHandle* errorText);
+/* Channel creation. Each adds channels to the task of `task`, creating the
+   task on the fly from the host context's store (application reference 0
+   for a null `hostContext`) when the refnum names none, and writes the
+   names of the created channels into `channelNamesOut` as one channel-list
+   text. */
+QZOXKAI_API int32_t VyrCreateAIVoltageChan(uint32_t* hostContext, RefnumCookie task, LStrHandle physicalChannel,
+                                           LStrHandle channelNameIn, uint32_t terminalConfig, double minVal,
+                                           double maxVal, uint32_t units, LStrHandle customScaleName,
+                                           LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrCreateAOVoltageChan(uint32_t* hostContext, RefnumCookie task, LStrHandle physicalChannel,
+                                           LStrHandle channelNameIn, int32_t terminalConfig, double minVal,
+                                           double maxVal, int32_t units, LStrHandle customScaleName,
+                                           LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
+/* lineGrouping 0: one channel for each line; any other value: one channel
+   for all the lines. */
+QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
+                                    LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
+                                    LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
+                                    LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
+                                    LStrHandle extendedErrorInfo);
 
 #ifdef __cplusplus
 }

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
 #include <qzvyx/taskSettings.h>
 #include <qzvyx/tTask.h>
@@ -117,6 +118,11 @@ class tTaskModel {
 
   iWaitForNextSampleClockExpert* expert() const;
   void makeExpert(tStatus2& status);
+
+  // --- Channel creation ---
+  // The names of the channels the last creation made, and their text; used
+  // only under the task's lock (channels.cpp).
+  tChannelListCache channelListCache;
 
  private:
   enum tRun { kIdle, kRunning, kAborted };

@@ -1,0 +1,119 @@
+// The framework's channel creation: one function per kind of channel, each
+// adding channels to a task and leaving the names of the channels it made
+// in the caller's list (the task's channel-list cache), and the list
+// helpers that turn such a list into one channel-list text.
+//
+// Every creation function does nothing when the status already holds an
+// error and adds all of its channels or none. It checks what it is given as
+// the hardware would: the task (kErrorInvalidTask; a running task
+// kErrorTaskIsRunning), every physical channel (it exists, and suits the
+// kind: kErrorPhysicalChannelKind), the range (minimum below maximum,
+// kErrorInvalidRange; inside a range of the device, kErrorRangeNotSupported
+// with the device's limits), the enumerations (kErrorValueNotSupported with
+// the value and the values allowed), the custom scale (kErrorScaleNotFound)
+// and the names (as many as channels, or one name for one channel,
+// kErrorChannelNameCount; not already in the task, kErrorDuplicateChannel).
+// Each refusal names the channel and the attribute it concerns.
+#pragma once
+
+#include <cstdint>
+
+#include <qzpal/tVector.h>
+#include <qzvyx/enums.h>
+#include <qzvyx/qzvyx.h>
+#include <qzvyx/tTask.h>
+
+namespace nQZVYXA100 {
+
+// Units of voltage channels.
+enum tVoltageUnits : int32_t {
+  kVoltageUnitsVolts = 10348,
+  kUnitsFromCustomScale = 10065,
+};
+
+// How the lines of a digital channel are grouped.
+enum tLineGrouping : int32_t {
+  kLineGroupingPerLine = 0,   // one channel for each line
+  kLineGroupingForAll = 1,    // one channel for all lines
+};
+
+}  // namespace nQZVYXA100
+
+namespace nQZMSAI100 {
+
+using nQZPAL100::tVector;
+using nQZVYXA100::tTerminalConfiguration;
+using nQZVYXA100::tVoltageUnits;
+
+// Refusals of channel creation.
+inline constexpr int32_t kErrorPhysicalChannelKind = -201150;  // the physical channel cannot do the kind
+inline constexpr int32_t kErrorRangeNotSupported = -201151;    // a range beyond what the device measures or makes
+inline constexpr int32_t kErrorChannelNameCount = -201152;     // names and channels do not pair up
+inline constexpr int32_t kErrorScaleNotFound = -201153;        // no custom scale of that name
+inline constexpr int32_t kErrorInvalidRange = -201154;         // a minimum not below its maximum
+
+// Channel attribute identifiers the refusals name.
+inline constexpr uint32_t kAttributePhysicalChannel = 0x18F5;
+inline constexpr uint32_t kAttributeChannelName = 0x1276;
+inline constexpr uint32_t kAttributeAIMinimum = 0x17DE;
+inline constexpr uint32_t kAttributeAIMaximum = 0x17DD;
+inline constexpr uint32_t kAttributeAOMinimum = 0x1187;
+inline constexpr uint32_t kAttributeAOMaximum = 0x1186;
+inline constexpr uint32_t kAttributeAITerminalConfiguration = 0x1097;
+inline constexpr uint32_t kAttributeAOTerminalConfiguration = 0x148E;
+inline constexpr uint32_t kAttributeAIVoltageUnits = 0x1094;
+inline constexpr uint32_t kAttributeAOVoltageUnits = 0x1184;
+inline constexpr uint32_t kAttributeCustomScaleName = 0x17E0;
+
+// A task's cache of channel lists. Creation fills the list for
+// initialization with the names of the channels it made; the caller then
+// keeps their channel-list text. Used only under the task's lock.
+class QZVYXFU_API tChannelListCache {
+ public:
+  // The list for the next creation, emptied.
+  tVector<tWideString>& getChannelListForInitialization() {
+    _initialization.clear();
+    return _initialization;
+  }
+  // Keeps the channel-list text of the last creation's channels. -50352.
+  void initializeChannelString(const tWideString& text, tStatus2& status);
+  const tWideString& getChannelString() const { return _text; }
+
+ private:
+  tVector<tWideString> _initialization;
+  tWideString _text;
+};
+
+// The task's cache (a valid task, under its lock).
+QZVYXFU_API tChannelListCache& getChannelListCache(tTask* task);
+
+// Joins the names into one channel-list text, ", " between its elements,
+// with runs of names that differ only in a last number going up by one
+// written as a range ("Dev1/ai0:3"). -50352; -50352 as well for a list
+// whose own allocation failed.
+QZVYXFU_API void cpListToStringW(const tVector<tWideString>& names, tWideString& text, tStatus2& status);
+
+// --- Creation ---
+
+QZVYXFU_API void MAPICreateAIVoltageChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                         double minimum, double maximum, tVoltageUnits units,
+                                         const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                         tStatus2& status);
+QZVYXFU_API void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                         double minimum, double maximum, tVoltageUnits units,
+                                         const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                         tStatus2& status);
+// Digital channels on lines or ports (a port stands for its lines): one
+// channel per line, or one channel over all the lines given.
+QZVYXFU_API void MAPICreateDILineChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                                      tVector<tWideString>& channelList, tStatus2& status);
+QZVYXFU_API void MAPICreateDIPortChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                                      tVector<tWideString>& channelList, tStatus2& status);
+QZVYXFU_API void MAPICreateDOLineChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                                      tVector<tWideString>& channelList, tStatus2& status);
+QZVYXFU_API void MAPICreateDOPortChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                                      tVector<tWideString>& channelList, tStatus2& status);
+
+}  // namespace nQZMSAI100

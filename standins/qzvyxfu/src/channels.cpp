@@ -1,0 +1,379 @@
+// Channel creation: the physical channels, ranges, enumerations, scales and
+// names a caller gives are checked against the configured devices, then the
+// channels are added to the task all together.
+#include <qzvyx/channelApi.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/channelStrings.h>
+#include <qzvyx/statusCodes.h>
+
+#include "callLog.h"
+#include "taskModel.h"
+#include "taskRegistry.h"
+
+namespace nQZMSAI100 {
+
+using nQZMHWCF100::tPhysicalChannel;
+
+namespace {
+
+constexpr const char* kFile = "channels";
+
+// What one kind of channel asks of its physical channels and values.
+struct tKindRules {
+  tChannelKind kind;
+  nQZMHWCF100::tPhysicalChannelKind physicalKind;
+  uint32_t minimumAttribute;
+  uint32_t maximumAttribute;
+  uint32_t terminalAttribute;
+  uint32_t unitsAttribute;
+};
+
+constexpr tKindRules kAIVoltage{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
+                                kAttributeAIMaximum, kAttributeAITerminalConfiguration, kAttributeAIVoltageUnits};
+constexpr tKindRules kAOVoltage{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum,
+                                kAttributeAOMaximum, kAttributeAOTerminalConfiguration, kAttributeAOVoltageUnits};
+
+// The physical channels of a list, looked up; each must be of `kind`.
+bool physicalChannelsOf(const tWideString& list, nQZMHWCF100::tPhysicalChannelKind kind,
+                        std::vector<tPhysicalChannel>& found, tStatus2& status) {
+  tVector<tWideString> names;
+  parseColonSyntaxStringToVectorW(list, names, status);
+  if (status.isFatal()) return false;
+  if (names.empty())
+    return tErrorReport().context(list).property(kAttributePhysicalChannel)
+               .raise(status, kErrorPhysicalChannelNotFound, kFile, __LINE__), false;
+  for (const tWideString& name : names) {
+    tPhysicalChannel physical;
+    tStatus2 local;
+    if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(name, physical, local))
+      return tErrorReport().context(name).property(kAttributePhysicalChannel)
+                 .raise(status, local.getCode(), kFile, __LINE__), false;
+    if (physical.kind != kind)
+      return tErrorReport().context(physical.name).property(kAttributePhysicalChannel)
+                 .raise(status, kErrorPhysicalChannelKind, kFile, __LINE__), false;
+    found.push_back(std::move(physical));
+  }
+  return true;
+}
+
+// The names the channels take: the caller's (one per channel) or, when it
+// gives none, those of their physical channels.
+bool channelNames(const tWideString& given, const std::vector<tWideString>& defaults,
+                  std::vector<tWideString>& names, tStatus2& status) {
+  tVector<tWideString> parsed;
+  parseColonSyntaxStringToVectorW(given, parsed, status);
+  if (status.isFatal()) return false;
+  if (parsed.empty()) {
+    names = defaults;
+    return true;
+  }
+  if (parsed.size() != defaults.size())
+    return tErrorReport().context(given).property(kAttributeChannelName)
+               .number(nQZMDBG100::kReportKeyNameCount, uint64_t(parsed.size()))
+               .raise(status, kErrorChannelNameCount, kFile, __LINE__), false;
+  names.assign(parsed.begin(), parsed.end());
+  return true;
+}
+
+// The terminal configuration's bit of the hardware configuration; 0 for a
+// value that is none.
+uint32_t terminalBit(int32_t value) {
+  switch (value) {
+    case nQZVYXA100::kTerminalRSE: return nQZMHWCF100::kTerminalReferencedSingleEnded;
+    case nQZVYXA100::kTerminalNRSE: return nQZMHWCF100::kTerminalNonReferencedSingleEnded;
+    case nQZVYXA100::kTerminalDifferential: return nQZMHWCF100::kTerminalDifferential;
+    case nQZVYXA100::kTerminalPseudoDifferential: return nQZMHWCF100::kTerminalPseudoDifferential;
+    default: return 0;
+  }
+}
+
+void checkTerminalConfiguration(const tKindRules& rules, const tPhysicalChannel& physical, int32_t value,
+                                tStatus2& status) {
+  if (value == nQZVYXA100::kTerminalDefault) return;
+  // Outputs are referenced to ground; inputs take what the device offers.
+  uint32_t offered = rules.kind == kChannelAnalogInput ? physical.device->terminalConfigurations
+                                                       : uint32_t(nQZMHWCF100::kTerminalReferencedSingleEnded);
+  if (terminalBit(value) & offered) return;
+  std::vector<int32_t> allowed;
+  for (int32_t candidate : {int32_t(nQZVYXA100::kTerminalRSE), int32_t(nQZVYXA100::kTerminalNRSE),
+                            int32_t(nQZVYXA100::kTerminalDifferential),
+                            int32_t(nQZVYXA100::kTerminalPseudoDifferential)})
+    if (terminalBit(candidate) & offered) allowed.push_back(candidate);
+  tErrorReport()
+      .context(physical.name)
+      .property(rules.terminalAttribute)
+      .offendingValue(rules.terminalAttribute, value)
+      .allowedValues(rules.terminalAttribute, std::move(allowed))
+      .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+}
+
+void checkRange(const tKindRules& rules, const tPhysicalChannel& physical, double minimum, double maximum,
+                tStatus2& status) {
+  if (!(minimum < maximum))  // NaN as well
+    return tErrorReport()
+        .context(physical.name)
+        .property(rules.minimumAttribute)
+        .number(kReportKeyMinimum, minimum)
+        .number(kReportKeyMaximum, maximum)
+        .raise(status, kErrorInvalidRange, kFile, __LINE__);
+  const std::vector<nQZMHWCF100::tRange>& ranges =
+      rules.kind == kChannelAnalogInput ? physical.device->analogInputRanges : physical.device->analogOutputRanges;
+  double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+  for (const nQZMHWCF100::tRange& range : ranges) {
+    lowest = std::min(lowest, range.minimum);
+    highest = std::max(highest, range.maximum);
+  }
+  if (minimum >= lowest && maximum <= highest) return;
+  tErrorReport()
+      .context(physical.name)
+      .property(minimum < lowest ? rules.minimumAttribute : rules.maximumAttribute)
+      .number(kReportKeyMinimum, lowest)
+      .number(kReportKeyMaximum, highest)
+      .raise(status, kErrorRangeNotSupported, kFile, __LINE__);
+}
+
+// Units, and the scale they may ask for. The framework holds no custom
+// scales yet, so any scale named is unknown.
+void checkUnitsAndScale(const tKindRules& rules, const tWideString& context, int32_t units,
+                        const tWideString& scale, tStatus2& status) {
+  if (units != nQZVYXA100::kVoltageUnitsVolts && units != nQZVYXA100::kUnitsFromCustomScale)
+    return tErrorReport()
+        .context(context)
+        .property(rules.unitsAttribute)
+        .offendingValue(rules.unitsAttribute, units)
+        .allowedValues(rules.unitsAttribute, {nQZVYXA100::kVoltageUnitsVolts, nQZVYXA100::kUnitsFromCustomScale})
+        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+  if (!scale.empty() || units == nQZVYXA100::kUnitsFromCustomScale)
+    tErrorReport()
+        .context(scale.empty() ? context : tWideText(scale))
+        .property(kAttributeCustomScaleName)
+        .raise(status, kErrorScaleNotFound, kFile, __LINE__);
+}
+
+// Adds the channels to the task and lists their names.
+void addToTask(tTask* task, std::vector<tChannel>& channels, tVector<tWideString>& channelList, tStatus2& status) {
+  tTaskUse use(task, status);
+  if (!use) return;
+  use.model().addChannels(channels, status);
+  if (status.isFatal()) return;
+  for (const tChannel& channel : channels) channelList.push_back(channel.name);
+  if (channelList.allocationFailed()) setError(status, kErrorOutOfMemory, kFile, __LINE__);
+}
+
+void createVoltageChannels(const tKindRules& rules, tTask* task, const tWideString& physicalChannel,
+                           const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
+                           int32_t units, const tWideString& customScaleName, tVector<tWideString>& channelList,
+                           tStatus2& status) {
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  guardAllocation(status, kFile, __LINE__, [&] {
+    std::vector<tPhysicalChannel> physical;
+    if (!physicalChannelsOf(physicalChannel, rules.physicalKind, physical, status)) return;
+    std::vector<tWideString> defaults, names;
+    for (const tPhysicalChannel& p : physical) defaults.push_back(p.name);
+    if (!channelNames(channelName, defaults, names, status)) return;
+    std::vector<tChannel> channels;
+    for (size_t i = 0; i < physical.size() && status.isNotFatal(); ++i) {
+      checkTerminalConfiguration(rules, physical[i], terminalConfig, status);
+      checkRange(rules, physical[i], minimum, maximum, status);
+      checkUnitsAndScale(rules, names[i], units, customScaleName, status);
+      tChannel channel;
+      channel.name = names[i];
+      channel.physicalChannel = physical[i].name;
+      channel.device = physical[i].device->name;
+      channel.kind = rules.kind;
+      channel.minimum = minimum;
+      channel.maximum = maximum;
+      channel.terminalConfiguration = terminalConfig;
+      channel.units = units;
+      channel.customScale = customScaleName;
+      channels.push_back(std::move(channel));
+    }
+    if (status.isNotFatal()) addToTask(task, channels, channelList, status);
+  });
+}
+
+// The lines of a list of lines and ports, in order.
+bool digitalLinesOf(const tWideString& list, std::vector<tPhysicalChannel>& lines, tStatus2& status) {
+  tVector<tWideString> names;
+  parseColonSyntaxStringToVectorW(list, names, status);
+  if (status.isFatal()) return false;
+  if (names.empty())
+    return tErrorReport().context(list).property(kAttributePhysicalChannel)
+               .raise(status, kErrorPhysicalChannelNotFound, kFile, __LINE__), false;
+  for (const tWideString& name : names) {
+    tPhysicalChannel physical;
+    tStatus2 local;
+    if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(name, physical, local))
+      return tErrorReport().context(name).property(kAttributePhysicalChannel)
+                 .raise(status, local.getCode(), kFile, __LINE__), false;
+    if (physical.kind == nQZMHWCF100::kPhysicalLine) {
+      lines.push_back(std::move(physical));
+    } else if (physical.kind == nQZMHWCF100::kPhysicalPort) {
+      for (uint32_t line = 0; line < physical.device->linesPerPort; ++line) {
+        tPhysicalChannel one;
+        tStatus2 ignored;
+        nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(
+            physical.name + u"/line" + numberText(uint64_t(line)), one, ignored);
+        if (ignored.isNotFatal()) lines.push_back(std::move(one));
+      }
+    } else {
+      return tErrorReport().context(physical.name).property(kAttributePhysicalChannel)
+                 .raise(status, kErrorPhysicalChannelKind, kFile, __LINE__), false;
+    }
+  }
+  return true;
+}
+
+void createDigitalChannels(const char* entryPoint, tChannelKind kind, bool perLine, tTask* task,
+                           const tWideString& lineList, const tWideString& channelName,
+                           tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry(entryPoint).task("task", task).text("lines", lineList).text("channelName", channelName);
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  uint32_t subsystem = kind == kChannelDigitalInput ? nQZMHWCF100::kSubsystemDigitalInput
+                                                    : nQZMHWCF100::kSubsystemDigitalOutput;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    std::vector<tPhysicalChannel> lines;
+    if (!digitalLinesOf(lineList, lines, status)) return;
+    for (const tPhysicalChannel& line : lines)
+      if (!line.device->subsystems[subsystem].present)
+        return tErrorReport().context(line.name).property(kAttributePhysicalChannel)
+            .raise(status, kErrorPhysicalChannelKind, kFile, __LINE__);
+    std::vector<tChannel> channels;
+    std::vector<tWideString> defaults;
+    if (perLine) {
+      for (const tPhysicalChannel& line : lines) {
+        tChannel channel;
+        channel.physicalChannel = line.name;
+        channel.device = line.device->name;
+        channel.lines = {line.name};
+        channels.push_back(std::move(channel));
+      }
+    } else {
+      tVector<tWideString> lineNames;
+      for (const tPhysicalChannel& line : lines) lineNames.push_back(line.name);
+      tChannel channel;
+      cpListToStringW(lineNames, channel.physicalChannel, status);
+      channel.device = lines.front().device->name;
+      channel.lines.assign(lineNames.begin(), lineNames.end());
+      channels.push_back(std::move(channel));
+    }
+    for (tChannel& channel : channels) {
+      channel.kind = kind;
+      channel.minimum = channel.maximum = 0.0;
+      defaults.push_back(channel.physicalChannel);
+    }
+    std::vector<tWideString> names;
+    if (!channelNames(channelName, defaults, names, status)) return;
+    for (size_t i = 0; i < channels.size(); ++i) channels[i].name = names[i];
+    addToTask(task, channels, channelList, status);
+  });
+}
+
+// The name as a prefix and its last number; false when it ends in no digit.
+bool splitLastNumber(const tWideString& name, std::u16string_view& prefix, uint64_t& number, size_t& digits) {
+  size_t end = name.size(), start = end;
+  while (start > 0 && name[start - 1] >= u'0' && name[start - 1] <= u'9') --start;
+  digits = end - start;
+  if (digits == 0 || digits > 9 || (digits > 1 && name[start] == u'0')) return false;
+  number = 0;
+  for (size_t i = start; i < end; ++i) number = number * 10 + uint64_t(name[i] - u'0');
+  prefix = std::u16string_view(name).substr(0, start);
+  return true;
+}
+
+}  // namespace
+
+void tChannelListCache::initializeChannelString(const tWideString& text, tStatus2& status) {
+  if (status.isFatal()) return;
+  guardAllocation(status, kFile, __LINE__, [&] { _text = text; });
+}
+
+tChannelListCache& getChannelListCache(tTask* task) { return task->model().channelListCache; }
+
+void cpListToStringW(const tVector<tWideString>& names, tWideString& text, tStatus2& status) {
+  if (status.isFatal()) return;
+  if (names.allocationFailed()) return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  guardAllocation(status, kFile, __LINE__, [&] {
+    tWideString joined;
+    for (size_t i = 0; i < names.size();) {
+      std::u16string_view prefix;
+      uint64_t first = 0;
+      size_t digits = 0;
+      size_t next = i + 1;
+      if (splitLastNumber(names[i], prefix, first, digits)) {
+        uint64_t last = first;
+        while (next < names.size()) {
+          std::u16string_view nextPrefix;
+          uint64_t number = 0;
+          size_t nextDigits = 0;
+          if (!splitLastNumber(names[next], nextPrefix, number, nextDigits) || nextPrefix != prefix ||
+              number != last + 1)
+            break;
+          last = number;
+          ++next;
+        }
+        if (!joined.empty()) joined += u", ";
+        joined += names[i];
+        if (last != first) joined += u":" + numberText(last);
+      } else {
+        if (!joined.empty()) joined += u", ";
+        joined += names[i];
+      }
+      i = next;
+    }
+    text = std::move(joined);
+  });
+}
+
+void MAPICreateAIVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                             tTerminalConfiguration terminalConfig, double minimum, double maximum,
+                             tVoltageUnits units, const tWideString& customScaleName,
+                             tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIVoltageChan").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
+      .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
+  createVoltageChannels(kAIVoltage, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
+                        customScaleName, channelList, status);
+}
+
+void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                             tTerminalConfiguration terminalConfig, double minimum, double maximum,
+                             tVoltageUnits units, const tWideString& customScaleName,
+                             tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAOVoltageChan").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
+      .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
+  createVoltageChannels(kAOVoltage, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
+                        customScaleName, channelList, status);
+}
+
+void MAPICreateDILineChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                          tVector<tWideString>& channelList, tStatus2& status) {
+  createDigitalChannels("MAPICreateDILineChan", kChannelDigitalInput, true, task, lines, channelName, channelList,
+                        status);
+}
+void MAPICreateDIPortChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                          tVector<tWideString>& channelList, tStatus2& status) {
+  createDigitalChannels("MAPICreateDIPortChan", kChannelDigitalInput, false, task, lines, channelName, channelList,
+                        status);
+}
+void MAPICreateDOLineChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                          tVector<tWideString>& channelList, tStatus2& status) {
+  createDigitalChannels("MAPICreateDOLineChan", kChannelDigitalOutput, true, task, lines, channelName, channelList,
+                        status);
+}
+void MAPICreateDOPortChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                          tVector<tWideString>& channelList, tStatus2& status) {
+  createDigitalChannels("MAPICreateDOPortChan", kChannelDigitalOutput, false, task, lines, channelName, channelList,
+                        status);
+}
+
+}  // namespace nQZMSAI100

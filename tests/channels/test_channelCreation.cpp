@@ -1,0 +1,152 @@
+// The driver's channel creation: what it makes, how it names the channels,
+// and each check that refuses a creation, naming the channel and attribute.
+#include <qzvyx/channelApi.h>
+
+#include "driverTesting.h"
+
+namespace {
+
+using namespace driverTesting;
+
+std::u16string joined(const tVector<tWideString>& names) {
+  tStatus2 status;
+  tWideString text;
+  cpListToStringW(names, text, status);
+  EXPECT_TRUE(status.isOK());
+  return text;
+}
+
+class ChannelCreation : public DriverTest {
+ protected:
+  tTask* task = nullptr;
+  void SetUp() override {
+    DriverTest::SetUp();
+    task = makeTask(u"");
+  }
+  tVector<tWideString> list;
+
+  int32_t aiVoltage(const std::u16string& physical, const std::u16string& names = u"", int32_t terminal = kTerminalDefault,
+                    double minimum = -10.0, double maximum = 10.0, int32_t units = kVoltageUnitsVolts,
+                    const std::u16string& scale = u"", tStatus2* kept = nullptr) {
+    tStatus2 status;
+    list.clear();
+    MAPICreateAIVoltageChan(task, physical, names, tTerminalConfiguration(terminal), minimum, maximum,
+                            tVoltageUnits(units), scale, list, status);
+    int32_t code = status.getCode();
+    if (kept) *kept = status;
+    return code;
+  }
+};
+
+TEST_F(ChannelCreation, AnalogInputsTakeTheirSettingsAndNames) {
+  ASSERT_EQ(aiVoltage(u"Dev1/ai0:3", u"", kTerminalDifferential, -5.0, 5.0), 0);
+  EXPECT_EQ(joined(list), u"Dev1/ai0:3");
+  ASSERT_EQ(aiVoltage(u"Dev1/ai4, Dev1/ai6:7", u"a, b, c"), 0);
+  EXPECT_EQ(joined(list), u"a, b, c");
+
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  ASSERT_EQ(snapshot.channels.size(), 7u);
+  EXPECT_EQ(snapshot.channels[3].physicalChannel, u"Dev1/ai3");
+  EXPECT_EQ(snapshot.channels[3].terminalConfiguration, kTerminalDifferential);
+  EXPECT_EQ(snapshot.channels[3].maximum, 5.0);
+  EXPECT_EQ(snapshot.channels[6].name, u"c");
+  EXPECT_EQ(snapshot.channels[6].physicalChannel, u"Dev1/ai7");
+
+  auto calls = qzvyxTesting::callsTo("MAPICreateAIVoltageChan");
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().names(), "task,physicalChannel,channelName,terminalConfig,minimum,maximum,units,customScaleName");
+}
+
+TEST_F(ChannelCreation, DigitalChannelsPerLineOrOverAllLines) {
+  tStatus2 status;
+  MAPICreateDILineChan(task, u"Dev1/port0/line0:2", u"", list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  EXPECT_EQ(joined(list), u"Dev1/port0/line0:2");
+  list.clear();
+  MAPICreateDIPortChan(task, u"Dev1/port1", u"byte", list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  EXPECT_EQ(joined(list), u"byte");
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  ASSERT_EQ(snapshot.channels.size(), 4u);
+  EXPECT_EQ(snapshot.channels[3].physicalChannel, u"Dev1/port1/line0:7");
+  EXPECT_EQ(snapshot.channels[3].lines.size(), 8u);
+  EXPECT_EQ(snapshot.channels[3].kind, kChannelDigitalInput);
+}
+
+TEST_F(ChannelCreation, EachCheckRefusesNamingTheChannelAndTheAttribute) {
+  ASSERT_EQ(aiVoltage(u"Dev1/ai0", u"taken"), 0);
+  struct tCase {
+    const char* what;
+    std::u16string physical, names;
+    int32_t terminal;
+    double minimum, maximum;
+    int32_t units;
+    std::u16string scale;
+    int32_t code;
+    std::u16string context;
+    uint32_t attribute;
+  };
+  const tCase cases[] = {
+      {"no such channel", u"Dev1/ai16", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorPhysicalChannelNotFound, u"Dev1/ai16", kAttributePhysicalChannel},
+      {"no such device", u"Dev9/ai0", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorDeviceNotFound, u"Dev9/ai0", kAttributePhysicalChannel},
+      {"an output as input", u"Dev1/ao0", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorPhysicalChannelKind, u"Dev1/ao0", kAttributePhysicalChannel},
+      {"beyond the device", u"Dev1/ai1", u"", kTerminalDefault, -10, 20, kVoltageUnitsVolts, u"",
+       kErrorRangeNotSupported, u"Dev1/ai1", kAttributeAIMaximum},
+      {"minimum above maximum", u"Dev1/ai1", u"", kTerminalDefault, 5, -5, kVoltageUnitsVolts, u"",
+       kErrorInvalidRange, u"Dev1/ai1", kAttributeAIMinimum},
+      {"a configuration the device lacks", u"Dev1/ai1", u"", kTerminalPseudoDifferential, -10, 10,
+       kVoltageUnitsVolts, u"", kErrorValueNotSupported, u"Dev1/ai1", kAttributeAITerminalConfiguration},
+      {"no such units", u"Dev1/ai1", u"", kTerminalDefault, -10, 10, 12345, u"", kErrorValueNotSupported,
+       u"Dev1/ai1", kAttributeAIVoltageUnits},
+      {"no such scale", u"Dev1/ai1", u"", kTerminalDefault, -10, 10, kUnitsFromCustomScale, u"MyScale",
+       kErrorScaleNotFound, u"MyScale", kAttributeCustomScaleName},
+      {"names do not pair up", u"Dev1/ai1:2", u"x", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorChannelNameCount, u"x", kAttributeChannelName},
+      {"a name in use", u"Dev1/ai1", u"TAKEN", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorDuplicateChannel, u"TAKEN", 0},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tStatus2 status;
+    EXPECT_EQ(aiVoltage(c.physical, c.names, c.terminal, c.minimum, c.maximum, c.units, c.scale, &status), c.code);
+    EXPECT_EQ(utf8(reportText(status, 0)), utf8(c.context));
+    if (c.attribute) EXPECT_EQ(reportedAttribute(status), c.attribute);
+    EXPECT_TRUE(list.empty());
+  }
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  EXPECT_EQ(snapshot.channels.size(), 1u) << "a refused creation adds nothing";
+
+  tStatus2 status;
+  MAPICreateDOLineChan(task, u"Dev1/ai3", u"", list, status);
+  EXPECT_EQ(status.getCode(), kErrorPhysicalChannelKind);
+  EXPECT_EQ(utf8(reportText(status, 0)), "Dev1/ai3");
+  status = tStatus2();
+  MAPICreateAOVoltageChan(nullptr, u"Dev1/ao0", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"", list, status);
+  EXPECT_EQ(status.getCode(), kErrorInvalidTask);
+}
+
+TEST(ChannelListText, RunsCollapseToRanges) {
+  struct {
+    std::vector<std::u16string> names;
+    std::u16string text;
+  } cases[] = {
+      {{}, u""},
+      {{u"Dev1/ai0", u"Dev1/ai1", u"Dev1/ai2", u"Dev1/ai5"}, u"Dev1/ai0:2, Dev1/ai5"},
+      {{u"a", u"b"}, u"a, b"},
+      {{u"x9", u"x10", u"y10"}, u"x9:10, y10"},
+      {{u"c01", u"c02"}, u"c01, c02"},  // a leading zero is part of the name
+  };
+  for (const auto& c : cases) {
+    tVector<tWideString> names;
+    for (const auto& name : c.names) names.push_back(name);
+    EXPECT_EQ(utf8(joined(names)), utf8(c.text));
+  }
+}
+
+}  // namespace

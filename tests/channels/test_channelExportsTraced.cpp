@@ -1,0 +1,88 @@
+// The channel-creation exports with the tracing tool present: the traced
+// names, parameters in their order and types, and the results with the
+// error text of a refusal.
+#include "channelTestSupport.h"
+#include "tracingFixture.h"
+
+namespace {
+
+using namespace channelTest;
+
+class TracedChannels : public ChannelTest {
+ protected:
+  void SetUp() override {
+    ChannelTest::SetUp();
+    tool = &tracingTests::toolOfVersion(3, 0);
+    tool->clear();
+  }
+  // The one call of `function` in the tool's records; null when not exactly one.
+  const qzpeekrTesting::tCall* only(const std::string& function) {
+    calls_ = tool->calls();
+    const qzpeekrTesting::tCall* found = nullptr;
+    int count = 0;
+    for (const auto& call : calls_)
+      if (call.function == function) ++count, found = &call;
+    return count == 1 ? found : nullptr;
+  }
+  static std::string described(const std::vector<qzpeekrTesting::tDescriptor>& descriptors) {
+    std::string out;
+    for (const auto& d : descriptors) out += (out.empty() ? "" : ",") + d.name + ":" + std::to_string(d.typeCode);
+    return out;
+  }
+  qzpeekrTesting::tTool* tool = nullptr;
+
+ private:
+  std::vector<qzpeekrTesting::tCall> calls_;
+};
+
+TEST_F(TracedChannels, TheVoltageExportsTraceTheirParametersAndResults) {
+  RefnumCookie task = refnum("tracedVoltage");
+  ASSERT_EQ(aiVoltage(task, "Dev1/ai0:1", "", -5, 5), 0) << oxkrtTest::text(errorOut);
+  const qzpeekrTesting::tCall* call = only("VyrCreateAIVoltageChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(described(call->params),
+            "taskName:79,channelNameIn:79,physicalChannelName:79,terminalConfig:103,minVal:19,maxVal:19,units:103,"
+            "customScaleName:79");
+  EXPECT_EQ(call->paramsEnded, 8);
+  EXPECT_EQ(call->params[0].bytes, "tracedVoltage") << "the task made on the fly by the trace's lookup";
+  int32_t label[2] = {0x1094, int32_t(kVolts)};
+  EXPECT_EQ(call->params[6].bytes, std::string(reinterpret_cast<const char*>(label), 8));
+  EXPECT_EQ(described(call->results), "channelNamesOut:79,extendedErrorInfoForPeekr:79,:23");
+  EXPECT_EQ(call->results[0].bytes, "Dev1/ai0:1");
+  EXPECT_EQ(call->returnsEnded, 3);
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPIAutoCreateTask").size(), 1u) << "two lookups, one task";
+
+  tool->clear();
+  ASSERT_EQ(VyrCreateAOVoltageChan(nullptr, refnum("tracedOutput"), str("Dev1/ao0"), str(""), -1, -20, 20,
+                                   int32_t(kVolts), str(""), namesOut, errorOut),
+            nQZMSAI100::kErrorRangeNotSupported);
+  call = only("VyrCreateAOVoltageChan");
+  ASSERT_NE(call, nullptr);
+  int32_t units[2] = {0x1184, int32_t(kVolts)};
+  EXPECT_EQ(call->params[6].bytes, std::string(reinterpret_cast<const char*>(units), 8));
+  ASSERT_EQ(call->results.size(), 3u);
+  EXPECT_EQ(call->results[1].bytes, oxkrtTest::text(errorOut)) << "the traced text is the caller's";
+  EXPECT_NE(call->results[1].bytes.find("Dev1/ao0"), std::string::npos);
+  EXPECT_EQ(call->results[2].success, 0);
+}
+
+TEST_F(TracedChannels, TheDigitalExportsTraceTheLineGroupingAsAWord) {
+  RefnumCookie task = refnum("tracedDigital");
+  const struct {
+    int32_t grouping;
+    const char* word;
+  } cases[] = {{0, "SingleLinePerChannel"}, {1, "MultipleLinesPerChannel"}, {-1, ""}};
+  int line = 0;
+  for (const auto& c : cases) {
+    tool->clear();
+    std::string lines = "Dev1/port0/line" + std::to_string(line++);
+    ASSERT_EQ(VyrCreateDOChan(nullptr, task, str(lines), str(""), c.grouping, namesOut, errorOut), 0);
+    const qzpeekrTesting::tCall* call = only("VyrCreateDOChan");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(described(call->params), "taskName:79,channelNameIn:79,lines:79,lineGroupingType:79");
+    EXPECT_EQ(call->params[3].bytes, c.word);
+    EXPECT_EQ(call->params[3].size, int32_t(std::string(c.word).size()));
+  }
+}
+
+}  // namespace
