@@ -179,14 +179,9 @@ QZOXKAI_API int32_t VyrCfgBurstHandshakingTimingExportClock(VyrTaskHandle task, 
    for a null `hostContext`) when the refnum names none, and writes the
    names of the created channels into `channelNamesOut` as one channel-list
    text. */
-QZOXKAI_API int32_t VyrCreateAIVoltageChan(uint32_t* hostContext, RefnumCookie task, LStrHandle physicalChannel,
-                                           LStrHandle channelNameIn, uint32_t terminalConfig, double minVal,
-                                           double maxVal, uint32_t units, LStrHandle customScaleName,
-                                           LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
-QZOXKAI_API int32_t VyrCreateAOVoltageChan(uint32_t* hostContext, RefnumCookie task, LStrHandle physicalChannel,
-                                           LStrHandle channelNameIn, int32_t terminalConfig, double minVal,
-                                           double maxVal, int32_t units, LStrHandle customScaleName,
-                                           LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
+/* The exports of one shape (channelCreation.tsv): host context, task,
+   physical channels, names, the kind's arguments, names out, error text. */
+#include "channelCreationExports.h"
 /* lineGrouping 0: one channel for each line; any other value: one channel
    for all the lines. */
 QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,

@@ -1,5 +1,6 @@
-// The channel-creation exports: each runs the frame of oxkcreateChannel.h
-// around its one framework call.
+// The frame's helpers and the digital channel-creation exports, which
+// choose their framework call by the line grouping. The exports of one
+// shape are generated from codegen/channelCreation.tsv.
 #include "source/qzoxkai/oxkcreateChannel.h"
 
 #include <qzoxkai_nr_mbcs.h>
@@ -61,50 +62,6 @@ void writeChannelNames(tTask* task, const tVector<tWideString>& list, LStrHandle
 
 namespace {
 
-// The parameters of the voltage exports after "taskName".
-struct tVoltageTrace {
-  LStrHandle physicalChannel, channelNameIn;
-  uint32_t terminalAttribute;
-  int32_t terminalConfig;
-  const double& minVal;
-  const double& maxVal;
-  uint32_t unitsAttribute;
-  int32_t units;
-  LStrHandle customScaleName;
-
-  void operator()(tTraceDescriptors& params) const {
-    params.text("channelNameIn", channelNameIn);
-    params.text("physicalChannelName", physicalChannel);
-    params.enumeration("terminalConfig", terminalAttribute, terminalConfig);
-    params.scalar("minVal", minVal, kTraceF64);
-    params.scalar("maxVal", maxVal, kTraceF64);
-    params.enumeration("units", unitsAttribute, units);
-    params.text("customScaleName", customScaleName);
-  }
-};
-
-using tVoltageCreator = void (*)(tTask*, const tWideString&, const tWideString&, nQZVYXA100::tTerminalConfiguration,
-                                 double, double, nQZVYXA100::tVoltageUnits, const tWideString&,
-                                 tVector<tWideString>&, tStatus2&);
-
-int32_t createVoltageChannels(const char* tracedName, tVoltageCreator creator, uint32_t terminalAttribute,
-                              uint32_t unitsAttribute, uint32_t* hostContext, RefnumCookie refnum,
-                              LStrHandle physicalChannel, LStrHandle channelNameIn, int32_t terminalConfig,
-                              double minVal, double maxVal, int32_t units, LStrHandle customScaleName,
-                              LStrHandle channelNamesOut, LStrHandle& extendedErrorInfo) {
-  return runCreateChannelExport(
-      tracedName, hostContext, refnum, channelNamesOut, extendedErrorInfo,
-      tVoltageTrace{physicalChannel, channelNameIn, terminalAttribute, terminalConfig, minVal, maxVal,
-                    unitsAttribute, units, customScaleName},
-      [&](tTask* task, tVector<tWideString>& list, tStatus2& status) {
-        tWideString physical = creationString(physicalChannel, status);
-        tWideString name = creationString(channelNameIn, status);
-        tWideString scale = trimmedCreationString(customScaleName, status);
-        creator(task, physical, name, nQZVYXA100::tTerminalConfiguration(terminalConfig), minVal, maxVal,
-                nQZVYXA100::tVoltageUnits(units), scale, list, status);
-      });
-}
-
 using tDigitalCreator = void (*)(tTask*, const tWideString&, const tWideString&, tVector<tWideString>&, tStatus2&);
 
 int32_t createDigitalChannels(const char* tracedName, tDigitalCreator perLine, tDigitalCreator forAll,
@@ -130,24 +87,6 @@ int32_t createDigitalChannels(const char* tracedName, tDigitalCreator perLine, t
 }  // namespace nQZOXKAI100
 
 using namespace nQZOXKAI100;
-
-QZOXKAI_API int32_t VyrCreateAIVoltageChan(uint32_t* hostContext, RefnumCookie task, LStrHandle physicalChannel,
-                                           LStrHandle channelNameIn, uint32_t terminalConfig, double minVal,
-                                           double maxVal, uint32_t units, LStrHandle customScaleName,
-                                           LStrHandle channelNamesOut, LStrHandle extendedErrorInfo) {
-  return createVoltageChannels("VyrCreateAIVoltageChan", nQZMSAI100::MAPICreateAIVoltageChan, 0x1097, 0x1094,
-                               hostContext, task, physicalChannel, channelNameIn, int32_t(terminalConfig), minVal,
-                               maxVal, int32_t(units), customScaleName, channelNamesOut, extendedErrorInfo);
-}
-
-QZOXKAI_API int32_t VyrCreateAOVoltageChan(uint32_t* hostContext, RefnumCookie task, LStrHandle physicalChannel,
-                                           LStrHandle channelNameIn, int32_t terminalConfig, double minVal,
-                                           double maxVal, int32_t units, LStrHandle customScaleName,
-                                           LStrHandle channelNamesOut, LStrHandle extendedErrorInfo) {
-  return createVoltageChannels("VyrCreateAOVoltageChan", nQZMSAI100::MAPICreateAOVoltageChan, 0x1097, 0x1184,
-                               hostContext, task, physicalChannel, channelNameIn, terminalConfig, minVal, maxVal,
-                               units, customScaleName, channelNamesOut, extendedErrorInfo);
-}
 
 QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
                                     LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,

@@ -11,8 +11,8 @@ namespace channelTest {
 using namespace taskTest;
 using oxkrtTest::hostString;
 
-inline constexpr uint32_t kVolts = nQZVYXA100::kVoltageUnitsVolts;
-inline constexpr uint32_t kDefault = uint32_t(nQZVYXA100::kTerminalDefault);
+inline constexpr int32_t kVolts = nQZVYXA100::kVoltageUnitsVolts;
+inline constexpr int32_t kDefault = nQZVYXA100::kTerminalDefault;
 
 class ChannelTest : public TaskTest {
  private:
@@ -40,7 +40,7 @@ class ChannelTest : public TaskTest {
   LStrHandle str(const std::string& text) { return handles_.emplace_back(hostString(text)); }
 
   int32_t aiVoltage(RefnumCookie task, const std::string& physical, const std::string& names = "",
-                    double minimum = -10.0, double maximum = 10.0, uint32_t units = kVolts,
+                    double minimum = -10.0, double maximum = 10.0, int32_t units = kVolts,
                     const std::string& scale = "") {
     return VyrCreateAIVoltageChan(nullptr, task, str(physical), str(names), kDefault, minimum, maximum, units,
                                   str(scale), namesOut, errorOut);

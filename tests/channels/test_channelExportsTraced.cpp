@@ -35,31 +35,58 @@ class TracedChannels : public ChannelTest {
   std::vector<qzpeekrTesting::tCall> calls_;
 };
 
-TEST_F(TracedChannels, TheVoltageExportsTraceTheirParametersAndResults) {
-  RefnumCookie task = refnum("tracedVoltage");
-  ASSERT_EQ(aiVoltage(task, "Dev1/ai0:1", "", -5, 5), 0) << oxkrtTest::text(errorOut);
-  const qzpeekrTesting::tCall* call = only("VyrCreateAIVoltageChan");
-  ASSERT_NE(call, nullptr);
-  EXPECT_EQ(described(call->params),
-            "taskName:79,channelNameIn:79,physicalChannelName:79,terminalConfig:103,minVal:19,maxVal:19,units:103,"
-            "customScaleName:79");
-  EXPECT_EQ(call->paramsEnded, 8);
-  EXPECT_EQ(call->params[0].bytes, "tracedVoltage") << "the task made on the fly by the trace's lookup";
-  int32_t label[2] = {0x1094, int32_t(kVolts)};
-  EXPECT_EQ(call->params[6].bytes, std::string(reinterpret_cast<const char*>(label), 8));
-  EXPECT_EQ(described(call->results), "channelNamesOut:79,extendedErrorInfoForPeekr:79,:23");
-  EXPECT_EQ(call->results[0].bytes, "Dev1/ai0:1");
-  EXPECT_EQ(call->returnsEnded, 3);
-  EXPECT_EQ(qzvyxTesting::callsTo("MAPIAutoCreateTask").size(), 1u) << "two lookups, one task";
+using tVoltageExport = int32_t (*)(uint32_t*, RefnumCookie, LStrHandle, LStrHandle, int32_t, double, double, int32_t,
+                                   LStrHandle, LStrHandle, LStrHandle);
 
-  tool->clear();
-  ASSERT_EQ(VyrCreateAOVoltageChan(nullptr, refnum("tracedOutput"), str("Dev1/ao0"), str(""), -1, -20, 20,
-                                   int32_t(kVolts), str(""), namesOut, errorOut),
+TEST_F(TracedChannels, TheVoltageExportsTraceTheirParametersAndReachTheirFrameworkCall) {
+  const struct {
+    tVoltageExport function;
+    const char* traced;
+    const char* framework;
+    const char* physical;
+    int32_t unitsAttribute;
+  } cases[] = {
+      {VyrCreateAIVoltageChan, "VyrCreateAIVoltageChan", "MAPICreateAIVoltageChan", "Dev1/ai0:1", 0x1094},
+      {VyrCreateAIVoltageRMSChan, "VyrCreateAIVoltageRMSChan", "MAPICreateAIVoltageRMSChan", "Dev1/ai2:3", 0x17E2},
+      {VyrCreateAOVoltageChan, "VyrCreateAOVoltageChan", "MAPICreateAOVoltageChan", "Dev1/ao0:1", 0x1184},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.traced);
+    tool->clear();
+    qzvyxTesting::clearCallLog();
+    RefnumCookie task = refnum(std::string("traced ") + c.traced);
+    ASSERT_EQ(c.function(nullptr, task, str(c.physical), str(""), kDefault, -5, 5, kVolts, str(" "), namesOut,
+                         errorOut),
+              0)
+        << oxkrtTest::text(errorOut);
+    const qzpeekrTesting::tCall* call = only(c.traced);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(described(call->params),
+              "taskName:79,channelNameIn:79,physicalChannelName:79,terminalConfig:103,minVal:19,maxVal:19,"
+              "units:103,customScaleName:79");
+    EXPECT_EQ(call->paramsEnded, 8);
+    EXPECT_EQ(call->params[0].bytes, std::string("traced ") + c.traced) << "the task the trace's lookup made";
+    int32_t terminal[2] = {0x1097, kDefault}, units[2] = {c.unitsAttribute, kVolts};
+    EXPECT_EQ(call->params[3].bytes, std::string(reinterpret_cast<const char*>(terminal), 8));
+    EXPECT_EQ(call->params[6].bytes, std::string(reinterpret_cast<const char*>(units), 8));
+    EXPECT_EQ(described(call->results), "channelNamesOut:79,extendedErrorInfoForPeekr:79,:23");
+    EXPECT_EQ(call->results[0].bytes, c.physical);
+    EXPECT_EQ(call->returnsEnded, 3);
+    EXPECT_EQ(qzvyxTesting::callsTo("MAPIAutoCreateTask").size(), 1u) << "two lookups, one task";
+    auto created = qzvyxTesting::callsTo(c.framework);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["minimum"], "-5");
+    EXPECT_EQ(created[0]["maximum"], "5");
+    EXPECT_EQ(created[0]["customScaleName"], "");
+  }
+}
+
+TEST_F(TracedChannels, ARefusalTracesTheErrorTextTheCallerGets) {
+  ASSERT_EQ(VyrCreateAOVoltageChan(nullptr, refnum("tracedOutput"), str("Dev1/ao0"), str(""), -1, -20, 20, kVolts,
+                                   str(""), namesOut, errorOut),
             nQZMSAI100::kErrorRangeNotSupported);
-  call = only("VyrCreateAOVoltageChan");
+  const qzpeekrTesting::tCall* call = only("VyrCreateAOVoltageChan");
   ASSERT_NE(call, nullptr);
-  int32_t units[2] = {0x1184, int32_t(kVolts)};
-  EXPECT_EQ(call->params[6].bytes, std::string(reinterpret_cast<const char*>(units), 8));
   ASSERT_EQ(call->results.size(), 3u);
   EXPECT_EQ(call->results[1].bytes, oxkrtTest::text(errorOut)) << "the traced text is the caller's";
   EXPECT_NE(call->results[1].bytes.find("Dev1/ao0"), std::string::npos);

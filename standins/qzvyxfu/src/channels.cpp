@@ -36,6 +36,9 @@ struct tKindRules {
 
 constexpr tKindRules kAIVoltage{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
                                 kAttributeAIMaximum, kAttributeAITerminalConfiguration, kAttributeAIVoltageUnits};
+constexpr tKindRules kAIVoltageRMS{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
+                                   kAttributeAIMaximum, kAttributeAITerminalConfiguration,
+                                   kAttributeAIVoltageRMSUnits};
 constexpr tKindRules kAOVoltage{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum,
                                 kAttributeAOMaximum, kAttributeAOTerminalConfiguration, kAttributeAOVoltageUnits};
 
@@ -341,6 +344,17 @@ void MAPICreateAIVoltageChan(tTask* task, const tWideString& physicalChannel, co
       .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
       .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
   createVoltageChannels(kAIVoltage, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
+                        customScaleName, channelList, status);
+}
+
+void MAPICreateAIVoltageRMSChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                tTerminalConfiguration terminalConfig, double minimum, double maximum,
+                                tVoltageUnits units, const tWideString& customScaleName,
+                                tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIVoltageRMSChan").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
+      .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
+  createVoltageChannels(kAIVoltageRMS, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
                         customScaleName, channelList, status);
 }
 

@@ -63,6 +63,7 @@ inline constexpr uint32_t kAttributeAITerminalConfiguration = 0x1097;
 inline constexpr uint32_t kAttributeAOTerminalConfiguration = 0x148E;
 inline constexpr uint32_t kAttributeAIVoltageUnits = 0x1094;
 inline constexpr uint32_t kAttributeAOVoltageUnits = 0x1184;
+inline constexpr uint32_t kAttributeAIVoltageRMSUnits = 0x17E2;
 inline constexpr uint32_t kAttributeCustomScaleName = 0x17E0;
 
 // A task's cache of channel lists. Creation fills the list for
@@ -100,6 +101,12 @@ QZVYXFU_API void MAPICreateAIVoltageChan(tTask* task, const tWideString& physica
                                          double minimum, double maximum, tVoltageUnits units,
                                          const tWideString& customScaleName, tVector<tWideString>& channelList,
                                          tStatus2& status);
+// The RMS value of a voltage.
+QZVYXFU_API void MAPICreateAIVoltageRMSChan(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                            double minimum, double maximum, tVoltageUnits units,
+                                            const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                            tStatus2& status);
 QZVYXFU_API void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel,
                                          const tWideString& channelName, tTerminalConfiguration terminalConfig,
                                          double minimum, double maximum, tVoltageUnits units,
