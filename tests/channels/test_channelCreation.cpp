@@ -131,6 +131,25 @@ TEST_F(ChannelCreation, EachCheckRefusesNamingTheChannelAndTheAttribute) {
   EXPECT_EQ(status.getCode(), kErrorInvalidTask);
 }
 
+TEST_F(ChannelCreation, CurrentIsMeasuredAcrossAnExternalShuntInsideTheVoltageRanges) {
+  auto current = [&](double maximum, int32_t location, double ohms, tStatus2& status) {
+    list.clear();
+    status = tStatus2();
+    MAPICreateAICurrentChan(task, u"Dev1/ai0", u"", tTerminalConfiguration(kTerminalDefault), -maximum, maximum,
+                            kCurrentUnitsAmps, tCurrentShuntResistorLocation(location), ohms, u"", list, status);
+    return status.getCode();
+  };
+  tStatus2 status;
+  EXPECT_EQ(current(0.02, kShuntInternal, 249.0, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeShuntResistorLocation);
+  EXPECT_EQ(current(0.02, kShuntExternal, 0.0, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeExternalShuntResistorValue);
+  EXPECT_EQ(current(0.1, kShuntExternal, 249.0, status), kErrorRangeNotSupported) << "24.9 V across the shunt";
+  EXPECT_EQ(utf8(reportText(status, kReportKeyMaximum)), utf8(u"0.040160642570281124"));
+  EXPECT_EQ(current(0.02, kShuntExternal, 249.0, status), 0);
+  EXPECT_EQ(joined(list), u"Dev1/ai0");
+}
+
 TEST(ChannelListText, RunsCollapseToRanges) {
   struct {
     std::vector<std::u16string> names;

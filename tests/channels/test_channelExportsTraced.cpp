@@ -81,6 +81,32 @@ TEST_F(TracedChannels, TheVoltageExportsTraceTheirParametersAndReachTheirFramewo
   }
 }
 
+TEST_F(TracedChannels, TheCurrentExportsTraceTheShuntValueAsAnInterval) {
+  for (auto* function : {VyrCreateAICurrentChan, VyrCreateAICurrentRMSChan}) {
+    tool->clear();
+    qzvyxTesting::clearCallLog();
+    RefnumCookie task = refnum(function == VyrCreateAICurrentChan ? "current" : "currentRMS");
+    ASSERT_EQ(function(nullptr, task, str("Dev1/ai8"), str("loop"), kDefault, 0.004, 0.02,
+                       nQZVYXA100::kCurrentUnitsAmps, nQZVYXA100::kShuntExternal, 249.0, str("\t"), namesOut,
+                       errorOut),
+              0)
+        << oxkrtTest::text(errorOut);
+    const bool rms = function == VyrCreateAICurrentRMSChan;
+    const qzpeekrTesting::tCall* call = only(rms ? "VyrCreateAICurrentRMSChan" : "VyrCreateAICurrentChan");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(described(call->params),
+              "taskName:79,channelNameIn:79,physicalChannelName:79,terminalConfig:103,minVal:19,maxVal:19,"
+              "units:103,shuntResistorLoc:103,extShuntResistorVal:81,customScaleName:79");
+    int32_t units[2] = {rms ? 0x17E3 : 0x0701, nQZVYXA100::kCurrentUnitsAmps};
+    EXPECT_EQ(call->params[6].bytes, std::string(reinterpret_cast<const char*>(units), 8));
+    auto created = qzvyxTesting::callsTo(rms ? "MAPICreateAICurrentRMSChan" : "MAPICreateAICurrentChan");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["externalShuntValue"], "249");
+    EXPECT_EQ(created[0]["shuntLocation"], std::to_string(nQZVYXA100::kShuntExternal));
+    EXPECT_EQ(oxkrtTest::text(namesOut), "loop");
+  }
+}
+
 TEST_F(TracedChannels, ARefusalTracesTheErrorTextTheCallerGets) {
   ASSERT_EQ(VyrCreateAOVoltageChan(nullptr, refnum("tracedOutput"), str("Dev1/ao0"), str(""), -1, -20, 20, kVolts,
                                    str(""), namesOut, errorOut),

@@ -32,15 +32,24 @@ struct tKindRules {
   uint32_t maximumAttribute;
   uint32_t terminalAttribute;
   uint32_t unitsAttribute;
+  int32_t units;  // the kind's own units (besides those of a custom scale)
 };
 
 constexpr tKindRules kAIVoltage{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
-                                kAttributeAIMaximum, kAttributeAITerminalConfiguration, kAttributeAIVoltageUnits};
+                                kAttributeAIMaximum, kAttributeAITerminalConfiguration, kAttributeAIVoltageUnits,
+                                nQZVYXA100::kVoltageUnitsVolts};
 constexpr tKindRules kAIVoltageRMS{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
                                    kAttributeAIMaximum, kAttributeAITerminalConfiguration,
-                                   kAttributeAIVoltageRMSUnits};
+                                   kAttributeAIVoltageRMSUnits, nQZVYXA100::kVoltageUnitsVolts};
+constexpr tKindRules kAICurrent{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
+                                kAttributeAIMaximum, kAttributeAITerminalConfiguration, kAttributeAICurrentUnits,
+                                nQZVYXA100::kCurrentUnitsAmps};
+constexpr tKindRules kAICurrentRMS{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
+                                   kAttributeAIMaximum, kAttributeAITerminalConfiguration,
+                                   kAttributeAICurrentRMSUnits, nQZVYXA100::kCurrentUnitsAmps};
 constexpr tKindRules kAOVoltage{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum,
-                                kAttributeAOMaximum, kAttributeAOTerminalConfiguration, kAttributeAOVoltageUnits};
+                                kAttributeAOMaximum, kAttributeAOTerminalConfiguration, kAttributeAOVoltageUnits,
+                                nQZVYXA100::kVoltageUnitsVolts};
 
 // The physical channels of a list, looked up; each must be of `kind`.
 bool physicalChannelsOf(const tWideString& list, nQZMHWCF100::tPhysicalChannelKind kind,
@@ -116,8 +125,10 @@ void checkTerminalConfiguration(const tKindRules& rules, const tPhysicalChannel&
       .raise(status, kErrorValueNotSupported, kFile, __LINE__);
 }
 
+// `volts` is what one unit of the channel's range gives at the device's
+// input or output (1 for voltage channels, the shunt's ohms for current).
 void checkRange(const tKindRules& rules, const tPhysicalChannel& physical, double minimum, double maximum,
-                tStatus2& status) {
+                double volts, tStatus2& status) {
   if (!(minimum < maximum))  // NaN as well
     return tErrorReport()
         .context(physical.name)
@@ -132,6 +143,8 @@ void checkRange(const tKindRules& rules, const tPhysicalChannel& physical, doubl
     lowest = std::min(lowest, range.minimum);
     highest = std::max(highest, range.maximum);
   }
+  lowest /= volts;
+  highest /= volts;
   if (minimum >= lowest && maximum <= highest) return;
   tErrorReport()
       .context(physical.name)
@@ -145,12 +158,12 @@ void checkRange(const tKindRules& rules, const tPhysicalChannel& physical, doubl
 // scales yet, so any scale named is unknown.
 void checkUnitsAndScale(const tKindRules& rules, const tWideString& context, int32_t units,
                         const tWideString& scale, tStatus2& status) {
-  if (units != nQZVYXA100::kVoltageUnitsVolts && units != nQZVYXA100::kUnitsFromCustomScale)
+  if (units != rules.units && units != nQZVYXA100::kUnitsFromCustomScale)
     return tErrorReport()
         .context(context)
         .property(rules.unitsAttribute)
         .offendingValue(rules.unitsAttribute, units)
-        .allowedValues(rules.unitsAttribute, {nQZVYXA100::kVoltageUnitsVolts, nQZVYXA100::kUnitsFromCustomScale})
+        .allowedValues(rules.unitsAttribute, {rules.units, nQZVYXA100::kUnitsFromCustomScale})
         .raise(status, kErrorValueNotSupported, kFile, __LINE__);
   if (!scale.empty() || units == nQZVYXA100::kUnitsFromCustomScale)
     tErrorReport()
@@ -169,10 +182,31 @@ void addToTask(tTask* task, std::vector<tChannel>& channels, tVector<tWideString
   if (channelList.allocationFailed()) setError(status, kErrorOutOfMemory, kFile, __LINE__);
 }
 
-void createVoltageChannels(const tKindRules& rules, tTask* task, const tWideString& physicalChannel,
-                           const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
-                           int32_t units, const tWideString& customScaleName, tVector<tWideString>& channelList,
-                           tStatus2& status) {
+// The shunt of a current channel: only external ones, of a positive,
+// finite resistance. Its ohms, or 0 after a refusal.
+double shuntOhms(const tWideString& context, int32_t location, double value, tStatus2& status) {
+  if (status.isFatal()) return 0.0;
+  if (location != nQZVYXA100::kShuntExternal)
+    return tErrorReport()
+               .context(context)
+               .property(kAttributeShuntResistorLocation)
+               .offendingValue(kAttributeShuntResistorLocation, location)
+               .allowedValues(kAttributeShuntResistorLocation, {nQZVYXA100::kShuntExternal})
+               .raise(status, kErrorValueNotSupported, kFile, __LINE__), 0.0;
+  if (!(value > 0.0 && value < std::numeric_limits<double>::infinity()))
+    return tErrorReport()
+               .context(context)
+               .property(kAttributeExternalShuntResistorValue)
+               .number(nQZMDBG100::kReportKeyAttributeValue, value)
+               .raise(status, kErrorValueNotSupported, kFile, __LINE__), 0.0;
+  return value;
+}
+
+// Voltage channels give `volts` 1; current channels the shunt's ohms.
+void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideString& physicalChannel,
+                          const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
+                          int32_t units, double volts, const tWideString& customScaleName,
+                          tVector<tWideString>& channelList, tStatus2& status) {
   if (status.isFatal()) return;
   if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
   guardAllocation(status, kFile, __LINE__, [&] {
@@ -184,7 +218,7 @@ void createVoltageChannels(const tKindRules& rules, tTask* task, const tWideStri
     std::vector<tChannel> channels;
     for (size_t i = 0; i < physical.size() && status.isNotFatal(); ++i) {
       checkTerminalConfiguration(rules, physical[i], terminalConfig, status);
-      checkRange(rules, physical[i], minimum, maximum, status);
+      checkRange(rules, physical[i], minimum, maximum, volts, status);
       checkUnitsAndScale(rules, names[i], units, customScaleName, status);
       tChannel channel;
       channel.name = names[i];
@@ -343,8 +377,8 @@ void MAPICreateAIVoltageChan(tTask* task, const tWideString& physicalChannel, co
   tCallLogEntry("MAPICreateAIVoltageChan").task("task", task).text("physicalChannel", physicalChannel)
       .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
       .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
-  createVoltageChannels(kAIVoltage, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
-                        customScaleName, channelList, status);
+  createAnalogChannels(kAIVoltage, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, 1.0,
+                       customScaleName, channelList, status);
 }
 
 void MAPICreateAIVoltageRMSChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -354,8 +388,47 @@ void MAPICreateAIVoltageRMSChan(tTask* task, const tWideString& physicalChannel,
   tCallLogEntry("MAPICreateAIVoltageRMSChan").task("task", task).text("physicalChannel", physicalChannel)
       .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
       .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
-  createVoltageChannels(kAIVoltageRMS, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
-                        customScaleName, channelList, status);
+  createAnalogChannels(kAIVoltageRMS, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, 1.0,
+                       customScaleName, channelList, status);
+}
+
+namespace {
+
+void createCurrentChannels(const char* entryPoint, const tKindRules& rules, tTask* task,
+                           const tWideString& physicalChannel, const tWideString& channelName,
+                           tTerminalConfiguration terminalConfig, double minimum, double maximum, tCurrentUnits units,
+                           tCurrentShuntResistorLocation shuntLocation, double externalShuntValue,
+                           const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry(entryPoint).task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
+      .number("maximum", maximum).number("units", int32_t(units)).number("shuntLocation", int32_t(shuntLocation))
+      .number("externalShuntValue", externalShuntValue).text("customScaleName", customScaleName);
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  double ohms = shuntOhms(physicalChannel, shuntLocation, externalShuntValue, status);
+  createAnalogChannels(rules, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, ohms,
+                       customScaleName, channelList, status);
+}
+
+}  // namespace
+
+void MAPICreateAICurrentChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                             tTerminalConfiguration terminalConfig, double minimum, double maximum, tCurrentUnits units,
+                             tCurrentShuntResistorLocation shuntLocation, double externalShuntValue,
+                             const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
+  createCurrentChannels("MAPICreateAICurrentChan", kAICurrent, task, physicalChannel, channelName, terminalConfig,
+                        minimum, maximum, units, shuntLocation, externalShuntValue, customScaleName, channelList,
+                        status);
+}
+
+void MAPICreateAICurrentRMSChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                tTerminalConfiguration terminalConfig, double minimum, double maximum,
+                                tCurrentUnits units, tCurrentShuntResistorLocation shuntLocation,
+                                double externalShuntValue, const tWideString& customScaleName,
+                                tVector<tWideString>& channelList, tStatus2& status) {
+  createCurrentChannels("MAPICreateAICurrentRMSChan", kAICurrentRMS, task, physicalChannel, channelName,
+                        terminalConfig, minimum, maximum, units, shuntLocation, externalShuntValue, customScaleName,
+                        channelList, status);
 }
 
 void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -365,8 +438,8 @@ void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel, co
   tCallLogEntry("MAPICreateAOVoltageChan").task("task", task).text("physicalChannel", physicalChannel)
       .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
       .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
-  createVoltageChannels(kAOVoltage, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
-                        customScaleName, channelList, status);
+  createAnalogChannels(kAOVoltage, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, 1.0,
+                       customScaleName, channelList, status);
 }
 
 void MAPICreateDILineChan(tTask* task, const tWideString& lines, const tWideString& channelName,

@@ -31,6 +31,17 @@ enum tVoltageUnits : int32_t {
   kUnitsFromCustomScale = 10065,
 };
 
+// Units of current channels.
+enum tCurrentUnits : int32_t {
+  kCurrentUnitsAmps = 10342,
+};
+
+// Where the shunt resistor of a current channel sits.
+enum tCurrentShuntResistorLocation : int32_t {
+  kShuntInternal = 10200,  // on the device (none of the simulated devices has one)
+  kShuntExternal = 10167,  // outside, of the value the caller gives
+};
+
 // How the lines of a digital channel are grouped.
 enum tLineGrouping : int32_t {
   kLineGroupingPerLine = 0,   // one channel for each line
@@ -43,6 +54,8 @@ namespace nQZMSAI100 {
 
 using nQZPAL100::tVector;
 using nQZVYXA100::tTerminalConfiguration;
+using nQZVYXA100::tCurrentShuntResistorLocation;
+using nQZVYXA100::tCurrentUnits;
 using nQZVYXA100::tVoltageUnits;
 
 // Refusals of channel creation.
@@ -64,6 +77,10 @@ inline constexpr uint32_t kAttributeAOTerminalConfiguration = 0x148E;
 inline constexpr uint32_t kAttributeAIVoltageUnits = 0x1094;
 inline constexpr uint32_t kAttributeAOVoltageUnits = 0x1184;
 inline constexpr uint32_t kAttributeAIVoltageRMSUnits = 0x17E2;
+inline constexpr uint32_t kAttributeAICurrentUnits = 0x0701;
+inline constexpr uint32_t kAttributeAICurrentRMSUnits = 0x17E3;
+inline constexpr uint32_t kAttributeShuntResistorLocation = 0x17F2;
+inline constexpr uint32_t kAttributeExternalShuntResistorValue = 0x17F3;
 inline constexpr uint32_t kAttributeCustomScaleName = 0x17E0;
 
 // A task's cache of channel lists. Creation fills the list for
@@ -105,6 +122,20 @@ QZVYXFU_API void MAPICreateAIVoltageChan(tTask* task, const tWideString& physica
 QZVYXFU_API void MAPICreateAIVoltageRMSChan(tTask* task, const tWideString& physicalChannel,
                                             const tWideString& channelName, tTerminalConfiguration terminalConfig,
                                             double minimum, double maximum, tVoltageUnits units,
+                                            const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                            tStatus2& status);
+// A current measured as the voltage across a shunt resistor: the range
+// times the resistance must lie inside a voltage range of the device.
+QZVYXFU_API void MAPICreateAICurrentChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                         double minimum, double maximum, tCurrentUnits units,
+                                         tCurrentShuntResistorLocation shuntLocation, double externalShuntValue,
+                                         const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                         tStatus2& status);
+QZVYXFU_API void MAPICreateAICurrentRMSChan(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                            double minimum, double maximum, tCurrentUnits units,
+                                            tCurrentShuntResistorLocation shuntLocation, double externalShuntValue,
                                             const tWideString& customScaleName, tVector<tWideString>& channelList,
                                             tStatus2& status);
 QZVYXFU_API void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel,
