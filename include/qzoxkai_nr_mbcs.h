@@ -146,6 +146,10 @@ QZOXKAI_API int32_t VyrWaitForNextSampleClock(VyrTaskHandle task, double timeout
                                               LStrHandle* errorText);
 QZOXKAI_API int32_t VyrWaitForValidTimestamp(VyrTaskHandle task, int32_t timestampEvent, double timeout,
                                              uint32_t* absoluteTime, LStrHandle* errorText);
+/* The attribute the task was last asked for, and its clearing (for tests of
+   host programs). */
+QZOXKAI_API int32_t VyrTestLastQueriedAttribute(VyrTaskHandle task, uint32_t* attribute);
+QZOXKAI_API int32_t VyrTestClearLastQueriedAttribute(VyrTaskHandle task);
 QZOXKAI_API int32_t VyrDeviceReset(LStrHandle deviceID, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrDeviceSelfTest(LStrHandle deviceID, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrDeviceSelfTest110(LStrHandle deviceID, LStrHandle location, LStrHandle* errorText);

@@ -7,6 +7,7 @@
 
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/channelStrings.h>
+#include <qzvyx/tConfigSessionManager.h>
 #include <qzvyx/taskApi.h>
 
 #include "hostbinding/hostArrays.h"
@@ -499,9 +500,11 @@ QZOXKAI_API int32_t VyrAutoCreateSessionWithOXKContext(LStrHandle* channelList, 
         tWide list, location;
         locationOf(oxkAppRef, location, status);
         if (!channelList) {
-          // The framework keeps no configuration sessions apart from tasks.
-          *sessionID = 0;
-          RAISE(status, kErrorValueNotAccepted);
+          // No channel list: the configuration session of the store.
+          nQZMSAI100::tConfigSessionManager* manager = nQZMSAI100::tConfigSessionManager::getInstance(status);
+          nQZMSAI100::tConfigSession* session = nullptr;
+          if (status.isNotFatal() && manager) manager->getSessionForURL(location.str(), session, status);
+          *sessionID = reinterpret_cast<uint64_t>(session);
           return;
         }
         filtered(*channelList, list, status);
@@ -657,6 +660,26 @@ QZOXKAI_API int32_t VyrWaitForValidTimestamp(VyrTaskHandle task, int32_t timesta
                                             "absoluteTime.t4"};
         for (int i = 0; i < 4; ++i) r.scalar(names[i], words[i], kTraceI32);
       });
+}
+
+QZOXKAI_API int32_t VyrTestLastQueriedAttribute(VyrTaskHandle task, uint32_t* attribute) {
+  return runTaskExport(nullptr, asTask(task), nullptr, tTraceNothing{}, [&](tStatus2& status) {
+    uint32_t identifier = 0;
+    nQZMSAI100::MAPITestLastQueriedAttribute(asTask(task), identifier, status);
+    if (status.isNotFatal()) {
+      if (attribute)
+        *attribute = identifier;
+      else
+        QZ_SET_STATUS(status, -200604);
+    }
+  });
+}
+
+QZOXKAI_API int32_t VyrTestClearLastQueriedAttribute(VyrTaskHandle task) {
+  return runUnlockedTaskExport("VyrTestClearLastQueriedAttribute", asTask(task), nullptr, tTraceNothing{},
+                               [&](tStatus2& status) {
+                                 nQZMSAI100::MAPITestClearLastQueriedAttribute(asTask(task), status);
+                               });
 }
 
 QZOXKAI_API int32_t VyrDeviceReset(LStrHandle deviceID, LStrHandle* errorText) {

@@ -462,3 +462,34 @@ TEST_F(TaskTest, TheIniCreatorAlwaysAsksForTheHostsCleanup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TaskTest, TheLastQueriedAttributeIsReadAndCleared) {
+  tTask* task = create("queried");
+  ASSERT_TRUE(qzvyxTesting::recordQueriedAttribute(task, 0x1344));
+  uint32_t attribute = 7;
+  EXPECT_EQ(VyrTestLastQueriedAttribute(task, &attribute), 0);
+  EXPECT_EQ(attribute, 0x1344u);
+  EXPECT_EQ(VyrTestClearLastQueriedAttribute(task), 0);
+  EXPECT_EQ(VyrTestLastQueriedAttribute(task, &attribute), 0);
+  EXPECT_EQ(attribute, 0u);
+  EXPECT_EQ(VyrTestLastQueriedAttribute(task, nullptr), -200604);
+
+  ASSERT_EQ(VyrDestroyTask(task, &errorText), 0);
+  attribute = 7;
+  EXPECT_LT(VyrTestLastQueriedAttribute(task, &attribute), 0);  // no longer a live task
+  EXPECT_EQ(attribute, 7u);
+  EXPECT_LT(VyrTestClearLastQueriedAttribute(task), 0);
+}
+
+TEST_F(TaskTest, TheHostsCreateProcedureWithoutAChannelListGivesTheStoresSession) {
+  uint64_t first = 0, second = 0;
+  EXPECT_EQ(VyrAutoCreateSessionWithOXKContext(nullptr, &first, nullptr), 0);
+  EXPECT_EQ(VyrAutoCreateTask(nullptr, &second), 0);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(first, second);  // one session per store
+  EXPECT_EQ(qzvyxTesting::liveTaskCount(), 0u);  // and no task
+}
+
+}  // namespace

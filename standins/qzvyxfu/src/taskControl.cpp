@@ -61,4 +61,20 @@ void MAPIGetTaskState(tTask* task, uint32_t* state, tStatus2& status) {
   *state = use.model().state();
 }
 
+void MAPITestLastQueriedAttribute(tTask* task, uint32_t& attribute, tStatus2& status) {
+  tCallLogEntry("MAPITestLastQueriedAttribute").task("task", task);
+  if (status.isFatal()) return;
+  tTaskUse use(task, status);
+  if (!use) return;
+  attribute = use.model().lastQueriedAttribute();
+}
+
+void MAPITestClearLastQueriedAttribute(tTask* task, tStatus2& status) {
+  tCallLogEntry("MAPITestClearLastQueriedAttribute").task("task", task);
+  if (status.isFatal()) return;
+  tTaskUse use(task, status);
+  if (!use) return;
+  use.model().setLastQueriedAttribute(0);
+}
+
 }  // namespace nQZMSAI100

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -116,6 +117,10 @@ class tTaskModel {
   nQZMAS100::tTaskState state() const;
   bool isDestroyed() const;
 
+  // The attribute the task was last asked for (0: none since the last clear).
+  uint32_t lastQueriedAttribute() const { return _lastQueriedAttribute.load(); }
+  void setLastQueriedAttribute(uint32_t attribute) { _lastQueriedAttribute.store(attribute); }
+
   iWaitForNextSampleClockExpert* expert() const;
   void makeExpert(tStatus2& status);
 
@@ -162,6 +167,7 @@ class tTaskModel {
   std::vector<tResource> resources() const;
   void waitUntil(tLock& lock, tClock::time_point deadline);
 
+  std::atomic<uint32_t> _lastQueriedAttribute{0};
   const tTaskKind _kind;
   const tTask* _owner = nullptr;
   mutable std::mutex _mutex;

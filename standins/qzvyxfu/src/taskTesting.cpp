@@ -44,4 +44,12 @@ bool snapshotOf(const tTask* task, tTaskSnapshot& snapshot) {
   return true;
 }
 
+bool recordQueriedAttribute(const tTask* task, uint32_t attribute) {
+  tStatus2 status;
+  tTaskUse use(task, status);
+  if (!use) return false;
+  use.model().setLastQueriedAttribute(attribute);
+  return true;
+}
+
 }  // namespace qzvyxTesting

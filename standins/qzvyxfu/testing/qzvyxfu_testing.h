@@ -48,6 +48,136 @@ QZVYXFU_API bool taskLockState(const nQZMSAI100::tTask* task, tTaskLockState& st
 
 }  // namespace qzvyxTesting
 
+// --- Attributes ---
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qzvyx/attributes/attributeCatalogue.h>
+
+namespace qzvyxTesting {
+
+using nQZMDBG100::tStatus2;
+using nQZMEL200::iAttribute;
+using nQZMEL200::tAttributeBase;
+using nQZMEL200::tAttributeID;
+
+inline void raiseScripted(tStatus2& status, int32_t code) { status.setCode(code, "qzvyxTesting", "scripted", 1); }
+
+// An owner whose answers a test sets, with the count of every question. Its
+// commits and retrievals are those of the attributes made with the
+// framework's owner strategies (makeTestAttribute below).
+class tScriptedOwner : public nQZMEL200::iAttributeOwner {
+ public:
+  uint32_t refuses = 0;                                     // what refusesChanges answers
+  uint32_t commitResult = 1;                                // what a commit that succeeds returns
+  int32_t commitCode = 0;                                   // raised by every commit (0: none)
+  std::function<void(tAttributeBase&)> onCommit;            // runs first: a commit that changes the attribute
+  int32_t retrieveCode = 0;                                 // raised by every retrieval
+  std::function<void(tAttributeBase&)> onRetrieve;          // a retrieval that fetches a value
+  int32_t verifyCode = 0;                                   // raised by verifyAttributes
+
+  mutable int refusalChecks = 0;
+  int commits = 0;
+  int retrievals = 0;
+  int verifications = 0;
+  int notVerifiedMarks = 0;
+
+  uint32_t refusesChanges(tStatus2&) const override {
+    ++refusalChecks;
+    return refuses;
+  }
+  uint32_t commitAttribute(tAttributeBase& attribute, tStatus2& status) override {
+    ++commits;
+    if (onCommit) onCommit(attribute);
+    if (commitCode) {
+      raiseScripted(status, commitCode);
+      return 0;
+    }
+    return commitResult;
+  }
+  void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override {
+    ++retrievals;
+    if (onRetrieve) onRetrieve(attribute);
+    if (retrieveCode) raiseScripted(status, retrieveCode);
+  }
+  void verifyAttributes(tStatus2& status) override {
+    ++verifications;
+    if (verifyCode) raiseScripted(status, verifyCode);
+  }
+  void setAttributeStateNotVerified(tStatus2&) override { ++notVerifiedMarks; }
+};
+
+// A coercer that passes the candidate on, rewrites it, or refuses it.
+template <class T>
+class tScriptedCoercer : public nQZMEL200::iCoercer<T> {
+ public:
+  std::optional<T> rewriteTo;
+  int32_t failCode = 0;
+  int calls = 0;
+  tAttributeID lastIdentifier = 0;
+  void* lastContext = nullptr;
+
+  void coerce(T& candidate, tAttributeID identifier, void* context, tStatus2& status) override {
+    ++calls;
+    lastIdentifier = identifier;
+    lastContext = context;
+    if (failCode) raiseScripted(status, failCode);
+    else if (rewriteTo) candidate = *rewriteTo;
+  }
+};
+
+// An observer that records what it was told and may refuse the change.
+class tScriptedObserver : public nQZMEL200::iAttributeObserver {
+ public:
+  int32_t failCode = 0;
+  int calls = 0;
+  std::function<void(const iAttribute& previous, iAttribute& attribute)> onChange;
+
+  void attributeChanged(const iAttribute& previous, iAttribute& attribute, tStatus2& status) override {
+    ++calls;
+    if (onChange) onChange(previous, attribute);
+    if (failCode) raiseScripted(status, failCode);
+  }
+};
+
+// How makeTestAttribute builds an attribute.
+struct tTestAttributeScript {
+  tAttributeID identifier = 0xF0F0;
+  nQZMEL200::iAttributeOwner* owner = nullptr;
+  bool commitsAtOnce = false;
+  bool retrievedOnRead = false;
+};
+
+// An attribute of class A (a tAttribute or tAttributeObservable of the
+// framework) made by the framework's factory from a test entry of A's kind,
+// at `defaultValue` in state 0. Null when the factory failed.
+template <class A>
+std::unique_ptr<A> makeTestAttribute(const tTestAttributeScript& script,
+                                     const typename A::value_type& defaultValue = {}) {
+  nQZMSAI100::tAttributeCatalogueEntry entry{};
+  entry.identifier = script.identifier;
+  entry.name = "test";
+  entry.owner = nQZMSAI100::tAttributeOwnerKind::kTask;
+  entry.type = nQZMSAI100::kAttributeValueTypeOf<A>;
+  entry.observable = nQZMSAI100::kIsObservableAttribute<A>;
+  entry.commitsAtOnce = script.commitsAtOnce;
+  entry.retrievedOnRead = script.retrievedOnRead;
+  entry.defaultText = u"";
+  tStatus2 status;
+  std::unique_ptr<iAttribute> made(nQZMSAI100::createAttribute(entry, script.owner, status));
+  auto* typed = nQZORB100::orbCast<A>(made.get());
+  if (!typed) return nullptr;
+  made.release();
+  typed->defaultValue = defaultValue;
+  typed->desiredValue = defaultValue;
+  typed->coercedValue = defaultValue;
+  return std::unique_ptr<A>(typed);
+}
+
+}  // namespace qzvyxTesting
+
 // --- The task model ---
 
 #include <string_view>
@@ -71,6 +201,9 @@ struct tTaskSnapshot {
   std::vector<std::u16string> scanList;
 };
 QZVYXFU_API bool snapshotOf(const nQZMSAI100::tTask* task, tTaskSnapshot& snapshot);
+// Records `attribute` as the task's last queried attribute, as an attribute
+// read of the task does; false for a task that is not live.
+QZVYXFU_API bool recordQueriedAttribute(const nQZMSAI100::tTask* task, uint32_t attribute);
 
 // The call log: every framework entry point of the task model, in call
 // order, with its arguments decoded as UTF-8 text (tasks by name,

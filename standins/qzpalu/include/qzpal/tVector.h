@@ -14,10 +14,19 @@
 
 #include <qzpal/qzpal.h>
 
+// The vector's own visibility is the default on Linux, so that a class
+// template that a module exports over a tVector (an instantiation is no more
+// visible than its arguments) stays visible.
+#if defined(_WIN32)
+#define QZPAL_VISIBLE_TEMPLATE
+#else
+#define QZPAL_VISIBLE_TEMPLATE __attribute__((visibility("default")))
+#endif
+
 namespace nQZPAL100 {
 
 template <class T>
-class tVector {
+class QZPAL_VISIBLE_TEMPLATE tVector {
  public:
   tVector() noexcept = default;
   tVector(std::initializer_list<T> values) noexcept {

@@ -144,6 +144,10 @@ QZVYXFU_API void MAPIWaitForValidTimestamp(tTask* task, tTimestampEvent event, d
                                            tSSTimeAbsolute& time, tStatus2& status);
 // The task's nQZMAS100::tTaskState; kErrorNullOutput for a null pointer.
 QZVYXFU_API void MAPIGetTaskState(tTask* task, uint32_t* state, tStatus2& status);
+// The attribute the task's attribute reads last asked for (0 when none since
+// the last clear), and its clearing: for tests of what a program queried.
+QZVYXFU_API void MAPITestLastQueriedAttribute(tTask* task, uint32_t& attribute, tStatus2& status);
+QZVYXFU_API void MAPITestClearLastQueriedAttribute(tTask* task, tStatus2& status);
 
 // --- Timing ---
 //

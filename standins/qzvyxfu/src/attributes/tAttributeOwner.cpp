@@ -1,0 +1,110 @@
+#include <qzvyx/attributes/tAttributeOwner.h>
+
+namespace nQZMSAI100 {
+
+namespace {
+constexpr const char* kSource = "tAttributeOwner";
+}  // namespace
+
+tAttributeOwner::tAttributeOwner(tAttributeOwnerKind kind, tAttributeOwner* parent) noexcept
+    : _kind(kind), _parent(parent) {
+  if (_parent) {
+    _nextSibling = _parent->_firstChild;
+    _parent->_firstChild = this;
+    _parent->_verified = false;
+  }
+}
+
+tAttributeOwner::~tAttributeOwner() {
+  for (tOwned& owned : _attributes) delete owned.attribute;
+  for (tAttributeOwner* child = _firstChild; child;) {
+    tAttributeOwner* next = child->_nextSibling;
+    child->_parent = nullptr;
+    child->_nextSibling = nullptr;
+    child = next;
+  }
+  if (_parent) {
+    for (tAttributeOwner** link = &_parent->_firstChild; *link; link = &(*link)->_nextSibling)
+      if (*link == this) {
+        *link = _nextSibling;
+        break;
+      }
+  }
+}
+
+void tAttributeOwner::createCatalogueAttributes(tStatus2& status) {
+  size_t count = 0;
+  const tAttributeCatalogueEntry* catalogue = getAttributeCatalogue(count);
+  for (size_t i = 0; i < count && status.isNotFatal(); ++i)
+    if (catalogue[i].owner == _kind) addAttribute(catalogue[i], status);
+}
+
+iAttribute* tAttributeOwner::addAttribute(const tAttributeCatalogueEntry& entry, tStatus2& status) {
+  if (status.isFatal()) return nullptr;
+  if (iAttribute* held = getAttribute(entry.identifier)) return held;
+  iAttribute* attribute = createAttribute(entry, this, status);
+  if (!attribute) return nullptr;
+  if (!_attributes.push_back(tOwned{attribute, &entry})) {
+    _attributes.clearAllocationFailed();
+    delete attribute;
+    status.setCode(kErrorOutOfMemory, kFrameworkComponent, kSource, __LINE__);
+    return nullptr;
+  }
+  _verified = false;
+  return attribute;
+}
+
+iAttribute* tAttributeOwner::getAttribute(tAttributeID identifier) const noexcept {
+  for (const tOwned& owned : _attributes)
+    if (owned.entry->identifier == identifier) return owned.attribute;
+  return nullptr;
+}
+
+const tAttributeCatalogueEntry* tAttributeOwner::findEntry(const iAttribute& attribute) const noexcept {
+  for (const tOwned& owned : _attributes)
+    if (owned.attribute == &attribute) return owned.entry;
+  return nullptr;
+}
+
+uint32_t tAttributeOwner::refusesChanges(tStatus2& status) const {
+  if (status.isFatal()) return 0;
+  if (_refusesChanges) return 1;
+  return _parent ? _parent->refusesChanges(status) : 0;
+}
+
+uint32_t tAttributeOwner::commitAttribute(tAttributeBase& attribute, tStatus2& status) {
+  if (status.isFatal()) return 0;
+  if (const tAttributeCatalogueEntry* entry = findEntry(attribute)) {
+    checkAttributeValue(*entry, attribute, status);
+    if (status.isFatal()) return 0;
+    attribute.flag = 1;
+  }
+  return 1;
+}
+
+void tAttributeOwner::retrieveAttribute(tAttributeBase&, tStatus2&) {}
+
+void tAttributeOwner::verifyAttributes(tStatus2& status) {
+  // Every set and reset clears an attribute's flag, whichever owner was told,
+  // so every attribute is looked at.
+  if (status.isFatal()) return;
+  for (tOwned& owned : _attributes) {
+    auto* base = nQZORB100::orbCast<tAttributeBase>(owned.attribute);
+    if (!base || base->flag) continue;
+    checkAttributeValue(*owned.entry, *owned.attribute, status);
+    if (status.isFatal()) return;
+    base->flag = 1;
+  }
+  for (tAttributeOwner* child = _firstChild; child; child = child->_nextSibling) {
+    child->verifyAttributes(status);
+    if (status.isFatal()) return;
+  }
+  _verified = true;
+}
+
+void tAttributeOwner::setAttributeStateNotVerified(tStatus2& status) {
+  if (status.isFatal()) return;
+  for (tAttributeOwner* owner = this; owner; owner = owner->_parent) owner->_verified = false;
+}
+
+}  // namespace nQZMSAI100
