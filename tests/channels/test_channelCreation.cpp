@@ -150,6 +150,44 @@ TEST_F(ChannelCreation, CurrentIsMeasuredAcrossAnExternalShuntInsideTheVoltageRa
   EXPECT_EQ(joined(list), u"Dev1/ai0");
 }
 
+TEST_F(ChannelCreation, ThermocouplesTakeTheRangeOfTheirTypeAndAColdJunction) {
+  ASSERT_EQ(aiVoltage(u"Dev1/ai0", u"junction"), 0);
+  struct {
+    const char* what;
+    double minimum, maximum;
+    int32_t units, type, cjcSource;
+    std::u16string cjcChannel;
+    int32_t code;
+    uint32_t attribute;
+  } cases[] = {
+      {"K in kelvins", 73.15, 1645.15, kTemperatureKelvins, kThermocoupleK, kCJCConstant, u"", 0, 0},
+      {"a channel of the task as cold junction", 0, 100, kTemperatureDegC, kThermocoupleJ, kCJCChannel, u"JUNCTION", 0, 0},
+      {"an analog input as cold junction", 0, 100, kTemperatureDegC, kThermocoupleJ, kCJCChannel, u"Dev1/ai15", 0, 0},
+      {"T beyond 400 C", 0, 500, kTemperatureDegC, kThermocoupleT, kCJCConstant, u"", kErrorRangeNotSupported,
+       kAttributeAIMaximum},
+      {"no such type", 0, 100, kTemperatureDegC, 1, kCJCConstant, u"", kErrorValueNotSupported,
+       kAttributeThermocoupleType},
+      {"volts are no temperature", 0, 100, kVoltageUnitsVolts, kThermocoupleK, kCJCConstant, u"",
+       kErrorValueNotSupported, kAttributeAITemperatureUnits},
+      {"no built-in sensor", 0, 100, kTemperatureDegC, kThermocoupleK, kCJCBuiltIn, u"", kErrorValueNotSupported,
+       kAttributeCJCSource},
+      {"no such cold-junction channel", 0, 100, kTemperatureDegC, kThermocoupleK, kCJCChannel, u"nowhere",
+       kErrorPhysicalChannelNotFound, kAttributeCJCChannel},
+  };
+  int next = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tStatus2 status;
+    list.clear();
+    std::u16string physical = u"Dev1/ai" + std::u16string(1, char16_t(u'0' + next));
+    MAPICreateAIThrmcplChan(task, physical, u"", c.minimum, c.maximum, tTemperatureUnits(c.units),
+                            tThermocoupleType(c.type), tCJCSource(c.cjcSource), 25.0, c.cjcChannel, list, status);
+    EXPECT_EQ(status.getCode(), c.code);
+    if (c.code == 0) ++next;
+    if (c.attribute) EXPECT_EQ(reportedAttribute(status), c.attribute);
+  }
+}
+
 TEST(ChannelListText, RunsCollapseToRanges) {
   struct {
     std::vector<std::u16string> names;

@@ -107,6 +107,24 @@ TEST_F(TracedChannels, TheCurrentExportsTraceTheShuntValueAsAnInterval) {
   }
 }
 
+TEST_F(TracedChannels, TheThermocoupleTracesUnderItsOlderNameAndTrimsTheColdJunction) {
+  ASSERT_EQ(VyrCreateAIThrmcplChan(nullptr, refnum("thermocouple"), str("Dev1/ai3"), str(""), 0, 100,
+                                   nQZVYXA100::kTemperatureDegC, nQZVYXA100::kThermocoupleK, nQZVYXA100::kCJCChannel,
+                                   25, str(" Dev1/ai15\t"), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  const qzpeekrTesting::tCall* call = only("VyrCreateThrmcplChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(described(call->params),
+            "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
+            "thermocoupleType:103,cjcSource:103,cjcVal:19,cjcChannel:79");
+  EXPECT_EQ(call->paramsEnded, 10);
+  EXPECT_EQ(call->params[9].bytes, " Dev1/ai15\t") << "traced as the host gave it";
+  auto created = qzvyxTesting::callsTo("MAPICreateAIThrmcplChan");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0]["cjcChannel"], "Dev1/ai15");
+}
+
 TEST_F(TracedChannels, ARefusalTracesTheErrorTextTheCallerGets) {
   ASSERT_EQ(VyrCreateAOVoltageChan(nullptr, refnum("tracedOutput"), str("Dev1/ao0"), str(""), -1, -20, 20, kVolts,
                                    str(""), namesOut, errorOut),

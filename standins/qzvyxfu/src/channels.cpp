@@ -47,6 +47,9 @@ constexpr tKindRules kAICurrent{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalo
 constexpr tKindRules kAICurrentRMS{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
                                    kAttributeAIMaximum, kAttributeAITerminalConfiguration,
                                    kAttributeAICurrentRMSUnits, nQZVYXA100::kCurrentUnitsAmps};
+constexpr tKindRules kAIThermocouple{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
+                                     kAttributeAIMaximum, kAttributeAITerminalConfiguration,
+                                     kAttributeAITemperatureUnits, 0};
 constexpr tKindRules kAOVoltage{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum,
                                 kAttributeAOMaximum, kAttributeAOTerminalConfiguration, kAttributeAOVoltageUnits,
                                 nQZVYXA100::kVoltageUnitsVolts};
@@ -202,7 +205,9 @@ double shuntOhms(const tWideString& context, int32_t location, double value, tSt
   return value;
 }
 
-// Voltage channels give `volts` 1; current channels the shunt's ohms.
+// Voltage channels give `volts` 1; current channels the shunt's ohms; 0
+// for a sensor whose range the caller has checked. Kinds of no units of
+// their own (`rules.units` 0) have checked their units too.
 void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideString& physicalChannel,
                           const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
                           int32_t units, double volts, const tWideString& customScaleName,
@@ -218,8 +223,8 @@ void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideStrin
     std::vector<tChannel> channels;
     for (size_t i = 0; i < physical.size() && status.isNotFatal(); ++i) {
       checkTerminalConfiguration(rules, physical[i], terminalConfig, status);
-      checkRange(rules, physical[i], minimum, maximum, volts, status);
-      checkUnitsAndScale(rules, names[i], units, customScaleName, status);
+      if (volts > 0.0) checkRange(rules, physical[i], minimum, maximum, volts, status);
+      if (rules.units != 0) checkUnitsAndScale(rules, names[i], units, customScaleName, status);
       tChannel channel;
       channel.name = names[i];
       channel.physicalChannel = physical[i].name;
@@ -429,6 +434,124 @@ void MAPICreateAICurrentRMSChan(tTask* task, const tWideString& physicalChannel,
   createCurrentChannels("MAPICreateAICurrentRMSChan", kAICurrentRMS, task, physicalChannel, channelName,
                         terminalConfig, minimum, maximum, units, shuntLocation, externalShuntValue, customScaleName,
                         channelList, status);
+}
+
+namespace {
+
+// Degrees Celsius of a temperature in the units given; false for units
+// that are no temperature units.
+bool toCelsius(int32_t units, double value, double& celsius) {
+  switch (units) {
+    case nQZVYXA100::kTemperatureDegC: celsius = value; return true;
+    case nQZVYXA100::kTemperatureDegF: celsius = (value - 32.0) * 5.0 / 9.0; return true;
+    case nQZVYXA100::kTemperatureKelvins: celsius = value - 273.15; return true;
+    case nQZVYXA100::kTemperatureDegR: celsius = (value - 491.67) * 5.0 / 9.0; return true;
+    default: return false;
+  }
+}
+
+struct tThermocoupleLimits {
+  int32_t type;
+  double lowest, highest;  // degrees Celsius
+};
+constexpr tThermocoupleLimits kThermocouples[] = {
+    {nQZVYXA100::kThermocoupleJ, -210, 1200}, {nQZVYXA100::kThermocoupleK, -270, 1372},
+    {nQZVYXA100::kThermocoupleN, -270, 1300}, {nQZVYXA100::kThermocoupleR, -50, 1768},
+    {nQZVYXA100::kThermocoupleS, -50, 1768},  {nQZVYXA100::kThermocoupleT, -270, 400},
+    {nQZVYXA100::kThermocoupleB, 0, 1820},    {nQZVYXA100::kThermocoupleE, -270, 1000},
+};
+
+void checkThermocouple(const tTask* task, const tWideString& context, double minimum, double maximum, int32_t units,
+                       int32_t type, int32_t cjcSource, double cjcValue, const tWideString& cjcChannel,
+                       tStatus2& status) {
+  double low = 0, high = 0;
+  if (!toCelsius(units, minimum, low) || !toCelsius(units, maximum, high))
+    return tErrorReport()
+        .context(context)
+        .property(kAttributeAITemperatureUnits)
+        .offendingValue(kAttributeAITemperatureUnits, units)
+        .allowedValues(kAttributeAITemperatureUnits, {nQZVYXA100::kTemperatureDegC, nQZVYXA100::kTemperatureDegF,
+                                                      nQZVYXA100::kTemperatureKelvins, nQZVYXA100::kTemperatureDegR})
+        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+  const tThermocoupleLimits* limits = nullptr;
+  std::vector<int32_t> types;
+  for (const tThermocoupleLimits& known : kThermocouples) {
+    types.push_back(known.type);
+    if (known.type == type) limits = &known;
+  }
+  if (!limits)
+    return tErrorReport()
+        .context(context)
+        .property(kAttributeThermocoupleType)
+        .offendingValue(kAttributeThermocoupleType, type)
+        .allowedValues(kAttributeThermocoupleType, std::move(types))
+        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+  if (!(minimum < maximum))
+    return tErrorReport()
+        .context(context)
+        .property(kAttributeAIMinimum)
+        .number(kReportKeyMinimum, minimum)
+        .number(kReportKeyMaximum, maximum)
+        .raise(status, kErrorInvalidRange, kFile, __LINE__);
+  if (low < limits->lowest || high > limits->highest)
+    return tErrorReport()
+        .context(context)
+        .property(low < limits->lowest ? kAttributeAIMinimum : kAttributeAIMaximum)
+        .number(kReportKeyMinimum, limits->lowest)
+        .number(kReportKeyMaximum, limits->highest)
+        .raise(status, kErrorRangeNotSupported, kFile, __LINE__);
+  switch (cjcSource) {
+    case nQZVYXA100::kCJCConstant:
+      if (!(cjcValue > -273.15 && cjcValue < 1000.0))  // NaN as well
+        tErrorReport()
+            .context(context)
+            .property(kAttributeCJCValue)
+            .number(nQZMDBG100::kReportKeyAttributeValue, cjcValue)
+            .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+      return;
+    case nQZVYXA100::kCJCChannel: {
+      // A channel of the task, or an analog input.
+      tTaskUse use(task, status);
+      if (!use) return;
+      const tTaskConfiguration configuration = use.model().configuration();
+      for (const tChannel& channel : configuration.channels.channels())
+        if (nQZMHWCF100::namesEqual(channel.name, cjcChannel)) return;
+      tPhysicalChannel physical;
+      tStatus2 local;
+      if (!cjcChannel.empty() &&
+          nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(cjcChannel, physical, local) &&
+          physical.kind == nQZMHWCF100::kPhysicalAnalogInput)
+        return;
+      return tErrorReport()
+          .context(cjcChannel.empty() ? tWideText(context) : tWideText(cjcChannel))
+          .property(kAttributeCJCChannel)
+          .raise(status, kErrorPhysicalChannelNotFound, kFile, __LINE__);
+    }
+    default:  // the simulated devices have no built-in sensor
+      tErrorReport()
+          .context(context)
+          .property(kAttributeCJCSource)
+          .offendingValue(kAttributeCJCSource, cjcSource)
+          .allowedValues(kAttributeCJCSource, {nQZVYXA100::kCJCConstant, nQZVYXA100::kCJCChannel})
+          .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+  }
+}
+
+}  // namespace
+
+void MAPICreateAIThrmcplChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                             double minimum, double maximum, tTemperatureUnits units, tThermocoupleType type,
+                             tCJCSource cjcSource, double cjcValue, const tWideString& cjcChannel,
+                             tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIThrmcplChan").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
+      .number("units", int32_t(units)).number("thermocoupleType", int32_t(type))
+      .number("cjcSource", int32_t(cjcSource)).number("cjcValue", cjcValue).text("cjcChannel", cjcChannel);
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  checkThermocouple(task, physicalChannel, minimum, maximum, units, type, cjcSource, cjcValue, cjcChannel, status);
+  createAnalogChannels(kAIThermocouple, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum,
+                       maximum, units, 0.0, u"", channelList, status);
 }
 
 void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,

@@ -42,6 +42,31 @@ enum tCurrentShuntResistorLocation : int32_t {
   kShuntExternal = 10167,  // outside, of the value the caller gives
 };
 
+enum tTemperatureUnits : int32_t {
+  kTemperatureDegC = 10143,
+  kTemperatureDegF = 10144,
+  kTemperatureKelvins = 10325,
+  kTemperatureDegR = 10145,
+};
+
+enum tThermocoupleType : int32_t {
+  kThermocoupleJ = 10072,
+  kThermocoupleK = 10073,
+  kThermocoupleN = 10077,
+  kThermocoupleR = 10082,
+  kThermocoupleS = 10085,
+  kThermocoupleT = 10086,
+  kThermocoupleB = 10047,
+  kThermocoupleE = 10055,
+};
+
+// Where the cold-junction temperature of a thermocouple comes from.
+enum tCJCSource : int32_t {
+  kCJCBuiltIn = 10200,   // a sensor on the device (none of the simulated devices has one)
+  kCJCConstant = 10116,  // the value the caller gives, in degrees Celsius
+  kCJCChannel = 10113,   // a channel of the task or an analog input
+};
+
 // How the lines of a digital channel are grouped.
 enum tLineGrouping : int32_t {
   kLineGroupingPerLine = 0,   // one channel for each line
@@ -56,6 +81,9 @@ using nQZPAL100::tVector;
 using nQZVYXA100::tTerminalConfiguration;
 using nQZVYXA100::tCurrentShuntResistorLocation;
 using nQZVYXA100::tCurrentUnits;
+using nQZVYXA100::tCJCSource;
+using nQZVYXA100::tTemperatureUnits;
+using nQZVYXA100::tThermocoupleType;
 using nQZVYXA100::tVoltageUnits;
 
 // Refusals of channel creation.
@@ -80,6 +108,11 @@ inline constexpr uint32_t kAttributeAIVoltageRMSUnits = 0x17E2;
 inline constexpr uint32_t kAttributeAICurrentUnits = 0x0701;
 inline constexpr uint32_t kAttributeAICurrentRMSUnits = 0x17E3;
 inline constexpr uint32_t kAttributeShuntResistorLocation = 0x17F2;
+inline constexpr uint32_t kAttributeAITemperatureUnits = 0x1033;
+inline constexpr uint32_t kAttributeThermocoupleType = 0x1050;
+inline constexpr uint32_t kAttributeCJCSource = 0x1035;
+inline constexpr uint32_t kAttributeCJCValue = 0x1036;
+inline constexpr uint32_t kAttributeCJCChannel = 0x1034;
 inline constexpr uint32_t kAttributeExternalShuntResistorValue = 0x17F3;
 inline constexpr uint32_t kAttributeCustomScaleName = 0x17E0;
 
@@ -138,6 +171,13 @@ QZVYXFU_API void MAPICreateAICurrentRMSChan(tTask* task, const tWideString& phys
                                             tCurrentShuntResistorLocation shuntLocation, double externalShuntValue,
                                             const tWideString& customScaleName, tVector<tWideString>& channelList,
                                             tStatus2& status);
+// A thermocouple: the range inside the type's (in the units given), the
+// cold junction a constant (degrees Celsius) or a channel.
+QZVYXFU_API void MAPICreateAIThrmcplChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, double minimum, double maximum,
+                                         tTemperatureUnits units, tThermocoupleType type, tCJCSource cjcSource,
+                                         double cjcValue, const tWideString& cjcChannel,
+                                         tVector<tWideString>& channelList, tStatus2& status);
 QZVYXFU_API void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel,
                                          const tWideString& channelName, tTerminalConfiguration terminalConfig,
                                          double minimum, double maximum, tVoltageUnits units,
