@@ -188,6 +188,41 @@ TEST_F(ChannelCreation, ThermocouplesTakeTheRangeOfTheirTypeAndAColdJunction) {
   }
 }
 
+TEST_F(ChannelCreation, RTDsNeedAnExternalExcitationAndTheirRange) {
+  struct {
+    const char* what;
+    double maximum;
+    int32_t type, wires, source;
+    double excitation, r0;
+    int32_t code;
+    uint32_t attribute;
+  } cases[] = {
+      {"a Pt100 in four wires", 300, kRTDPt3851, kResistance4Wire, kExcitationExternal, 0.001, 100, 0, 0},
+      {"beyond 850 C", 900, kRTDPt3851, kResistance4Wire, kExcitationExternal, 0.001, 100, kErrorRangeNotSupported,
+       kAttributeAIMaximum},
+      {"no such type", 300, 7, kResistance4Wire, kExcitationExternal, 0.001, 100, kErrorValueNotSupported,
+       kAttributeRTDType},
+      {"five wires", 300, kRTDPt3851, 5, kExcitationExternal, 0.001, 100, kErrorValueNotSupported,
+       kAttributeResistanceConfiguration},
+      {"no internal excitation", 300, kRTDPt3851, kResistance3Wire, kExcitationInternal, 0.001, 100,
+       kErrorValueNotSupported, kAttributeExcitationSource},
+      {"no excitation current", 300, kRTDPt3851, kResistance3Wire, kExcitationExternal, 0, 100,
+       kErrorValueNotSupported, kAttributeExcitationValue},
+      {"no r0", 300, kRTDPt3851, kResistance3Wire, kExcitationExternal, 0.001, -1, kErrorValueNotSupported,
+       kAttributeRTDR0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tStatus2 status;
+    list.clear();
+    MAPICreateAIRTDChan(task, u"Dev1/ai9", u"", 0, c.maximum, kTemperatureDegC, tRTDType(c.type),
+                        tResistanceConfiguration(c.wires), tExcitationSource(c.source), c.excitation, c.r0, list,
+                        status);
+    EXPECT_EQ(status.getCode(), c.code);
+    if (c.attribute) EXPECT_EQ(reportedAttribute(status), c.attribute);
+  }
+}
+
 TEST(ChannelListText, RunsCollapseToRanges) {
   struct {
     std::vector<std::u16string> names;

@@ -125,6 +125,24 @@ TEST_F(TracedChannels, TheThermocoupleTracesUnderItsOlderNameAndTrimsTheColdJunc
   EXPECT_EQ(created[0]["cjcChannel"], "Dev1/ai15");
 }
 
+TEST_F(TracedChannels, TheRTDExportHasNoLastString) {
+  ASSERT_EQ(VyrCreateAIRTDChan(nullptr, refnum("rtd"), str("Dev1/ai10"), str("pt100"), 0, 300,
+                               nQZVYXA100::kTemperatureDegC, nQZVYXA100::kRTDPt3851, nQZVYXA100::kResistance4Wire,
+                               nQZVYXA100::kExcitationExternal, 0.001, 100, namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  const qzpeekrTesting::tCall* call = only("VyrCreateAIRTDChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(described(call->params),
+            "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,rtdType:103,"
+            "resistanceConfig:103,currentExcitSource:103,currentExcitVal:19,r0:19");
+  EXPECT_EQ(oxkrtTest::text(namesOut), "pt100");
+  auto created = qzvyxTesting::callsTo("MAPICreateAIRTDChan");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0]["r0"], "100");
+  EXPECT_EQ(created[0]["excitationValue"], "0.001");
+}
+
 TEST_F(TracedChannels, ARefusalTracesTheErrorTextTheCallerGets) {
   ASSERT_EQ(VyrCreateAOVoltageChan(nullptr, refnum("tracedOutput"), str("Dev1/ao0"), str(""), -1, -20, 20, kVolts,
                                    str(""), namesOut, errorOut),

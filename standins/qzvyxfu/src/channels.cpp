@@ -47,7 +47,7 @@ constexpr tKindRules kAICurrent{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalo
 constexpr tKindRules kAICurrentRMS{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
                                    kAttributeAIMaximum, kAttributeAITerminalConfiguration,
                                    kAttributeAICurrentRMSUnits, nQZVYXA100::kCurrentUnitsAmps};
-constexpr tKindRules kAIThermocouple{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
+constexpr tKindRules kAITemperature{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
                                      kAttributeAIMaximum, kAttributeAITerminalConfiguration,
                                      kAttributeAITemperatureUnits, 0};
 constexpr tKindRules kAOVoltage{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum,
@@ -461,45 +461,75 @@ constexpr tThermocoupleLimits kThermocouples[] = {
     {nQZVYXA100::kThermocoupleB, 0, 1820},    {nQZVYXA100::kThermocoupleE, -270, 1000},
 };
 
-void checkThermocouple(const tTask* task, const tWideString& context, double minimum, double maximum, int32_t units,
-                       int32_t type, int32_t cjcSource, double cjcValue, const tWideString& cjcChannel,
-                       tStatus2& status) {
+// The range of a temperature sensor in the units given, against the
+// sensor's limits in degrees Celsius; false after a refusal.
+bool checkTemperatureRange(const tWideString& context, double minimum, double maximum, int32_t units,
+                           double lowest, double highest, tStatus2& status) {
+  if (status.isFatal()) return false;
   double low = 0, high = 0;
   if (!toCelsius(units, minimum, low) || !toCelsius(units, maximum, high))
     return tErrorReport()
-        .context(context)
-        .property(kAttributeAITemperatureUnits)
-        .offendingValue(kAttributeAITemperatureUnits, units)
-        .allowedValues(kAttributeAITemperatureUnits, {nQZVYXA100::kTemperatureDegC, nQZVYXA100::kTemperatureDegF,
-                                                      nQZVYXA100::kTemperatureKelvins, nQZVYXA100::kTemperatureDegR})
-        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
-  const tThermocoupleLimits* limits = nullptr;
-  std::vector<int32_t> types;
-  for (const tThermocoupleLimits& known : kThermocouples) {
-    types.push_back(known.type);
-    if (known.type == type) limits = &known;
-  }
-  if (!limits)
-    return tErrorReport()
-        .context(context)
-        .property(kAttributeThermocoupleType)
-        .offendingValue(kAttributeThermocoupleType, type)
-        .allowedValues(kAttributeThermocoupleType, std::move(types))
-        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+               .context(context)
+               .property(kAttributeAITemperatureUnits)
+               .offendingValue(kAttributeAITemperatureUnits, units)
+               .allowedValues(kAttributeAITemperatureUnits,
+                              {nQZVYXA100::kTemperatureDegC, nQZVYXA100::kTemperatureDegF,
+                               nQZVYXA100::kTemperatureKelvins, nQZVYXA100::kTemperatureDegR})
+               .raise(status, kErrorValueNotSupported, kFile, __LINE__), false;
   if (!(minimum < maximum))
     return tErrorReport()
-        .context(context)
-        .property(kAttributeAIMinimum)
-        .number(kReportKeyMinimum, minimum)
-        .number(kReportKeyMaximum, maximum)
-        .raise(status, kErrorInvalidRange, kFile, __LINE__);
-  if (low < limits->lowest || high > limits->highest)
-    return tErrorReport()
-        .context(context)
-        .property(low < limits->lowest ? kAttributeAIMinimum : kAttributeAIMaximum)
-        .number(kReportKeyMinimum, limits->lowest)
-        .number(kReportKeyMaximum, limits->highest)
-        .raise(status, kErrorRangeNotSupported, kFile, __LINE__);
+               .context(context)
+               .property(kAttributeAIMinimum)
+               .number(kReportKeyMinimum, minimum)
+               .number(kReportKeyMaximum, maximum)
+               .raise(status, kErrorInvalidRange, kFile, __LINE__), false;
+  if (low >= lowest && high <= highest) return true;
+  return tErrorReport()
+             .context(context)
+             .property(low < lowest ? kAttributeAIMinimum : kAttributeAIMaximum)
+             .number(kReportKeyMinimum, lowest)
+             .number(kReportKeyMaximum, highest)
+             .raise(status, kErrorRangeNotSupported, kFile, __LINE__), false;
+}
+
+// An enumerated value of an attribute, one of `allowed`; false after a refusal.
+bool checkEnumeration(const tWideString& context, uint32_t attribute, int32_t value, std::vector<int32_t> allowed,
+                      tStatus2& status) {
+  if (status.isFatal()) return false;
+  if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return true;
+  return tErrorReport()
+             .context(context)
+             .property(attribute)
+             .offendingValue(attribute, value)
+             .allowedValues(attribute, std::move(allowed))
+             .raise(status, kErrorValueNotSupported, kFile, __LINE__), false;
+}
+
+bool checkTemperatureType(const tWideString& context, int32_t type, tStatus2& status) {
+  std::vector<int32_t> types;
+  for (const tThermocoupleLimits& known : kThermocouples) types.push_back(known.type);
+  return checkEnumeration(context, kAttributeThermocoupleType, type, std::move(types), status);
+}
+
+// A positive, finite value; false after a refusal.
+bool checkPositive(const tWideString& context, uint32_t attribute, double value, tStatus2& status) {
+  if (status.isFatal()) return false;
+  if (value > 0.0 && value < std::numeric_limits<double>::infinity()) return true;
+  return tErrorReport()
+             .context(context)
+             .property(attribute)
+             .number(nQZMDBG100::kReportKeyAttributeValue, value)
+             .raise(status, kErrorValueNotSupported, kFile, __LINE__), false;
+}
+
+void checkThermocouple(const tTask* task, const tWideString& context, double minimum, double maximum, int32_t units,
+                       int32_t type, int32_t cjcSource, double cjcValue, const tWideString& cjcChannel,
+                       tStatus2& status) {
+  if (!checkTemperatureType(context, type, status)) return;
+  const tThermocoupleLimits* limits = nullptr;
+  for (const tThermocoupleLimits& known : kThermocouples)
+    if (known.type == type) limits = &known;
+  if (!checkTemperatureRange(context, minimum, maximum, units, limits->lowest, limits->highest, status)) return;
   switch (cjcSource) {
     case nQZVYXA100::kCJCConstant:
       if (!(cjcValue > -273.15 && cjcValue < 1000.0))  // NaN as well
@@ -528,12 +558,8 @@ void checkThermocouple(const tTask* task, const tWideString& context, double min
           .raise(status, kErrorPhysicalChannelNotFound, kFile, __LINE__);
     }
     default:  // the simulated devices have no built-in sensor
-      tErrorReport()
-          .context(context)
-          .property(kAttributeCJCSource)
-          .offendingValue(kAttributeCJCSource, cjcSource)
-          .allowedValues(kAttributeCJCSource, {nQZVYXA100::kCJCConstant, nQZVYXA100::kCJCChannel})
-          .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+      checkEnumeration(context, kAttributeCJCSource, cjcSource, {nQZVYXA100::kCJCConstant, nQZVYXA100::kCJCChannel},
+                       status);
   }
 }
 
@@ -550,8 +576,34 @@ void MAPICreateAIThrmcplChan(tTask* task, const tWideString& physicalChannel, co
   if (status.isFatal()) return;
   if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
   checkThermocouple(task, physicalChannel, minimum, maximum, units, type, cjcSource, cjcValue, cjcChannel, status);
-  createAnalogChannels(kAIThermocouple, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum,
+  createAnalogChannels(kAITemperature, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum,
                        maximum, units, 0.0, u"", channelList, status);
+}
+
+void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                         double minimum, double maximum, tTemperatureUnits units, tRTDType rtdType,
+                         tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
+                         double excitationValue, double r0, tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIRTDChan").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
+      .number("units", int32_t(units)).number("rtdType", int32_t(rtdType))
+      .number("resistanceConfig", int32_t(resistanceConfig)).number("excitationSource", int32_t(excitationSource))
+      .number("excitationValue", excitationValue).number("r0", r0);
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  using namespace nQZVYXA100;
+  const tWideString& at = physicalChannel;
+  checkEnumeration(at, kAttributeRTDType, rtdType,
+                   {kRTDPt3750, kRTDPt3851, kRTDPt3911, kRTDPt3916, kRTDPt3920, kRTDPt3928, kRTDCustom}, status);
+  checkEnumeration(at, kAttributeResistanceConfiguration, resistanceConfig,
+                   {kResistance2Wire, kResistance3Wire, kResistance4Wire}, status);
+  // The simulated devices have no excitation source of their own.
+  checkEnumeration(at, kAttributeExcitationSource, excitationSource, {kExcitationExternal}, status);
+  checkPositive(at, kAttributeExcitationValue, excitationValue, status);
+  checkPositive(at, kAttributeRTDR0, r0, status);
+  checkTemperatureRange(at, minimum, maximum, units, -200.0, 850.0, status);
+  createAnalogChannels(kAITemperature, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum,
+                       units, 0.0, u"", channelList, status);
 }
 
 void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,

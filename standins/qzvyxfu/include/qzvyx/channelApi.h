@@ -67,6 +67,29 @@ enum tCJCSource : int32_t {
   kCJCChannel = 10113,   // a channel of the task or an analog input
 };
 
+enum tRTDType : int32_t {
+  kRTDPt3750 = 12481,
+  kRTDPt3851 = 10071,
+  kRTDPt3911 = 12482,
+  kRTDPt3916 = 10069,
+  kRTDPt3920 = 10053,
+  kRTDPt3928 = 12483,
+  kRTDCustom = 10137,
+};
+
+// How many wires connect a resistive sensor.
+enum tResistanceConfiguration : int32_t {
+  kResistance2Wire = 2,
+  kResistance3Wire = 3,
+  kResistance4Wire = 4,
+};
+
+enum tExcitationSource : int32_t {
+  kExcitationInternal = 10200,  // from the device (none of the simulated devices has one)
+  kExcitationExternal = 10167,
+  kExcitationNone = 10230,
+};
+
 // How the lines of a digital channel are grouped.
 enum tLineGrouping : int32_t {
   kLineGroupingPerLine = 0,   // one channel for each line
@@ -84,6 +107,9 @@ using nQZVYXA100::tCurrentUnits;
 using nQZVYXA100::tCJCSource;
 using nQZVYXA100::tTemperatureUnits;
 using nQZVYXA100::tThermocoupleType;
+using nQZVYXA100::tExcitationSource;
+using nQZVYXA100::tResistanceConfiguration;
+using nQZVYXA100::tRTDType;
 using nQZVYXA100::tVoltageUnits;
 
 // Refusals of channel creation.
@@ -113,6 +139,11 @@ inline constexpr uint32_t kAttributeThermocoupleType = 0x1050;
 inline constexpr uint32_t kAttributeCJCSource = 0x1035;
 inline constexpr uint32_t kAttributeCJCValue = 0x1036;
 inline constexpr uint32_t kAttributeCJCChannel = 0x1034;
+inline constexpr uint32_t kAttributeRTDType = 0x1032;
+inline constexpr uint32_t kAttributeResistanceConfiguration = 0x1881;
+inline constexpr uint32_t kAttributeExcitationSource = 0x17F4;
+inline constexpr uint32_t kAttributeExcitationValue = 0x17F5;
+inline constexpr uint32_t kAttributeRTDR0 = 0x1030;
 inline constexpr uint32_t kAttributeExternalShuntResistorValue = 0x17F3;
 inline constexpr uint32_t kAttributeCustomScaleName = 0x17E0;
 
@@ -178,6 +209,13 @@ QZVYXFU_API void MAPICreateAIThrmcplChan(tTask* task, const tWideString& physica
                                          tTemperatureUnits units, tThermocoupleType type, tCJCSource cjcSource,
                                          double cjcValue, const tWideString& cjcChannel,
                                          tVector<tWideString>& channelList, tStatus2& status);
+// A resistance temperature detector between -200 and 850 degrees Celsius,
+// excited by an external current.
+QZVYXFU_API void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                     double minimum, double maximum, tTemperatureUnits units, tRTDType rtdType,
+                                     tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
+                                     double excitationValue, double r0, tVector<tWideString>& channelList,
+                                     tStatus2& status);
 QZVYXFU_API void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel,
                                          const tWideString& channelName, tTerminalConfiguration terminalConfig,
                                          double minimum, double maximum, tVoltageUnits units,
