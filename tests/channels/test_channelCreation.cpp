@@ -223,6 +223,33 @@ TEST_F(ChannelCreation, RTDsNeedAnExternalExcitationAndTheirRange) {
   }
 }
 
+TEST_F(ChannelCreation, ResistanceAndThermistorsAcrossTheirExcitation) {
+  auto resistance = [&](double maximum, double excitation, tStatus2& status) {
+    list.clear();
+    status = tStatus2();
+    MAPICreateAIResistanceChan(task, u"Dev1/ai11", u"", 0, maximum, kResistanceUnitsOhms, kResistance2Wire,
+                               kExcitationExternal, excitation, u"", list, status);
+    return status.getCode();
+  };
+  tStatus2 status;
+  EXPECT_EQ(resistance(100000, 0.001, status), kErrorRangeNotSupported) << "100 V across the resistance";
+  EXPECT_EQ(reportedAttribute(status), kAttributeAIMaximum);
+  EXPECT_EQ(utf8(reportText(status, kReportKeyMaximum)), "10000");
+  EXPECT_EQ(resistance(1000, 0.001, status), 0);
+
+  auto thermistor = [&](double maximum, double c, tStatus2& status) {
+    list.clear();
+    status = tStatus2();
+    MAPICreateAIThrmstrChanIex(task, u"Dev1/ai12", u"", 0, maximum, kTemperatureDegC, kResistance4Wire,
+                               kExcitationExternal, 0.0001, 1.295e-3, 2.158e-4, c, list, status);
+    return status.getCode();
+  };
+  EXPECT_EQ(thermistor(100, -1e-7, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeThermistorC);
+  EXPECT_EQ(thermistor(200, 9.0e-8, status), kErrorRangeNotSupported);
+  EXPECT_EQ(thermistor(100, 9.0e-8, status), 0);
+}
+
 TEST(ChannelListText, RunsCollapseToRanges) {
   struct {
     std::vector<std::u16string> names;

@@ -125,7 +125,7 @@ TEST_F(TracedChannels, TheThermocoupleTracesUnderItsOlderNameAndTrimsTheColdJunc
   EXPECT_EQ(created[0]["cjcChannel"], "Dev1/ai15");
 }
 
-TEST_F(TracedChannels, TheRTDExportHasNoLastString) {
+TEST_F(TracedChannels, TheResistiveSensorExportsTraceTheirArgumentsInOrder) {
   ASSERT_EQ(VyrCreateAIRTDChan(nullptr, refnum("rtd"), str("Dev1/ai10"), str("pt100"), 0, 300,
                                nQZVYXA100::kTemperatureDegC, nQZVYXA100::kRTDPt3851, nQZVYXA100::kResistance4Wire,
                                nQZVYXA100::kExcitationExternal, 0.001, 100, namesOut, errorOut),
@@ -141,6 +141,31 @@ TEST_F(TracedChannels, TheRTDExportHasNoLastString) {
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0]["r0"], "100");
   EXPECT_EQ(created[0]["excitationValue"], "0.001");
+
+  tool->clear();
+  ASSERT_EQ(VyrCreateAIThrmstrChanIex(nullptr, refnum("thermistor"), str("Dev1/ai13"), str(""), 0, 100,
+                                      nQZVYXA100::kTemperatureDegC, nQZVYXA100::kResistance4Wire,
+                                      nQZVYXA100::kExcitationExternal, 0.0001, 1.295e-3, 2.158e-4, 9.0e-8, namesOut,
+                                      errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  call = only("VyrCreateAIThrmstrChanIex");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(described(call->params),
+            "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
+            "resistanceConfig:103,currentExcitSource:103,currentExcitVal:19,a:19,b:19,c:19");
+
+  tool->clear();
+  ASSERT_EQ(VyrCreateAIResistanceChan(nullptr, refnum("resistance"), str("Dev1/ai14"), str(""), 0, 1000,
+                                      nQZVYXA100::kResistanceUnitsOhms, nQZVYXA100::kResistance2Wire,
+                                      nQZVYXA100::kExcitationExternal, 0.001, str(" "), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  call = only("VyrCreateAIResistanceChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(described(call->params),
+            "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
+            "resistanceConfig:103,currentExcitSrc:103,extCurrentExcitVal:19,customScaleName:79");
 }
 
 TEST_F(TracedChannels, ARefusalTracesTheErrorTextTheCallerGets) {

@@ -50,6 +50,9 @@ constexpr tKindRules kAICurrentRMS{kChannelAnalogInput, nQZMHWCF100::kPhysicalAn
 constexpr tKindRules kAITemperature{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
                                      kAttributeAIMaximum, kAttributeAITerminalConfiguration,
                                      kAttributeAITemperatureUnits, 0};
+constexpr tKindRules kAIResistance{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
+                                   kAttributeAIMaximum, kAttributeAITerminalConfiguration, kAttributeResistanceUnits,
+                                   nQZVYXA100::kResistanceUnitsOhms};
 constexpr tKindRules kAOVoltage{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum,
                                 kAttributeAOMaximum, kAttributeAOTerminalConfiguration, kAttributeAOVoltageUnits,
                                 nQZVYXA100::kVoltageUnitsVolts};
@@ -602,6 +605,57 @@ void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalChannel, const 
   checkPositive(at, kAttributeExcitationValue, excitationValue, status);
   checkPositive(at, kAttributeRTDR0, r0, status);
   checkTemperatureRange(at, minimum, maximum, units, -200.0, 850.0, status);
+  createAnalogChannels(kAITemperature, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum,
+                       units, 0.0, u"", channelList, status);
+}
+
+void MAPICreateAIResistanceChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                double minimum, double maximum, tResistanceUnits units,
+                                tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
+                                double excitationValue, const tWideString& customScaleName,
+                                tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIResistanceChan").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
+      .number("units", int32_t(units)).number("resistanceConfig", int32_t(resistanceConfig))
+      .number("excitationSource", int32_t(excitationSource)).number("excitationValue", excitationValue)
+      .text("customScaleName", customScaleName);
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  using namespace nQZVYXA100;
+  checkEnumeration(physicalChannel, kAttributeResistanceConfiguration, resistanceConfig,
+                   {kResistance2Wire, kResistance3Wire, kResistance4Wire}, status);
+  checkEnumeration(physicalChannel, kAttributeExcitationSource, excitationSource, {kExcitationExternal}, status);
+  checkPositive(physicalChannel, kAttributeExcitationValue, excitationValue, status);
+  createAnalogChannels(kAIResistance, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum, units,
+                       excitationValue, customScaleName, channelList, status);
+}
+
+void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                double minimum, double maximum, tTemperatureUnits units,
+                                tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
+                                double excitationValue, double a, double b, double c,
+                                tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIThrmstrChanIex").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
+      .number("units", int32_t(units)).number("resistanceConfig", int32_t(resistanceConfig))
+      .number("excitationSource", int32_t(excitationSource)).number("excitationValue", excitationValue)
+      .number("a", a).number("b", b).number("c", c);
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  using namespace nQZVYXA100;
+  const tWideString& at = physicalChannel;
+  checkEnumeration(at, kAttributeResistanceConfiguration, resistanceConfig,
+                   {kResistance2Wire, kResistance3Wire, kResistance4Wire}, status);
+  checkEnumeration(at, kAttributeExcitationSource, excitationSource, {kExcitationExternal}, status);
+  checkPositive(at, kAttributeExcitationValue, excitationValue, status);
+  // The equation 1/T = a + b ln R + c (ln R)^3 gives a temperature only for
+  // positive coefficients a and b; c may be 0.
+  checkPositive(at, kAttributeThermistorA, a, status);
+  checkPositive(at, kAttributeThermistorB, b, status);
+  if (status.isNotFatal() && !(c >= 0.0 && c < std::numeric_limits<double>::infinity()))
+    tErrorReport().context(at).property(kAttributeThermistorC).number(nQZMDBG100::kReportKeyAttributeValue, c)
+        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+  checkTemperatureRange(at, minimum, maximum, units, -80.0, 150.0, status);
   createAnalogChannels(kAITemperature, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum,
                        units, 0.0, u"", channelList, status);
 }

@@ -90,6 +90,10 @@ enum tExcitationSource : int32_t {
   kExcitationNone = 10230,
 };
 
+enum tResistanceUnits : int32_t {
+  kResistanceUnitsOhms = 10384,
+};
+
 // How the lines of a digital channel are grouped.
 enum tLineGrouping : int32_t {
   kLineGroupingPerLine = 0,   // one channel for each line
@@ -110,6 +114,7 @@ using nQZVYXA100::tThermocoupleType;
 using nQZVYXA100::tExcitationSource;
 using nQZVYXA100::tResistanceConfiguration;
 using nQZVYXA100::tRTDType;
+using nQZVYXA100::tResistanceUnits;
 using nQZVYXA100::tVoltageUnits;
 
 // Refusals of channel creation.
@@ -144,6 +149,10 @@ inline constexpr uint32_t kAttributeResistanceConfiguration = 0x1881;
 inline constexpr uint32_t kAttributeExcitationSource = 0x17F4;
 inline constexpr uint32_t kAttributeExcitationValue = 0x17F5;
 inline constexpr uint32_t kAttributeRTDR0 = 0x1030;
+inline constexpr uint32_t kAttributeResistanceUnits = 0x0955;
+inline constexpr uint32_t kAttributeThermistorA = 0x18C9;
+inline constexpr uint32_t kAttributeThermistorB = 0x18CB;
+inline constexpr uint32_t kAttributeThermistorC = 0x18CA;
 inline constexpr uint32_t kAttributeExternalShuntResistorValue = 0x17F3;
 inline constexpr uint32_t kAttributeCustomScaleName = 0x17E0;
 
@@ -216,6 +225,21 @@ QZVYXFU_API void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalCha
                                      tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
                                      double excitationValue, double r0, tVector<tWideString>& channelList,
                                      tStatus2& status);
+// A resistance measured with an external excitation current: the range
+// times the current must lie inside a voltage range of the device.
+QZVYXFU_API void MAPICreateAIResistanceChan(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, double minimum, double maximum,
+                                            tResistanceUnits units, tResistanceConfiguration resistanceConfig,
+                                            tExcitationSource excitationSource, double excitationValue,
+                                            const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                            tStatus2& status);
+// A thermistor excited by an external current, with the coefficients of its
+// Steinhart-Hart equation; between -80 and 150 degrees Celsius.
+QZVYXFU_API void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, double minimum, double maximum,
+                                            tTemperatureUnits units, tResistanceConfiguration resistanceConfig,
+                                            tExcitationSource excitationSource, double excitationValue, double a,
+                                            double b, double c, tVector<tWideString>& channelList, tStatus2& status);
 QZVYXFU_API void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel,
                                          const tWideString& channelName, tTerminalConfiguration terminalConfig,
                                          double minimum, double maximum, tVoltageUnits units,
