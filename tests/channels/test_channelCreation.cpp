@@ -250,6 +250,30 @@ TEST_F(ChannelCreation, ResistanceAndThermistorsAcrossTheirExcitation) {
   EXPECT_EQ(thermistor(100, 9.0e-8, status), 0);
 }
 
+TEST_F(ChannelCreation, FrequencyOfAVoltageUpToHalfTheInputsRate) {
+  auto frequency = [&](double maximum, double level, double hysteresis, tStatus2& status) {
+    list.clear();
+    status = tStatus2();
+    MAPICreateAIFreqVoltageChan(task, u"Dev1/ai15", u"", 1, maximum, kFrequencyUnitsHertz, level, hysteresis, u"",
+                                list, status);
+    return status.getCode();
+  };
+  tStatus2 status;
+  EXPECT_EQ(frequency(200000, 0, 0.1, status), kErrorRangeNotSupported) << "the input samples at 250 kHz at most";
+  EXPECT_EQ(utf8(reportText(status, kReportKeyMaximum)), "125000");
+  EXPECT_EQ(frequency(1000, 12, 0.1, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeFrequencyLevel);
+  EXPECT_EQ(frequency(1000, 0, -0.1, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeFrequencyHysteresis);
+  EXPECT_EQ(frequency(1000, 2.5, 0.1, status), 0);
+
+  list.clear();
+  MAPICreateAIThrmstrChanVex(task, u"Dev1/ai14", u"", 0, 100, kTemperatureDegC, kResistance4Wire,
+                             kExcitationExternal, 2.5, 1.295e-3, 2.158e-4, 9.0e-8, 0, list, status = tStatus2());
+  EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeThermistorR1);
+}
+
 TEST(ChannelListText, RunsCollapseToRanges) {
   struct {
     std::vector<std::u16string> names;

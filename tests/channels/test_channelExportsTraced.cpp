@@ -166,6 +166,30 @@ TEST_F(TracedChannels, TheResistiveSensorExportsTraceTheirArgumentsInOrder) {
   EXPECT_EQ(described(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
             "resistanceConfig:103,currentExcitSrc:103,extCurrentExcitVal:19,customScaleName:79");
+
+  tool->clear();
+  ASSERT_EQ(VyrCreateAIThrmstrChanVex(nullptr, refnum("thermistorVex"), str("Dev1/ai15"), str(""), 0, 100,
+                                      nQZVYXA100::kTemperatureDegC, nQZVYXA100::kResistance4Wire,
+                                      nQZVYXA100::kExcitationExternal, 2.5, 1.295e-3, 2.158e-4, 9.0e-8, 5000, namesOut,
+                                      errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  call = only("VyrCreateAIThrmstrChanVex");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->paramsEnded, 13);
+  EXPECT_EQ(call->params[7].name, "voltageExcitSource");
+  EXPECT_EQ(call->params[12].name, "r1");
+
+  tool->clear();
+  ASSERT_EQ(VyrCreateAIFreqVoltageChan(nullptr, refnum("frequency"), str("Dev1/ai15"), str(""), 1, 1000,
+                                       nQZVYXA100::kFrequencyUnitsHertz, 2.5, 0.1, str(""), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  call = only("VyrCreateAIFreqVoltageChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(described(call->params),
+            "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,level:19,"
+            "hysteresis:19,customScaleName:79");
 }
 
 TEST_F(TracedChannels, ARefusalTracesTheErrorTextTheCallerGets) {

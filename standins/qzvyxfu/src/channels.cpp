@@ -53,6 +53,9 @@ constexpr tKindRules kAITemperature{kChannelAnalogInput, nQZMHWCF100::kPhysicalA
 constexpr tKindRules kAIResistance{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
                                    kAttributeAIMaximum, kAttributeAITerminalConfiguration, kAttributeResistanceUnits,
                                    nQZVYXA100::kResistanceUnitsOhms};
+constexpr tKindRules kAIFrequency{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
+                                  kAttributeAIMaximum, kAttributeAITerminalConfiguration, kAttributeFrequencyUnits,
+                                  nQZVYXA100::kFrequencyUnitsHertz};
 constexpr tKindRules kAOVoltage{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum,
                                 kAttributeAOMaximum, kAttributeAOTerminalConfiguration, kAttributeAOVoltageUnits,
                                 nQZVYXA100::kVoltageUnitsVolts};
@@ -630,20 +633,12 @@ void MAPICreateAIResistanceChan(tTask* task, const tWideString& physicalChannel,
                        excitationValue, customScaleName, channelList, status);
 }
 
-void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
-                                double minimum, double maximum, tTemperatureUnits units,
-                                tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
-                                double excitationValue, double a, double b, double c,
-                                tVector<tWideString>& channelList, tStatus2& status) {
-  tCallLogEntry("MAPICreateAIThrmstrChanIex").task("task", task).text("physicalChannel", physicalChannel)
-      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
-      .number("units", int32_t(units)).number("resistanceConfig", int32_t(resistanceConfig))
-      .number("excitationSource", int32_t(excitationSource)).number("excitationValue", excitationValue)
-      .number("a", a).number("b", b).number("c", c);
-  if (status.isFatal()) return;
-  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+namespace {
+
+void checkThermistor(const tWideString& at, double minimum, double maximum, int32_t units, int32_t resistanceConfig,
+                     int32_t excitationSource, double excitationValue, double a, double b, double c,
+                     tStatus2& status) {
   using namespace nQZVYXA100;
-  const tWideString& at = physicalChannel;
   checkEnumeration(at, kAttributeResistanceConfiguration, resistanceConfig,
                    {kResistance2Wire, kResistance3Wire, kResistance4Wire}, status);
   checkEnumeration(at, kAttributeExcitationSource, excitationSource, {kExcitationExternal}, status);
@@ -656,8 +651,87 @@ void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel,
     tErrorReport().context(at).property(kAttributeThermistorC).number(nQZMDBG100::kReportKeyAttributeValue, c)
         .raise(status, kErrorValueNotSupported, kFile, __LINE__);
   checkTemperatureRange(at, minimum, maximum, units, -80.0, 150.0, status);
-  createAnalogChannels(kAITemperature, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum,
+}
+
+}  // namespace
+
+void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                double minimum, double maximum, tTemperatureUnits units,
+                                tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
+                                double excitationValue, double a, double b, double c,
+                                tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIThrmstrChanIex").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
+      .number("units", int32_t(units)).number("resistanceConfig", int32_t(resistanceConfig))
+      .number("excitationSource", int32_t(excitationSource)).number("excitationValue", excitationValue)
+      .number("a", a).number("b", b).number("c", c);
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  checkThermistor(physicalChannel, minimum, maximum, units, resistanceConfig, excitationSource, excitationValue, a, b,
+                  c, status);
+  createAnalogChannels(kAITemperature, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum, maximum,
                        units, 0.0, u"", channelList, status);
+}
+
+void MAPICreateAIThrmstrChanVex(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                double minimum, double maximum, tTemperatureUnits units,
+                                tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
+                                double excitationValue, double a, double b, double c, double r1,
+                                tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIThrmstrChanVex").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
+      .number("units", int32_t(units)).number("resistanceConfig", int32_t(resistanceConfig))
+      .number("excitationSource", int32_t(excitationSource)).number("excitationValue", excitationValue)
+      .number("a", a).number("b", b).number("c", c).number("r1", r1);
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  checkThermistor(physicalChannel, minimum, maximum, units, resistanceConfig, excitationSource, excitationValue, a, b,
+                  c, status);
+  checkPositive(physicalChannel, kAttributeThermistorR1, r1, status);
+  createAnalogChannels(kAITemperature, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum,
+                       maximum, units, 0.0, u"", channelList, status);
+}
+
+void MAPICreateAIFreqVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                 double minimum, double maximum, tFrequencyUnits units, double level,
+                                 double hysteresis, const tWideString& customScaleName,
+                                 tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIFreqVoltageChan").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
+      .number("units", int32_t(units)).number("level", level).number("hysteresis", hysteresis)
+      .text("customScaleName", customScaleName);
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  guardAllocation(status, kFile, __LINE__, [&] {
+    std::vector<tPhysicalChannel> physical;
+    if (!physicalChannelsOf(physicalChannel, nQZMHWCF100::kPhysicalAnalogInput, physical, status)) return;
+    for (const tPhysicalChannel& p : physical) {
+      // The crossing level inside the input's voltage range, the hysteresis
+      // not negative, and frequencies the input's rate can tell.
+      double lowestLevel = 0.0, highestLevel = 0.0;
+      for (const nQZMHWCF100::tRange& range : p.device->analogInputRanges) {
+        lowestLevel = std::min(lowestLevel, range.minimum);
+        highestLevel = std::max(highestLevel, range.maximum);
+      }
+      if (!(level >= lowestLevel && level <= highestLevel))
+        return tErrorReport().context(p.name).property(kAttributeFrequencyLevel)
+            .number(kReportKeyMinimum, lowestLevel).number(kReportKeyMaximum, highestLevel)
+            .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+      if (!(hysteresis >= 0.0 && hysteresis < std::numeric_limits<double>::infinity()))
+        return tErrorReport().context(p.name).property(kAttributeFrequencyHysteresis)
+            .number(nQZMDBG100::kReportKeyAttributeValue, hysteresis)
+            .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+      double highest = p.device->subsystems[nQZMHWCF100::kSubsystemAnalogInput].maximumRate / 2.0;
+      if (!(minimum >= 0.0 && minimum < maximum))
+        return tErrorReport().context(p.name).property(kAttributeAIMinimum).number(kReportKeyMinimum, minimum)
+            .number(kReportKeyMaximum, maximum).raise(status, kErrorInvalidRange, kFile, __LINE__);
+      if (maximum > highest)
+        return tErrorReport().context(p.name).property(kAttributeAIMaximum).number(kReportKeyMinimum, 0.0)
+            .number(kReportKeyMaximum, highest).raise(status, kErrorRangeNotSupported, kFile, __LINE__);
+    }
+  });
+  createAnalogChannels(kAIFrequency, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum,
+                       maximum, units, 0.0, customScaleName, channelList, status);
 }
 
 void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,

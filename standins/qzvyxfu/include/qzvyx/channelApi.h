@@ -94,6 +94,10 @@ enum tResistanceUnits : int32_t {
   kResistanceUnitsOhms = 10384,
 };
 
+enum tFrequencyUnits : int32_t {
+  kFrequencyUnitsHertz = 10373,
+};
+
 // How the lines of a digital channel are grouped.
 enum tLineGrouping : int32_t {
   kLineGroupingPerLine = 0,   // one channel for each line
@@ -115,6 +119,7 @@ using nQZVYXA100::tExcitationSource;
 using nQZVYXA100::tResistanceConfiguration;
 using nQZVYXA100::tRTDType;
 using nQZVYXA100::tResistanceUnits;
+using nQZVYXA100::tFrequencyUnits;
 using nQZVYXA100::tVoltageUnits;
 
 // Refusals of channel creation.
@@ -153,6 +158,10 @@ inline constexpr uint32_t kAttributeResistanceUnits = 0x0955;
 inline constexpr uint32_t kAttributeThermistorA = 0x18C9;
 inline constexpr uint32_t kAttributeThermistorB = 0x18CB;
 inline constexpr uint32_t kAttributeThermistorC = 0x18CA;
+inline constexpr uint32_t kAttributeThermistorR1 = 0x1061;
+inline constexpr uint32_t kAttributeFrequencyUnits = 0x0806;
+inline constexpr uint32_t kAttributeFrequencyLevel = 0x0801;
+inline constexpr uint32_t kAttributeFrequencyHysteresis = 0x0802;
 inline constexpr uint32_t kAttributeExternalShuntResistorValue = 0x17F3;
 inline constexpr uint32_t kAttributeCustomScaleName = 0x17E0;
 
@@ -240,6 +249,20 @@ QZVYXFU_API void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& phys
                                             tTemperatureUnits units, tResistanceConfiguration resistanceConfig,
                                             tExcitationSource excitationSource, double excitationValue, double a,
                                             double b, double c, tVector<tWideString>& channelList, tStatus2& status);
+// The same excited by an external voltage through the resistor r1.
+QZVYXFU_API void MAPICreateAIThrmstrChanVex(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, double minimum, double maximum,
+                                            tTemperatureUnits units, tResistanceConfiguration resistanceConfig,
+                                            tExcitationSource excitationSource, double excitationValue, double a,
+                                            double b, double c, double r1, tVector<tWideString>& channelList,
+                                            tStatus2& status);
+// The frequency of a voltage crossing `level` (with `hysteresis`), up to
+// half the analog input's highest rate.
+QZVYXFU_API void MAPICreateAIFreqVoltageChan(tTask* task, const tWideString& physicalChannel,
+                                             const tWideString& channelName, double minimum, double maximum,
+                                             tFrequencyUnits units, double level, double hysteresis,
+                                             const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                             tStatus2& status);
 QZVYXFU_API void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel,
                                          const tWideString& channelName, tTerminalConfiguration terminalConfig,
                                          double minimum, double maximum, tVoltageUnits units,
