@@ -162,6 +162,63 @@ def string_packs(table, standin_dir):
     write_if_changed(os.path.join(standin_dir, "qzvyx", "stringPackTable.inc"), "".join(out))
 
 
+def channel_creation(table, library_dir):
+    """The channel-creation exports of one shape: their declarations and
+    their bodies, each the creation frame around one framework call."""
+    host_types = {"f64": "double", "f64i": "double", "bool": "uint32_t", "enum": "int32_t",
+                  "scale": "LStrHandle", "string": "LStrHandle"}
+    h = [banner(table), "// Included by the public header.\n\n"]
+    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/oxkcreateChannel.h\"\n\n",
+           "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\nusing nQZMSAI100::tVector;\n"
+           "using nQZMSAI100::tWideString;\n\n"]
+    for r in read_table(table):
+        assert r["order"] in ("name", "physical"), r["export"]
+        args = [a.split(":") for a in r["arguments"].split()]
+        for a in args:
+            assert a[1] in host_types, (r["export"], a)
+            assert a[1] != "enum" or len(a) == 4, (r["export"], a)
+        params = (["uint32_t* hostContext", "RefnumCookie task", "LStrHandle physicalChannel", "LStrHandle channelNameIn"]
+                  + ["%s %s" % (host_types[a[1]], a[0]) for a in args]
+                  + ["LStrHandle channelNamesOut", "LStrHandle extendedErrorInfo"])
+        signature = "QZOXKAI_API int32_t %s(%s)" % (r["export"], ", ".join(params))
+        h.append(signature + ";\n")
+
+        trace = ["params.text(\"channelNameIn\", channelNameIn);",
+                 "params.text(\"physicalChannelName\", physicalChannel);"]
+        if r["order"] == "physical":
+            trace.reverse()
+        convert = ["tWideString physicalChannel_ = creationString(physicalChannel, status);",
+                   "tWideString channelNameIn_ = creationString(channelNameIn, status);"]
+        call = ["t", "physicalChannel_", "channelNameIn_"]
+        for a in args:
+            name, kind = a[0], a[1]
+            if kind in ("f64", "f64i"):
+                trace.append("params.scalar(\"%s\", %s, %s);" % (name, name, "kTraceF64" if kind == "f64" else "kTraceF64Interval"))
+                call.append(name)
+            elif kind == "bool":
+                trace.append("params.scalar(\"%s\", %s, kTraceBool);" % (name, name))
+                call.append(name)
+            elif kind == "enum":
+                trace.append("params.enumeration(\"%s\", %s, %s);" % (name, a[2], name))
+                call.append("nQZVYXA100::%s(%s)" % (a[3], name))
+            else:
+                trace.append("params.text(\"%s\", %s);" % (name, name))
+                convert.append("tWideString %s_ = %s(%s, status);"
+                               % (name, "trimmedCreationString" if kind == "scale" else "creationString", name))
+                call.append(name + "_")
+        call += ["list", "status"]
+        cpp.append(signature + " {\n")
+        cpp.append("  return runCreateChannelExport(\n      \"%s\", hostContext, task, channelNamesOut, extendedErrorInfo,\n"
+                   % r["traced"])
+        cpp.append("      [&](tTraceDescriptors& params) {\n")
+        cpp += ["        %s\n" % line for line in trace]
+        cpp.append("      },\n      [&](tTask* t, tVector<tWideString>& list, tStatus2& status) {\n")
+        cpp += ["        %s\n" % line for line in convert]
+        cpp.append("        nQZMSAI100::%s(%s);\n      });\n}\n\n" % (r["framework"], ", ".join(call)))
+    write_if_changed(os.path.join(library_dir, "channelCreationExports.h"), "".join(h))
+    write_if_changed(os.path.join(library_dir, "channelCreationExports.cpp"), "".join(cpp))
+
+
 # The attribute catalogue's value types: the C++ enumerator, and what the
 # default and the allowed values of a row may be.
 ATTRIBUTE_TYPES = {
@@ -302,6 +359,7 @@ def trigger_timing_attributes(table, library_dir):
 
 
 WRITERS = {"hostFunctions.tsv": host_functions,
+           "channelCreation.tsv": channel_creation,
            "statusStrings.tsv": status_strings,
            "stringPacks.tsv": string_packs,
            "attributeCatalogue.tsv": attribute_catalogue,

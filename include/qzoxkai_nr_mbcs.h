@@ -182,6 +182,22 @@ QZOXKAI_API int32_t VyrCfgBurstHandshakingTimingExportClock(VyrTaskHandle task, 
    1/dt, its samples per channel the waveform's sample count. */
 QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode, void* waveform,
                                     LStrHandle* errorText);
+/* Channel creation. Each adds channels to the task of `task`, creating the
+   task on the fly from the host context's store (application reference 0
+   for a null `hostContext`) when the refnum names none, and writes the
+   names of the created channels into `channelNamesOut` as one channel-list
+   text. */
+/* The exports of one shape (channelCreation.tsv): host context, task,
+   physical channels, names, the kind's arguments, names out, error text. */
+#include "channelCreationExports.h"
+/* lineGrouping 0: one channel for each line; any other value: one channel
+   for all the lines. */
+QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
+                                    LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
+                                    LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
+                                    LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
+                                    LStrHandle extendedErrorInfo);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #include "source/qzoxkai/oxkTaskRegistration.h"
 
 #include <cstring>
+#include <mutex>
 
 #include <qzvyx/taskApi.h>
 
@@ -138,10 +139,23 @@ nQZMSAI100::tTask* getOrAutoCreateTask(uint32_t* hostContext, RefnumCookie refnu
     getTargetStorageURLWithStatus(&reference, nullptr, location, status);
   }
 
-  tTaskRegistrationCallback callback(refnum, kRegisterWithCleanup);
   nQZMSAI100::tTask* task = nullptr;
-  const tStatus2 noIncomingError;
-  nQZMSAI100::MAPIAutoCreateTask(task, name.str(), 1, noIncomingError, &callback, location.str(), status);
+  {
+    // Host threads whose first calls on one refnum race make one task: the
+    // creations on the fly take turns, and each looks for the session again
+    // first. Taken after the location is known, so that no other lock of
+    // the library is held with it.
+    static std::mutex autoCreation;
+    std::lock_guard turn(autoCreation);
+    UDCookieToSesn(refnum, &session);
+    if (session) {
+      task = static_cast<nQZMSAI100::tTask*>(session);
+    } else {
+      tTaskRegistrationCallback callback(refnum, kRegisterWithCleanup);
+      const tStatus2 noIncomingError;
+      nQZMSAI100::MAPIAutoCreateTask(task, name.str(), 1, noIncomingError, &callback, location.str(), status);
+    }
+  }
   if (nameHandle && *nameHandle) DSDisposeHandle(reinterpret_cast<UHandle>(nameHandle));
   return task;
 }

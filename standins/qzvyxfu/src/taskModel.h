@@ -42,6 +42,7 @@
 
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/attributes/tAttributeOwner.h>
+#include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
 #include <qzvyx/taskSettings.h>
 #include <qzvyx/tTask.h>
@@ -145,6 +146,10 @@ class tTaskModel {
   // After an attribute changed: the task becomes unverified (when it does
   // not run).
   void attributesChanged(tStatus2& status);
+  // --- Channel creation ---
+  // The names of the channels the last creation made, and their text; used
+  // only under the task's lock (channels.cpp).
+  tChannelListCache channelListCache;
 
  private:
   enum tRun { kIdle, kRunning, kAborted };

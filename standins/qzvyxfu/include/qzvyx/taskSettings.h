@@ -44,6 +44,10 @@ struct tChannel {
   double minimum = -10.0;       // the expected signal range, in the channel's units
   double maximum = 10.0;
   int32_t terminalConfiguration = nQZVYXA100::kTerminalDefault;
+  // Set by the channel-creation functions.
+  int32_t units = 0;                  // the kind's units enumeration (0: the kind's default)
+  tWideString customScale;            // empty: none
+  std::vector<tWideString> lines;     // a digital channel's lines, canonical
 };
 
 // A task's channels, in the order they were added. Names are unique in a

@@ -1,0 +1,94 @@
+// The frame of the channel-creation exports. Each export:
+//   1. traces its call: "taskName" (the task looked up, or created on the
+//      fly, from the refnum), then its own parameters;
+//   2. looks the task up again (the one the trace made, if any);
+//   3. takes the task's lock; when that fails, nothing is converted,
+//      nothing created and the output names stay as the caller passed them;
+//   4. converts its host strings and has the framework create the channels
+//      into the task's channel-list cache;
+//   5. writes the names the framework left in the list into channelNamesOut
+//      as one channel-list text, whatever the creation reported (the empty
+//      string when the names cannot be joined; nothing for a null handle);
+//   6. traces the names, the error text and the status under the lock,
+//      releases it and writes the error text for the caller.
+// The export supplies its traced parameters and its creation call; the
+// creation's own arguments are converted by the helpers below.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include <oxkrt/hostTypes.h>
+#include <qzvyx/channelApi.h>
+
+#include "hostbinding/hostStrings.h"
+#include "source/qzoxkai/oxkTaskRegistration.h"
+#include "source/qzoxkai/oxkframe.h"
+#include "utilities/narrowString.h"
+
+namespace nQZOXKAI100 {
+
+inline constexpr const char* kCreateChannelSource = "source\\qzoxkai\\oxkcreateChannel";
+
+// A host string as the framework takes it: one trailing NUL left out; a
+// null handle, a null block or an empty string give the empty text.
+// Nothing when the status holds an error.
+nQZMSAI100::tWideString creationString(LStrHandle handle, tStatus2& status);
+// The same, with white space (space, tab, CR, LF, form feed, vertical tab)
+// trimmed at both ends: for custom scale names and other single names.
+nQZMSAI100::tWideString trimmedCreationString(LStrHandle handle, tStatus2& status);
+
+// The word of a digital line grouping in the trace ("" for another value).
+const char* lineGroupingWord(int32_t lineGrouping);
+
+namespace detail {
+
+void traceTaskName(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
+// Step 5 of the frame.
+void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
+                       LStrHandle channelNamesOut, tStatus2& status);
+
+}  // namespace detail
+
+// `traceParams(params)` traces the export's parameters after "taskName";
+// `create(task, list, status)` converts the strings and makes the framework call.
+template <class TraceParams, class Create>
+int32_t runCreateChannelExport(const char* tracedName, uint32_t* hostContext, RefnumCookie refnum,
+                               LStrHandle channelNamesOut, LStrHandle& extendedErrorInfo, TraceParams&& traceParams,
+                               Create&& create) {
+  tTraceCall trace(tracedName);
+  if (trace.on()) {
+    detail::traceTaskName(trace.params, getOrAutoCreateTask(hostContext, refnum));
+    traceParams(trace.params);
+    trace.endParams();
+  }
+  nQZMSAI100::tTask* task = getOrAutoCreateTask(hostContext, refnum);
+  tStatus2 status;
+  LStrHandle tracedErrorText = nullptr;
+  {
+    tStatusWatcher watcher(status, task, nullptr, &extendedErrorInfo);
+    {
+      tTaskMutexLock lock(task, status);
+      // A framework that gives no lock for a task must still stop the call here.
+      if (status.isNotFatal() && !lock.holds())
+        status.setCode(nQZMSAI100::kErrorInvalidTask, kComponent, kCreateChannelSource, __LINE__);
+      if (status.isNotFatal()) {
+        nQZMSAI100::tVector<nQZMSAI100::tWideString>& list =
+            nQZMSAI100::getChannelListCache(task).getChannelListForInitialization();
+        try {
+          create(task, list, status);
+        } catch (const std::bad_alloc&) {
+          status.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
+        }
+        detail::writeChannelNames(task, list, channelNamesOut, status);
+      }
+      auto traceResults = [&](tTraceDescriptors& results) { results.text("channelNamesOut", channelNamesOut); };
+      detail::traceReturns(trace, status, task, traceResults, kTracedErrorTextName, tracedErrorText,
+                           status.isFatal());
+    }
+  }
+  detail::disposeTracedErrorText(tracedErrorText);
+  return status.getCode();
+}
+
+}  // namespace nQZOXKAI100

@@ -1,0 +1,282 @@
+// The framework's channel creation: one function per kind of channel, each
+// adding channels to a task and leaving the names of the channels it made
+// in the caller's list (the task's channel-list cache), and the list
+// helpers that turn such a list into one channel-list text.
+//
+// Every creation function does nothing when the status already holds an
+// error and adds all of its channels or none. It checks what it is given as
+// the hardware would: the task (kErrorInvalidTask; a running task
+// kErrorTaskIsRunning), every physical channel (it exists, and suits the
+// kind: kErrorPhysicalChannelKind), the range (minimum below maximum,
+// kErrorInvalidRange; inside a range of the device, kErrorRangeNotSupported
+// with the device's limits), the enumerations (kErrorValueNotSupported with
+// the value and the values allowed), the custom scale (kErrorScaleNotFound)
+// and the names (as many as channels, or one name for one channel,
+// kErrorChannelNameCount; not already in the task, kErrorDuplicateChannel).
+// Each refusal names the channel and the attribute it concerns.
+#pragma once
+
+#include <cstdint>
+
+#include <qzpal/tVector.h>
+#include <qzvyx/enums.h>
+#include <qzvyx/qzvyx.h>
+#include <qzvyx/tTask.h>
+
+namespace nQZVYXA100 {
+
+// Units of voltage channels.
+enum tVoltageUnits : int32_t {
+  kVoltageUnitsVolts = 10348,
+  kUnitsFromCustomScale = 10065,
+};
+
+// Units of current channels.
+enum tCurrentUnits : int32_t {
+  kCurrentUnitsAmps = 10342,
+};
+
+// Where the shunt resistor of a current channel sits.
+enum tCurrentShuntResistorLocation : int32_t {
+  kShuntInternal = 10200,  // on the device (none of the simulated devices has one)
+  kShuntExternal = 10167,  // outside, of the value the caller gives
+};
+
+enum tTemperatureUnits : int32_t {
+  kTemperatureDegC = 10143,
+  kTemperatureDegF = 10144,
+  kTemperatureKelvins = 10325,
+  kTemperatureDegR = 10145,
+};
+
+enum tThermocoupleType : int32_t {
+  kThermocoupleJ = 10072,
+  kThermocoupleK = 10073,
+  kThermocoupleN = 10077,
+  kThermocoupleR = 10082,
+  kThermocoupleS = 10085,
+  kThermocoupleT = 10086,
+  kThermocoupleB = 10047,
+  kThermocoupleE = 10055,
+};
+
+// Where the cold-junction temperature of a thermocouple comes from.
+enum tCJCSource : int32_t {
+  kCJCBuiltIn = 10200,   // a sensor on the device (none of the simulated devices has one)
+  kCJCConstant = 10116,  // the value the caller gives, in degrees Celsius
+  kCJCChannel = 10113,   // a channel of the task or an analog input
+};
+
+enum tRTDType : int32_t {
+  kRTDPt3750 = 12481,
+  kRTDPt3851 = 10071,
+  kRTDPt3911 = 12482,
+  kRTDPt3916 = 10069,
+  kRTDPt3920 = 10053,
+  kRTDPt3928 = 12483,
+  kRTDCustom = 10137,
+};
+
+// How many wires connect a resistive sensor.
+enum tResistanceConfiguration : int32_t {
+  kResistance2Wire = 2,
+  kResistance3Wire = 3,
+  kResistance4Wire = 4,
+};
+
+enum tExcitationSource : int32_t {
+  kExcitationInternal = 10200,  // from the device (none of the simulated devices has one)
+  kExcitationExternal = 10167,
+  kExcitationNone = 10230,
+};
+
+enum tResistanceUnits : int32_t {
+  kResistanceUnitsOhms = 10384,
+};
+
+enum tFrequencyUnits : int32_t {
+  kFrequencyUnitsHertz = 10373,
+};
+
+// How the lines of a digital channel are grouped.
+enum tLineGrouping : int32_t {
+  kLineGroupingPerLine = 0,   // one channel for each line
+  kLineGroupingForAll = 1,    // one channel for all lines
+};
+
+}  // namespace nQZVYXA100
+
+namespace nQZMSAI100 {
+
+using nQZPAL100::tVector;
+using nQZVYXA100::tTerminalConfiguration;
+using nQZVYXA100::tCurrentShuntResistorLocation;
+using nQZVYXA100::tCurrentUnits;
+using nQZVYXA100::tCJCSource;
+using nQZVYXA100::tTemperatureUnits;
+using nQZVYXA100::tThermocoupleType;
+using nQZVYXA100::tExcitationSource;
+using nQZVYXA100::tResistanceConfiguration;
+using nQZVYXA100::tRTDType;
+using nQZVYXA100::tResistanceUnits;
+using nQZVYXA100::tFrequencyUnits;
+using nQZVYXA100::tVoltageUnits;
+
+// Refusals of channel creation.
+inline constexpr int32_t kErrorPhysicalChannelKind = -201150;  // the physical channel cannot do the kind
+inline constexpr int32_t kErrorRangeNotSupported = -201151;    // a range beyond what the device measures or makes
+inline constexpr int32_t kErrorChannelNameCount = -201152;     // names and channels do not pair up
+inline constexpr int32_t kErrorScaleNotFound = -201153;        // no custom scale of that name
+inline constexpr int32_t kErrorInvalidRange = -201154;         // a minimum not below its maximum
+
+// Channel attribute identifiers the refusals name.
+inline constexpr uint32_t kAttributePhysicalChannel = 0x18F5;
+inline constexpr uint32_t kAttributeChannelName = 0x1276;
+inline constexpr uint32_t kAttributeAIMinimum = 0x17DE;
+inline constexpr uint32_t kAttributeAIMaximum = 0x17DD;
+inline constexpr uint32_t kAttributeAOMinimum = 0x1187;
+inline constexpr uint32_t kAttributeAOMaximum = 0x1186;
+inline constexpr uint32_t kAttributeAITerminalConfiguration = 0x1097;
+inline constexpr uint32_t kAttributeAOTerminalConfiguration = 0x148E;
+inline constexpr uint32_t kAttributeAIVoltageUnits = 0x1094;
+inline constexpr uint32_t kAttributeAOVoltageUnits = 0x1184;
+inline constexpr uint32_t kAttributeAIVoltageRMSUnits = 0x17E2;
+inline constexpr uint32_t kAttributeAICurrentUnits = 0x0701;
+inline constexpr uint32_t kAttributeAICurrentRMSUnits = 0x17E3;
+inline constexpr uint32_t kAttributeShuntResistorLocation = 0x17F2;
+inline constexpr uint32_t kAttributeAITemperatureUnits = 0x1033;
+inline constexpr uint32_t kAttributeThermocoupleType = 0x1050;
+inline constexpr uint32_t kAttributeCJCSource = 0x1035;
+inline constexpr uint32_t kAttributeCJCValue = 0x1036;
+inline constexpr uint32_t kAttributeCJCChannel = 0x1034;
+inline constexpr uint32_t kAttributeRTDType = 0x1032;
+inline constexpr uint32_t kAttributeResistanceConfiguration = 0x1881;
+inline constexpr uint32_t kAttributeExcitationSource = 0x17F4;
+inline constexpr uint32_t kAttributeExcitationValue = 0x17F5;
+inline constexpr uint32_t kAttributeRTDR0 = 0x1030;
+inline constexpr uint32_t kAttributeResistanceUnits = 0x0955;
+inline constexpr uint32_t kAttributeThermistorA = 0x18C9;
+inline constexpr uint32_t kAttributeThermistorB = 0x18CB;
+inline constexpr uint32_t kAttributeThermistorC = 0x18CA;
+inline constexpr uint32_t kAttributeThermistorR1 = 0x1061;
+inline constexpr uint32_t kAttributeFrequencyUnits = 0x0806;
+inline constexpr uint32_t kAttributeFrequencyLevel = 0x0801;
+inline constexpr uint32_t kAttributeFrequencyHysteresis = 0x0802;
+inline constexpr uint32_t kAttributeExternalShuntResistorValue = 0x17F3;
+inline constexpr uint32_t kAttributeCustomScaleName = 0x17E0;
+
+// A task's cache of channel lists. Creation fills the list for
+// initialization with the names of the channels it made; the caller then
+// keeps their channel-list text. Used only under the task's lock.
+class QZVYXFU_API tChannelListCache {
+ public:
+  // The list for the next creation, emptied.
+  tVector<tWideString>& getChannelListForInitialization() {
+    _initialization.clear();
+    return _initialization;
+  }
+  // Keeps the channel-list text of the last creation's channels. -50352.
+  void initializeChannelString(const tWideString& text, tStatus2& status);
+  const tWideString& getChannelString() const { return _text; }
+
+ private:
+  tVector<tWideString> _initialization;
+  tWideString _text;
+};
+
+// The task's cache (a valid task, under its lock).
+QZVYXFU_API tChannelListCache& getChannelListCache(tTask* task);
+
+// Joins the names into one channel-list text, ", " between its elements,
+// with runs of names that differ only in a last number going up by one
+// written as a range ("Dev1/ai0:3"). -50352; -50352 as well for a list
+// whose own allocation failed.
+QZVYXFU_API void cpListToStringW(const tVector<tWideString>& names, tWideString& text, tStatus2& status);
+
+// --- Creation ---
+
+QZVYXFU_API void MAPICreateAIVoltageChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                         double minimum, double maximum, tVoltageUnits units,
+                                         const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                         tStatus2& status);
+// The RMS value of a voltage.
+QZVYXFU_API void MAPICreateAIVoltageRMSChan(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                            double minimum, double maximum, tVoltageUnits units,
+                                            const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                            tStatus2& status);
+// A current measured as the voltage across a shunt resistor: the range
+// times the resistance must lie inside a voltage range of the device.
+QZVYXFU_API void MAPICreateAICurrentChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                         double minimum, double maximum, tCurrentUnits units,
+                                         tCurrentShuntResistorLocation shuntLocation, double externalShuntValue,
+                                         const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                         tStatus2& status);
+QZVYXFU_API void MAPICreateAICurrentRMSChan(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                            double minimum, double maximum, tCurrentUnits units,
+                                            tCurrentShuntResistorLocation shuntLocation, double externalShuntValue,
+                                            const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                            tStatus2& status);
+// A thermocouple: the range inside the type's (in the units given), the
+// cold junction a constant (degrees Celsius) or a channel.
+QZVYXFU_API void MAPICreateAIThrmcplChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, double minimum, double maximum,
+                                         tTemperatureUnits units, tThermocoupleType type, tCJCSource cjcSource,
+                                         double cjcValue, const tWideString& cjcChannel,
+                                         tVector<tWideString>& channelList, tStatus2& status);
+// A resistance temperature detector between -200 and 850 degrees Celsius,
+// excited by an external current.
+QZVYXFU_API void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                     double minimum, double maximum, tTemperatureUnits units, tRTDType rtdType,
+                                     tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
+                                     double excitationValue, double r0, tVector<tWideString>& channelList,
+                                     tStatus2& status);
+// A resistance measured with an external excitation current: the range
+// times the current must lie inside a voltage range of the device.
+QZVYXFU_API void MAPICreateAIResistanceChan(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, double minimum, double maximum,
+                                            tResistanceUnits units, tResistanceConfiguration resistanceConfig,
+                                            tExcitationSource excitationSource, double excitationValue,
+                                            const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                            tStatus2& status);
+// A thermistor excited by an external current, with the coefficients of its
+// Steinhart-Hart equation; between -80 and 150 degrees Celsius.
+QZVYXFU_API void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, double minimum, double maximum,
+                                            tTemperatureUnits units, tResistanceConfiguration resistanceConfig,
+                                            tExcitationSource excitationSource, double excitationValue, double a,
+                                            double b, double c, tVector<tWideString>& channelList, tStatus2& status);
+// The same excited by an external voltage through the resistor r1.
+QZVYXFU_API void MAPICreateAIThrmstrChanVex(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, double minimum, double maximum,
+                                            tTemperatureUnits units, tResistanceConfiguration resistanceConfig,
+                                            tExcitationSource excitationSource, double excitationValue, double a,
+                                            double b, double c, double r1, tVector<tWideString>& channelList,
+                                            tStatus2& status);
+// The frequency of a voltage crossing `level` (with `hysteresis`), up to
+// half the analog input's highest rate.
+QZVYXFU_API void MAPICreateAIFreqVoltageChan(tTask* task, const tWideString& physicalChannel,
+                                             const tWideString& channelName, double minimum, double maximum,
+                                             tFrequencyUnits units, double level, double hysteresis,
+                                             const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                             tStatus2& status);
+QZVYXFU_API void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                         double minimum, double maximum, tVoltageUnits units,
+                                         const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                         tStatus2& status);
+// Digital channels on lines or ports (a port stands for its lines): one
+// channel per line, or one channel over all the lines given.
+QZVYXFU_API void MAPICreateDILineChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                                      tVector<tWideString>& channelList, tStatus2& status);
+QZVYXFU_API void MAPICreateDIPortChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                                      tVector<tWideString>& channelList, tStatus2& status);
+QZVYXFU_API void MAPICreateDOLineChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                                      tVector<tWideString>& channelList, tStatus2& status);
+QZVYXFU_API void MAPICreateDOPortChan(tTask* task, const tWideString& lines, const tWideString& channelName,
+                                      tVector<tWideString>& channelList, tStatus2& status);
+
+}  // namespace nQZMSAI100

@@ -1,0 +1,301 @@
+// The driver's channel creation: what it makes, how it names the channels,
+// and each check that refuses a creation, naming the channel and attribute.
+#include <qzvyx/channelApi.h>
+
+#include "driverTesting.h"
+
+namespace {
+
+using namespace driverTesting;
+
+std::u16string joined(const tVector<tWideString>& names) {
+  tStatus2 status;
+  tWideString text;
+  cpListToStringW(names, text, status);
+  EXPECT_TRUE(status.isOK());
+  return text;
+}
+
+class ChannelCreation : public DriverTest {
+ protected:
+  tTask* task = nullptr;
+  void SetUp() override {
+    DriverTest::SetUp();
+    task = makeTask(u"");
+  }
+  tVector<tWideString> list;
+
+  int32_t aiVoltage(const std::u16string& physical, const std::u16string& names = u"", int32_t terminal = kTerminalDefault,
+                    double minimum = -10.0, double maximum = 10.0, int32_t units = kVoltageUnitsVolts,
+                    const std::u16string& scale = u"", tStatus2* kept = nullptr) {
+    tStatus2 status;
+    list.clear();
+    MAPICreateAIVoltageChan(task, physical, names, tTerminalConfiguration(terminal), minimum, maximum,
+                            tVoltageUnits(units), scale, list, status);
+    int32_t code = status.getCode();
+    if (kept) *kept = status;
+    return code;
+  }
+};
+
+TEST_F(ChannelCreation, AnalogInputsTakeTheirSettingsAndNames) {
+  ASSERT_EQ(aiVoltage(u"Dev1/ai0:3", u"", kTerminalDifferential, -5.0, 5.0), 0);
+  EXPECT_EQ(joined(list), u"Dev1/ai0:3");
+  ASSERT_EQ(aiVoltage(u"Dev1/ai4, Dev1/ai6:7", u"a, b, c"), 0);
+  EXPECT_EQ(joined(list), u"a, b, c");
+
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  ASSERT_EQ(snapshot.channels.size(), 7u);
+  EXPECT_EQ(snapshot.channels[3].physicalChannel, u"Dev1/ai3");
+  EXPECT_EQ(snapshot.channels[3].terminalConfiguration, kTerminalDifferential);
+  EXPECT_EQ(snapshot.channels[3].maximum, 5.0);
+  EXPECT_EQ(snapshot.channels[6].name, u"c");
+  EXPECT_EQ(snapshot.channels[6].physicalChannel, u"Dev1/ai7");
+
+  auto calls = qzvyxTesting::callsTo("MAPICreateAIVoltageChan");
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().names(), "task,physicalChannel,channelName,terminalConfig,minimum,maximum,units,customScaleName");
+}
+
+TEST_F(ChannelCreation, DigitalChannelsPerLineOrOverAllLines) {
+  tStatus2 status;
+  MAPICreateDILineChan(task, u"Dev1/port0/line0:2", u"", list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  EXPECT_EQ(joined(list), u"Dev1/port0/line0:2");
+  list.clear();
+  MAPICreateDIPortChan(task, u"Dev1/port1", u"byte", list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  EXPECT_EQ(joined(list), u"byte");
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  ASSERT_EQ(snapshot.channels.size(), 4u);
+  EXPECT_EQ(snapshot.channels[3].physicalChannel, u"Dev1/port1/line0:7");
+  EXPECT_EQ(snapshot.channels[3].lines.size(), 8u);
+  EXPECT_EQ(snapshot.channels[3].kind, kChannelDigitalInput);
+}
+
+TEST_F(ChannelCreation, EachCheckRefusesNamingTheChannelAndTheAttribute) {
+  ASSERT_EQ(aiVoltage(u"Dev1/ai0", u"taken"), 0);
+  struct tCase {
+    const char* what;
+    std::u16string physical, names;
+    int32_t terminal;
+    double minimum, maximum;
+    int32_t units;
+    std::u16string scale;
+    int32_t code;
+    std::u16string context;
+    uint32_t attribute;
+  };
+  const tCase cases[] = {
+      {"no such channel", u"Dev1/ai16", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorPhysicalChannelNotFound, u"Dev1/ai16", kAttributePhysicalChannel},
+      {"no such device", u"Dev9/ai0", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorDeviceNotFound, u"Dev9/ai0", kAttributePhysicalChannel},
+      {"an output as input", u"Dev1/ao0", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorPhysicalChannelKind, u"Dev1/ao0", kAttributePhysicalChannel},
+      {"beyond the device", u"Dev1/ai1", u"", kTerminalDefault, -10, 20, kVoltageUnitsVolts, u"",
+       kErrorRangeNotSupported, u"Dev1/ai1", kAttributeAIMaximum},
+      {"minimum above maximum", u"Dev1/ai1", u"", kTerminalDefault, 5, -5, kVoltageUnitsVolts, u"",
+       kErrorInvalidRange, u"Dev1/ai1", kAttributeAIMinimum},
+      {"a configuration the device lacks", u"Dev1/ai1", u"", kTerminalPseudoDifferential, -10, 10,
+       kVoltageUnitsVolts, u"", kErrorValueNotSupported, u"Dev1/ai1", kAttributeAITerminalConfiguration},
+      {"no such units", u"Dev1/ai1", u"", kTerminalDefault, -10, 10, 12345, u"", kErrorValueNotSupported,
+       u"Dev1/ai1", kAttributeAIVoltageUnits},
+      {"no such scale", u"Dev1/ai1", u"", kTerminalDefault, -10, 10, kUnitsFromCustomScale, u"MyScale",
+       kErrorScaleNotFound, u"MyScale", kAttributeCustomScaleName},
+      {"names do not pair up", u"Dev1/ai1:2", u"x", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorChannelNameCount, u"x", kAttributeChannelName},
+      {"a name in use", u"Dev1/ai1", u"TAKEN", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"",
+       kErrorDuplicateChannel, u"TAKEN", 0},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tStatus2 status;
+    EXPECT_EQ(aiVoltage(c.physical, c.names, c.terminal, c.minimum, c.maximum, c.units, c.scale, &status), c.code);
+    EXPECT_EQ(utf8(reportText(status, 0)), utf8(c.context));
+    if (c.attribute) {
+      EXPECT_EQ(reportedAttribute(status), c.attribute);
+    }
+    EXPECT_TRUE(list.empty());
+  }
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  EXPECT_EQ(snapshot.channels.size(), 1u) << "a refused creation adds nothing";
+
+  tStatus2 status;
+  MAPICreateDOLineChan(task, u"Dev1/ai3", u"", list, status);
+  EXPECT_EQ(status.getCode(), kErrorPhysicalChannelKind);
+  EXPECT_EQ(utf8(reportText(status, 0)), "Dev1/ai3");
+  status = tStatus2();
+  MAPICreateAOVoltageChan(nullptr, u"Dev1/ao0", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"", list, status);
+  EXPECT_EQ(status.getCode(), kErrorInvalidTask);
+}
+
+TEST_F(ChannelCreation, CurrentIsMeasuredAcrossAnExternalShuntInsideTheVoltageRanges) {
+  auto current = [&](double maximum, int32_t location, double ohms, tStatus2& status) {
+    list.clear();
+    status = tStatus2();
+    MAPICreateAICurrentChan(task, u"Dev1/ai0", u"", tTerminalConfiguration(kTerminalDefault), -maximum, maximum,
+                            kCurrentUnitsAmps, tCurrentShuntResistorLocation(location), ohms, u"", list, status);
+    return status.getCode();
+  };
+  tStatus2 status;
+  EXPECT_EQ(current(0.02, kShuntInternal, 249.0, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeShuntResistorLocation);
+  EXPECT_EQ(current(0.02, kShuntExternal, 0.0, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeExternalShuntResistorValue);
+  EXPECT_EQ(current(0.1, kShuntExternal, 249.0, status), kErrorRangeNotSupported) << "24.9 V across the shunt";
+  EXPECT_EQ(utf8(reportText(status, kReportKeyMaximum)), utf8(u"0.040160642570281124"));
+  EXPECT_EQ(current(0.02, kShuntExternal, 249.0, status), 0);
+  EXPECT_EQ(joined(list), u"Dev1/ai0");
+}
+
+TEST_F(ChannelCreation, ThermocouplesTakeTheRangeOfTheirTypeAndAColdJunction) {
+  ASSERT_EQ(aiVoltage(u"Dev1/ai0", u"junction"), 0);
+  struct {
+    const char* what;
+    double minimum, maximum;
+    int32_t units, type, cjcSource;
+    std::u16string cjcChannel;
+    int32_t code;
+    uint32_t attribute;
+  } cases[] = {
+      {"K in kelvins", 73.15, 1645.15, kTemperatureKelvins, kThermocoupleK, kCJCConstant, u"", 0, 0},
+      {"a channel of the task as cold junction", 0, 100, kTemperatureDegC, kThermocoupleJ, kCJCChannel, u"JUNCTION", 0, 0},
+      {"an analog input as cold junction", 0, 100, kTemperatureDegC, kThermocoupleJ, kCJCChannel, u"Dev1/ai15", 0, 0},
+      {"T beyond 400 C", 0, 500, kTemperatureDegC, kThermocoupleT, kCJCConstant, u"", kErrorRangeNotSupported,
+       kAttributeAIMaximum},
+      {"no such type", 0, 100, kTemperatureDegC, 1, kCJCConstant, u"", kErrorValueNotSupported,
+       kAttributeThermocoupleType},
+      {"volts are no temperature", 0, 100, kVoltageUnitsVolts, kThermocoupleK, kCJCConstant, u"",
+       kErrorValueNotSupported, kAttributeAITemperatureUnits},
+      {"no built-in sensor", 0, 100, kTemperatureDegC, kThermocoupleK, kCJCBuiltIn, u"", kErrorValueNotSupported,
+       kAttributeCJCSource},
+      {"no such cold-junction channel", 0, 100, kTemperatureDegC, kThermocoupleK, kCJCChannel, u"nowhere",
+       kErrorPhysicalChannelNotFound, kAttributeCJCChannel},
+  };
+  int next = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tStatus2 status;
+    list.clear();
+    std::u16string physical = u"Dev1/ai" + std::u16string(1, char16_t(u'0' + next));
+    MAPICreateAIThrmcplChan(task, physical, u"", c.minimum, c.maximum, tTemperatureUnits(c.units),
+                            tThermocoupleType(c.type), tCJCSource(c.cjcSource), 25.0, c.cjcChannel, list, status);
+    EXPECT_EQ(status.getCode(), c.code);
+    if (c.code == 0) ++next;
+    if (c.attribute) {
+      EXPECT_EQ(reportedAttribute(status), c.attribute);
+    }
+  }
+}
+
+TEST_F(ChannelCreation, RTDsNeedAnExternalExcitationAndTheirRange) {
+  struct {
+    const char* what;
+    double maximum;
+    int32_t type, wires, source;
+    double excitation, r0;
+    int32_t code;
+    uint32_t attribute;
+  } cases[] = {
+      {"a Pt100 in four wires", 300, kRTDPt3851, kResistance4Wire, kExcitationExternal, 0.001, 100, 0, 0},
+      {"beyond 850 C", 900, kRTDPt3851, kResistance4Wire, kExcitationExternal, 0.001, 100, kErrorRangeNotSupported,
+       kAttributeAIMaximum},
+      {"no such type", 300, 7, kResistance4Wire, kExcitationExternal, 0.001, 100, kErrorValueNotSupported,
+       kAttributeRTDType},
+      {"five wires", 300, kRTDPt3851, 5, kExcitationExternal, 0.001, 100, kErrorValueNotSupported,
+       kAttributeResistanceConfiguration},
+      {"no internal excitation", 300, kRTDPt3851, kResistance3Wire, kExcitationInternal, 0.001, 100,
+       kErrorValueNotSupported, kAttributeExcitationSource},
+      {"no excitation current", 300, kRTDPt3851, kResistance3Wire, kExcitationExternal, 0, 100,
+       kErrorValueNotSupported, kAttributeExcitationValue},
+      {"no r0", 300, kRTDPt3851, kResistance3Wire, kExcitationExternal, 0.001, -1, kErrorValueNotSupported,
+       kAttributeRTDR0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tStatus2 status;
+    list.clear();
+    MAPICreateAIRTDChan(task, u"Dev1/ai9", u"", 0, c.maximum, kTemperatureDegC, tRTDType(c.type),
+                        tResistanceConfiguration(c.wires), tExcitationSource(c.source), c.excitation, c.r0, list,
+                        status);
+    EXPECT_EQ(status.getCode(), c.code);
+    if (c.attribute) {
+      EXPECT_EQ(reportedAttribute(status), c.attribute);
+    }
+  }
+}
+
+TEST_F(ChannelCreation, ResistanceAndThermistorsAcrossTheirExcitation) {
+  auto resistance = [&](double maximum, double excitation, tStatus2& status) {
+    list.clear();
+    status = tStatus2();
+    MAPICreateAIResistanceChan(task, u"Dev1/ai11", u"", 0, maximum, kResistanceUnitsOhms, kResistance2Wire,
+                               kExcitationExternal, excitation, u"", list, status);
+    return status.getCode();
+  };
+  tStatus2 status;
+  EXPECT_EQ(resistance(100000, 0.001, status), kErrorRangeNotSupported) << "100 V across the resistance";
+  EXPECT_EQ(reportedAttribute(status), kAttributeAIMaximum);
+  EXPECT_EQ(utf8(reportText(status, kReportKeyMaximum)), "10000");
+  EXPECT_EQ(resistance(1000, 0.001, status), 0);
+
+  auto thermistor = [&](double maximum, double c, tStatus2& status) {
+    list.clear();
+    status = tStatus2();
+    MAPICreateAIThrmstrChanIex(task, u"Dev1/ai12", u"", 0, maximum, kTemperatureDegC, kResistance4Wire,
+                               kExcitationExternal, 0.0001, 1.295e-3, 2.158e-4, c, list, status);
+    return status.getCode();
+  };
+  EXPECT_EQ(thermistor(100, -1e-7, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeThermistorC);
+  EXPECT_EQ(thermistor(200, 9.0e-8, status), kErrorRangeNotSupported);
+  EXPECT_EQ(thermistor(100, 9.0e-8, status), 0);
+}
+
+TEST_F(ChannelCreation, FrequencyOfAVoltageUpToHalfTheInputsRate) {
+  auto frequency = [&](double maximum, double level, double hysteresis, tStatus2& status) {
+    list.clear();
+    status = tStatus2();
+    MAPICreateAIFreqVoltageChan(task, u"Dev1/ai15", u"", 1, maximum, kFrequencyUnitsHertz, level, hysteresis, u"",
+                                list, status);
+    return status.getCode();
+  };
+  tStatus2 status;
+  EXPECT_EQ(frequency(200000, 0, 0.1, status), kErrorRangeNotSupported) << "the input samples at 250 kHz at most";
+  EXPECT_EQ(utf8(reportText(status, kReportKeyMaximum)), "125000");
+  EXPECT_EQ(frequency(1000, 12, 0.1, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeFrequencyLevel);
+  EXPECT_EQ(frequency(1000, 0, -0.1, status), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeFrequencyHysteresis);
+  EXPECT_EQ(frequency(1000, 2.5, 0.1, status), 0);
+
+  list.clear();
+  MAPICreateAIThrmstrChanVex(task, u"Dev1/ai14", u"", 0, 100, kTemperatureDegC, kResistance4Wire,
+                             kExcitationExternal, 2.5, 1.295e-3, 2.158e-4, 9.0e-8, 0, list, status = tStatus2());
+  EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(status), kAttributeThermistorR1);
+}
+
+TEST(ChannelListText, RunsCollapseToRanges) {
+  struct {
+    std::vector<std::u16string> names;
+    std::u16string text;
+  } cases[] = {
+      {{}, u""},
+      {{u"Dev1/ai0", u"Dev1/ai1", u"Dev1/ai2", u"Dev1/ai5"}, u"Dev1/ai0:2, Dev1/ai5"},
+      {{u"a", u"b"}, u"a, b"},
+      {{u"x9", u"x10", u"y10"}, u"x9:10, y10"},
+      {{u"c01", u"c02"}, u"c01, c02"},  // a leading zero is part of the name
+  };
+  for (const auto& c : cases) {
+    tVector<tWideString> names;
+    for (const auto& name : c.names) names.push_back(name);
+    EXPECT_EQ(utf8(joined(names)), utf8(c.text));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The channel-creation exports as a host program calls them: the task made
+// on the fly for a refnum, the names returned, the strings as the framework
+// receives them, refusals with their text, and the digital line grouping.
+#include "channelTestSupport.h"
+
+namespace {
+
+using namespace channelTest;
+
+std::string lastCallArgument(const char* entryPoint, const char* argument) {
+  auto calls = qzvyxTesting::callsTo(entryPoint);
+  return calls.empty() ? "<no call>" : calls.back()[argument];
+}
+
+TEST_F(ChannelTest, ARefnumWithoutATaskGetsOneAndTheCreatedNames) {
+  RefnumCookie road = refnum("road");
+  ASSERT_EQ(aiVoltage(road, "Dev1/ai0:3"), 0) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "Dev1/ai0:3");
+  tTask* task = sessionOf(road);
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPIAutoCreateTask").size(), 1u);
+  EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "task"), "road");
+
+  // The second export on the refnum finds the same task.
+  ASSERT_EQ(aiVoltage(road, "Dev1/ai4:5", "a, b"), 0) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "a, b");
+  EXPECT_EQ(sessionOf(road), task);
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPIAutoCreateTask").size(), 1u);
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  EXPECT_EQ(snapshot.channels.size(), 6u);
+}
+
+TEST_F(ChannelTest, StringsReachTheFrameworkWithOneNulDroppedAndOnlyTheScaleTrimmed) {
+  RefnumCookie task = refnum("strings");
+  const std::string nul(1, '\0');
+  // The blanks-only scale becomes empty: no scale; the name keeps its blanks.
+  ASSERT_EQ(aiVoltage(task, "Dev1/ai0" + nul, " x " + nul + nul, -10, 10, kVolts, " \t\r\n"), 0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "physicalChannel"), "Dev1/ai0");
+  EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "channelName"), " x " + nul);
+  EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "customScaleName"), "");
+
+  // A scale with blanks around it reaches the framework without them.
+  EXPECT_EQ(aiVoltage(task, "Dev1/ai1", "", -10, 10, kVolts, " \tMyScale\r\n"), nQZMSAI100::kErrorScaleNotFound);
+  EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "customScaleName"), "MyScale");
+}
+
+TEST_F(ChannelTest, ARefusalReturnsTheFrameworksCodeWithTextNamingTheChannel) {
+  RefnumCookie task = refnum("refusals");
+  namesOut = str("stale names");
+  EXPECT_EQ(aiVoltage(task, "Dev1/ai2", "", -10, 50), nQZMSAI100::kErrorRangeNotSupported);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1/ai2"), std::string::npos) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "") << "the names the failed creation left: none";
+
+  EXPECT_EQ(VyrCreateAOVoltageChan(nullptr, task, str("Dev1/ai0"), str(""), -1, -10, 10, int32_t(kVolts), str(""),
+                                   namesOut, errorOut),
+            nQZMSAI100::kErrorPhysicalChannelKind);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
+}
+
+TEST_F(ChannelTest, ATaskThatCannotBeFoundStopsTheCallBeforeAnyConversion) {
+  oxkrtTesting::setRegistrationResult(-1);  // the creation on the fly fails
+  RefnumCookie task = oxkrtTesting::newRefnum("nowhere");
+  namesOut = str("kept");
+  EXPECT_EQ(aiVoltage(task, "Dev1/ai0"), nQZMSAI100::kErrorInvalidTask);
+  oxkrtTesting::setRegistrationResult(0);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "kept");
+  EXPECT_FALSE(oxkrtTest::text(errorOut).empty());
+  EXPECT_TRUE(qzvyxTesting::callsTo("MAPICreateAIVoltageChan").empty());
+}
+
+TEST_F(ChannelTest, ANullOutputHandleGetsNoNames) {
+  RefnumCookie task = refnum("noOutput");
+  EXPECT_EQ(VyrCreateAIVoltageChan(nullptr, task, str("Dev1/ai0"), str(""), kDefault, -1, 1, kVolts, str(""), nullptr,
+                                   errorOut),
+            0);
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
+  EXPECT_EQ(snapshot.channels.size(), 1u);
+}
+
+TEST_F(ChannelTest, TheLineGroupingChoosesTheFrameworkCall) {
+  struct {
+    int32_t grouping;
+    const char* lines;
+    const char* entryPoint;
+    const char* names;
+  } cases[] = {
+      {0, "Dev1/port0/line0:1", "MAPICreateDILineChan", "Dev1/port0/line0:1"},
+      {1, "Dev1/port1/line0:3", "MAPICreateDIPortChan", "Dev1/port1/line0:3"},
+      {2, "Dev1/port2", "MAPICreateDIPortChan", "Dev1/port2/line0:7"},
+  };
+  RefnumCookie task = refnum("digital");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grouping);
+    qzvyxTesting::clearCallLog();
+    ASSERT_EQ(VyrCreateDIChan(nullptr, task, str(c.lines), str(""), c.grouping, namesOut, errorOut), 0)
+        << oxkrtTest::text(errorOut);
+    EXPECT_EQ(qzvyxTesting::callsTo(c.entryPoint).size(), 1u);
+    EXPECT_EQ(oxkrtTest::text(namesOut), c.names);
+  }
+  RefnumCookie output = refnum("digitalOut");
+  ASSERT_EQ(VyrCreateDOChan(nullptr, output, str("Dev1/port0/line7"), str("led"), 0, namesOut, errorOut), 0);
+  EXPECT_EQ(lastCallArgument("MAPICreateDOLineChan", "lines"), "Dev1/port0/line7");
+  EXPECT_EQ(oxkrtTest::text(namesOut), "led");
+}
+
+}  // namespace
