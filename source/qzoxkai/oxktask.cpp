@@ -192,6 +192,38 @@ int32_t deviceExport(const char* tracedName, LStrHandle deviceID, LStrHandle* er
 
 using namespace nQZOXKAI100;
 
+namespace nQZOXKAI100 {
+namespace {
+
+// The creators that take a task name and one more filtered name (a scan list,
+// a device) and register the new task under the caller's reference.
+using tNamedCreation = void (*)(nQZMSAI100::tTask*&, nQZMDBG100::tWideString&, const nQZMDBG100::tWideString&,
+                                nQZMSAI100::iTaskRegistrar*, tStatus2&);
+
+int32_t runNamedCreator(const char* tracedName, uint64_t taskRefObjPtr, LStrHandle taskName,
+                        const char* secondLabel, LStrHandle second, uint8_t autoCleanup, LStrHandle* errorText,
+                        tNamedCreation create) {
+  return runCreator(
+      tracedName, taskName, errorText,
+      [&](tTraceDescriptors& p) {
+        p.scalar("taskRefObjPtr", taskRefObjPtr, kTraceReference);
+        p.text("taskName", taskName);
+        p.text(secondLabel, second);
+        p.scalar("autoCleanup", autoCleanup, kTraceBool);
+      },
+      [&](tStatus2& status) {
+        tWide name, secondName;
+        filtered(taskName, name, status);
+        filtered(second, secondName, status);
+        tTaskRegistrationCallback callback(taskRefObjPtr, modeOf(autoCleanup));
+        nQZMSAI100::tTask* task = nullptr;
+        create(task, name.str(), secondName.str(), &callback, status);
+      });
+}
+
+}  // namespace
+}  // namespace nQZOXKAI100
+
 extern "C" {
 
 // --- Creation ---
@@ -274,42 +306,14 @@ QZOXKAI_API int32_t VyrCreateSwitchScanlist(LStrHandle taskName, LStrHandle oxkS
 
 QZOXKAI_API int32_t VyrCreateSwitchScanlist110(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle oxkScanlist,
                                                uint8_t autoCleanup, LStrHandle* errorText) {
-  return runCreator(
-      "VyrCreateSwitchScanlist110", taskName, errorText,
-      [&](tTraceDescriptors& p) {
-        p.scalar("taskRefObjPtr", taskRefObjPtr, kTraceReference);
-        p.text("taskName", taskName);
-        p.text("oxkScanlist", oxkScanlist);
-        p.scalar("autoCleanup", autoCleanup, kTraceBool);
-      },
-      [&](tStatus2& status) {
-        tWide name, scanList;
-        filtered(taskName, name, status);
-        filtered(oxkScanlist, scanList, status);
-        tTaskRegistrationCallback callback(taskRefObjPtr, modeOf(autoCleanup));
-        nQZMSAI100::tTask* task = nullptr;
-        nQZMSAI100::MAPICreateSwitchScanlist(task, name.str(), scanList.str(), &callback, status);
-      });
+  return runNamedCreator("VyrCreateSwitchScanlist110", taskRefObjPtr, taskName, "oxkScanlist", oxkScanlist,
+                         autoCleanup, errorText, nQZMSAI100::MAPICreateSwitchScanlist);
 }
 
 QZOXKAI_API int32_t VyrCreateWatchdogTimerTask(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle device,
                                                uint8_t autoCleanup, LStrHandle* errorText) {
-  return runCreator(
-      "VyrCreateWatchdogTimerTask", taskName, errorText,
-      [&](tTraceDescriptors& p) {
-        p.scalar("taskRefObjPtr", taskRefObjPtr, kTraceReference);
-        p.text("taskName", taskName);
-        p.text("device", device);
-        p.scalar("autoCleanup", autoCleanup, kTraceBool);
-      },
-      [&](tStatus2& status) {
-        tWide name, deviceName;
-        filtered(taskName, name, status);
-        filtered(device, deviceName, status);
-        tTaskRegistrationCallback callback(taskRefObjPtr, modeOf(autoCleanup));
-        nQZMSAI100::tTask* task = nullptr;
-        nQZMSAI100::CreateWatchdogTimerTask(task, name.str(), deviceName.str(), &callback, status);
-      });
+  return runNamedCreator("VyrCreateWatchdogTimerTask", taskRefObjPtr, taskName, "device", device, autoCleanup,
+                         errorText, nQZMSAI100::CreateWatchdogTimerTask);
 }
 
 QZOXKAI_API int32_t VyrCreateWatchdogTimerTask1620(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle device,
