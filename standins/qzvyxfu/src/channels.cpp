@@ -60,9 +60,11 @@ constexpr tKindRules kAOVoltage{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnal
                                 kAttributeAOMaximum, kAttributeAOTerminalConfiguration, kAttributeAOVoltageUnits,
                                 nQZVYXA100::kVoltageUnitsVolts};
 
-// The physical channels of a list, looked up; each must be of `kind`.
-bool physicalChannelsOf(const tWideString& list, nQZMHWCF100::tPhysicalChannelKind kind,
-                        std::vector<tPhysicalChannel>& found, tStatus2& status) {
+// Looks every physical channel of a list up and hands it to `take`, which
+// returns false (after raising) to stop; an empty list or an unknown name is
+// an error naming it.
+template <class Take>
+bool lookUpPhysicalChannels(const tWideString& list, tStatus2& status, Take&& take) {
   tVector<tWideString> names;
   parseColonSyntaxStringToVectorW(list, names, status);
   if (status.isFatal()) return false;
@@ -75,12 +77,24 @@ bool physicalChannelsOf(const tWideString& list, nQZMHWCF100::tPhysicalChannelKi
     if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(name, physical, local))
       return tErrorReport().context(name).property(kAttributePhysicalChannel)
                  .raise(status, local.getCode(), kFile, __LINE__), false;
-    if (physical.kind != kind)
-      return tErrorReport().context(physical.name).property(kAttributePhysicalChannel)
-                 .raise(status, kErrorPhysicalChannelKind, kFile, __LINE__), false;
-    found.push_back(std::move(physical));
+    if (!take(std::move(physical))) return false;
   }
   return true;
+}
+
+bool refuseKind(const tPhysicalChannel& physical, tStatus2& status) {
+  return tErrorReport().context(physical.name).property(kAttributePhysicalChannel)
+             .raise(status, kErrorPhysicalChannelKind, kFile, __LINE__), false;
+}
+
+// The physical channels of a list, looked up; each must be of `kind`.
+bool physicalChannelsOf(const tWideString& list, nQZMHWCF100::tPhysicalChannelKind kind,
+                        std::vector<tPhysicalChannel>& found, tStatus2& status) {
+  return lookUpPhysicalChannels(list, status, [&](tPhysicalChannel&& physical) {
+    if (physical.kind != kind) return refuseKind(physical, status);
+    found.push_back(std::move(physical));
+    return true;
+  });
 }
 
 // The names the channels take: the caller's (one per channel) or, when it
@@ -249,34 +263,21 @@ void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideStrin
 
 // The lines of a list of lines and ports, in order.
 bool digitalLinesOf(const tWideString& list, std::vector<tPhysicalChannel>& lines, tStatus2& status) {
-  tVector<tWideString> names;
-  parseColonSyntaxStringToVectorW(list, names, status);
-  if (status.isFatal()) return false;
-  if (names.empty())
-    return tErrorReport().context(list).property(kAttributePhysicalChannel)
-               .raise(status, kErrorPhysicalChannelNotFound, kFile, __LINE__), false;
-  for (const tWideString& name : names) {
-    tPhysicalChannel physical;
-    tStatus2 local;
-    if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(name, physical, local))
-      return tErrorReport().context(name).property(kAttributePhysicalChannel)
-                 .raise(status, local.getCode(), kFile, __LINE__), false;
+  return lookUpPhysicalChannels(list, status, [&](tPhysicalChannel&& physical) {
     if (physical.kind == nQZMHWCF100::kPhysicalLine) {
       lines.push_back(std::move(physical));
-    } else if (physical.kind == nQZMHWCF100::kPhysicalPort) {
-      for (uint32_t line = 0; line < physical.device->linesPerPort; ++line) {
-        tPhysicalChannel one;
-        tStatus2 ignored;
-        nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(
-            physical.name + u"/line" + numberText(uint64_t(line)), one, ignored);
-        if (ignored.isNotFatal()) lines.push_back(std::move(one));
-      }
-    } else {
-      return tErrorReport().context(physical.name).property(kAttributePhysicalChannel)
-                 .raise(status, kErrorPhysicalChannelKind, kFile, __LINE__), false;
+      return true;
     }
-  }
-  return true;
+    if (physical.kind != nQZMHWCF100::kPhysicalPort) return refuseKind(physical, status);
+    for (uint32_t line = 0; line < physical.device->linesPerPort; ++line) {
+      tPhysicalChannel one;
+      tStatus2 ignored;
+      nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(
+          physical.name + u"/line" + numberText(uint64_t(line)), one, ignored);
+      if (ignored.isNotFatal()) lines.push_back(std::move(one));
+    }
+    return true;
+  });
 }
 
 void createDigitalChannels(const char* entryPoint, tChannelKind kind, bool perLine, tTask* task,
