@@ -17,10 +17,20 @@ configure() {  # <build dir> <cmake arguments...>
 }
 mkdir -p build
 
+# Runs ctest in a build directory and adds its count to the total.
+total=0
+run_ctest() {  # <build dir> <ctest arguments...>
+  local dir=$1; shift
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") | tee "$dir.ctest.log"
+  local ran
+  ran=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$dir.ctest.log" | tail -n 1)
+  total=$((total + ${ran:-0}))
+}
+
 echo "== Linux"
 configure build/linux -DQZ_BUILD_BENCH=ON
 ninja -C build/linux -j"$jobs"
-(cd build/linux && ctest --output-on-failure -j"$jobs")
+run_ctest build/linux
 
 echo "== Windows (under Wine)"
 export WINEDEBUG=-all
@@ -28,17 +38,19 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 "$wine" wineboot --init > /dev/null 2>&1 || true   # make the Wine prefix once, before tests race for it
 configure build/win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
 ninja -C build/win -j"$jobs"
-(cd build/win && ctest --output-on-failure -j"$jobs")
+run_ctest build/win
 
 echo "== Linux with AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build/asan -DQZ_SANITIZE=address,undefined
 ninja -C build/asan -j"$jobs"
-(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+run_ctest build/asan
 
 echo "== Concurrency tests with ThreadSanitizer"
 configure build/tsan -DQZ_SANITIZE=thread
 ninja -C build/tsan -j"$jobs"
-(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$jobs" -L concurrency)
+export TSAN_OPTIONS=halt_on_error=1
+run_ctest build/tsan -L concurrency
 
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== Fuzz targets"
@@ -50,3 +62,5 @@ if [ -f fuzz/CMakeLists.txt ]; then
     "$target" -max_total_time=20 -print_final_stats=0 2>&1 | tail -n 2
   done
 fi
+
+echo "all targets: $total passed, 0 failed"
