@@ -382,26 +382,33 @@ void cpListToStringW(const tVector<tWideString>& names, tWideString& text, tStat
   });
 }
 
-void MAPICreateAIVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
-                             tTerminalConfiguration terminalConfig, double minimum, double maximum,
-                             tVoltageUnits units, const tWideString& customScaleName,
-                             tVector<tWideString>& channelList, tStatus2& status) {
-  tCallLogEntry("MAPICreateAIVoltageChan").task("task", task).text("physicalChannel", physicalChannel)
+// The voltage channels of every direction share one shape: logged, then made
+// with no excitation or shunt.
+namespace {
+void createVoltageChannels(const char* entryPoint, const tKindRules& kind, tTask* task, const tWideString& physicalChannel,
+                           const tWideString& channelName, tTerminalConfiguration terminalConfig, double minimum,
+                           double maximum, tVoltageUnits units, const tWideString& customScaleName,
+                           tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry(entryPoint).task("task", task).text("physicalChannel", physicalChannel)
       .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
       .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
-  createAnalogChannels(kAIVoltage, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, 1.0,
+  createAnalogChannels(kind, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, 1.0,
                        customScaleName, channelList, status);
+}
+}  // namespace
+
+void MAPICreateAIVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                             tTerminalConfiguration terminalConfig, double minimum, double maximum, tVoltageUnits units,
+                             const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
+  createVoltageChannels("MAPICreateAIVoltageChan", kAIVoltage, task, physicalChannel, channelName, terminalConfig,
+                        minimum, maximum, units, customScaleName, channelList, status);
 }
 
 void MAPICreateAIVoltageRMSChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
-                                tTerminalConfiguration terminalConfig, double minimum, double maximum,
-                                tVoltageUnits units, const tWideString& customScaleName,
-                                tVector<tWideString>& channelList, tStatus2& status) {
-  tCallLogEntry("MAPICreateAIVoltageRMSChan").task("task", task).text("physicalChannel", physicalChannel)
-      .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
-      .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
-  createAnalogChannels(kAIVoltageRMS, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, 1.0,
-                       customScaleName, channelList, status);
+                                tTerminalConfiguration terminalConfig, double minimum, double maximum, tVoltageUnits units,
+                                const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
+  createVoltageChannels("MAPICreateAIVoltageRMSChan", kAIVoltageRMS, task, physicalChannel, channelName, terminalConfig,
+                        minimum, maximum, units, customScaleName, channelList, status);
 }
 
 namespace {
@@ -736,14 +743,10 @@ void MAPICreateAIFreqVoltageChan(tTask* task, const tWideString& physicalChannel
 }
 
 void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
-                             tTerminalConfiguration terminalConfig, double minimum, double maximum,
-                             tVoltageUnits units, const tWideString& customScaleName,
-                             tVector<tWideString>& channelList, tStatus2& status) {
-  tCallLogEntry("MAPICreateAOVoltageChan").task("task", task).text("physicalChannel", physicalChannel)
-      .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
-      .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
-  createAnalogChannels(kAOVoltage, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, 1.0,
-                       customScaleName, channelList, status);
+                             tTerminalConfiguration terminalConfig, double minimum, double maximum, tVoltageUnits units,
+                             const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
+  createVoltageChannels("MAPICreateAOVoltageChan", kAOVoltage, task, physicalChannel, channelName, terminalConfig,
+                        minimum, maximum, units, customScaleName, channelList, status);
 }
 
 void MAPICreateDILineChan(tTask* task, const tWideString& lines, const tWideString& channelName,
