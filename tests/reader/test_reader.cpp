@@ -113,6 +113,16 @@ TEST_F(Reader, AContinuousTaskThatFallsBehindItsBufferReportsTheOverwriteOnce) {
   EXPECT_EQ(read, 10u);
 }
 
+TEST_F(Reader, AReadOfMoreThanABufferFullKeepsUpWithAContinuousTask) {
+  tTask* task = clockedTask(u"Dev1/ai0", 100000, 0);
+  ASSERT_TRUE(qzvyxTesting::setReadBufferSize(task, 10000));
+  std::vector<double> data;
+  uint64_t read = 0;
+  ASSERT_EQ(readF64(task, 30000, data, read), 0);
+  ASSERT_EQ(read, 30000u);
+  for (uint64_t k = 0; k < 30000; ++k) ASSERT_EQ(data[k], expectedScaledValue(task, 0, k));
+}
+
 TEST_F(Reader, ADefaultBufferFollowsTheRate) {
   tTask* task = clockedTask(u"Dev1/ai0", 1000, 0);
   EXPECT_EQ(qzvyxTesting::readBufferSize(task), 10000u);

@@ -70,46 +70,66 @@ uint32_t widthIn(const tReadChannel& channel, tScaledDataFormat format) {
   return 0;
 }
 
+// Stores value(k) for the samples of a block, one every `stride` bytes.
+template <class V>
+void fill(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, V&& value) {
+  for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) put(at, value(k));
+}
+
+// Analog samples straight from the channel's tables, stepping through them.
+template <class T>
+void fillFromTable(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, const tSignal& s,
+                   const std::vector<T>& table) {
+  size_t index = s.index(first);
+  const T* values = table.data();
+  for (uint64_t i = 0; i < count; ++i, at += stride) {
+    put(at, values[index]);
+    index = (index + s.step) & (kSignalTableSize - 1);
+  }
+}
+
 // Writes `count` samples of the channel, from the run's sample `first`, at
 // `at` and every `stride` bytes after it. A sample of formats 16 to 22 is
-// padded with 0 up to the layout's width (the smaller of the widest channel
-// and the stride).
+// padded with 0 up to the layout's width.
 void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
                   tScaledDataFormat format, uint32_t layoutWidth) {
   using F = iScaler;
   const tSignal& s = channel.signal;
-  for (uint64_t i = 0; i < count; ++i, at += stride) {
-    const uint64_t k = first + i;
-    switch (format) {
-      case F::kScaledF64:
-        put(at, channel.sampleClass == kSampleClassCounter ? double(counterCount(k)) : analogValue(s, k));
-        break;
-      case F::kScaledUnscaledI16: put(at, analogCode16(s, k)); break;
-      case F::kScaledUnscaledI32: put(at, analogCode32(s, k)); break;
-      case F::kScaledU32:
-        put(at, channel.sampleClass == kSampleClassCounter ? counterCount(k) : uint32_t(analogCode32(s, k)));
-        break;
-      case F::kScaledPortU8: put(at, uint8_t(portValue(s, k))); break;
-      case F::kScaledPortU16: put(at, uint16_t(portValue(s, k))); break;
-      case F::kScaledPortU32: put(at, portValue(s, k)); break;
-      case F::kScaledCounterDutyCycleFrequencyF64:
-        put(at, nQZMSRL100::tCounterDutyCycleAndFrequencyF64{counterDutyCycle(k), counterFrequency(k)});
-        break;
-      case F::kScaledCounterHighLowTimesF64:
-        put(at, nQZMSRL100::tCounterHighAndLowTimesF64{counterHighTime(k), counterLowTime(k)});
-        break;
-      case F::kScaledCounterHighLowTicksU32:
-        put(at, nQZMSRL100::tCounterHighAndLowTicks<uint32_t>{counterHighTicks(k), counterLowTicks(k)});
-        break;
-      case F::kScaledDigitalLines:
-      case F::kScaledDigitalWaveform: {
+  const bool counter = channel.sampleClass == kSampleClassCounter;
+  switch (format) {
+    case F::kScaledF64:
+      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return double(counterCount(k)); });
+      return fillFromTable(at, stride, first, count, s, s.values);
+    case F::kScaledUnscaledI16: return fillFromTable(at, stride, first, count, s, s.codes16);
+    case F::kScaledUnscaledI32: return fillFromTable(at, stride, first, count, s, s.codes32);
+    case F::kScaledU32:
+      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return counterCount(k); });
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint32_t(analogCode32(s, k)); });
+    case F::kScaledPortU8: return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, k)); });
+    case F::kScaledPortU16:
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, k)); });
+    case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, k); });
+    case F::kScaledCounterDutyCycleFrequencyF64:
+      return fill(at, stride, first, count, [](uint64_t k) {
+        return nQZMSRL100::tCounterDutyCycleAndFrequencyF64{counterDutyCycle(k), counterFrequency(k)};
+      });
+    case F::kScaledCounterHighLowTimesF64:
+      return fill(at, stride, first, count, [](uint64_t k) {
+        return nQZMSRL100::tCounterHighAndLowTimesF64{counterHighTime(k), counterLowTime(k)};
+      });
+    case F::kScaledCounterHighLowTicksU32:
+      return fill(at, stride, first, count, [](uint64_t k) {
+        return nQZMSRL100::tCounterHighAndLowTicks<uint32_t>{counterHighTicks(k), counterLowTicks(k)};
+      });
+    case F::kScaledDigitalLines:
+    case F::kScaledDigitalWaveform:
+      for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
         for (uint32_t line = 0; line < channel.lines; ++line) at[line] = lineState(s, line, k);
         if (layoutWidth > channel.lines) std::memset(at + channel.lines, 0, layoutWidth - channel.lines);
-        break;
       }
-      default:
-        break;
-    }
+      return;
+    default:
+      return;
   }
 }
 
@@ -490,7 +510,11 @@ uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, tStatus2& status) {
       tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeout)
           .raise(status, kErrorReadTimedOut, kFile, __LINE__);
     } else {
-      view = _task.model().waitForSamples(run, aborts, _position + (wanted - delivered), deadline);
+      // A continuous run is drained at least every half buffer, so that a
+      // read of more than a buffer full keeps up with it.
+      uint64_t next = wanted - delivered;
+      if (view.timed && !view.finite) next = std::min(next, std::max<uint64_t>(1, bufferSizeFor(view) / 2));
+      view = _task.model().waitForSamples(run, aborts, _position + next, deadline);
     }
   }
   return delivered;
