@@ -76,15 +76,27 @@ void fill(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, V&& valu
   for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) put(at, value(k));
 }
 
-// Analog samples straight from the channel's tables, stepping through them.
+// Analog samples straight from the channel's table of one period: runs of
+// it copied whole where the samples lie side by side.
 template <class T>
 void fillFromTable(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, const tSignal& s,
                    const std::vector<T>& table) {
   size_t index = s.index(first);
   const T* values = table.data();
+  if (stride == sizeof(T)) {
+    while (count) {
+      size_t run = size_t(std::min<uint64_t>(count, s.period - index));
+      std::memcpy(at, values + index, run * sizeof(T));
+      at += run * sizeof(T);
+      count -= run;
+      index = 0;
+    }
+    return;
+  }
+  const size_t mask = s.period - 1;
   for (uint64_t i = 0; i < count; ++i, at += stride) {
     put(at, values[index]);
-    index = (index + s.step) & (kSignalTableSize - 1);
+    index = (index + 1) & mask;
   }
 }
 
