@@ -201,31 +201,6 @@ bool sameChannels(const std::vector<tChannel>& a, const std::vector<tChannel>& b
   return true;
 }
 
-std::string utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 const char* unitsOf(const tChannel& channel) {
   switch (channel.kind) {
     case kChannelAnalogInput:
@@ -331,7 +306,7 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
         if (read.sampleClass == kSampleClassDigital) read.channel.lines = linesOf(channel);
         read.lines = uint32_t(read.channel.lines.size());
         read.signal = makeSignal(read.channel);
-        read.nameUtf8 = utf8(channel.name);
+        read.nameUtf8 = nQZMHWCF100::utf8FromWide(channel.name);
         read.unitsUtf8 = unitsOf(channel);
         classes[read.sampleClass - 1].channels.push_back(std::move(read));
       }
