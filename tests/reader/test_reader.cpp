@@ -84,6 +84,23 @@ TEST_F(Reader, AFiniteTaskDeliversExactlyItsSamplesAndIsThenDone) {
   EXPECT_NE(stateOf(task), uint32_t(nQZMAS100::kTaskRunning));
 }
 
+TEST_F(Reader, AllAvailableOfAFiniteRunIsWhatRemainsUnlessTheReadAllAttributeAsksForWhatIsThere) {
+  tTask* task = clockedTask(u"Dev1/ai0", 1000, 5000);
+  ASSERT_EQ(control(task, kActionStart), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tStatus2 status;
+  EXPECT_EQ(MAPICalculateNumberOfSamplesToRead(task, status), 5000u);
+  tStatus2 ignored;
+  auto* all = nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(
+      readerOf(task)->getAttribute(kAttributeReadAllAvailable, ignored));
+  ASSERT_NE(all, nullptr);
+  all->coercedValue = 1;
+  uint64_t available = MAPICalculateNumberOfSamplesToRead(task, status);
+  EXPECT_GE(available, 90u);
+  EXPECT_LT(available, 2000u);
+  EXPECT_TRUE(status.isOK());
+}
+
 TEST_F(Reader, AStartedFiniteTaskIsLeftRunningAndRefusesASampleBeyondItsLast) {
   tTask* task = clockedTask(u"Dev1/ai0", 200000, 50);
   ASSERT_EQ(control(task, kActionStart), 0);

@@ -780,7 +780,9 @@ uint64_t tTaskReader::samplesToRead(tStatus2& status) {
   const uint64_t position = view.run == _positionRun ? _position : 0;
   if (view.finite && !readAll) return view.samples > position ? view.samples - position : 0;
   const uint64_t acquired = acquiredBy(view, tClock::now());
-  return std::min(acquired > position ? acquired - position : 0, bufferSizeFor(view));
+  const uint64_t available = acquired > position ? acquired - position : 0;
+  // A finite run keeps all its samples; a continuous one at most a buffer full.
+  return view.finite ? available : std::min(available, bufferSizeFor(view));
 }
 
 uint64_t MAPICalculateNumberOfSamplesToRead(tTask* task, tStatus2& status) {
