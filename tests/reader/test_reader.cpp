@@ -334,6 +334,42 @@ TEST_F(Reader, PortValuesHoldTheLinesAsBitsAndAPortTooWideForTheFormatIsRefused)
   EXPECT_EQ(value, expected);
 }
 
+TEST_F(Reader, CounterInputsGiveTheirCountAndPulseMeasurementsInEveryCounterFormat) {
+  tTask* task = makeTask(u"Dev1/ctr0:1");
+  struct tCase {
+    tScaledDataFormat format;
+    uint32_t bytes;
+  } cases[] = {{iScaler::kScaledF64, 8},
+               {iScaler::kScaledU32, 4},
+               {iScaler::kScaledCounterDutyCycleFrequencyF64, 16},
+               {iScaler::kScaledCounterHighLowTimesF64, 16},
+               {iScaler::kScaledCounterHighLowTicksU32, 8}};
+  uint64_t first = 0;
+  for (const tCase& c : cases) {
+    std::vector<uint8_t> data(2 * 3 * c.bytes, 0xEE);
+    tTestStrategy strategy(c.format, tLayout::kInterleaved, data.data(), c.bytes);
+    tStatus2 status;
+    uint64_t read = 0;
+    readerOf(task)->read(kSampleClassCounter, 3, &strategy, &read, nullptr, status);
+    ASSERT_EQ(status.getCode(), 0) << c.format;
+    ASSERT_EQ(read, 3u);
+    for (uint64_t k = 0; k < 3; ++k)
+      for (uint32_t ch = 0; ch < 2; ++ch) {
+        std::vector<uint8_t> expected(c.bytes);
+        ASSERT_TRUE(qzvyxTesting::expectedSample(task, kSampleClassCounter, ch, first + k, c.format, expected.data()));
+        EXPECT_EQ(std::vector<uint8_t>(data.begin() + (k * 2 + ch) * c.bytes, data.begin() + (k * 2 + ch + 1) * c.bytes),
+                  expected)
+            << c.format << " sample " << k;
+      }
+    if (c.format == iScaler::kScaledU32) {
+      uint32_t count;
+      std::memcpy(&count, data.data(), 4);
+      EXPECT_EQ(count, uint32_t(first + 1)) << "a count goes up by one a sample";
+    }
+    first += 3;
+  }
+}
+
 // --- Raw data ---
 
 TEST_F(Reader, RawDataIsEveryChannelsCodePackedScanAfterScan) {
