@@ -17,9 +17,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <qzpal/tVector.h>
 #include <qzvyx/enums.h>
+#include <qzvyx/errorReporting.h>
 #include <qzvyx/qzvyx.h>
 #include <qzvyx/tTask.h>
 
@@ -316,6 +318,35 @@ using nQZVYXA100::tRTDType;
 using nQZVYXA100::tResistanceUnits;
 using nQZVYXA100::tFrequencyUnits;
 using nQZVYXA100::tVoltageUnits;
+using nQZVYXA100::tChannelType;
+using nQZVYXA100::tUsageType;
+using nQZVYXA100::tChargeUnits;
+using nQZVYXA100::tStrainUnits;
+using nQZVYXA100::tStrainGageBridgeType;
+using nQZVYXA100::tBridgeConfiguration;
+using nQZVYXA100::tBridgeUnits;
+using nQZVYXA100::tBridgeElectricalUnits;
+using nQZVYXA100::tForceUnits;
+using nQZVYXA100::tPressureUnits;
+using nQZVYXA100::tTorqueUnits;
+using nQZVYXA100::tBridgePhysicalUnits;
+using nQZVYXA100::tStrainGageRosetteType;
+using nQZVYXA100::tStrainGageRosetteMeasurementType;
+using nQZVYXA100::tLengthUnits;
+using nQZVYXA100::tAngleUnits;
+using nQZVYXA100::tLVDTSensitivityUnits;
+using nQZVYXA100::tRVDTSensitivityUnits;
+using nQZVYXA100::tACExcitWireMode;
+using nQZVYXA100::tEddyCurrentProxProbeSensitivityUnits;
+using nQZVYXA100::tAccelUnits;
+using nQZVYXA100::tAccelSensitivityUnits;
+using nQZVYXA100::tAccelChargeSensitivityUnits;
+using nQZVYXA100::tVelocityUnits;
+using nQZVYXA100::tVelocityIEPESensorSensitivityUnits;
+using nQZVYXA100::tForceIEPESensorSensitivityUnits;
+using nQZVYXA100::tSoundPressureUnits;
+using nQZVYXA100::tFuncGenType;
+using nQZVYXA100::tLineGrouping;
 
 // Refusals of channel creation.
 inline constexpr int32_t kErrorPhysicalChannelKind = -201150;  // the physical channel cannot do the kind
@@ -534,5 +565,192 @@ QZVYXFU_API void MAPICreateDOLineChan(tTask* task, const tWideString& lines, con
                                       tVector<tWideString>& channelList, tStatus2& status);
 QZVYXFU_API void MAPICreateDOPortChan(tTask* task, const tWideString& lines, const tWideString& channelName,
                                       tVector<tWideString>& channelList, tStatus2& status);
+
+// --- Sensors that need more of a device than a voltage input ---
+//
+// The physical channels must belong to a device that can measure the kind
+// (the hardware configuration's AI.Measurements: bridges, IEPE sensors, AC
+// excitation, charge, a built-in temperature sensor): kErrorPhysicalChannelKind
+// otherwise. An internal excitation must be one the device gives
+// (AI.ExcitationVoltages, AI.ExcitationCurrents), an external one positive;
+// a bridge that is not full must be one the device completes. The range,
+// turned into what the sensor gives at the input, must lie inside a range
+// of the device (kErrorRangeNotSupported naming the limit in the channel's
+// units). Sensitivities, gage factors and resistances must be positive.
+
+// An accelerometer read as a DC voltage, excited by a voltage.
+QZVYXFU_API void MAPICreateAIAccel4WireDCVoltageChan(
+    tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+    tTerminalConfiguration terminalConfig, double minimum, double maximum, tAccelUnits units, double sensitivity,
+    tAccelSensitivityUnits sensitivityUnits, tExcitationSource excitationSource, double excitationValue,
+    uint32_t useExcitationForScaling, const tWideString& customScaleName, tVector<tWideString>& channelList,
+    tStatus2& status);
+// An accelerometer that gives a charge, and a charge itself.
+QZVYXFU_API void MAPICreateAIAccelChargeChan(tTask* task, const tWideString& physicalChannel,
+                                             const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                             double minimum, double maximum, tAccelUnits units, double sensitivity,
+                                             tAccelChargeSensitivityUnits sensitivityUnits,
+                                             const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                             tStatus2& status);
+QZVYXFU_API void MAPICreateAIChargeChan(tTask* task, const tWideString& physicalChannel,
+                                        const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                        double minimum, double maximum, tChargeUnits units,
+                                        const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                        tStatus2& status);
+
+// A strain gage in a bridge: the strain times the gage factor over 4, 2 or
+// 1 (quarter, half, full bridge) times the excitation is the voltage.
+QZVYXFU_API void MAPICreateAIStrainGageChan(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, double minimum, double maximum,
+                                            tStrainUnits units, tStrainGageBridgeType strainConfig,
+                                            double leadWireResistance, double initialBridgeVoltage,
+                                            tExcitationSource excitationSource, double excitationValue,
+                                            double gageFactor, double nominalGageResistance, double poissonRatio,
+                                            const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                            tStatus2& status);
+// A rosette of strain gages on each physical channel given: its gages
+// (two for a tee, three otherwise) become strain channels named after the
+// rosette's channel name (or its physical channel) with "_a", "_b", "_c",
+// listed in `rawChannelList`; each measurement type becomes a channel
+// calculated from them, named with the measurement's localized text from
+// `callback` (kinds 1 to 8, the types in their order), listed in
+// `calculatedChannelList`. An error of the callback refuses the creation.
+QZVYXFU_API void MAPICreateAIRosetteStrainGageChan(
+    tTask* task, const tWideString& physicalChannel, const tWideString& channelName, double minimum, double maximum,
+    tStrainGageRosetteType rosetteType, double gageOrientation,
+    const std::vector<tStrainGageRosetteMeasurementType>& measurementTypes, tStrainGageBridgeType strainConfig,
+    double leadWireResistance, tExcitationSource excitationSource, double excitationValue, double gageFactor,
+    double nominalGageResistance, double poissonRatio, iLocalizedStringResourceCallback& callback,
+    tVector<tWideString>& rawChannelList, tVector<tWideString>& calculatedChannelList, tStatus2& status);
+
+// Force, pressure and torque bridges: the physical range is turned into the
+// bridge's electrical value by the scaling given (a line through two
+// points; a table of electrical and physical values of one length, at
+// least 2, the physical values strictly monotonic; forward and reverse
+// polynomials, neither empty), then into volts by the excitation.
+#define QZVYX_BRIDGE_SENSOR_CREATORS(X) \
+  X(Force, tForceUnits)                 \
+  X(Pressure, tPressureUnits)           \
+  X(Torque, tTorqueUnits)
+#define QZVYX_DECLARE_BRIDGE_SENSOR(Quantity, Units)                                                                  \
+  QZVYXFU_API void MAPICreateAI##Quantity##BridgeTwoPointLinChan(                                                     \
+      tTask* task, const tWideString& physicalChannel, const tWideString& channelName, double minimum,              \
+      double maximum, Units units, tBridgeConfiguration bridgeConfig, tExcitationSource excitationSource,           \
+      double excitationValue, double nominalBridgeResistance, double firstElectricalValue,                          \
+      double secondElectricalValue, tBridgeElectricalUnits electricalUnits, double firstPhysicalValue,              \
+      double secondPhysicalValue, tBridgePhysicalUnits physicalUnits, const tWideString& customScaleName,           \
+      tVector<tWideString>& channelList, tStatus2& status);                                                         \
+  QZVYXFU_API void MAPICreateAI##Quantity##BridgeTableChan(                                                           \
+      tTask* task, const tWideString& physicalChannel, const tWideString& channelName, double minimum,              \
+      double maximum, Units units, tBridgeConfiguration bridgeConfig, tExcitationSource excitationSource,           \
+      double excitationValue, double nominalBridgeResistance, const std::vector<double>& electricalValues,          \
+      tBridgeElectricalUnits electricalUnits, const std::vector<double>& physicalValues,                            \
+      tBridgePhysicalUnits physicalUnits, const tWideString& customScaleName, tVector<tWideString>& channelList,    \
+      tStatus2& status);                                                                                            \
+  QZVYXFU_API void MAPICreateAI##Quantity##BridgePolynomialChan(                                                      \
+      tTask* task, const tWideString& physicalChannel, const tWideString& channelName, double minimum,              \
+      double maximum, Units units, tBridgeConfiguration bridgeConfig, tExcitationSource excitationSource,           \
+      double excitationValue, double nominalBridgeResistance, const std::vector<double>& forwardCoefficients,       \
+      const std::vector<double>& reverseCoefficients, tBridgeElectricalUnits electricalUnits,                       \
+      tBridgePhysicalUnits physicalUnits, const tWideString& customScaleName, tVector<tWideString>& channelList,    \
+      tStatus2& status);
+QZVYX_BRIDGE_SENSOR_CREATORS(QZVYX_DECLARE_BRIDGE_SENSOR)
+#undef QZVYX_DECLARE_BRIDGE_SENSOR
+
+// A voltage measured with an excitation (a bridge of its own, or none).
+QZVYXFU_API void MAPICreateAIVoltageChanWithExcit(tTask* task, const tWideString& physicalChannel,
+                                                  const tWideString& channelName,
+                                                  tTerminalConfiguration terminalConfig, double minimum,
+                                                  double maximum, tVoltageUnits units,
+                                                  tBridgeConfiguration bridgeConfig,
+                                                  tExcitationSource excitationSource, double excitationValue,
+                                                  uint32_t useExcitationForScaling, const tWideString& customScaleName,
+                                                  tVector<tWideString>& channelList, tStatus2& status);
+// A bridge read in bridge units (mV/V or V/V).
+QZVYXFU_API void MAPICreateAIBridgeChan(tTask* task, const tWideString& physicalChannel,
+                                        const tWideString& channelName, double minimum, double maximum,
+                                        tBridgeUnits units, tBridgeConfiguration bridgeConfig,
+                                        tExcitationSource excitationSource, double excitationValue,
+                                        double nominalBridgeResistance, const tWideString& customScaleName,
+                                        tVector<tWideString>& channelList, tStatus2& status);
+
+// The device's own temperature sensor (a device that has one).
+QZVYXFU_API void MAPICreateAITempBuiltInSensorChan(tTask* task, const tWideString& physicalChannel,
+                                                   const tWideString& channelName, tTemperatureUnits units,
+                                                   tVector<tWideString>& channelList, tStatus2& status);
+// Differential transformers, AC excited (a device with AC excitation).
+QZVYXFU_API void MAPICreateAIPosLVDTChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, double minimum, double maximum,
+                                         tLengthUnits units, double sensitivity, tLVDTSensitivityUnits sensitivityUnits,
+                                         tExcitationSource excitationSource, double excitationValue,
+                                         double excitationFrequency, tACExcitWireMode wireMode,
+                                         const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                         tStatus2& status);
+QZVYXFU_API void MAPICreateAIPosRVDTChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, double minimum, double maximum,
+                                         tAngleUnits units, double sensitivity, tRVDTSensitivityUnits sensitivityUnits,
+                                         tExcitationSource excitationSource, double excitationValue,
+                                         double excitationFrequency, tACExcitWireMode wireMode,
+                                         const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                         tStatus2& status);
+// An eddy-current proximity probe: a voltage of its sensitivity per length.
+QZVYXFU_API void MAPICreateAIPosEddyCurrProxProbeChan(tTask* task, const tWideString& physicalChannel,
+                                                      const tWideString& channelName, double minimum, double maximum,
+                                                      tLengthUnits units, double sensitivity,
+                                                      tEddyCurrentProxProbeSensitivityUnits sensitivityUnits,
+                                                      const tWideString& customScaleName,
+                                                      tVector<tWideString>& channelList, tStatus2& status);
+// IEPE sensors (a device with IEPE inputs), excited by a current.
+QZVYXFU_API void MAPICreateAIAccelChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                       tTerminalConfiguration terminalConfig, double minimum, double maximum,
+                                       tAccelUnits units, double sensitivity, tAccelSensitivityUnits sensitivityUnits,
+                                       tExcitationSource excitationSource, double excitationValue,
+                                       const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                       tStatus2& status);
+QZVYXFU_API void MAPICreateAIVelocityIEPEChan(tTask* task, const tWideString& physicalChannel,
+                                              const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                              double minimum, double maximum, tVelocityUnits units, double sensitivity,
+                                              tVelocityIEPESensorSensitivityUnits sensitivityUnits,
+                                              tExcitationSource excitationSource, double excitationValue,
+                                              const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                              tStatus2& status);
+QZVYXFU_API void MAPICreateAIForceIEPEChan(tTask* task, const tWideString& physicalChannel,
+                                           const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                           double minimum, double maximum, tForceUnits units, double sensitivity,
+                                           tForceIEPESensorSensitivityUnits sensitivityUnits,
+                                           tExcitationSource excitationSource, double excitationValue,
+                                           const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                           tStatus2& status);
+// A microphone up to its largest sound pressure level (dB re 20 uPa); the
+// range is plus and minus that pressure.
+QZVYXFU_API void MAPICreateAIMicrophoneChan(tTask* task, const tWideString& physicalChannel,
+                                            const tWideString& channelName, tTerminalConfiguration terminalConfig,
+                                            tSoundPressureUnits units, double sensitivity,
+                                            double maxSoundPressureLevel, tExcitationSource excitationSource,
+                                            double excitationValue, const tWideString& customScaleName,
+                                            tVector<tWideString>& channelList, tStatus2& status);
+
+// Current outputs (a device with AO.CurrentRanges) and function generation
+// (AO.FuncGenMaxFrequency): a frequency up to the device's, an amplitude
+// and offset that keep the signal inside its voltage ranges.
+QZVYXFU_API void MAPICreateAOCurrentChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, double minimum, double maximum,
+                                         tCurrentUnits units, const tWideString& customScaleName,
+                                         tVector<tWideString>& channelList, tStatus2& status);
+QZVYXFU_API void MAPICreateAOFuncGenChan(tTask* task, const tWideString& physicalChannel,
+                                         const tWideString& channelName, tFuncGenType type, double frequency,
+                                         double amplitude, double offset, tVector<tWideString>& channelList,
+                                         tStatus2& status);
+
+// Any kind by its channel type and usage type: the usage types of analog
+// inputs and outputs that need no more than a physical channel (voltage,
+// current, the built-in temperature sensor) with the device's defaults,
+// digital channels by line grouping. Another pair gives
+// kErrorValueNotSupported naming the channel type (0x187F) or the usage
+// type's attribute.
+QZVYXFU_API void MAPICreateChannel(tTask* task, const tWideString& channelName, const tWideString& physicalChannel,
+                                   int32_t usageType, tChannelType channelType, tLineGrouping lineGrouping,
+                                   const tWideString& customScaleName, tVector<tWideString>& channelList,
+                                   tStatus2& status);
 
 }  // namespace nQZMSAI100
