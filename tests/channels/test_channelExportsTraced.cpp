@@ -1,9 +1,13 @@
 // The channel-creation exports with the tracing tool present: the traced
 // names, parameters in their order and types, and the results with the
 // error text of a refusal.
+#include <cstring>
 #include <functional>
 
+#include <qzmdbg/tStatus2Description.h>
+
 #include "channelTestSupport.h"
+#include "source/qzoxkai/oxkcreateChannel.h"
 #include "tracingFixture.h"
 
 namespace {
@@ -435,6 +439,159 @@ TEST_F(EveryExport, TracesItsParametersAndReachesItsFrameworkCallInHostOrder) {
     EXPECT_EQ(valuesOf(created[0]), c.values);
     EXPECT_EQ(oxkrtTest::text(namesOut), c.names);
   }
+}
+
+TEST_F(TracedChannels, BridgeArraysAreTracedWhenThereAndReachTheFrameworkWhole) {
+  using namespace nQZVYXA100;
+  // A null electrical array: no size or values traced, an empty vector passed,
+  // which the framework refuses naming the channel.
+  ASSERT_EQ(VyrCreateAIForceBridgeTableChan(nullptr, refnum("nullTable"), str("Dev2/ai0"), str(""), 0, 100,
+                                            kForceUnitsNewtons, kBridgeFull, kExcitationInternal, 10, 350, nullptr,
+                                            kBridgeElectricalMillivoltsPerVolt, reals({0, 50, 100}),
+                                            kBridgePhysicalNewtons, str(""), namesOut, errorOut),
+            nQZMSAI100::kErrorValueNotSupported);
+  const qzpeekrTesting::tCall* call = only("VyrCreateAIForceBridgeTableChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->paramsEnded, 15);
+  EXPECT_EQ(call->params[10].name, "electricalUnits") << "where the size would have been";
+  EXPECT_EQ(call->params[11].name, "physicalValues.size");
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPICreateAIForceBridgeTableChan").at(0)["electricalValues"], "");
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(call->results[1].bytes, oxkrtTest::text(errorOut));
+
+  // Twelve forward coefficients: a count of 12, the first 8 traced, all 12 passed.
+  tool->clear();
+  qzvyxTesting::clearCallLog();
+  std::vector<double> forward{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  ASSERT_EQ(VyrCreateAIForceBridgePolynomialChan(nullptr, refnum("longPolynomial"), str("Dev2/ai1"), str(""), 0, 100,
+                                                 kForceUnitsNewtons, kBridgeFull, kExcitationInternal, 10, 350,
+                                                 reals(forward), reals({0, 0.004}), kBridgeElectricalMillivoltsPerVolt,
+                                                 kBridgePhysicalNewtons, str(""), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  call = only("VyrCreateAIForceBridgePolynomialChan");
+  ASSERT_NE(call, nullptr);
+  ASSERT_EQ(call->params[10].name, "forwardCoeffs.size");
+  int32_t count = 0;
+  std::memcpy(&count, call->params[10].bytes.data(), 4);
+  EXPECT_EQ(count, 12);
+  EXPECT_EQ(call->params[11].bytes, std::string(reinterpret_cast<const char*>(forward.data()), 64));
+  EXPECT_EQ(call->paramsEnded, 17);
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPICreateAIForceBridgePolynomialChan").at(0)["forwardCoefficients"],
+            "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11");
+}
+
+TEST_F(TracedChannels, TheRosetteReturnsItsGagesAndItsCalculatedChannels) {
+  using namespace nQZVYXA100;
+  LStrHandle calculatedOut = str("");
+  auto rosette = [&](RefnumCookie task, UHandle types) {
+    return VyrCreateAIRosetteStrainGageChan(nullptr, task, str("Dev2/ai0:2"), str(""), -0.001, 0.001,
+                                            kRosetteRectangular, 0, types, kStrainQuarterBridgeI, 0,
+                                            kExcitationInternal, 2.5, 2, 350, 0.3, namesOut, calculatedOut, errorOut);
+  };
+  RefnumCookie task = refnum("rosette");
+  ASSERT_EQ(rosette(task, integers({kRosettePrincipalStrain1, kRosetteCartesianStrainX})), 0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "Dev2/ai0:2");
+  // Named with the text the library's string pack gives for each measurement.
+  EXPECT_EQ(oxkrtTest::text(calculatedOut), "Dev2/ai0_Principal Strain 1, Dev2/ai0_Cartesian Strain X");
+  const qzpeekrTesting::tCall* call = only("VyrCreateAIRosetteStrainGageChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(described(call->params),
+            "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,rosetteType:103,"
+            "gageOrientation:19,rosetteMeasurementTypes.size:3,rosetteMeasurementTypes:4,strainConfig:103,"
+            "leadWireResist:19,excitSource:103,excitValue:19,gageFactor:19,nominalGageResist:19,poissonRatio:19");
+  EXPECT_EQ(call->paramsEnded, 16);
+  EXPECT_EQ(described(call->results),
+            "rawStrainChannelsOut:79,calculatedRosetteChannelsOut:79,extendedErrorInfoForPeekr:79,:23");
+  EXPECT_EQ(call->returnsEnded, 4);
+  auto created = qzvyxTesting::callsTo("MAPICreateAIRosetteStrainGageChan");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0]["measurementTypes"], "15971, 15974");
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
+  EXPECT_EQ(snapshot.channels.size(), 3u) << "one channel per gage";
+
+  // Without measurement types: 14 parameters, an empty vector the framework
+  // refuses, and both outputs emptied.
+  tool->clear();
+  qzvyxTesting::clearCallLog();
+  EXPECT_EQ(rosette(refnum("emptyRosette"), nullptr), nQZMSAI100::kErrorValueNotSupported);
+  call = only("VyrCreateAIRosetteStrainGageChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->paramsEnded, 14);
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPICreateAIRosetteStrainGageChan").at(0)["measurementTypes"], "");
+  EXPECT_EQ(oxkrtTest::text(namesOut), "");
+  EXPECT_EQ(oxkrtTest::text(calculatedOut), "");
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
+}
+
+TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {
+  using namespace nQZVYXA100;
+  const struct {
+    uint32_t channelType;
+    int32_t usage;
+    uint32_t grouping;
+    const char* physical;
+    const char* params;
+    int32_t code;
+  } cases[] = {
+      {kChannelTypeAI, kUsageVoltage, 0, "Dev1/ai0",
+       "taskName:79,channelNameIn:79,physicalChannelName:79,usageType:103,channelType:103,lineGroupingType:79,"
+       "customScale:79",
+       0},
+      {kChannelTypeDI, 0, 2, "Dev1/port0/line0:1",
+       "taskName:79,channelNameIn:79,physicalChannelName:79,channelType:103,lineGroupingType:79,customScale:79", 0},
+      {9999, 1, 1, "Dev1/ai1",
+       "taskName:79,channelNameIn:79,physicalChannelName:79,channelType:103,lineGroupingType:79,customScale:79",
+       nQZMSAI100::kErrorValueNotSupported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channelType);
+    tool->clear();
+    qzvyxTesting::clearCallLog();
+    EXPECT_EQ(VyrCreateChannel140(nullptr, refnum("generic " + std::to_string(c.channelType)), str(""), str(c.physical),
+                                  c.usage, c.channelType, c.grouping, str(""), namesOut, errorOut),
+              c.code)
+        << oxkrtTest::text(errorOut);
+    const qzpeekrTesting::tCall* call = only("VyrCreateChannel140");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(described(call->params), c.params);
+    if (c.usage == kUsageVoltage) {
+      int32_t label[2] = {0x0695, kUsageVoltage};
+      EXPECT_EQ(call->params[3].bytes, std::string(reinterpret_cast<const char*>(label), 8));
+    }
+    auto created = qzvyxTesting::callsTo("MAPICreateChannel");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["lineGrouping"], std::to_string(c.grouping)) << "passed as the host gave it";
+  }
+  // A line grouping of 2 is traced as the empty text.
+  tool->clear();
+  ASSERT_EQ(VyrCreateChannel(refnum("older"), str("  n  "), str("Dev1/port1/line0"), 0, kChannelTypeDO, 2,
+                             str(" \tS\n"), namesOut, errorOut),
+            nQZMSAI100::kErrorScaleNotFound);
+  const qzpeekrTesting::tCall* call = only("VyrCreateChannel140");
+  ASSERT_NE(call, nullptr) << "the older form traces as the newer one";
+  EXPECT_EQ(call->params[4].bytes, "");
+  auto created = qzvyxTesting::callsTo("MAPICreateChannel");
+  ASSERT_FALSE(created.empty());
+  EXPECT_EQ(created.back()["channelName"], "  n  ");
+  EXPECT_EQ(created.back()["customScaleName"], "S");
+}
+
+TEST(UsageTypeAttribute, AnUnknownChannelTypeIsDescribedAndAnEarlierErrorKept) {
+  nQZMDBG100::tStatus2 status;
+  EXPECT_EQ(nQZOXKAI100::remapAttributeEnumValueWithStatus(nQZVYXA100::kChannelTypeAO, status), 0x1108u);
+  EXPECT_EQ(nQZOXKAI100::remapAttributeEnumValueWithStatus(12345, status), 0u);
+  EXPECT_EQ(status.getCode(), -200077);
+  const nQZMDBG100::tStatus2Description* description = status.getDescription();
+  ASSERT_NE(description, nullptr);
+  EXPECT_NE(description->findReportItem(nQZMDBG100::kReportKeyPropertyID), nullptr);
+
+  nQZMDBG100::tStatus2 earlier;
+  earlier.setCode(-1, "test", "test", 1);
+  EXPECT_EQ(nQZOXKAI100::remapAttributeEnumValueWithStatus(nQZVYXA100::kChannelTypeAI, earlier), 0u);
+  EXPECT_EQ(earlier.getCode(), -1);
 }
 
 }  // namespace

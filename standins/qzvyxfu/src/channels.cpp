@@ -1896,6 +1896,10 @@ void MAPICreateChannel(tTask* task, const tWideString& channelName, const tWideS
       return refuseUsage(kAttributeAOOutputType);
     case kChannelTypeDI:
     case kChannelTypeDO: {
+      // Digital channels have no scale: one named cannot be theirs.
+      if (!customScaleName.empty())
+        return tErrorReport().context(customScaleName).property(kAttributeCustomScaleName)
+            .raise(status, kErrorScaleNotFound, kFile, __LINE__);
       bool input = channelType == kChannelTypeDI;
       if (lineGrouping == kLineGroupingPerLine)
         return (input ? MAPICreateDILineChan : MAPICreateDOLineChan)(task, physicalChannel, channelName, channelList,

@@ -745,7 +745,8 @@ QZVYXFU_API void MAPICreateAOFuncGenChan(tTask* task, const tWideString& physica
 // Any kind by its channel type and usage type: the usage types of analog
 // inputs and outputs that need no more than a physical channel (voltage,
 // current, the built-in temperature sensor) with the device's defaults,
-// digital channels by line grouping. Another pair gives
+// digital channels by line grouping (they take no custom scale:
+// kErrorScaleNotFound for one named). Another pair gives
 // kErrorValueNotSupported naming the channel type (0x187F) or the usage
 // type's attribute.
 QZVYXFU_API void MAPICreateChannel(tTask* task, const tWideString& channelName, const tWideString& physicalChannel,
