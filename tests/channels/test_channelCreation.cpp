@@ -527,6 +527,33 @@ TEST_F(ChannelCreation, SensorChannelsKeepTheirScalingAndTheGenericFormMakesTheS
   EXPECT_EQ(snapshot.channels.back().lines.size(), 2u) << "one channel over both lines";
 }
 
+TEST_F(ChannelCreation, ATaskOfSensorChannelsVerifiesItsChannelsAttributes) {
+  tStatus2 status;
+  MAPICreateAIStrainGageChan(task, u"Dev2/ai0", u"sg", -0.001, 0.001, kStrainUnitsStrain, kStrainQuarterBridgeI, 0, 0,
+                             kExcitationInternal, 2.5, 2, 350, 0.3, u"", list, status);
+  MAPICreateAIAccelChan(task, u"Dev2/ai1", u"", kTerminalDefault, -10, 10, kAccelUnitsG, 100, kAccelMillivoltsPerG,
+                        kExcitationInternal, 0.004, u"", list, status);
+  MAPICreateAITempBuiltInSensorChan(task, u"Dev2/ai2", u"", kTemperatureKelvins, list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  EXPECT_EQ(control(task, kActionCommit), 0);
+
+  // A value set through a channel's attribute that its catalogue entry does
+  // not allow stops the next verification, naming the attribute.
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  auto* config = nQZORB100::orbCast<nQZMEL200::tAttribute<int32_t>>(
+      snapshot.channels[0].attributes->getAttribute(kAttributeStrainGageConfiguration));
+  ASSERT_NE(config, nullptr);
+  config->desiredValue = config->coercedValue = 1;
+  config->flag = 0;  // as every set does
+  setAttributeStateNotVerified(*task, status);
+  tStatus2 verified;
+  uint32_t flush = 1;
+  MAPIControl130(task, kActionVerify, flush, verified);
+  EXPECT_EQ(verified.getCode(), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(verified), kAttributeStrainGageConfiguration);
+}
+
 TEST(ChannelListText, RunsCollapseToRanges) {
   struct {
     std::vector<std::u16string> names;

@@ -8,6 +8,7 @@
 
 #include "channelTestSupport.h"
 #include "source/qzoxkai/oxkcreateChannel.h"
+#include "source/qzoxkai/oxkstringPack.h"
 #include "tracingFixture.h"
 
 namespace {
@@ -524,6 +525,19 @@ TEST_F(TracedChannels, TheRosetteReturnsItsGagesAndItsCalculatedChannels) {
   EXPECT_EQ(oxkrtTest::text(namesOut), "");
   EXPECT_EQ(oxkrtTest::text(calculatedOut), "");
   EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
+
+  // Without a string pack the callback answers -50004, which refuses the
+  // creation: nothing is made and both outputs are empty.
+  nQZORB100::tClassImplementation unmakeable{nQZOXKAI100::getStringPackClassName().c_str()};
+  nQZORB100::tClassRegistration shadow(unmakeable, []() -> nQZORB100::tObject* { return nullptr; });
+  namesOut = str("kept?");
+  calculatedOut = str("kept?");
+  RefnumCookie noPack = refnum("noPack");
+  EXPECT_EQ(rosette(noPack, integers({kRosettePrincipalStrain1})), -50004);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "");
+  EXPECT_EQ(oxkrtTest::text(calculatedOut), "");
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(noPack), snapshot));
+  EXPECT_TRUE(snapshot.channels.empty());
 }
 
 TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {
