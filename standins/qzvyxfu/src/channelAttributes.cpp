@@ -114,20 +114,21 @@ tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID uni
   tChannelSettings settings{textSetting(kAttributePhysicalChannel, channel.physicalChannel),
                             textSetting(kAttributeChannelName, channel.name),
                             enumSetting(kAttributeChannelType, channelTypeOf(channel.kind))};
-  if (channel.kind == kChannelAnalogInput) {
-    settings.push_back(realSetting(kAttributeAIMinimum, channel.minimum));
-    settings.push_back(realSetting(kAttributeAIMaximum, channel.maximum));
-    settings.push_back(enumSetting(kAttributeAITerminalConfiguration, channel.terminalConfiguration));
-    settings.push_back(textSetting(kAttributeCustomScaleName, channel.customScale));
-    tAttributeID units = unitsAttribute ? unitsAttribute : kAttributeAIVoltageUnits;
-    settings.push_back(enumSetting(units, channel.units ? channel.units : nQZVYXA100::kVoltageUnitsVolts));
-  } else if (channel.kind == kChannelAnalogOutput) {
-    settings.push_back(realSetting(kAttributeAOMinimum, channel.minimum));
-    settings.push_back(realSetting(kAttributeAOMaximum, channel.maximum));
-    settings.push_back(enumSetting(kAttributeAOTerminalConfiguration, channel.terminalConfiguration));
-    settings.push_back(textSetting(kAttributeAOCustomScaleName, channel.customScale));
-    tAttributeID units = unitsAttribute ? unitsAttribute : kAttributeAOVoltageUnits;
-    settings.push_back(enumSetting(units, channel.units ? channel.units : nQZVYXA100::kVoltageUnitsVolts));
+  struct tAnalog {
+    tAttributeID minimum, maximum, terminal, scale, units;
+  };
+  static constexpr tAnalog kInput{kAttributeAIMinimum, kAttributeAIMaximum, kAttributeAITerminalConfiguration,
+                                  kAttributeCustomScaleName, kAttributeAIVoltageUnits};
+  static constexpr tAnalog kOutput{kAttributeAOMinimum, kAttributeAOMaximum, kAttributeAOTerminalConfiguration,
+                                   kAttributeAOCustomScaleName, kAttributeAOVoltageUnits};
+  if (channel.kind == kChannelAnalogInput || channel.kind == kChannelAnalogOutput) {
+    const tAnalog& a = channel.kind == kChannelAnalogInput ? kInput : kOutput;
+    settings.push_back(realSetting(a.minimum, channel.minimum));
+    settings.push_back(realSetting(a.maximum, channel.maximum));
+    settings.push_back(enumSetting(a.terminal, channel.terminalConfiguration));
+    settings.push_back(textSetting(a.scale, channel.customScale));
+    settings.push_back(enumSetting(unitsAttribute ? unitsAttribute : a.units,
+                                   channel.units ? channel.units : nQZVYXA100::kVoltageUnitsVolts));
   }
   return settings;
 }

@@ -237,40 +237,68 @@ double shuntOhms(const tWideString& context, int32_t location, double value, tSt
   return value;
 }
 
+// An analog channel of the kind on a physical channel, before its attributes.
+tChannel analogChannel(const tKindRules& rules, const tPhysicalChannel& physical, const tWideString& name,
+                       double minimum, double maximum, int32_t terminalConfig, int32_t units,
+                       const tWideString& customScaleName) {
+  tChannel channel;
+  channel.name = name;
+  channel.physicalChannel = physical.name;
+  channel.device = physical.device->name;
+  channel.kind = rules.kind;
+  channel.minimum = minimum;
+  channel.maximum = maximum;
+  channel.terminalConfiguration = terminalConfig;
+  channel.units = units;
+  channel.customScale = customScaleName;
+  return channel;
+}
+
 // Voltage channels give `volts` 1; current channels the shunt's ohms; 0
 // for a sensor whose range the caller has checked. Kinds of no units of
 // their own (`rules.units` 0) have checked their units too.
-void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideString& physicalChannel,
-                          const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
-                          int32_t units, double volts, const tWideString& customScaleName,
-                          tVector<tWideString>& channelList, tStatus2& status, const tChannelSettings& settings) {
+// The frame of analog channel creation: each physical channel of the kind,
+// on a device that can `measurement` (0: any), with a terminal
+// configuration it offers; `check(physical, name, status)` then checks
+// what the kind asks of it. All channels are made, with the kind's
+// `settings` in their attributes, or none.
+void createChannelsOf(const tKindRules& rules, uint32_t measurement, tTask* task, const tWideString& physicalChannel,
+                      const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
+                      int32_t units, const tWideString& customScaleName,
+                      const std::function<void(const tPhysicalChannel&, const tWideString&, tStatus2&)>& check,
+                      const tChannelSettings& settings, tVector<tWideString>& channelList, tStatus2& status) {
   if (status.isFatal()) return;
   if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
   guardAllocation(status, kFile, __LINE__, [&] {
     std::vector<tPhysicalChannel> physical;
     if (!physicalChannelsOf(physicalChannel, rules.physicalKind, physical, status)) return;
+    for (const tPhysicalChannel& p : physical)
+      if ((p.device->analogInputMeasurements & measurement) != measurement) return (void)refuseKind(p, status);
     std::vector<tWideString> defaults, names;
     for (const tPhysicalChannel& p : physical) defaults.push_back(p.name);
     if (!channelNames(channelName, defaults, names, status)) return;
     std::vector<tChannel> channels;
     for (size_t i = 0; i < physical.size() && status.isNotFatal(); ++i) {
       checkTerminalConfiguration(rules, physical[i], terminalConfig, status);
-      if (volts > 0.0) checkRange(rules, physical[i], minimum, maximum, volts, status);
-      if (rules.units != 0) checkUnitsAndScale(rules, names[i], units, customScaleName, status);
-      tChannel channel;
-      channel.name = names[i];
-      channel.physicalChannel = physical[i].name;
-      channel.device = physical[i].device->name;
-      channel.kind = rules.kind;
-      channel.minimum = minimum;
-      channel.maximum = maximum;
-      channel.terminalConfiguration = terminalConfig;
-      channel.units = units;
-      channel.customScale = customScaleName;
-      channels.push_back(std::move(channel));
+      if (status.isNotFatal()) check(physical[i], names[i], status);
+      channels.push_back(
+          analogChannel(rules, physical[i], names[i], minimum, maximum, terminalConfig, units, customScaleName));
     }
     if (status.isNotFatal()) addToTask(task, channels, channelList, status, settings, rules.unitsAttribute);
   });
+}
+
+void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideString& physicalChannel,
+                          const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
+                          int32_t units, double volts, const tWideString& customScaleName,
+                          tVector<tWideString>& channelList, tStatus2& status, const tChannelSettings& settings) {
+  createChannelsOf(
+      rules, 0, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, customScaleName,
+      [&](const tPhysicalChannel& p, const tWideString& name, tStatus2& s) {
+        if (volts > 0.0) checkRange(rules, p, minimum, maximum, volts, s);
+        if (rules.units != 0) checkUnitsAndScale(rules, name, units, customScaleName, s);
+      },
+      settings, channelList, status);
 }
 
 // The lines of a list of lines and ports, in order.
@@ -881,6 +909,18 @@ bool checkExcitation(const tPhysicalChannel& physical, int32_t source, double va
   return refuseValue(physical.name, kAttributeExcitationValue, value, status);
 }
 
+// Sensitivity units of the kind (none for a kind whose sensitivity has
+// fixed units: `unitsAttribute` 0) and a positive, finite sensitivity.
+bool checkSensitivity(const tPhysicalChannel& physical, uint32_t unitsAttribute, int32_t units,
+                      std::vector<int32_t> allowedUnits, uint32_t sensitivityAttribute, double sensitivity,
+                      tStatus2& status) {
+  if (unitsAttribute && !checkEnumeration(physical.name, unitsAttribute, units, std::move(allowedUnits), status))
+    return false;
+  if (status.isFatal()) return false;
+  if (sensitivity > 0.0 && finite(sensitivity)) return true;
+  return refuseValue(physical.name, sensitivityAttribute, sensitivity, status);
+}
+
 // A bridge configuration the device completes (full ones always).
 bool checkBridge(const tPhysicalChannel& physical, int32_t bridge, bool noneAllowed, tStatus2& status) {
   std::vector<int32_t> allowed{kBridgeFull};
@@ -923,35 +963,14 @@ void createSensorChannels(const tKindRules& rules, uint32_t measurement, tTask* 
                           const tWideString& customScaleName,
                           const std::function<void(const tPhysicalChannel&, tStatus2&)>& check,
                           const tChannelSettings& settings, tVector<tWideString>& channelList, tStatus2& status) {
-  if (status.isFatal()) return;
-  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
-  guardAllocation(status, kFile, __LINE__, [&] {
-    std::vector<tPhysicalChannel> physical;
-    if (!physicalChannelsOf(physicalChannel, rules.physicalKind, physical, status)) return;
-    for (const tPhysicalChannel& p : physical)
-      if ((p.device->analogInputMeasurements & measurement) != measurement) return (void)refuseKind(p, status);
-    std::vector<tWideString> defaults, names;
-    for (const tPhysicalChannel& p : physical) defaults.push_back(p.name);
-    if (!channelNames(channelName, defaults, names, status)) return;
-    std::vector<tChannel> channels;
-    for (size_t i = 0; i < physical.size() && status.isNotFatal(); ++i) {
-      checkTerminalConfiguration(rules, physical[i], terminalConfig, status);
-      checkUnits(names[i], rules.unitsAttribute, units, allowedUnits, customScaleName, status);
-      if (status.isNotFatal()) check(physical[i], status);
-      tChannel channel;
-      channel.name = names[i];
-      channel.physicalChannel = physical[i].name;
-      channel.device = physical[i].device->name;
-      channel.kind = rules.kind;
-      channel.minimum = minimum;
-      channel.maximum = maximum;
-      channel.terminalConfiguration = terminalConfig;
-      channel.units = units;
-      channel.customScale = customScaleName;
-      channels.push_back(std::move(channel));
-    }
-    if (status.isNotFatal()) addToTask(task, channels, channelList, status, settings, rules.unitsAttribute);
-  });
+  createChannelsOf(
+      rules, measurement, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
+      customScaleName,
+      [&](const tPhysicalChannel& p, const tWideString& name, tStatus2& s) {
+        checkUnits(name, rules.unitsAttribute, units, allowedUnits, customScaleName, s);
+        if (s.isNotFatal()) check(p, s);
+      },
+      settings, channelList, status);
 }
 
 constexpr double kStandardGravity = 9.80665;  // m/s^2 in one g
@@ -994,10 +1013,7 @@ void MAPICreateAIAccel4WireDCVoltageChan(tTask* task, const tWideString& physica
       rules, nQZMHWCF100::kMeasureBridge, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       {kAccelUnitsG, kAccelUnitsMetersPerSecondSquared, kAccelUnitsInchesPerSecondSquared}, customScaleName,
       [&](const tPhysicalChannel& p, tStatus2& s) {
-        if (!checkEnumeration(p.name, kAttributeAccelSensitivityUnits, sensitivityUnits,
-                              {kAccelMillivoltsPerG, kAccelVoltsPerG}, s))
-          return;
-        if (!(sensitivity > 0.0 && finite(sensitivity))) return (void)refuseValue(p.name, kAttributeAccelSensitivity, sensitivity, s);
+        if (!checkSensitivity(p, kAttributeAccelSensitivityUnits, sensitivityUnits, {kAccelMillivoltsPerG, kAccelVoltsPerG}, kAttributeAccelSensitivity, sensitivity, s)) return;
         if (!checkExcitation(p, excitationSource, excitationValue, false, false, s)) return;
         // The sensitivity is per volt of excitation when the excitation scales it.
         double voltsPerG = sensitivity * (sensitivityUnits == kAccelMillivoltsPerG ? 1e-3 : 1.0) *
@@ -1026,10 +1042,7 @@ void MAPICreateAIAccelChargeChan(tTask* task, const tWideString& physicalChannel
       rules, nQZMHWCF100::kMeasureCharge, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       {kAccelUnitsG, kAccelUnitsMetersPerSecondSquared, kAccelUnitsInchesPerSecondSquared}, customScaleName,
       [&](const tPhysicalChannel& p, tStatus2& s) {
-        if (!checkEnumeration(p.name, kAttributeAccelChargeSensitivityUnits, sensitivityUnits,
-                              {kAccelPicoCoulombsPerG, kAccelPicoCoulombsPerMetersPerSecondSquared}, s))
-          return;
-        if (!(sensitivity > 0.0 && finite(sensitivity))) return (void)refuseValue(p.name, kAttributeAccelSensitivity, sensitivity, s);
+        if (!checkSensitivity(p, kAttributeAccelChargeSensitivityUnits, sensitivityUnits, {kAccelPicoCoulombsPerG, kAccelPicoCoulombsPerMetersPerSecondSquared}, kAttributeAccelSensitivity, sensitivity, s)) return;
         double coulombsPerG = sensitivity * 1e-12 *
                               (sensitivityUnits == kAccelPicoCoulombsPerG ? 1.0 : kStandardGravity);
         checkSignalRange(rules, p, minimum, maximum, p.device->chargeRanges,
@@ -1561,7 +1574,7 @@ namespace {
 
 // Differential transformers: AC excited, their range through the
 // sensitivity (mV per volt of excitation per unit of `per`).
-void createDifferentialTransformer(uint32_t unitsAttribute, uint32_t sensitivityAttribute,
+void createDifferentialTransformer(const char* entryPoint, uint32_t unitsAttribute, uint32_t sensitivityAttribute,
                                    uint32_t sensitivityUnitsAttribute, int32_t usage, std::vector<int32_t> allowedUnits,
                                    std::vector<int32_t> allowedSensitivityUnits,
                                    const std::function<double(double)>& perUnit, tTask* task,
@@ -1570,17 +1583,23 @@ void createDifferentialTransformer(uint32_t unitsAttribute, uint32_t sensitivity
                                    int32_t excitationSource, double excitationValue, double excitationFrequency,
                                    int32_t wireMode, const tWideString& customScaleName,
                                    tVector<tWideString>& channelList, tStatus2& status) {
+  tCallLogEntry(entryPoint).task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
+      .number("units", units).number("sensitivity", sensitivity).number("sensitivityUnits", sensitivityUnits)
+      .number("excitationSource", excitationSource).number("excitationValue", excitationValue)
+      .number("excitationFrequency", excitationFrequency).number("wireMode", wireMode)
+      .text("customScaleName", customScaleName);
   const tKindRules rules = inputRules(unitsAttribute);
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureACExcitation, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum,
       units, std::move(allowedUnits), customScaleName,
       [&](const tPhysicalChannel& p, tStatus2& s) {
-        if (!checkEnumeration(p.name, sensitivityUnitsAttribute, sensitivityUnits, allowedSensitivityUnits, s) ||
+        if (!checkSensitivity(p, sensitivityUnitsAttribute, sensitivityUnits, allowedSensitivityUnits,
+                              sensitivityAttribute, sensitivity, s) ||
             !checkExcitation(p, excitationSource, excitationValue, false, false, s) ||
             !checkEnumeration(p.name, kAttributeACExcitWireMode, wireMode, {kACExcit4Wire, kACExcit5Wire, kACExcit6Wire},
                               s))
           return;
-        if (!(sensitivity > 0.0 && finite(sensitivity))) return (void)refuseValue(p.name, sensitivityAttribute, sensitivity, s);
         // The simulated AC excitation runs from 50 Hz to 30 kHz.
         if (!(excitationFrequency >= 50.0 && excitationFrequency <= 30000.0))
           return (void)refuseValue(p.name, kAttributeExcitationFrequency, excitationFrequency, s);
@@ -1602,18 +1621,12 @@ void MAPICreateAIPosLVDTChan(tTask* task, const tWideString& physicalChannel, co
                              tLVDTSensitivityUnits sensitivityUnits, tExcitationSource excitationSource,
                              double excitationValue, double excitationFrequency, tACExcitWireMode wireMode,
                              const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
-  tCallLogEntry("MAPICreateAIPosLVDTChan").task("task", task).text("physicalChannel", physicalChannel)
-      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
-      .number("units", int32_t(units)).number("sensitivity", sensitivity)
-      .number("sensitivityUnits", int32_t(sensitivityUnits)).number("excitationSource", int32_t(excitationSource))
-      .number("excitationValue", excitationValue).number("excitationFrequency", excitationFrequency)
-      .number("wireMode", int32_t(wireMode)).text("customScaleName", customScaleName);
   // Millimeters, or thousandths of an inch.
   auto perUnit = [&](double v) {
     double mm = inMillimeters(units, v);
     return sensitivityUnits == kLVDTMillivoltsPerVoltPerMilliInch ? mm / (kMetersPerInch * 1000.0) * 1000.0 : mm;
   };
-  createDifferentialTransformer(kAttributeLVDTUnits, kAttributeLVDTSensitivity, kAttributeLVDTSensitivityUnits,
+  createDifferentialTransformer("MAPICreateAIPosLVDTChan", kAttributeLVDTUnits, kAttributeLVDTSensitivity, kAttributeLVDTSensitivityUnits,
                                 kUsagePositionLVDT, {kLengthUnitsMeters, kLengthUnitsInches},
                                 {kLVDTMillivoltsPerVoltPerMillimeter, kLVDTMillivoltsPerVoltPerMilliInch}, perUnit, task,
                                 physicalChannel, channelName, minimum, maximum, units, sensitivity, sensitivityUnits,
@@ -1626,18 +1639,12 @@ void MAPICreateAIPosRVDTChan(tTask* task, const tWideString& physicalChannel, co
                              tRVDTSensitivityUnits sensitivityUnits, tExcitationSource excitationSource,
                              double excitationValue, double excitationFrequency, tACExcitWireMode wireMode,
                              const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
-  tCallLogEntry("MAPICreateAIPosRVDTChan").task("task", task).text("physicalChannel", physicalChannel)
-      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
-      .number("units", int32_t(units)).number("sensitivity", sensitivity)
-      .number("sensitivityUnits", int32_t(sensitivityUnits)).number("excitationSource", int32_t(excitationSource))
-      .number("excitationValue", excitationValue).number("excitationFrequency", excitationFrequency)
-      .number("wireMode", int32_t(wireMode)).text("customScaleName", customScaleName);
   constexpr double kDegreesPerRadian = 57.29577951308232;
   auto perUnit = [&](double v) {
     double degrees = units == kAngleUnitsRadians ? v * kDegreesPerRadian : v;
     return sensitivityUnits == kRVDTMillivoltsPerVoltPerRadian ? degrees / kDegreesPerRadian : degrees;
   };
-  createDifferentialTransformer(kAttributeRVDTUnits, kAttributeRVDTSensitivity, kAttributeRVDTSensitivityUnits,
+  createDifferentialTransformer("MAPICreateAIPosRVDTChan", kAttributeRVDTUnits, kAttributeRVDTSensitivity, kAttributeRVDTSensitivityUnits,
                                 kUsagePositionRVDT, {kAngleUnitsDegrees, kAngleUnitsRadians},
                                 {kRVDTMillivoltsPerVoltPerDegree, kRVDTMillivoltsPerVoltPerRadian}, perUnit, task,
                                 physicalChannel, channelName, minimum, maximum, units, sensitivity, sensitivityUnits,
@@ -1661,10 +1668,7 @@ void MAPICreateAIPosEddyCurrProxProbeChan(tTask* task, const tWideString& physic
       rules, 0, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum, units,
       {kLengthUnitsMeters, kLengthUnitsInches}, customScaleName,
       [&](const tPhysicalChannel& p, tStatus2& s) {
-        if (!checkEnumeration(p.name, kAttributeEddySensitivityUnits, sensitivityUnits,
-                              {kEddyMillivoltsPerMillimeter, kEddyMillivoltsPerMil}, s))
-          return;
-        if (!(sensitivity > 0.0 && finite(sensitivity))) return (void)refuseValue(p.name, kAttributeEddySensitivity, sensitivity, s);
+        if (!checkSensitivity(p, kAttributeEddySensitivityUnits, sensitivityUnits, {kEddyMillivoltsPerMillimeter, kEddyMillivoltsPerMil}, kAttributeEddySensitivity, sensitivity, s)) return;
         auto volts = [&](double v) {
           double mm = inMillimeters(units, v);
           double per = sensitivityUnits == kEddyMillivoltsPerMil ? mm / (kMetersPerInch * 1000.0) * 1000.0 : mm;
@@ -1682,13 +1686,19 @@ namespace {
 // IEPE sensors: a current excitation the device gives (or none, for a
 // sensor powered otherwise), the range through the sensitivity in volts
 // per unit of the kind (`volts`).
-void createIEPEChannels(uint32_t unitsAttribute, uint32_t sensitivityAttribute, uint32_t sensitivityUnitsAttribute,
+void createIEPEChannels(const char* entryPoint, uint32_t unitsAttribute, uint32_t sensitivityAttribute, uint32_t sensitivityUnitsAttribute,
                         int32_t usage, std::vector<int32_t> allowedUnits, std::vector<int32_t> allowedSensitivityUnits,
                         const std::function<double(double)>& volts, tTask* task, const tWideString& physicalChannel,
                         const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
                         int32_t units, double sensitivity, int32_t sensitivityUnits, int32_t excitationSource,
                         double excitationValue, const tWideString& customScaleName, tVector<tWideString>& channelList,
                         tStatus2& status, const tChannelSettings& extra = {}) {
+  if (entryPoint)
+    tCallLogEntry(entryPoint).task("task", task).text("physicalChannel", physicalChannel)
+        .text("channelName", channelName).number("terminalConfig", terminalConfig).number("minimum", minimum)
+        .number("maximum", maximum).number("units", units).number("sensitivity", sensitivity)
+        .number("sensitivityUnits", sensitivityUnits).number("excitationSource", excitationSource)
+        .number("excitationValue", excitationValue).text("customScaleName", customScaleName);
   const tKindRules rules = inputRules(unitsAttribute);
   tChannelSettings settings = extra;
   settings.insert(settings.begin(), {enumSetting(kAttributeAIMeasurementType, usage),
@@ -1700,10 +1710,9 @@ void createIEPEChannels(uint32_t unitsAttribute, uint32_t sensitivityAttribute, 
       rules, nQZMHWCF100::kMeasureIEPE, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       std::move(allowedUnits), customScaleName,
       [&](const tPhysicalChannel& p, tStatus2& s) {
-        if (sensitivityUnitsAttribute &&
-            !checkEnumeration(p.name, sensitivityUnitsAttribute, sensitivityUnits, allowedSensitivityUnits, s))
+        if (!checkSensitivity(p, sensitivityUnitsAttribute, sensitivityUnits, allowedSensitivityUnits,
+                              sensitivityAttribute, sensitivity, s))
           return;
-        if (!(sensitivity > 0.0 && finite(sensitivity))) return (void)refuseValue(p.name, sensitivityAttribute, sensitivity, s);
         if (!checkExcitation(p, excitationSource, excitationValue, true, true, s)) return;
         checkSignalRange(rules, p, minimum, maximum, p.device->analogInputRanges, volts, s);
       },
@@ -1717,13 +1726,8 @@ void MAPICreateAIAccelChan(tTask* task, const tWideString& physicalChannel, cons
                            double sensitivity, tAccelSensitivityUnits sensitivityUnits,
                            tExcitationSource excitationSource, double excitationValue,
                            const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
-  tCallLogEntry("MAPICreateAIAccelChan").task("task", task).text("physicalChannel", physicalChannel)
-      .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
-      .number("maximum", maximum).number("units", int32_t(units)).number("sensitivity", sensitivity)
-      .number("sensitivityUnits", int32_t(sensitivityUnits)).number("excitationSource", int32_t(excitationSource))
-      .number("excitationValue", excitationValue).text("customScaleName", customScaleName);
   double voltsPerG = sensitivity * (sensitivityUnits == kAccelVoltsPerG ? 1.0 : 1e-3);
-  createIEPEChannels(kAttributeAccelUnits, kAttributeAccelSensitivity, kAttributeAccelSensitivityUnits, kUsageAccel,
+  createIEPEChannels("MAPICreateAIAccelChan", kAttributeAccelUnits, kAttributeAccelSensitivity, kAttributeAccelSensitivityUnits, kUsageAccel,
                      {kAccelUnitsG, kAccelUnitsMetersPerSecondSquared, kAccelUnitsInchesPerSecondSquared},
                      {kAccelMillivoltsPerG, kAccelVoltsPerG}, [&](double a) { return inG(units, a) * voltsPerG; }, task,
                      physicalChannel, channelName, terminalConfig, minimum, maximum, units, sensitivity,
@@ -1737,18 +1741,13 @@ void MAPICreateAIVelocityIEPEChan(tTask* task, const tWideString& physicalChanne
                                   tExcitationSource excitationSource, double excitationValue,
                                   const tWideString& customScaleName, tVector<tWideString>& channelList,
                                   tStatus2& status) {
-  tCallLogEntry("MAPICreateAIVelocityIEPEChan").task("task", task).text("physicalChannel", physicalChannel)
-      .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
-      .number("maximum", maximum).number("units", int32_t(units)).number("sensitivity", sensitivity)
-      .number("sensitivityUnits", int32_t(sensitivityUnits)).number("excitationSource", int32_t(excitationSource))
-      .number("excitationValue", excitationValue).text("customScaleName", customScaleName);
   auto volts = [&](double v) {
     double mmPerSecond = units == kVelocityInchesPerSecond ? v * kMetersPerInch * 1000.0 : v * 1000.0;
     double per = sensitivityUnits == kVelocityMillivoltsPerInchPerSecond ? mmPerSecond / (kMetersPerInch * 1000.0)
                                                                          : mmPerSecond;
     return per * sensitivity * 1e-3;
   };
-  createIEPEChannels(kAttributeVelocityUnits, kAttributeVelocitySensitivity, kAttributeVelocitySensitivityUnits,
+  createIEPEChannels("MAPICreateAIVelocityIEPEChan", kAttributeVelocityUnits, kAttributeVelocitySensitivity, kAttributeVelocitySensitivityUnits,
                      kUsageVelocityIEPE, {kVelocityMetersPerSecond, kVelocityInchesPerSecond},
                      {kVelocityMillivoltsPerMillimeterPerSecond, kVelocityMillivoltsPerInchPerSecond}, volts, task,
                      physicalChannel, channelName, terminalConfig, minimum, maximum, units, sensitivity,
@@ -1761,17 +1760,12 @@ void MAPICreateAIForceIEPEChan(tTask* task, const tWideString& physicalChannel, 
                                tExcitationSource excitationSource, double excitationValue,
                                const tWideString& customScaleName, tVector<tWideString>& channelList,
                                tStatus2& status) {
-  tCallLogEntry("MAPICreateAIForceIEPEChan").task("task", task).text("physicalChannel", physicalChannel)
-      .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
-      .number("maximum", maximum).number("units", int32_t(units)).number("sensitivity", sensitivity)
-      .number("sensitivityUnits", int32_t(sensitivityUnits)).number("excitationSource", int32_t(excitationSource))
-      .number("excitationValue", excitationValue).text("customScaleName", customScaleName);
   auto volts = [&](double v) {
     double newtons = units == kForceUnitsPounds ? v * kNewtonsPerPound : v;
     double per = sensitivityUnits == kForceIEPEMillivoltsPerPound ? newtons / kNewtonsPerPound : newtons;
     return per * sensitivity * 1e-3;
   };
-  createIEPEChannels(kAttributeForceUnits, kAttributeForceIEPESensitivity, kAttributeForceIEPESensitivityUnits,
+  createIEPEChannels("MAPICreateAIForceIEPEChan", kAttributeForceUnits, kAttributeForceIEPESensitivity, kAttributeForceIEPESensitivityUnits,
                      kUsageForceIEPE, {kForceUnitsNewtons, kForceUnitsPounds},
                      {kForceIEPEMillivoltsPerNewton, kForceIEPEMillivoltsPerPound}, volts, task, physicalChannel,
                      channelName, terminalConfig, minimum, maximum, units, sensitivity, sensitivityUnits,
@@ -1798,7 +1792,7 @@ void MAPICreateAIMicrophoneChan(tTask* task, const tWideString& physicalChannel,
     return;
   }
   double peak = 20e-6 * std::pow(10.0, maxSoundPressureLevel / 20.0) * std::sqrt(2.0);
-  createIEPEChannels(kAttributeSoundPressureUnits, kAttributeMicrophoneSensitivity, 0, kUsageSoundPressure,
+  createIEPEChannels(nullptr, kAttributeSoundPressureUnits, kAttributeMicrophoneSensitivity, 0, kUsageSoundPressure,
                      {kSoundPressurePascals}, {}, [&](double pa) { return pa * sensitivity * 1e-3; }, task,
                      physicalChannel, channelName, terminalConfig, -peak, peak, units, sensitivity, 0,
                      excitationSource, excitationValue, customScaleName, channelList, status,
@@ -1870,25 +1864,22 @@ void MAPICreateChannel(tTask* task, const tWideString& channelName, const tWideS
     tErrorReport().context(physicalChannel).property(attribute).offendingValue(attribute, usageType)
         .raise(status, kErrorValueNotSupported, kFile, __LINE__);
   };
+  // The kinds that need nothing but a physical channel, at the widest range
+  // of the simulated devices.
+  auto voltage = [&](const tKindRules& rules, uint32_t usageAttribute) {
+    createAnalogChannels(rules, task, physicalChannel, channelName, kTerminalDefault, -10.0, 10.0,
+                         customScaleName.empty() ? kVoltageUnitsVolts : kUnitsFromCustomScale, 1.0, customScaleName,
+                         channelList, status, {enumSetting(usageAttribute, kUsageVoltage)});
+  };
   switch (channelType) {
     case kChannelTypeAI:
-      // The kinds that need nothing but a physical channel, at the widest
-      // range of the simulated devices.
-      if (usageType == kUsageVoltage)
-        return createAnalogChannels(kAIVoltage, task, physicalChannel, channelName, kTerminalDefault, -10.0, 10.0,
-                                    customScaleName.empty() ? kVoltageUnitsVolts : kUnitsFromCustomScale, 1.0,
-                                    customScaleName, channelList, status,
-                                    {enumSetting(kAttributeAIMeasurementType, kUsageVoltage)});
+      if (usageType == kUsageVoltage) return voltage(kAIVoltage, kAttributeAIMeasurementType);
       if (usageType == kUsageTemperatureBuiltInSensor)
         return MAPICreateAITempBuiltInSensorChan(task, physicalChannel, channelName, kTemperatureDegC, channelList,
                                                  status);
       return refuseUsage(kAttributeAIMeasurementType);
     case kChannelTypeAO:
-      if (usageType == kUsageVoltage)
-        return createAnalogChannels(kAOVoltage, task, physicalChannel, channelName, kTerminalDefault, -10.0, 10.0,
-                                    customScaleName.empty() ? kVoltageUnitsVolts : kUnitsFromCustomScale, 1.0,
-                                    customScaleName, channelList, status,
-                                    {enumSetting(kAttributeAOOutputType, kUsageVoltage)});
+      if (usageType == kUsageVoltage) return voltage(kAOVoltage, kAttributeAOOutputType);
       if (usageType == kUsageCurrent)
         return MAPICreateAOCurrentChan(task, physicalChannel, channelName, 0.0, 0.02,
                                        customScaleName.empty() ? kCurrentUnitsAmps : tCurrentUnits(kUnitsFromCustomScale),
