@@ -182,6 +182,9 @@ TEST(HardwareConfiguration, AConfigurationThatCannotBeReadChangesNothingAndNames
       {u"[Device D1]\nAI.Ranges = 10:-10", 2},                     // an empty range
       {u"[Device D1]\nAI.MinRate = 10\nAI.MaxRate = 5", 1},        // a rate range the wrong way round
       {u"[Device D1]\nGUID = {not-a-guid}", 2},
+      {u"[Device D1]\nAI.Measurements = Bridge, Sonar", 2},      // a measurement no device makes
+      {u"[Device D1]\nAI.ExcitationVoltages = 5, -1", 2},        // an excitation that is not positive
+      {u"[Device D1]\nAO.FuncGenMaxFrequency = 0", 2},
       {u"[Device D1", 1},
   };
   for (const tCase& c : cases) {
