@@ -534,6 +534,9 @@ TEST_F(ChannelCreation, ATaskOfSensorChannelsVerifiesItsChannelsAttributes) {
   MAPICreateAIAccelChan(task, u"Dev2/ai1", u"", kTerminalDefault, -10, 10, kAccelUnitsG, 100, kAccelMillivoltsPerG,
                         kExcitationInternal, 0.004, u"", list, status);
   MAPICreateAITempBuiltInSensorChan(task, u"Dev2/ai2", u"", kTemperatureKelvins, list, status);
+  // A resistive sensor takes a current the device gives.
+  MAPICreateAIRTDChan(task, u"Dev2/ai3", u"", 0, 300, kTemperatureDegC, kRTDPt3851, kResistance4Wire,
+                      kExcitationInternal, 0.002, 100, list, status);
   ASSERT_TRUE(status.isOK()) << status.getCode();
   EXPECT_EQ(control(task, kActionCommit), 0);
 

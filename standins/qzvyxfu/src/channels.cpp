@@ -288,13 +288,22 @@ void createChannelsOf(const tKindRules& rules, uint32_t measurement, tTask* task
   });
 }
 
+// An excitation: an internal one of the values the device gives (voltages
+// or currents), an external one positive, none only where `noneAllowed`.
+bool checkExcitation(const tPhysicalChannel& physical, int32_t source, double value, bool current, bool noneAllowed,
+                     tStatus2& status);
+
+// `deviceCheck` checks what else the kind asks of each physical channel's
+// device (an excitation), first.
 void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideString& physicalChannel,
                           const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
                           int32_t units, double volts, const tWideString& customScaleName,
-                          tVector<tWideString>& channelList, tStatus2& status, const tChannelSettings& settings) {
+                          tVector<tWideString>& channelList, tStatus2& status, const tChannelSettings& settings,
+                          const std::function<void(const tPhysicalChannel&, tStatus2&)>& deviceCheck = {}) {
   createChannelsOf(
       rules, 0, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, customScaleName,
       [&](const tPhysicalChannel& p, const tWideString& name, tStatus2& s) {
+        if (deviceCheck) deviceCheck(p, s);
         if (volts > 0.0) checkRange(rules, p, minimum, maximum, volts, s);
         if (rules.units != 0) checkUnitsAndScale(rules, name, units, customScaleName, s);
       },
@@ -621,6 +630,11 @@ void checkThermocouple(const tTask* task, const tWideString& context, double min
   }
 }
 
+// The check of a resistive sensor's excitation current.
+std::function<void(const tPhysicalChannel&, tStatus2&)> currentExcitation(int32_t source, double value) {
+  return [=](const tPhysicalChannel& p, tStatus2& s) { checkExcitation(p, source, value, true, false, s); };
+}
+
 }  // namespace
 
 void MAPICreateAIThrmcplChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -658,9 +672,6 @@ void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalChannel, const 
                    {kRTDPt3750, kRTDPt3851, kRTDPt3911, kRTDPt3916, kRTDPt3920, kRTDPt3928, kRTDCustom}, status);
   checkEnumeration(at, kAttributeResistanceConfiguration, resistanceConfig,
                    {kResistance2Wire, kResistance3Wire, kResistance4Wire}, status);
-  // The simulated devices have no excitation source of their own.
-  checkEnumeration(at, kAttributeExcitationSource, excitationSource, {kExcitationExternal}, status);
-  checkPositive(at, kAttributeExcitationValue, excitationValue, status);
   checkPositive(at, kAttributeRTDR0, r0, status);
   checkTemperatureRange(at, minimum, maximum, units, -200.0, 850.0, status);
   createAnalogChannels(kAITemperature, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum,
@@ -668,7 +679,8 @@ void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalChannel, const 
                        {enumSetting(kAttributeAIMeasurementType, kUsageRTD), enumSetting(kAttributeRTDType, rtdType),
                         enumSetting(kAttributeResistanceConfiguration, resistanceConfig),
                         enumSetting(kAttributeExcitationSource, excitationSource),
-                        realSetting(kAttributeExcitationValue, excitationValue), realSetting(kAttributeRTDR0, r0)});
+                        realSetting(kAttributeExcitationValue, excitationValue), realSetting(kAttributeRTDR0, r0)},
+                       currentExcitation(excitationSource, excitationValue));
 }
 
 void MAPICreateAIResistanceChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -686,14 +698,13 @@ void MAPICreateAIResistanceChan(tTask* task, const tWideString& physicalChannel,
   using namespace nQZVYXA100;
   checkEnumeration(physicalChannel, kAttributeResistanceConfiguration, resistanceConfig,
                    {kResistance2Wire, kResistance3Wire, kResistance4Wire}, status);
-  checkEnumeration(physicalChannel, kAttributeExcitationSource, excitationSource, {kExcitationExternal}, status);
-  checkPositive(physicalChannel, kAttributeExcitationValue, excitationValue, status);
   createAnalogChannels(kAIResistance, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum, units,
                        excitationValue, customScaleName, channelList, status,
                        {enumSetting(kAttributeAIMeasurementType, kUsageResistance),
                         enumSetting(kAttributeResistanceConfiguration, resistanceConfig),
                         enumSetting(kAttributeExcitationSource, excitationSource),
-                        realSetting(kAttributeExcitationValue, excitationValue)});
+                        realSetting(kAttributeExcitationValue, excitationValue)},
+                       currentExcitation(excitationSource, excitationValue));
 }
 
 namespace {
@@ -704,8 +715,6 @@ void checkThermistor(const tWideString& at, double minimum, double maximum, int3
   using namespace nQZVYXA100;
   checkEnumeration(at, kAttributeResistanceConfiguration, resistanceConfig,
                    {kResistance2Wire, kResistance3Wire, kResistance4Wire}, status);
-  checkEnumeration(at, kAttributeExcitationSource, excitationSource, {kExcitationExternal}, status);
-  checkPositive(at, kAttributeExcitationValue, excitationValue, status);
   // The equation 1/T = a + b ln R + c (ln R)^3 gives a temperature only for
   // positive coefficients a and b; c may be 0.
   checkPositive(at, kAttributeThermistorA, a, status);
@@ -744,7 +753,8 @@ void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel,
   createAnalogChannels(kAITemperature, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum, maximum,
                        units, 0.0, u"", channelList, status,
                        thermistorSettings(nQZVYXA100::kUsageThermistorIex, resistanceConfig, excitationSource,
-                                          excitationValue, a, b, c));
+                                          excitationValue, a, b, c),
+                       currentExcitation(excitationSource, excitationValue));
 }
 
 void MAPICreateAIThrmstrChanVex(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -766,7 +776,10 @@ void MAPICreateAIThrmstrChanVex(tTask* task, const tWideString& physicalChannel,
                                                  excitationValue, a, b, c);
   settings.push_back(realSetting(kAttributeThermistorR1, r1));
   createAnalogChannels(kAITemperature, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum,
-                       maximum, units, 0.0, u"", channelList, status, settings);
+                       maximum, units, 0.0, u"", channelList, status, settings,
+                       [&](const tPhysicalChannel& p, tStatus2& s) {
+                         checkExcitation(p, excitationSource, excitationValue, false, false, s);
+                       });
 }
 
 void MAPICreateAIFreqVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,

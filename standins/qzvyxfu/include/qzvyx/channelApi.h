@@ -515,28 +515,31 @@ QZVYXFU_API void MAPICreateAIThrmcplChan(tTask* task, const tWideString& physica
                                          double cjcValue, const tWideString& cjcChannel,
                                          tVector<tWideString>& channelList, tStatus2& status);
 // A resistance temperature detector between -200 and 850 degrees Celsius,
-// excited by an external current.
+// excited by a current: an external one, or one its device gives
+// (AI.ExcitationCurrents).
 QZVYXFU_API void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
                                      double minimum, double maximum, tTemperatureUnits units, tRTDType rtdType,
                                      tResistanceConfiguration resistanceConfig, tExcitationSource excitationSource,
                                      double excitationValue, double r0, tVector<tWideString>& channelList,
                                      tStatus2& status);
-// A resistance measured with an external excitation current: the range
-// times the current must lie inside a voltage range of the device.
+// A resistance measured with an excitation current (external, or one the
+// device gives): the range times the current must lie inside a voltage
+// range of the device.
 QZVYXFU_API void MAPICreateAIResistanceChan(tTask* task, const tWideString& physicalChannel,
                                             const tWideString& channelName, double minimum, double maximum,
                                             tResistanceUnits units, tResistanceConfiguration resistanceConfig,
                                             tExcitationSource excitationSource, double excitationValue,
                                             const tWideString& customScaleName, tVector<tWideString>& channelList,
                                             tStatus2& status);
-// A thermistor excited by an external current, with the coefficients of its
+// A thermistor excited by a current (as an RTD), with the coefficients of its
 // Steinhart-Hart equation; between -80 and 150 degrees Celsius.
 QZVYXFU_API void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel,
                                             const tWideString& channelName, double minimum, double maximum,
                                             tTemperatureUnits units, tResistanceConfiguration resistanceConfig,
                                             tExcitationSource excitationSource, double excitationValue, double a,
                                             double b, double c, tVector<tWideString>& channelList, tStatus2& status);
-// The same excited by an external voltage through the resistor r1.
+// The same excited by a voltage (external, or one the device gives)
+// through the resistor r1.
 QZVYXFU_API void MAPICreateAIThrmstrChanVex(tTask* task, const tWideString& physicalChannel,
                                             const tWideString& channelName, double minimum, double maximum,
                                             tTemperatureUnits units, tResistanceConfiguration resistanceConfig,
