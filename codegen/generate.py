@@ -166,7 +166,7 @@ def channel_creation(table, library_dir):
     """The channel-creation exports of one shape: their declarations and
     their bodies, each the creation frame around one framework call."""
     host_types = {"f64": "double", "f64i": "double", "bool": "uint32_t", "enum": "int32_t",
-                  "scale": "LStrHandle", "string": "LStrHandle"}
+                  "scale": "LStrHandle", "string": "LStrHandle", "f64array": "UHandle"}
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/oxkcreateChannel.h\"\n\n",
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\nusing nQZMSAI100::tVector;\n"
@@ -201,6 +201,11 @@ def channel_creation(table, library_dir):
             elif kind == "enum":
                 trace.append("params.enumeration(\"%s\", %s, %s);" % (name, a[2], name))
                 call.append("nQZVYXA100::%s(%s)" % (a[3], name))
+            elif kind == "f64array":
+                # "name.size" and at most 8 elements, only for an array that is there.
+                trace.append("params.numericArray(\"%s\", %s, 1, 8, kTraceF64Array);" % (name, name))
+                convert.append("std::vector<double> %s_ = creationReals(%s, status);" % (name, name))
+                call.append(name + "_")
             else:
                 trace.append("params.text(\"%s\", %s);" % (name, name))
                 convert.append("tWideString %s_ = %s(%s, status);"

@@ -198,6 +198,26 @@ QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LS
 QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
                                     LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
                                     LStrHandle extendedErrorInfo);
+/* A strain-gage rosette: the gages' channels into rawStrainChannelsOut, the
+   channels calculated from them (one per measurement type) into
+   calculatedRosetteChannelsOut; a null measurement-type array is empty. */
+QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
+    uint32_t* hostContext, RefnumCookie task, LStrHandle physicalChannel, LStrHandle channelNameIn, double minVal,
+    double maxVal, int32_t rosetteType, double gageOrientation, UHandle rosetteMeasurementTypes, int32_t strainConfig,
+    double leadWireResist, int32_t excitSource, double excitValue, double gageFactor, double nominalGageResist,
+    double poissonRatio, LStrHandle rawStrainChannelsOut, LStrHandle calculatedRosetteChannelsOut,
+    LStrHandle extendedErrorInfo);
+/* Channels of any kind by channel type, usage type and line grouping; the
+   channel names come before the physical channels. VyrCreateChannel is the
+   form without a host context. */
+QZOXKAI_API int32_t VyrCreateChannel140(uint32_t* hostContext, RefnumCookie task, LStrHandle channelNameIn,
+                                        LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
+                                        uint32_t lineGroupingType, LStrHandle customScale, LStrHandle channelNamesOut,
+                                        LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn, LStrHandle physicalChannelName,
+                                     int32_t usageType, uint32_t channelType, uint32_t lineGroupingType,
+                                     LStrHandle customScale, LStrHandle channelNamesOut,
+                                     LStrHandle extendedErrorInfo);
 
 #ifdef __cplusplus
 }
