@@ -94,7 +94,7 @@ TEST_F(AccessorTest, AnInvalidTaskGivesItsErrorAndEmptiesTextOutputs) {
   EXPECT_EQ(getTimingWstringAP(gone, nullptr, 0x3F09, &text, &errorText), -200088);
   EXPECT_EQ(oxkrtTest::text(text), "");
   int32_t value = 4;
-  EXPECT_EQ(getChannelUnitsAP(gone, nullptr, 0x3E04, &value, &errorText), -200088);
+  EXPECT_EQ(getChannelUnitsAP(gone, nullptr, 0x3D04, &value, &errorText), -200088);
   EXPECT_EQ(value, -1);
 }
 

@@ -60,7 +60,6 @@ TEST_F(TracedAccessors, EveryExportTracesItsParametersAndResults) {
   for (const tRow& row : accessorRows()) {
     const std::string op = std::string(row.name).substr(0, 3);
     std::vector<tAttributeOwner*> addressed = owners(row.channel);
-    if (addressed.empty()) continue;
     for (tAttributeOwner* owner : addressed) seed(*owner, row.id, row.cls, op == "set" ? "" : row.value);
     tool->clear();
     std::string out;
