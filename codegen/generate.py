@@ -368,7 +368,10 @@ TYPED_ACCESSOR_CLASSES = {
     "Device": "nAccessor::tTaskSelector",
     "Reader": "nAccessor::tTaskSelector",
     "Writer": "nAccessor::tTaskSelector",
+    # No selector argument, and no "AP" in the names.
+    "Task": "nAccessor::tNoSelector",
 }
+TYPED_ACCESSOR_WITHOUT_SELECTOR = {"Task"}
 _TEXT = ("nAccessor::tTextKind<false>", "LStrHandle")
 _TERMINAL = ("nAccessor::tTextKind<true>", "LStrHandle")
 _NAME_LIST = ("nAccessor::tNameListTextKind", "LStrHandle")
@@ -420,10 +423,13 @@ def typed_accessors(table, library_dir):
             if op not in TYPED_ACCESSOR_SHAPES or cls not in TYPED_ACCESSOR_CLASSES \
                     or (op != "reset" and value not in TYPED_ACCESSOR_VALUES):
                 sys.exit("%s: unknown operation, class or value word" % where)
-            if export != op + cls + value + "AP":
-                sys.exit("%s: the name is not %s%s%sAP" % (where, op, cls, value))
+            selector = cls not in TYPED_ACCESSOR_WITHOUT_SELECTOR
+            suffix = "AP" if selector else ""
+            if export != op + cls + value + suffix:
+                sys.exit("%s: the name is not %s%s%s%s" % (where, op, cls, value, suffix))
             workers = ["&" + r["worker"]] + ([] if r["retry"] == "-" else ["&" + r["retry"]])
-            params = ["VyrTaskHandle task", "LStrHandle* activeProperty", "uint32_t attributeID"]
+            params = ["VyrTaskHandle task"] + (["LStrHandle* activeProperty"] if selector else []) \
+                + ["uint32_t attributeID"]
             if op == "get":
                 kind, host = TYPED_ACCESSOR_VALUES[value]
                 params.append("%s* paramValue" % host)
@@ -437,7 +443,7 @@ def typed_accessors(table, library_dir):
             params.append("LStrHandle* extendedErrorInfo")
             signature = "QZOXKAI_API int32_t %s(%s)" % (export, ", ".join(params))
             h.append(signature + ";\n")
-            args = ["\"%s\"" % export, "task", "activeProperty", "attributeID"]
+            args = ["\"%s\"" % export, "task", "activeProperty" if selector else "nullptr", "attributeID"]
             args += ["paramValue"] if op != "reset" else []
             args += ["extendedErrorInfo"] + workers
             body.append("%s {\n  return %s<%s>(\n      %s);\n}\n"

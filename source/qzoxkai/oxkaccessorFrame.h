@@ -94,12 +94,16 @@ struct tDeviceSelector {
   tNameList _names;
 };
 
-// The task alone: the selector, when the export takes one, is traced and
-// otherwise not used.
+// The task alone: the selector is traced and otherwise not used.
 struct tTaskSelector {
   static constexpr bool kTakesSelector = true;
   void select(tTask&, LStrHandle*, tStatus2&) {}
   const tNameList& names() const { return nQZMSAI100::emptyDeviceListW(); }
+};
+
+// The task alone, for exports without a selector: nothing is traced for it.
+struct tNoSelector : tTaskSelector {
+  static constexpr bool kTakesSelector = false;
 };
 
 // --- Shared steps ---
