@@ -146,13 +146,20 @@ void describeU64Conversion(tAttributeID attributeID, double value, tStatus2& sta
 // set() and clearAfterFailure(); get and set take the worker (and, for the
 // 32-bit retry, the 64-bit worker) as the last arguments.
 
-// A one-byte Boolean held as a u32 0 or 1.
-struct tBoolKind {
-  using tHost = uint8_t;
-  static void preset(tHost& value) { value = 0; }
+// What every scalar kind shares: the host value, its preset and its trace.
+// A failed get leaves the preset, so nothing is cleared after it.
+template <class T, tTraceType TraceType, int Preset>
+struct tScalarBase {
+  using tHost = T;
+  static void preset(tHost& value) { value = T(Preset); }
   static void traceValue(tTraceDescriptors& d, const tHost* value) {
-    if (value) d.scalar("*paramValue", *value, kTraceBool);
+    if (value) d.scalar("*paramValue", *value, TraceType);
   }
+  static void clearAfterFailure(tHost&) {}
+};
+
+// A one-byte Boolean held as a u32 0 or 1.
+struct tBoolKind : tScalarBase<uint8_t, kTraceBool, 0> {
   template <class Names, class Worker>
   static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint32_t local = 0;
@@ -165,18 +172,13 @@ struct tBoolKind {
     const uint32_t local = value != 0 ? 1 : 0;
     worker(task, names, id, local, status);
   }
-  static void clearAfterFailure(tHost&) {}
 };
 
 // A scalar the host and the framework hold alike; with a second worker, the
 // 32-bit retry with the 64-bit class.
 template <class T, tTraceType TraceType, int Preset>
-struct tScalarKind {
+struct tScalarKind : tScalarBase<T, TraceType, Preset> {
   using tHost = T;
-  static void preset(tHost& value) { value = T(Preset); }
-  static void traceValue(tTraceDescriptors& d, const tHost* value) {
-    if (value) d.scalar("*paramValue", *value, TraceType);
-  }
   template <class Names, class Worker>
   static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     worker(task, names, id, value, status);
@@ -204,17 +206,11 @@ struct tScalarKind {
     const std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t> wide = value;
     worker64(task, names, id, wide, status);
   }
-  static void clearAfterFailure(tHost&) {}
 };
 
 // A u32 the framework holds as a u64: the low 32 bits on get, no range
 // check; zero-extended on set.
-struct tU32U64Kind {
-  using tHost = uint32_t;
-  static void preset(tHost& value) { value = 0; }
-  static void traceValue(tTraceDescriptors& d, const tHost* value) {
-    if (value) d.scalar("*paramValue", *value, kTraceU32);
-  }
+struct tU32U64Kind : tScalarBase<uint32_t, kTraceU32, 0> {
   template <class Names, class Worker>
   static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint64_t wide = 0;
@@ -227,16 +223,10 @@ struct tU32U64Kind {
     const uint64_t wide = value;
     worker(task, names, id, wide, status);
   }
-  static void clearAfterFailure(tHost&) {}
 };
 
 // A double the framework holds as a u64, through its conversions.
-struct tF64U64Kind {
-  using tHost = double;
-  static void preset(tHost& value) { value = 0.0; }
-  static void traceValue(tTraceDescriptors& d, const tHost* value) {
-    if (value) d.scalar("*paramValue", *value, kTraceF64);
-  }
+struct tF64U64Kind : tScalarBase<double, kTraceF64, 0> {
   template <class Names, class Worker>
   static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint64_t wide = 0;
@@ -251,7 +241,6 @@ struct tF64U64Kind {
     describeU64Conversion(id, value, status);
     worker(task, names, id, wide, status);  // changes nothing after an error
   }
-  static void clearAfterFailure(tHost&) {}
 };
 
 // One text. `OneTerminal`: a set must name one terminal at most.

@@ -43,6 +43,7 @@ TEST_F(ChannelAccessors, TheSelectorNamesTheChannelsAndStaysInTheTask) {
 
   EXPECT_EQ(getChannelF64AP(task, selector("Dev1/ai0, Dev1/ai7"), kF64, &value, &errorText), -200486);
   EXPECT_TRUE(textHas(errorText, "Dev1/ai7")) << oxkrtTest::text(errorText);
+  EXPECT_TRUE(textHas(errorText, "not in the task")) << oxkrtTest::text(errorText);
   EXPECT_EQ(value, 0.0);
   EXPECT_EQ(narrow(activeChannelString()), "Dev1/ai0, Dev1/ai7") << "kept after a failure too";
   EXPECT_EQ(getChannelF64AP(task, selector("Dev1/ai0"), 0x1234, &value, &errorText), -200452);
