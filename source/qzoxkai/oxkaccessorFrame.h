@@ -69,14 +69,14 @@ using tNameList = nQZPAL100::tVector<std::u16string>;
 // empties it when the selector holds none.
 void replaceActiveChannelString(tTask& task, LStrHandle* activeProperty, tStatus2& status);
 
-// The selectors: select() runs under the task's lock, names() is what the
-// worker takes.
+// The selectors: select() runs under the task's lock (given the attribute
+// the export addresses), names() is what the worker takes.
 //
 // Channels: the task's channel-list cache turns the active-channel string
 // into channel names, which the cache keeps.
 struct tChannelSelector {
   static constexpr bool kTakesSelector = true;
-  void select(tTask& task, LStrHandle* activeProperty, tStatus2& status);
+  void select(tTask& task, LStrHandle* activeProperty, tAttributeID attributeID, tStatus2& status);
   const tNameList& names() const { return *_names; }
 
  private:
@@ -84,10 +84,12 @@ struct tChannelSelector {
 };
 
 // Devices (timing and multi-device attributes): a fresh list of the names
-// the active-channel string gives.
+// the active-channel string gives. An attribute that none of the task's
+// timing objects holds gives -200452 naming it, where the workers would
+// find nothing to read or change and report success.
 struct tDeviceSelector {
   static constexpr bool kTakesSelector = true;
-  void select(tTask& task, LStrHandle* activeProperty, tStatus2& status);
+  void select(tTask& task, LStrHandle* activeProperty, tAttributeID attributeID, tStatus2& status);
   const tNameList& names() const { return _names; }
 
  private:
@@ -97,7 +99,7 @@ struct tDeviceSelector {
 // The task alone: the selector is traced and otherwise not used.
 struct tTaskSelector {
   static constexpr bool kTakesSelector = true;
-  void select(tTask&, LStrHandle*, tStatus2&) {}
+  void select(tTask&, LStrHandle*, tAttributeID, tStatus2&) {}
   const tNameList& names() const { return nQZMSAI100::emptyDeviceListW(); }
 };
 
@@ -391,7 +393,7 @@ int32_t runGetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
         if (!paramValue) return raiseNullValuePointer(status, __LINE__);
         guardedWork(status, [&] {
           Selector selector;
-          selector.select(*task, activeProperty, status);
+          selector.select(*task, activeProperty, attributeID, status);
           if (status.isNotFatal()) Kind::get(*task, selector.names(), attributeID, *paramValue, status, workers...);
           else Kind::clearAfterFailure(*paramValue);
         });
@@ -419,7 +421,7 @@ int32_t runSetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
         if (!paramValue) return raiseNullValuePointer(status, __LINE__);
         guardedWork(status, [&] {
           Selector selector;
-          selector.select(*task, activeProperty, status);
+          selector.select(*task, activeProperty, attributeID, status);
           if (status.isNotFatal()) Kind::set(*task, selector.names(), attributeID, *paramValue, status, workers...);
         });
         reportClassMismatch(attributeID, status);
@@ -441,7 +443,7 @@ int32_t runResetAccessor(const char* tracedName, void* taskHandle, LStrHandle* a
       [&](tStatus2& status) {
         guardedWork(status, [&] {
           Selector selector;
-          selector.select(*task, activeProperty, status);
+          selector.select(*task, activeProperty, attributeID, status);
           if (status.isFatal()) return;
           reset(*task, selector.names(), attributeID, status);
           if constexpr (sizeof...(Reset64) == 1)

@@ -69,8 +69,10 @@ void appendChannelAttributes(tTask& task, tAttributeID identifier, const tChanne
   tTaskUse use(&task, status);
   if (!use || !use.model().prepareAttributeUse(status)) return;
   guardAllocation(status, kFile, __LINE__, [&] {
+    const tChannelList& channels = use.model().channelsUnderTaskLock();
+    if (channels.empty()) return setError(status, kErrorNoChannels, kFile, __LINE__);
     std::vector<const tChannel*> selected;
-    if (!selectedChannels(use.model().channelsUnderTaskLock(), names, selected, status)) return;
+    if (!selectedChannels(channels, names, selected, status)) return;
     for (const tChannel* channel : selected) {
       tAttributeOwner* owner = ownerOf(*channel);
       iAttribute* attribute = owner ? owner->getAttribute(identifier) : nullptr;

@@ -63,9 +63,10 @@ using tAttributeTransactionList = nQZPAL100::tVector<iAttributeTransaction*>;
 // Appends the attribute object of `identifier` of every channel that `names`
 // gives (every channel of the task when it is empty; a range gives its
 // channels in its order), in the order of the names; the second form also
-// appends the transaction that a change of them runs in. A name that is no channel of the task gives kErrorChannelNotInTask,
-// a channel without the attribute kErrorAttributeNotSupported naming it; a
-// task without channels gives an empty list.
+// appends the transaction that a change of them runs in. A name that is no
+// channel of the task gives kErrorChannelNotInTask, a channel without the
+// attribute kErrorAttributeNotSupported naming it, a task without channels
+// kErrorNoChannels.
 QZVYXFU_API void getChannelAttributeList(tTask& task, tAttributeID identifier, const tChannelNameList& names,
                                          tAttributePtrList& attributes, tStatus2& status);
 QZVYXFU_API void getChannelAttributeList(tTask& task, tAttributeID identifier, const tChannelNameList& names,
