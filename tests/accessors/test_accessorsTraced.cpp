@@ -90,6 +90,19 @@ TEST_F(TracedAccessors, ListsAreTracedByCountAndTheirFirstElements) {
   }
 }
 
+TEST_F(TracedAccessors, AStringArrayIsTracedByCountAndItsFirstFiveNames) {
+  for (tAttributeOwner* owner : channels()) seed(*owner, 0x3D08, tClass::StrVec, "a;b;c;d;e;f;g");
+  LStrArrayHandle names = nullptr;
+  ASSERT_EQ(getChannelWstringVtrAP(task, nullptr, 0x3D08, &names, &errorText), 0);
+  EXPECT_EQ(stringArrayText(names), "a;b;c;d;e;f;g");
+  disposeStringArray(names);
+  const qzpeekrTesting::tCall call = traced("getChannelWstringVtrAP");
+  EXPECT_EQ(signature(call.results), "paramValue.size:3,paramValue[0]:79,paramValue[1]:79,paramValue[2]:79,"
+                                     "paramValue[3]:79,paramValue[4]:79,extendedErrorInfoForPeekr:79");
+  ASSERT_GE(call.results.size(), 6u);
+  EXPECT_EQ(call.results[5].bytes, "e");
+}
+
 TEST_F(TracedAccessors, AFailedGetTracesItsPresetAndTheErrorText) {
   // Two timing objects that disagree: the preset is what the trace shows.
   seed(master(false), 0x3F06, tClass::I32, "1");
