@@ -36,21 +36,29 @@ using nQZMSAI100::tTask;
 using nQZMSAI100::tU32Vector;
 using tNameList = nQZPAL100::tVector<std::u16string>;
 
-// The attribute a reader or writer gives for an identifier.
-using tObjectAttributeLookup = iAttribute* (*)(tTask&, tAttributeID, tStatus2&);
+// The objects that give one attribute object per identifier.
+struct tReader {
+  static iAttribute* lookUp(tTask& task, tAttributeID attributeID, tStatus2& status) {
+    return nQZMSAI100::getReadAttributePtr(task, attributeID, status);
+  }
+};
+struct tWriter {
+  static iAttribute* lookUp(tTask& task, tAttributeID attributeID, tStatus2& status) {
+    return nQZMSAI100::getWriteAttributePtr(task, attributeID, status);
+  }
+};
 
-// Reader and writer: `A` is the attribute class read or changed.
-template <class A, tObjectAttributeLookup Lookup>
+// Reader and writer (tReader, tWriter): `A` is the attribute class read or
+// changed.
+template <class A, class Object>
 void getObjectAttribute(tTask& task, const tNameList& names, tAttributeID attributeID,
                         typename A::value_type& value, tStatus2& status);
-template <class A, tObjectAttributeLookup Lookup>
+template <class A, class Object>
 void setObjectAttribute(tTask& task, const tNameList& names, tAttributeID attributeID,
                         const typename A::value_type& value, tStatus2& status);
-template <class A, tObjectAttributeLookup Lookup>
+template <class A, class Object>
 void resetObjectAttribute(tTask& task, const tNameList& names, tAttributeID attributeID, tStatus2& status);
 
-inline constexpr tObjectAttributeLookup kReader = &nQZMSAI100::getReadAttributePtr;
-inline constexpr tObjectAttributeLookup kWriter = &nQZMSAI100::getWriteAttributePtr;
 
 // The task's own attributes: `T` is the value type the framework is asked for.
 template <class T>
@@ -77,15 +85,6 @@ void setCapabilitiesValue(const tAttributeWString& device, const tNameList& name
 void resetCapabilitiesValue(const tAttributeWString& device, const tNameList& names, tAttributeID attributeID,
                             tStatus2& status);
 
-// A worker of the form (task, attribute identifier, ...) taken by the
-// accessors, which hand every worker the names of their selector too.
-template <auto Worker>
-struct tWithoutNames {
-  template <class Target, class... Rest>
-  void operator()(Target& target, const tNameList&, Rest&&... rest) const {
-    Worker(target, static_cast<Rest&&>(rest)...);
-  }
-};
 
 // --- Implementation ---
 
@@ -117,11 +116,11 @@ constexpr bool kIsList = !std::is_arithmetic_v<T> && !std::is_same_v<T, tAttribu
 
 }  // namespace nObjectAttributes
 
-template <class A, tObjectAttributeLookup Lookup>
+template <class A, class Object>
 void getObjectAttribute(tTask& task, const tNameList&, tAttributeID attributeID, typename A::value_type& value,
                         tStatus2& status) {
   nQZMSAI100::verifyAttributes(task, status);
-  iAttribute* entry = Lookup(task, attributeID, status);
+  iAttribute* entry = Object::lookUp(task, attributeID, status);
   A* attribute = castToAttribute<A>(entry, status);
   if (!attribute) return;
   attribute->_invokeRetrievalStrategy(status);
@@ -129,18 +128,18 @@ void getObjectAttribute(tTask& task, const tNameList&, tAttributeID attributeID,
   checkAttributeAllocation(value, status);
 }
 
-template <class A, tObjectAttributeLookup Lookup>
+template <class A, class Object>
 void setObjectAttribute(tTask& task, const tNameList&, tAttributeID attributeID, const typename A::value_type& value,
                         tStatus2& status) {
-  iAttribute* entry = Lookup(task, attributeID, status);
+  iAttribute* entry = Object::lookUp(task, attributeID, status);
   A* attribute = castToAttribute<A>(entry, status);
   if (!attribute || nObjectAttributes::setLeavesUnchanged(*attribute, value)) return;
   if (setAttributeCommitted(*attribute, 1, value, status)) nQZMSAI100::setAttributeStateNotVerified(task, status);
 }
 
-template <class A, tObjectAttributeLookup Lookup>
+template <class A, class Object>
 void resetObjectAttribute(tTask& task, const tNameList&, tAttributeID attributeID, tStatus2& status) {
-  iAttribute* entry = Lookup(task, attributeID, status);
+  iAttribute* entry = Object::lookUp(task, attributeID, status);
   A* attribute = castToAttribute<A>(entry, status);
   if (attribute && resetAttributeCommitted(*attribute, status)) nQZMSAI100::setAttributeStateNotVerified(task, status);
 }
