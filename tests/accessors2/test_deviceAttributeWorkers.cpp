@@ -5,22 +5,22 @@
 #include <cmath>
 #include <limits>
 
-#include "accessorTestSupport.h"
+#include "objectAccessorTestSupport.h"
 #include "reportablesTesting.h"
 #include "source/qzoxkai/oxkdeviceAttributes.h"
 
 namespace nQZOXKAI100 {
 namespace {
 
-using namespace accessorTest;
+using namespace objectAccessorTest;
 using reportablesTesting::itemsOf;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class DeviceWorkers : public AccessorTest {
+class DeviceWorkers : public ObjectAccessorTest {
  protected:
   void SetUp() override {
-    AccessorTest::SetUp();
+    ObjectAccessorTest::SetUp();
     task = create("threeDevices", "Dev1/ai0, Dev2/ai0, Dev3/ai0");
     ASSERT_NE(task, nullptr);
   }

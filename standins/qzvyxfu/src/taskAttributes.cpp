@@ -226,3 +226,19 @@ iAttribute* getWriteAttributePtr(tTask& task, tAttributeID attributeID, tStatus2
 }
 
 }  // namespace nQZMSAI100
+
+namespace nQZMSAI100 {
+
+iAttribute* getReadAttributePtr(tTask& task, tAttributeID attributeID, tStatus2& status) {
+  if (status.isFatal()) return nullptr;
+  tTaskUse use(&task, status);
+  if (!use || !use.model().prepareAttributeUse(status)) return nullptr;
+  if (!use.model().hasChannelsOfDirection(false)) {
+    setError(status, kErrorNoReaderOrWriter, kFile, __LINE__);
+    return nullptr;
+  }
+  (void)attributeID;
+  return nullptr;
+}
+
+}  // namespace nQZMSAI100

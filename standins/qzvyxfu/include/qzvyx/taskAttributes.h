@@ -20,12 +20,12 @@
 // task's lock (tTaskSyncManager::getTaskMutex).
 #pragma once
 
+#include <qzvyx/attributeTransactions.h>  // kErrorAttributeNotSupported
 #include <qzvyx/attributes/tValue.h>
 #include <qzvyx/tTask.h>
 
 namespace nQZMSAI100 {
 
-inline constexpr int32_t kErrorAttributeNotSupported = -200452;
 inline constexpr int32_t kErrorAttributeHasNoValue = -200197;
 inline constexpr int32_t kErrorNoReaderOrWriter = -200092;
 inline constexpr int32_t kErrorAttributeChangeRefused = -200557;

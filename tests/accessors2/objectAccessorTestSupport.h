@@ -14,7 +14,7 @@
 #include "source/qzoxkai/oxkattributeProtocol.h"
 #include "taskTestSupport.h"
 
-namespace accessorTest {
+namespace objectAccessorTest {
 
 using nQZMEL200::iAttribute;
 using nQZMEL200::tAttribute;
@@ -85,7 +85,7 @@ AI.SampleModes = Finite, Continuous
 )ini";
 
 // The task fixture on the three devices.
-class AccessorTest : public taskTest::TaskTest {
+class ObjectAccessorTest : public taskTest::TaskTest {
  protected:
   void SetUp() override {
     configuration_ = std::make_unique<qzmhwcfTesting::tScopedConfiguration>(kThreeDevices);
@@ -130,4 +130,4 @@ inline tAttributeOwner* deviceOwner(tTask* task, const char16_t* device) {
   return qzvyxTesting::deviceAttributeOwner(task, device);
 }
 
-}  // namespace accessorTest
+}  // namespace objectAccessorTest
