@@ -190,6 +190,7 @@ QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode,
 /* The exports of one shape (channelCreation.tsv): host context, task,
    physical channels, names, the kind's arguments, names out, error text. */
 #include "channelCreationExports.h"
+
 /* lineGrouping 0: one channel for each line; any other value: one channel
    for all the lines. */
 QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
@@ -198,6 +199,12 @@ QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LS
 QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
                                     LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
                                     LStrHandle extendedErrorInfo);
+
+/* Typed attribute accessors: get, set and reset of one attribute (its
+   identifier an argument) by object class and value type. The selector
+   (activeProperty) names the channels or devices addressed and stays in the
+   task as its active-channel string. */
+#include "typedAccessorExports.h"
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,11 @@
 // The driver's channel creation: what it makes, how it names the channels,
 // and each check that refuses a creation, naming the channel and attribute.
+#include <optional>
+
+#include <qzvyx/attributes/tAttributeOwner.h>
+#include <qzvyx/attributes/tValue.h>
 #include <qzvyx/channelApi.h>
+#include <qzvyx/timingAttributes.h>
 
 #include "driverTesting.h"
 
@@ -278,6 +283,79 @@ TEST_F(ChannelCreation, FrequencyOfAVoltageUpToHalfTheInputsRate) {
                              kExcitationExternal, 2.5, 1.295e-3, 2.158e-4, 9.0e-8, 0, list, status = tStatus2());
   EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
   EXPECT_EQ(reportedAttribute(status), kAttributeThermistorR1);
+}
+
+// The value of a channel's attribute as T; null when the channel lacks it.
+template <class T>
+std::optional<T> channelValue(const tChannel& channel, uint32_t identifier) {
+  if (!channel.attributes) return std::nullopt;
+  nQZMEL200::iAttribute* attribute = channel.attributes->getAttribute(identifier);
+  if (!attribute) return std::nullopt;
+  tValue value;
+  tStatus2 status;
+  getAttributeValue(*attribute, value, status);
+  const T* typed = value.get<T>();
+  if (!status.isOK() || !typed) return std::nullopt;
+  return *typed;
+}
+std::string channelText(const tChannel& channel, uint32_t identifier) {
+  auto text = channelValue<nQZMEL200::tAttributeWString>(channel, identifier);
+  return text ? utf8(std::u16string(text->view())) : "<none>";
+}
+
+TEST_F(ChannelCreation, ChannelsKeepTheirSettingsAsAttributesThatTheirFieldsFollow) {
+  tStatus2 status;
+  MAPICreateAIThrmcplChan(task, u"Dev1/ai1", u"tc", 0, 300, kTemperatureDegC, kThermocoupleJ, kCJCChannel, 25,
+                          u"Dev1/ai15", list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  ASSERT_EQ(snapshot.channels.size(), 1u);
+  const tChannel& channel = snapshot.channels[0];
+  ASSERT_TRUE(channel.attributes);
+  EXPECT_EQ(channel.attributes->getOwnerKind(), tAttributeOwnerKind::kChannel);
+  EXPECT_NE(channel.attributes->getParent(), nullptr);
+  EXPECT_EQ(channelText(channel, kAttributeChannelName), "tc");
+  EXPECT_EQ(channelText(channel, kAttributePhysicalChannel), "Dev1/ai1");
+  EXPECT_EQ(channelText(channel, kAttributeCJCChannel), "Dev1/ai15");
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeChannelType), kChannelTypeAI);
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeAIMeasurementType), kUsageThermocouple);
+  EXPECT_EQ(channelValue<double>(channel, kAttributeAIMaximum), 300.0);
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeAITemperatureUnits), kTemperatureDegC);
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeThermocoupleType), kThermocoupleJ);
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeCJCSource), kCJCChannel);
+  EXPECT_FALSE(channelValue<int32_t>(channel, kAttributeAIVoltageUnits)) << "a thermocouple has no voltage units";
+  EXPECT_FALSE(channelValue<int32_t>(channel, kAttributeRTDType));
+
+  // A change made through the attribute reaches the fields the simulation reads.
+  auto* maximum = nQZORB100::orbCast<nQZMEL200::tAttribute<double>>(channel.attributes->getAttribute(kAttributeAIMaximum));
+  ASSERT_NE(maximum, nullptr);
+  maximum->desiredValue = maximum->coercedValue = 250.0;
+  setAttributeStateNotVerified(*task, status);
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  EXPECT_EQ(snapshot.channels[0].maximum, 250.0);
+
+  // A copy of the task holds attributes of its own with the same values; a
+  // channel made from a physical channel list holds the common ones.
+  tStatus2 named;
+  tTask* source = makeTask(u"", u"Source");
+  MAPICreateAIVoltageChan(source, u"Dev1/ai2", u"v", kTerminalDifferential, -5, 5, kVoltageUnitsVolts, u"", list,
+                          named);
+  ASSERT_TRUE(named.isOK()) << named.getCode();
+  tTask* copy = nullptr;
+  std::u16string copyName = u"Copy";
+  adopt((MAPICreateTask(copy, copyName, u"Source", u"Dev1/ai5", nullptr, named), copy));
+  ASSERT_TRUE(named.isOK()) << named.getCode();
+  qzvyxTesting::tTaskSnapshot original, copied;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(source, original));
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(copy, copied));
+  ASSERT_EQ(copied.channels.size(), 2u);
+  EXPECT_NE(copied.channels[0].attributes, original.channels[0].attributes);
+  EXPECT_NE(copied.channels[0].attributes->getParent(), original.channels[0].attributes->getParent());
+  EXPECT_EQ(channelValue<int32_t>(copied.channels[0], kAttributeAITerminalConfiguration), kTerminalDifferential);
+  EXPECT_EQ(channelValue<double>(copied.channels[0], kAttributeAIMinimum), -5.0);
+  EXPECT_EQ(channelText(copied.channels[1], kAttributePhysicalChannel), "Dev1/ai5");
+  EXPECT_EQ(channelValue<int32_t>(copied.channels[1], kAttributeAIVoltageUnits), kVoltageUnitsVolts);
 }
 
 TEST(ChannelListText, RunsCollapseToRanges) {

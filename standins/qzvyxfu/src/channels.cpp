@@ -13,6 +13,7 @@
 #include <qzvyx/statusCodes.h>
 
 #include "callLog.h"
+#include "channelAttributes.h"
 #include "taskModel.h"
 #include "taskRegistry.h"
 
@@ -195,10 +196,19 @@ void checkUnitsAndScale(const tKindRules& rules, const tWideString& context, int
         .raise(status, kErrorScaleNotFound, kFile, __LINE__);
 }
 
-// Adds the channels to the task and lists their names.
-void addToTask(tTask* task, std::vector<tChannel>& channels, tVector<tWideString>& channelList, tStatus2& status) {
+// Gives the channels their attributes (the common ones, the units in
+// `unitsAttribute`, and the kind's `settings`), adds them to the task and
+// lists their names.
+void addToTask(tTask* task, std::vector<tChannel>& channels, tVector<tWideString>& channelList, tStatus2& status,
+               const tChannelSettings& settings = {}, uint32_t unitsAttribute = 0) {
   tTaskUse use(task, status);
   if (!use) return;
+  for (tChannel& channel : channels) {
+    tChannelSettings all = commonChannelSettings(channel, unitsAttribute);
+    all.insert(all.end(), settings.begin(), settings.end());
+    channel.attributes = makeChannelAttributes(use.model().taskAttributes(), all, status);
+    if (status.isFatal()) return;
+  }
   use.model().addChannels(channels, status);
   if (status.isFatal()) return;
   for (const tChannel& channel : channels) channelList.push_back(channel.name);
@@ -231,7 +241,7 @@ double shuntOhms(const tWideString& context, int32_t location, double value, tSt
 void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideString& physicalChannel,
                           const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
                           int32_t units, double volts, const tWideString& customScaleName,
-                          tVector<tWideString>& channelList, tStatus2& status) {
+                          tVector<tWideString>& channelList, tStatus2& status, const tChannelSettings& settings) {
   if (status.isFatal()) return;
   if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
   guardAllocation(status, kFile, __LINE__, [&] {
@@ -257,7 +267,7 @@ void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideStrin
       channel.customScale = customScaleName;
       channels.push_back(std::move(channel));
     }
-    if (status.isNotFatal()) addToTask(task, channels, channelList, status);
+    if (status.isNotFatal()) addToTask(task, channels, channelList, status, settings, rules.unitsAttribute);
   });
 }
 
@@ -385,35 +395,36 @@ void cpListToStringW(const tVector<tWideString>& names, tWideString& text, tStat
 // The voltage channels of every direction share one shape: logged, then made
 // with no excitation or shunt.
 namespace {
-void createVoltageChannels(const char* entryPoint, const tKindRules& kind, tTask* task, const tWideString& physicalChannel,
-                           const tWideString& channelName, tTerminalConfiguration terminalConfig, double minimum,
-                           double maximum, tVoltageUnits units, const tWideString& customScaleName,
-                           tVector<tWideString>& channelList, tStatus2& status) {
+void createVoltageChannels(const char* entryPoint, const tKindRules& kind, int32_t usage, tTask* task,
+                           const tWideString& physicalChannel, const tWideString& channelName,
+                           tTerminalConfiguration terminalConfig, double minimum, double maximum, tVoltageUnits units,
+                           const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
   tCallLogEntry(entryPoint).task("task", task).text("physicalChannel", physicalChannel)
       .text("channelName", channelName).number("terminalConfig", int32_t(terminalConfig)).number("minimum", minimum)
       .number("maximum", maximum).number("units", int32_t(units)).text("customScaleName", customScaleName);
+  uint32_t usageAttribute = kind.kind == kChannelAnalogInput ? kAttributeAIMeasurementType : kAttributeAOOutputType;
   createAnalogChannels(kind, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, 1.0,
-                       customScaleName, channelList, status);
+                       customScaleName, channelList, status, {enumSetting(usageAttribute, usage)});
 }
 }  // namespace
 
 void MAPICreateAIVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
                              tTerminalConfiguration terminalConfig, double minimum, double maximum, tVoltageUnits units,
                              const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
-  createVoltageChannels("MAPICreateAIVoltageChan", kAIVoltage, task, physicalChannel, channelName, terminalConfig,
+  createVoltageChannels("MAPICreateAIVoltageChan", kAIVoltage, nQZVYXA100::kUsageVoltage, task, physicalChannel, channelName, terminalConfig,
                         minimum, maximum, units, customScaleName, channelList, status);
 }
 
 void MAPICreateAIVoltageRMSChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
                                 tTerminalConfiguration terminalConfig, double minimum, double maximum, tVoltageUnits units,
                                 const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
-  createVoltageChannels("MAPICreateAIVoltageRMSChan", kAIVoltageRMS, task, physicalChannel, channelName, terminalConfig,
+  createVoltageChannels("MAPICreateAIVoltageRMSChan", kAIVoltageRMS, nQZVYXA100::kUsageVoltageRMS, task, physicalChannel, channelName, terminalConfig,
                         minimum, maximum, units, customScaleName, channelList, status);
 }
 
 namespace {
 
-void createCurrentChannels(const char* entryPoint, const tKindRules& rules, tTask* task,
+void createCurrentChannels(const char* entryPoint, const tKindRules& rules, int32_t usage, tTask* task,
                            const tWideString& physicalChannel, const tWideString& channelName,
                            tTerminalConfiguration terminalConfig, double minimum, double maximum, tCurrentUnits units,
                            tCurrentShuntResistorLocation shuntLocation, double externalShuntValue,
@@ -426,7 +437,10 @@ void createCurrentChannels(const char* entryPoint, const tKindRules& rules, tTas
   if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
   double ohms = shuntOhms(physicalChannel, shuntLocation, externalShuntValue, status);
   createAnalogChannels(rules, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, ohms,
-                       customScaleName, channelList, status);
+                       customScaleName, channelList, status,
+                       {enumSetting(kAttributeAIMeasurementType, usage),
+                        enumSetting(kAttributeShuntResistorLocation, shuntLocation),
+                        realSetting(kAttributeExternalShuntResistorValue, externalShuntValue)});
 }
 
 }  // namespace
@@ -435,7 +449,7 @@ void MAPICreateAICurrentChan(tTask* task, const tWideString& physicalChannel, co
                              tTerminalConfiguration terminalConfig, double minimum, double maximum, tCurrentUnits units,
                              tCurrentShuntResistorLocation shuntLocation, double externalShuntValue,
                              const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
-  createCurrentChannels("MAPICreateAICurrentChan", kAICurrent, task, physicalChannel, channelName, terminalConfig,
+  createCurrentChannels("MAPICreateAICurrentChan", kAICurrent, nQZVYXA100::kUsageCurrent, task, physicalChannel, channelName, terminalConfig,
                         minimum, maximum, units, shuntLocation, externalShuntValue, customScaleName, channelList,
                         status);
 }
@@ -445,7 +459,7 @@ void MAPICreateAICurrentRMSChan(tTask* task, const tWideString& physicalChannel,
                                 tCurrentUnits units, tCurrentShuntResistorLocation shuntLocation,
                                 double externalShuntValue, const tWideString& customScaleName,
                                 tVector<tWideString>& channelList, tStatus2& status) {
-  createCurrentChannels("MAPICreateAICurrentRMSChan", kAICurrentRMS, task, physicalChannel, channelName,
+  createCurrentChannels("MAPICreateAICurrentRMSChan", kAICurrentRMS, nQZVYXA100::kUsageCurrentRMS, task, physicalChannel, channelName,
                         terminalConfig, minimum, maximum, units, shuntLocation, externalShuntValue, customScaleName,
                         channelList, status);
 }
@@ -591,7 +605,10 @@ void MAPICreateAIThrmcplChan(tTask* task, const tWideString& physicalChannel, co
   if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
   checkThermocouple(task, physicalChannel, minimum, maximum, units, type, cjcSource, cjcValue, cjcChannel, status);
   createAnalogChannels(kAITemperature, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum,
-                       maximum, units, 0.0, u"", channelList, status);
+                       maximum, units, 0.0, u"", channelList, status,
+                       {enumSetting(kAttributeAIMeasurementType, nQZVYXA100::kUsageThermocouple),
+                        enumSetting(kAttributeThermocoupleType, type), enumSetting(kAttributeCJCSource, cjcSource),
+                        realSetting(kAttributeCJCValue, cjcValue), textSetting(kAttributeCJCChannel, cjcChannel)});
 }
 
 void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -617,7 +634,11 @@ void MAPICreateAIRTDChan(tTask* task, const tWideString& physicalChannel, const 
   checkPositive(at, kAttributeRTDR0, r0, status);
   checkTemperatureRange(at, minimum, maximum, units, -200.0, 850.0, status);
   createAnalogChannels(kAITemperature, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum,
-                       units, 0.0, u"", channelList, status);
+                       units, 0.0, u"", channelList, status,
+                       {enumSetting(kAttributeAIMeasurementType, kUsageRTD), enumSetting(kAttributeRTDType, rtdType),
+                        enumSetting(kAttributeResistanceConfiguration, resistanceConfig),
+                        enumSetting(kAttributeExcitationSource, excitationSource),
+                        realSetting(kAttributeExcitationValue, excitationValue), realSetting(kAttributeRTDR0, r0)});
 }
 
 void MAPICreateAIResistanceChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -638,7 +659,11 @@ void MAPICreateAIResistanceChan(tTask* task, const tWideString& physicalChannel,
   checkEnumeration(physicalChannel, kAttributeExcitationSource, excitationSource, {kExcitationExternal}, status);
   checkPositive(physicalChannel, kAttributeExcitationValue, excitationValue, status);
   createAnalogChannels(kAIResistance, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum, units,
-                       excitationValue, customScaleName, channelList, status);
+                       excitationValue, customScaleName, channelList, status,
+                       {enumSetting(kAttributeAIMeasurementType, kUsageResistance),
+                        enumSetting(kAttributeResistanceConfiguration, resistanceConfig),
+                        enumSetting(kAttributeExcitationSource, excitationSource),
+                        realSetting(kAttributeExcitationValue, excitationValue)});
 }
 
 namespace {
@@ -661,6 +686,15 @@ void checkThermistor(const tWideString& at, double minimum, double maximum, int3
   checkTemperatureRange(at, minimum, maximum, units, -80.0, 150.0, status);
 }
 
+tChannelSettings thermistorSettings(int32_t usage, int32_t resistanceConfig, int32_t excitationSource,
+                                    double excitationValue, double a, double b, double c) {
+  return {enumSetting(kAttributeAIMeasurementType, usage),
+          enumSetting(kAttributeResistanceConfiguration, resistanceConfig),
+          enumSetting(kAttributeExcitationSource, excitationSource),
+          realSetting(kAttributeExcitationValue, excitationValue), realSetting(kAttributeThermistorA, a),
+          realSetting(kAttributeThermistorB, b), realSetting(kAttributeThermistorC, c)};
+}
+
 }  // namespace
 
 void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -678,7 +712,9 @@ void MAPICreateAIThrmstrChanIex(tTask* task, const tWideString& physicalChannel,
   checkThermistor(physicalChannel, minimum, maximum, units, resistanceConfig, excitationSource, excitationValue, a, b,
                   c, status);
   createAnalogChannels(kAITemperature, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum, maximum,
-                       units, 0.0, u"", channelList, status);
+                       units, 0.0, u"", channelList, status,
+                       thermistorSettings(nQZVYXA100::kUsageThermistorIex, resistanceConfig, excitationSource,
+                                          excitationValue, a, b, c));
 }
 
 void MAPICreateAIThrmstrChanVex(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -696,8 +732,11 @@ void MAPICreateAIThrmstrChanVex(tTask* task, const tWideString& physicalChannel,
   checkThermistor(physicalChannel, minimum, maximum, units, resistanceConfig, excitationSource, excitationValue, a, b,
                   c, status);
   checkPositive(physicalChannel, kAttributeThermistorR1, r1, status);
+  tChannelSettings settings = thermistorSettings(nQZVYXA100::kUsageThermistorVex, resistanceConfig, excitationSource,
+                                                 excitationValue, a, b, c);
+  settings.push_back(realSetting(kAttributeThermistorR1, r1));
   createAnalogChannels(kAITemperature, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum,
-                       maximum, units, 0.0, u"", channelList, status);
+                       maximum, units, 0.0, u"", channelList, status, settings);
 }
 
 void MAPICreateAIFreqVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
@@ -739,13 +778,16 @@ void MAPICreateAIFreqVoltageChan(tTask* task, const tWideString& physicalChannel
     }
   });
   createAnalogChannels(kAIFrequency, task, physicalChannel, channelName, nQZVYXA100::kTerminalDefault, minimum,
-                       maximum, units, 0.0, customScaleName, channelList, status);
+                       maximum, units, 0.0, customScaleName, channelList, status,
+                       {enumSetting(kAttributeAIMeasurementType, nQZVYXA100::kUsageFrequencyVoltage),
+                        realSetting(kAttributeFrequencyLevel, level),
+                        realSetting(kAttributeFrequencyHysteresis, hysteresis)});
 }
 
 void MAPICreateAOVoltageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
                              tTerminalConfiguration terminalConfig, double minimum, double maximum, tVoltageUnits units,
                              const tWideString& customScaleName, tVector<tWideString>& channelList, tStatus2& status) {
-  createVoltageChannels("MAPICreateAOVoltageChan", kAOVoltage, task, physicalChannel, channelName, terminalConfig,
+  createVoltageChannels("MAPICreateAOVoltageChan", kAOVoltage, nQZVYXA100::kUsageVoltage, task, physicalChannel, channelName, terminalConfig,
                         minimum, maximum, units, customScaleName, channelList, status);
 }
 

@@ -161,6 +161,13 @@ class tTaskModel {
   // The names of the channels the last creation made, and their text; used
   // only under the task's lock (channels.cpp).
   tChannelListCache channelListCache;
+  // The channels, for the attribute functions that run under the task's
+  // lock (attributeTransactions.cpp).
+  const tChannelList& channelsUnderTaskLock() const { return _channels; }
+  // The typed accessors' active-channel string and the channel names it
+  // selected last; used only under the task's lock (attributeTransactions.cpp).
+  tWideString activeChannelString;
+  tVector<tWideString> channelSelection;
 
  private:
   enum tRun { kIdle, kRunning, kAborted };

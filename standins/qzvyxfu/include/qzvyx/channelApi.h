@@ -104,6 +104,201 @@ enum tLineGrouping : int32_t {
   kLineGroupingForAll = 1,    // one channel for all lines
 };
 
+// The kinds of channel the generic creation makes.
+enum tChannelType : int32_t {
+  kChannelTypeAI = 10100,
+  kChannelTypeAO = 10102,
+  kChannelTypeDI = 10151,
+  kChannelTypeDO = 10153,
+  kChannelTypeCI = 10131,
+  kChannelTypeCO = 10132,
+  kChannelTypePower = 15985,
+};
+
+// What an analog channel measures or makes: the usage type of the generic
+// creation, kept as the channel's measurement or output type.
+enum tUsageType : int32_t {
+  kUsageVoltage = 10322,
+  kUsageCurrent = 10134,
+  kUsageFuncGen = 14750,  // outputs only
+  kUsageVoltageRMS = 16201,
+  kUsageCurrentRMS = 16202,
+  kUsageThermocouple = 16203,
+  kUsageRTD = 16204,
+  kUsageThermistorIex = 16205,
+  kUsageThermistorVex = 16206,
+  kUsageFrequencyVoltage = 16207,
+  kUsageResistance = 16208,
+  kUsageCharge = 16209,
+  kUsageAccel4WireDCVoltage = 16210,
+  kUsageAccelCharge = 16211,
+  kUsageStrainGage = 16212,
+  kUsageRosetteStrainGage = 16213,
+  kUsageForceBridge = 16214,
+  kUsagePressureBridge = 16215,
+  kUsageTorqueBridge = 16216,
+  kUsageVoltageWithExcit = 16217,
+  kUsageBridge = 16218,
+  kUsagePositionLVDT = 16219,
+  kUsagePositionRVDT = 16220,
+  kUsagePositionEddyCurrentProbe = 16221,
+  kUsageAccel = 16222,
+  kUsageVelocityIEPE = 16223,
+  kUsageForceIEPE = 16224,
+  kUsageSoundPressure = 16225,
+  kUsageTemperatureBuiltInSensor = 16226,
+};
+
+enum tChargeUnits : int32_t {
+  kChargeUnitsCoulombs = 16102,
+  kChargeUnitsPicoCoulombs = 16103,
+};
+
+enum tStrainUnits : int32_t {
+  kStrainUnitsStrain = 10299,
+};
+
+// How the gages of a strain bridge are wired.
+enum tStrainGageBridgeType : int32_t {
+  kStrainFullBridgeI = 10183,
+  kStrainFullBridgeII = 10184,
+  kStrainFullBridgeIII = 10185,
+  kStrainHalfBridgeI = 10188,
+  kStrainHalfBridgeII = 10189,
+  kStrainQuarterBridgeI = 10271,
+  kStrainQuarterBridgeII = 10272,
+};
+
+// How many arms of a bridge the sensor holds (the device completes the rest).
+enum tBridgeConfiguration : int32_t {
+  kBridgeFull = 10182,
+  kBridgeHalf = 10187,
+  kBridgeQuarter = 10192,
+  kBridgeNone = 10200,  // no bridge: voltage channels with excitation
+};
+
+enum tBridgeUnits : int32_t {
+  kBridgeUnitsMillivoltsPerVolt = 15896,
+  kBridgeUnitsVoltsPerVolt = 15897,
+};
+// The electrical side of a bridge sensor's scaling.
+enum tBridgeElectricalUnits : int32_t {
+  kBridgeElectricalMillivoltsPerVolt = 15896,
+  kBridgeElectricalVoltsPerVolt = 15897,
+};
+
+enum tForceUnits : int32_t {
+  kForceUnitsNewtons = 15876,
+  kForceUnitsPounds = 15877,
+};
+enum tPressureUnits : int32_t {
+  kPressureUnitsPascals = 15880,
+  kPressureUnitsPSI = 15881,
+};
+enum tTorqueUnits : int32_t {
+  kTorqueUnitsNewtonMeters = 15884,
+  kTorqueUnitsInchPounds = 15885,
+};
+// The physical side of a bridge sensor's scaling: any force, pressure or
+// torque unit.
+enum tBridgePhysicalUnits : int32_t {
+  kBridgePhysicalNewtons = 15876,
+  kBridgePhysicalPounds = 15877,
+  kBridgePhysicalPascals = 15880,
+  kBridgePhysicalPSI = 15881,
+  kBridgePhysicalNewtonMeters = 15884,
+  kBridgePhysicalInchPounds = 15885,
+};
+
+// How a bridge sensor's electrical value becomes a physical one.
+enum tBridgeScaleType : int32_t {
+  kBridgeScaleNone = 10447,
+  kBridgeScaleTwoPointLinear = 10448,
+  kBridgeScaleTable = 10449,
+  kBridgeScalePolynomial = 10450,
+};
+
+enum tStrainGageRosetteType : int32_t {
+  kRosetteRectangular = 15968,  // three gages at 0, 45 and 90 degrees
+  kRosetteDelta = 15969,        // three gages at 0, 60 and 120 degrees
+  kRosetteTee = 15970,          // two gages at 0 and 90 degrees
+};
+
+// What a rosette's calculated channel gives.
+enum tStrainGageRosetteMeasurementType : int32_t {
+  kRosettePrincipalStrain1 = 15971,
+  kRosettePrincipalStrain2 = 15972,
+  kRosettePrincipalStrainAngle = 15973,
+  kRosetteCartesianStrainX = 15974,
+  kRosetteCartesianStrainY = 15975,
+  kRosetteCartesianShearStrainXY = 15976,
+  kRosetteMaxShearStrain = 15977,
+  kRosetteMaxShearStrainAngle = 15978,
+};
+
+enum tLengthUnits : int32_t {
+  kLengthUnitsMeters = 10219,
+  kLengthUnitsInches = 10379,
+};
+enum tAngleUnits : int32_t {
+  kAngleUnitsDegrees = 10146,
+  kAngleUnitsRadians = 10273,
+};
+enum tLVDTSensitivityUnits : int32_t {
+  kLVDTMillivoltsPerVoltPerMillimeter = 12506,
+  kLVDTMillivoltsPerVoltPerMilliInch = 12505,
+};
+enum tRVDTSensitivityUnits : int32_t {
+  kRVDTMillivoltsPerVoltPerDegree = 12507,
+  kRVDTMillivoltsPerVoltPerRadian = 12508,
+};
+// How many wires carry an AC excitation.
+enum tACExcitWireMode : int32_t {
+  kACExcit4Wire = 4,
+  kACExcit5Wire = 5,
+  kACExcit6Wire = 6,
+};
+enum tEddyCurrentProxProbeSensitivityUnits : int32_t {
+  kEddyMillivoltsPerMillimeter = 14836,
+  kEddyMillivoltsPerMil = 14837,
+};
+
+enum tAccelUnits : int32_t {
+  kAccelUnitsG = 10186,
+  kAccelUnitsMetersPerSecondSquared = 12470,
+  kAccelUnitsInchesPerSecondSquared = 12471,
+};
+enum tAccelSensitivityUnits : int32_t {
+  kAccelMillivoltsPerG = 12509,
+  kAccelVoltsPerG = 12510,
+};
+enum tAccelChargeSensitivityUnits : int32_t {
+  kAccelPicoCoulombsPerG = 16099,
+  kAccelPicoCoulombsPerMetersPerSecondSquared = 16100,
+};
+enum tVelocityUnits : int32_t {
+  kVelocityMetersPerSecond = 15959,
+  kVelocityInchesPerSecond = 15960,
+};
+enum tVelocityIEPESensorSensitivityUnits : int32_t {
+  kVelocityMillivoltsPerMillimeterPerSecond = 15961,
+  kVelocityMillivoltsPerInchPerSecond = 15962,
+};
+enum tForceIEPESensorSensitivityUnits : int32_t {
+  kForceIEPEMillivoltsPerNewton = 15891,
+  kForceIEPEMillivoltsPerPound = 15892,
+};
+enum tSoundPressureUnits : int32_t {
+  kSoundPressurePascals = 10081,
+};
+
+enum tFuncGenType : int32_t {
+  kFuncGenSine = 14751,
+  kFuncGenTriangle = 14752,
+  kFuncGenSquare = 14753,
+  kFuncGenSawtooth = 14754,
+};
+
 }  // namespace nQZVYXA100
 
 namespace nQZMSAI100 {
@@ -129,9 +324,10 @@ inline constexpr int32_t kErrorChannelNameCount = -201152;     // names and chan
 inline constexpr int32_t kErrorScaleNotFound = -201153;        // no custom scale of that name
 inline constexpr int32_t kErrorInvalidRange = -201154;         // a minimum not below its maximum
 
-// Channel attribute identifiers the refusals name.
+// Channel attribute identifiers: the attributes each channel holds (rows of
+// codegen/attributeCatalogue.tsv), which the refusals name.
 inline constexpr uint32_t kAttributePhysicalChannel = 0x18F5;
-inline constexpr uint32_t kAttributeChannelName = 0x1276;
+inline constexpr uint32_t kAttributeChannelName = 0x3E00;
 inline constexpr uint32_t kAttributeAIMinimum = 0x17DE;
 inline constexpr uint32_t kAttributeAIMaximum = 0x17DD;
 inline constexpr uint32_t kAttributeAOMinimum = 0x1187;
@@ -164,6 +360,66 @@ inline constexpr uint32_t kAttributeFrequencyLevel = 0x0801;
 inline constexpr uint32_t kAttributeFrequencyHysteresis = 0x0802;
 inline constexpr uint32_t kAttributeExternalShuntResistorValue = 0x17F3;
 inline constexpr uint32_t kAttributeCustomScaleName = 0x17E0;
+inline constexpr uint32_t kAttributeChannelType = 0x187F;
+inline constexpr uint32_t kAttributeAIMeasurementType = 0x0695;
+inline constexpr uint32_t kAttributeAOOutputType = 0x1108;
+inline constexpr uint32_t kAttributeAOCurrentUnits = 0x1109;
+inline constexpr uint32_t kAttributeAOCustomScaleName = 0x3E01;
+inline constexpr uint32_t kAttributeFuncGenType = 0x2A18;
+inline constexpr uint32_t kAttributeFuncGenFrequency = 0x3E02;
+inline constexpr uint32_t kAttributeFuncGenAmplitude = 0x3E03;
+inline constexpr uint32_t kAttributeFuncGenOffset = 0x3E04;
+inline constexpr uint32_t kAttributeChargeUnits = 0x3112;
+inline constexpr uint32_t kAttributeStrainUnits = 0x0981;
+inline constexpr uint32_t kAttributeStrainGageConfiguration = 0x0982;
+inline constexpr uint32_t kAttributeGageFactor = 0x3E06;
+inline constexpr uint32_t kAttributePoissonRatio = 0x3E07;
+inline constexpr uint32_t kAttributeBridgeNominalResistance = 0x3E09;
+inline constexpr uint32_t kAttributeLeadWireResistance = 0x3E0A;
+inline constexpr uint32_t kAttributeBridgeInitialVoltage = 0x3E0B;
+inline constexpr uint32_t kAttributeBridgeConfiguration = 0x0087;
+inline constexpr uint32_t kAttributeBridgeUnits = 0x2F92;
+inline constexpr uint32_t kAttributeRosetteType = 0x2FFE;
+inline constexpr uint32_t kAttributeRosetteGageOrientation = 0x3E0C;
+inline constexpr uint32_t kAttributeRosetteMeasurementTypes = 0x3E0D;
+inline constexpr uint32_t kAttributeForceUnits = 0x2F75;
+inline constexpr uint32_t kAttributePressureUnits = 0x2F76;
+inline constexpr uint32_t kAttributeTorqueUnits = 0x2F77;
+inline constexpr uint32_t kAttributeBridgeScaleType = 0x3E0E;
+inline constexpr uint32_t kAttributeBridgeElectricalUnits = 0x2F87;
+inline constexpr uint32_t kAttributeBridgePhysicalUnits = 0x2F88;
+inline constexpr uint32_t kAttributeTwoPointFirstElectrical = 0x3E0F;
+inline constexpr uint32_t kAttributeTwoPointSecondElectrical = 0x3E10;
+inline constexpr uint32_t kAttributeTwoPointFirstPhysical = 0x3E11;
+inline constexpr uint32_t kAttributeTwoPointSecondPhysical = 0x3E12;
+inline constexpr uint32_t kAttributeTableElectricalValues = 0x3E13;
+inline constexpr uint32_t kAttributeTablePhysicalValues = 0x3E14;
+inline constexpr uint32_t kAttributePolynomialForward = 0x3E15;
+inline constexpr uint32_t kAttributePolynomialReverse = 0x3E16;
+inline constexpr uint32_t kAttributeUseExcitationForScaling = 0x3E17;
+inline constexpr uint32_t kAttributeExcitationFrequency = 0x3E1A;
+inline constexpr uint32_t kAttributeACExcitWireMode = 0x18CD;
+inline constexpr uint32_t kAttributeLVDTUnits = 0x0910;
+inline constexpr uint32_t kAttributeLVDTSensitivityUnits = 0x219A;
+inline constexpr uint32_t kAttributeLVDTSensitivity = 0x3E18;
+inline constexpr uint32_t kAttributeRVDTUnits = 0x0877;
+inline constexpr uint32_t kAttributeRVDTSensitivityUnits = 0x219B;
+inline constexpr uint32_t kAttributeRVDTSensitivity = 0x3E19;
+inline constexpr uint32_t kAttributeEddyUnits = 0x2AC0;
+inline constexpr uint32_t kAttributeEddySensitivityUnits = 0x2ABF;
+inline constexpr uint32_t kAttributeEddySensitivity = 0x3E1B;
+inline constexpr uint32_t kAttributeAccelUnits = 0x0673;
+inline constexpr uint32_t kAttributeAccelSensitivityUnits = 0x219C;
+inline constexpr uint32_t kAttributeAccelChargeSensitivityUnits = 0x3114;
+inline constexpr uint32_t kAttributeAccelSensitivity = 0x3E1C;
+inline constexpr uint32_t kAttributeVelocityUnits = 0x2FF4;
+inline constexpr uint32_t kAttributeVelocitySensitivityUnits = 0x2FF7;
+inline constexpr uint32_t kAttributeVelocitySensitivity = 0x3E1D;
+inline constexpr uint32_t kAttributeForceIEPESensitivityUnits = 0x2F81;
+inline constexpr uint32_t kAttributeForceIEPESensitivity = 0x3E1E;
+inline constexpr uint32_t kAttributeSoundPressureUnits = 0x1528;
+inline constexpr uint32_t kAttributeMicrophoneSensitivity = 0x3E1F;
+inline constexpr uint32_t kAttributeMaxSoundPressureLevel = 0x3E20;
 
 // A task's cache of channel lists. Creation fills the list for
 // initialization with the names of the channels it made; the caller then
