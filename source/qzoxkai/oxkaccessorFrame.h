@@ -150,13 +150,13 @@ struct tBoolKind {
     if (value) d.scalar("*paramValue", *value, kTraceBool);
   }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint32_t local = 0;
     worker(task, names, id, local, status);
     value = local != 0 ? 1 : 0;
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     const uint32_t local = value != 0 ? 1 : 0;
     worker(task, names, id, local, status);
@@ -174,11 +174,11 @@ struct tScalarKind {
     if (value) d.scalar("*paramValue", *value, TraceType);
   }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     worker(task, names, id, value, status);
   }
   template <class Names, class Worker, class Worker64>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker,
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker,
                   Worker64 worker64) {
     worker(task, names, id, value, status);
     if (!retryAs64Bit(status)) return;
@@ -187,12 +187,12 @@ struct tScalarKind {
     narrowTo32(wide, value, status);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     worker(task, names, id, value, status);
   }
   template <class Names, class Worker, class Worker64>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker, Worker64 worker64) {
     worker(task, names, id, value, status);
     if (!retryAs64Bit(status)) return;
@@ -212,13 +212,13 @@ struct tU32U64Kind {
     if (value) d.scalar("*paramValue", *value, kTraceU32);
   }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint64_t wide = 0;
     worker(task, names, id, wide, status);
     value = uint32_t(wide);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     const uint64_t wide = value;
     worker(task, names, id, wide, status);
@@ -234,13 +234,13 @@ struct tF64U64Kind {
     if (value) d.scalar("*paramValue", *value, kTraceF64);
   }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint64_t wide = 0;
     worker(task, names, id, wide, status);
     nQZMSAI100::u64_convertToF64(wide, &value, status);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     uint64_t wide = 0;
     nQZMSAI100::f64_convertToU64(value, &wide, status);
@@ -257,14 +257,14 @@ struct tTextKind {
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) { d.text("paramValue", value ? *value : nullptr); }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     tAttributeWString text;
     worker(task, names, id, text, status);
     if (status.isFatal()) return emptyText(&value);
     writeText(text.view(), value, status);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     tAttributeWString text;
     readFilteredText(value, text, status);
@@ -280,7 +280,7 @@ struct tNameListTextKind {
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) { d.text("paramValue", value ? *value : nullptr); }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     tWStringVector list;
     worker(task, names, id, list, status);
     std::u16string text;
@@ -289,7 +289,7 @@ struct tNameListTextKind {
     writeText(text, value, status);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     tAttributeWString text;
     readFilteredText(value, text, status);
@@ -316,7 +316,7 @@ struct tNumericVectorKind {
     d.arraySizes("paramValue", tTraceDescriptors::hostArraySizes(array), 1);
   }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     nQZPAL100::tVector<E> vector;
     worker(task, names, id, vector, status);
     if (status.isFatal()) return emptyNumericArray(&value);
@@ -328,7 +328,7 @@ struct tNumericVectorKind {
       convertI32VectorToHostArray(elements, &value, bridge);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     nQZPAL100::tVector<E> vector;
     readHostArray(value, vector, status);
@@ -348,10 +348,18 @@ struct tStringArrayKind {
     d.stringArray("paramValue", value ? reinterpret_cast<UHandle>(*value) : nullptr);
   }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     tWStringVector list;
     worker(task, names, id, list, status);
     writeNames(list, value, status);
+  }
+  // The names as the host gives them: not white-space filtered.
+  template <class Names, class Worker>
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+                  Worker worker) {
+    tWStringVector list;
+    readNames(value, list, status);
+    if (status.isNotFatal()) worker(task, names, id, list, status);
   }
   static void clearAfterFailure(tHost& value) {
     resizeHostStringArray(reinterpret_cast<tHostStringArrayHandle*>(&value), 0);
@@ -360,6 +368,7 @@ struct tStringArrayKind {
  private:
   // The names into the caller's array; an empty array after an error.
   static void writeNames(const tWStringVector& names, tHost& array, tStatus2& status);
+  static void readNames(const tHost& array, tWStringVector& names, tStatus2& status);
 };
 
 // Runs `work`, and reports storage that a standard container could not get
