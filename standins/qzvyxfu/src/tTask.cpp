@@ -2,6 +2,9 @@
 
 #include <qzvyx/iTaskRegistrar.h>
 
+#include <limits>
+
+#include "reader.h"
 #include "taskModel.h"
 #include "taskRegistry.h"
 
@@ -10,9 +13,23 @@ namespace nQZMSAI100 {
 iWaitForNextSampleClockExpert::~iWaitForNextSampleClockExpert() = default;
 iTaskRegistrar::~iTaskRegistrar() = default;
 
-tTask::tTask(tWideString name, tTaskModel* model) : _name(std::move(name)), _model(model) { model->setOwner(this); }
+tTask::tTask(tWideString name, tTaskModel* model)
+    : _name(std::move(name)),
+      _model(model),
+      _reader(nullptr),
+      _cachedReadTimeout(std::numeric_limits<double>::quiet_NaN()),
+      _waveformAttributeMode(kWaveformAttributesTiming),
+      _readAllAvailableSamples(0) {
+  model->setOwner(this);
+  _reader = newTaskReader(*this);  // its attributes belong to the model's
+}
 
-tTask::~tTask() { deleteTaskModel(_model); }
+tTask::~tTask() {
+  deleteTaskReader(_reader);
+  deleteTaskModel(_model);
+}
+
+iTaskReader* tTask::getReader() const { return _model->hasInputChannels() ? _reader : nullptr; }
 
 void tTask::abort(tStatus2& status) {
   if (status.isNotFatal()) _model->abort(status);

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include <qzvyx/iTaskReader.h>
 #include <qzvyx/timingAttributes.h>
 
 #include "attributeValueAccess.h"
@@ -233,12 +234,12 @@ iAttribute* getReadAttributePtr(tTask& task, tAttributeID attributeID, tStatus2&
   if (status.isFatal()) return nullptr;
   tTaskUse use(&task, status);
   if (!use || !use.model().prepareAttributeUse(status)) return nullptr;
-  if (!use.model().hasChannelsOfDirection(false)) {
+  iTaskReader* reader = task.getReader();
+  if (!reader) {
     setError(status, kErrorNoReaderOrWriter, kFile, __LINE__);
     return nullptr;
   }
-  (void)attributeID;
-  return nullptr;
+  return reader->getAttribute(attributeID, status);
 }
 
 }  // namespace nQZMSAI100

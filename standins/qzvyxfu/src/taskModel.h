@@ -156,6 +156,29 @@ class tTaskModel {
   // (-50352) when it cannot be made. Used under the task's lock.
   tAttributeOwner* deviceAttributes(const tWideString& device, tStatus2& status);
   tAttributeOwner* writerAttributes(tStatus2& status);
+  // --- Reading (readerRun.cpp) ---
+  // The task's current run (or its last one) as a read sees it.
+  struct tRunView {
+    uint64_t run = 0;       // counts the task's runs; 0 before the first
+    uint64_t aborts = 0;    // counts aborts and the destroy
+    bool running = false;   // started and not stopped or aborted (a finite run stays so when done)
+    bool destroyed = false;
+    bool timed = false;     // paced by a clock; false: samples on demand
+    bool finite = false;
+    double rate = 0.0;      // samples per second of a timed run
+    uint64_t samples = 0;   // per channel, of a finite run
+    tClock::time_point startedAt{};
+    tClock::time_point stoppedAt = tClock::time_point::max();
+    std::chrono::system_clock::time_point startedAtWall{};
+  };
+  tRunView runView() const;
+  // Blocks until the run `run` has acquired `samples` samples per channel,
+  // the run has ended, a new one has begun, the task has been aborted (its
+  // count has moved past `aborts`) or destroyed, or `deadline` has passed;
+  // gives the run as it is then.
+  tRunView waitForSamples(uint64_t run, uint64_t aborts, uint64_t samples, tClock::time_point deadline);
+  // Whether the task has channels that a reader reads.
+  bool hasInputChannels() const;
 
   // --- Channel creation ---
   // The names of the channels the last creation made, and their text; used

@@ -284,3 +284,68 @@ QZVYXFU_API nQZMSAI100::tAttributeOwner* deviceAttributeOwner(nQZMSAI100::tTask*
 QZVYXFU_API void resetCapabilities();
 
 }  // namespace qzvyxTesting
+
+// --- Reading ---
+
+#include <limits>
+
+#include <qzvyx/iTaskReader.h>
+
+namespace qzvyxTesting {
+
+// The circular buffer of a continuous run of the task, in samples per
+// channel: what it is now, and a size to take instead of the default (0:
+// the default again, which follows the rate: 1000 up to 100 S/s, 10000 up
+// to 10 kS/s, 100000 up to 1 MS/s, else 1000000). False for a task that is
+// not live.
+QZVYXFU_API bool setReadBufferSize(nQZMSAI100::tTask* task, uint64_t samples);
+QZVYXFU_API uint64_t readBufferSize(nQZMSAI100::tTask* task);
+
+// One sample as the task's reader delivers it: channel `channelIndex` of the
+// sample class (in the task's channel order), the run's sample `sample`, in
+// `format`, written to `element` (getScaledDataWidth elements of the
+// format's type). False for a task that is not live, a channel it lacks or a
+// format the channel cannot give.
+QZVYXFU_API bool expectedSample(nQZMSAI100::tTask* task, uint32_t sampleClass, uint32_t channelIndex,
+                                uint64_t sample, nQZMSRL100::tScaledDataFormat format, void* element);
+// The scaled value of an analog input (NaN when there is none).
+inline double expectedScaledValue(nQZMSAI100::tTask* task, uint32_t channelIndex, uint64_t sample) {
+  double value = std::numeric_limits<double>::quiet_NaN();
+  expectedSample(task, nQZMSAI100::kSampleClassAnalog, channelIndex, sample, nQZMSRL100::iScaler::kScaledF64, &value);
+  return value;
+}
+// The device code of an analog input in an unscaled format (5: 16-bit, 6
+// and 7: 32-bit, 7 as unsigned); 0 when there is none.
+inline int64_t expectedUnscaledValue(nQZMSAI100::tTask* task, uint32_t channelIndex, uint64_t sample,
+                                     nQZMSRL100::tScaledDataFormat format) {
+  int16_t code16 = 0;
+  int32_t code32 = 0;
+  uint32_t codeU32 = 0;
+  void* element = format == nQZMSRL100::iScaler::kScaledUnscaledI16 ? static_cast<void*>(&code16)
+                  : format == nQZMSRL100::iScaler::kScaledUnscaledI32 ? static_cast<void*>(&code32)
+                                                                      : static_cast<void*>(&codeU32);
+  if (!expectedSample(task, nQZMSAI100::kSampleClassAnalog, channelIndex, sample, format, element)) return 0;
+  return format == nQZMSRL100::iScaler::kScaledUnscaledI16   ? code16
+         : format == nQZMSRL100::iScaler::kScaledUnscaledI32 ? code32
+                                                             : int64_t(codeU32);
+}
+// The states (0 or 1) of a digital channel's lines at a sample, its first
+// line first; empty when there is none.
+inline std::vector<uint8_t> expectedLineStates(nQZMSAI100::tTask* task, uint32_t channelIndex, uint64_t sample) {
+  std::vector<uint8_t> states(64);
+  if (!expectedSample(task, nQZMSAI100::kSampleClassDigital, channelIndex, sample,
+                      nQZMSRL100::iScaler::kScaledDigitalWaveform, states.data()))
+    return {};
+  nQZMDBG100::tStatus2 status;
+  nQZMSAI100::iTaskReader* reader = task->getReader();
+  states.resize(reader ? reader->getScaledDataWidth(nQZMSAI100::kSampleClassDigital, channelIndex,
+                                                    nQZMSRL100::iScaler::kScaledDigitalWaveform, status)
+                       : 0);
+  return states;
+}
+// The time of the run's sample `sample` (a read's t0 when it is the read's
+// first): the run's start plus (sample + 1) / rate. False for a task that
+// is not live or has not run on a clock.
+QZVYXFU_API bool expectedSampleTime(nQZMSAI100::tTask* task, uint64_t sample, nQZMSAI100::tSSTimeAbsolute& time);
+
+}  // namespace qzvyxTesting

@@ -14,12 +14,15 @@
 #include <cstdint>
 #include <string>
 
+#include <qzpal/tVector.h>
 #include <qzvyx/qzvyx.h>
 
 namespace nQZMSAI100 {
 
 using nQZMDBG100::tWideString;
 class tTaskModel;
+class iTaskReader;
+class tTaskReader;
 
 // An absolute time: seconds since 1970-01-01 00:00 UTC in 64.64 fixed point,
 // the unsigned fraction first. As four 32-bit words (t1 to t4) the weights
@@ -85,6 +88,26 @@ class QZVYXFU_API tTask {
   // The framework's state of the task.
   tTaskModel& model() const { return *_model; }
 
+  // --- Reading (iTaskReader.h) ---
+  // The task's reader; null while the task has no input channels.
+  iTaskReader* getReader() const;
+  // The read timeout the library last wrote to the reader's attribute 0x1224.
+  // It starts as NaN, which no timeout equals, and becomes NaN again whenever
+  // that attribute is committed by anyone, so that the library's next read
+  // writes its timeout again.
+  double& cachedReadTimeout() { return _cachedReadTimeout; }
+  // The library's copies of the read attributes 0x1225 (waveform-attribute
+  // mode) and 0x1215 (read all available), set after each change it makes to
+  // them; they start at the attributes' defaults.
+  int32_t& waveformAttributeMode() { return _waveformAttributeMode; }
+  uint32_t& readAllAvailableSamples() { return _readAllAvailableSamples; }
+  // The per-channel data addresses of the library's last analog and digital
+  // waveform reads, kept for reuse from read to read.
+  nQZPAL100::tVector<void*>& analogWaveformBufferList() { return _analogWaveformBuffers; }
+  nQZPAL100::tVector<void*>& digitalWaveformBufferList() { return _digitalWaveformBuffers; }
+  // The framework's reader object, also while the task has no input channels.
+  tTaskReader& readerObject() const { return *_reader; }
+
  private:
   friend struct tTaskLifetime;
   tTask(tWideString name, tTaskModel* model);
@@ -92,6 +115,12 @@ class QZVYXFU_API tTask {
 
   tWideString _name;  // settled before the task becomes live, never changed after
   tTaskModel* const _model;
+  tTaskReader* _reader;
+  double _cachedReadTimeout;
+  int32_t _waveformAttributeMode;
+  uint32_t _readAllAvailableSamples;
+  nQZPAL100::tVector<void*> _analogWaveformBuffers;
+  nQZPAL100::tVector<void*> _digitalWaveformBuffers;
 };
 
 }  // namespace nQZMSAI100

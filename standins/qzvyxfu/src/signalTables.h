@@ -1,0 +1,60 @@
+// The simulated signals of input channels: every analog input delivers a
+// sine of its own step and phase inside its channel's range, every digital
+// line a deterministic bit pattern, every counter input a count. A sample is
+// named by its index in the run, so a channel's data do not depend on how
+// it is read.
+//
+// Analog samples come from a per-channel table of one period (kSignalTableSize
+// entries) of its scaled values and of the device codes that stand for them,
+// so a block of samples costs a table lookup per sample.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <qzvyx/taskSettings.h>
+
+namespace nQZMSAI100 {
+
+inline constexpr uint32_t kSignalTableSize = 4096;  // a power of two
+
+struct tSignal {
+  // Analog: value(k) = values[(phase + k * step) mod table size].
+  uint32_t step = 1;
+  uint32_t phase = 0;
+  std::vector<double> values;
+  std::vector<int16_t> codes16;  // value / fullScale * 32767, rounded
+  std::vector<int32_t> codes32;  // value / fullScale * 2147483647, rounded
+  double fullScale = 10.0;       // the larger magnitude of the channel's range
+  // Digital: each line's bit of its port's pattern, pattern(k) = k + port * 37.
+  std::vector<uint32_t> lineBits;
+  std::vector<uint32_t> linePorts;
+
+  size_t index(uint64_t k) const { return size_t((phase + k * step) & (kSignalTableSize - 1)); }
+};
+
+// The signal of a channel; throws std::bad_alloc.
+tSignal makeSignal(const tChannel& channel);
+
+inline double analogValue(const tSignal& s, uint64_t k) { return s.values[s.index(k)]; }
+inline int16_t analogCode16(const tSignal& s, uint64_t k) { return s.codes16[s.index(k)]; }
+inline int32_t analogCode32(const tSignal& s, uint64_t k) { return s.codes32[s.index(k)]; }
+inline uint8_t lineState(const tSignal& s, size_t line, uint64_t k) {
+  return uint8_t(((k + uint64_t(s.linePorts[line]) * 37u) >> s.lineBits[line]) & 1u);
+}
+// The channel's lines as the bits of a port value, its first line lowest.
+inline uint32_t portValue(const tSignal& s, uint64_t k) {
+  uint32_t value = 0;
+  for (size_t line = 0; line < s.lineBits.size() && line < 32; ++line) value |= uint32_t(lineState(s, line, k)) << line;
+  return value;
+}
+// A counter's count, and the pulse measurements of its pulse kinds.
+inline uint32_t counterCount(uint64_t k) { return uint32_t(k + 1); }
+inline double counterFrequency(uint64_t k) { return 1000.0 + double(k % 10); }
+inline double counterDutyCycle(uint64_t k) { return 0.25 + 0.05 * double(k % 10); }
+inline double counterHighTime(uint64_t k) { return 0.001 * double(1 + k % 4); }
+inline double counterLowTime(uint64_t k) { return 0.002 * double(1 + k % 3); }
+inline uint32_t counterHighTicks(uint64_t k) { return uint32_t(100 + k % 10); }
+inline uint32_t counterLowTicks(uint64_t k) { return uint32_t(200 + k % 7); }
+
+}  // namespace nQZMSAI100

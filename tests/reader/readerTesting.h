@@ -1,0 +1,116 @@
+// What the reader's tests share: a small scaling strategy in the three
+// layouts (interleaved, one row per channel, one buffer per channel) over a
+// test's own buffer, and tasks clocked as a test asks.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include <qzvyx/iTaskReader.h>
+#include <qzvyx/scalingStrategy.h>
+
+#include "driverTesting.h"
+
+namespace readerTesting {
+
+using namespace driverTesting;
+using nQZMSRL100::iScaler;
+using nQZMSRL100::tScaledDataFormat;
+
+enum class tLayout { kInterleaved, kRows, kBufferPerChannel };
+
+// Lays samples out as the library's strategies do, with elements of
+// `elementBytes` (or the channels' width for formats 16 to 22), and records
+// what the reader asked of it.
+class tTestStrategy final : public nQZMSRL100::tScalingStrategy {
+ public:
+  tTestStrategy(tScaledDataFormat format, tLayout layout, void* destination, uint32_t elementBytes)
+      : tScalingStrategy(format), _layout(layout), _destination(destination), _elementBytes(elementBytes) {}
+  // The buffers of the buffer-per-channel layout.
+  std::vector<void*> buffers;
+
+  int scaleCalls = 0;
+  int endCalls = 0;
+  uint64_t endLaidOut = 0, endActual = 0;
+
+  void scale(uint64_t rowLength, uint64_t firstSample, void* context, uint64_t& valueA, uint64_t& valueB, void*,
+             tStatus2& status) override {
+    ++scaleCalls;
+    const size_t n = getChannelIDs().size();
+    uint32_t width = iScaler::isWidthFormat(scaledDataFormat) ? _getMaximumScaledDataWidth(status) : _elementBytes;
+    auto* base = static_cast<uint8_t*>(_destination);
+    for (size_t k = 0; k < n; ++k) {
+      iScaler* scaler = getChannelScaler(k);
+      if (!scaler) continue;
+      switch (_layout) {
+        case tLayout::kInterleaved:
+          scaler->scale(base + (firstSample * n + k) * width, uint32_t(n * width), valueA, valueB, 0, context,
+                        scaledDataFormat, status);
+          break;
+        case tLayout::kRows:
+          scaler->scale(base + (k * rowLength + firstSample) * width, width, valueA, valueB, 0, context,
+                        scaledDataFormat, status);
+          break;
+        case tLayout::kBufferPerChannel: {
+          uint32_t own = iScaler::isWidthFormat(scaledDataFormat) ? scaler->getScaledDataWidth(scaledDataFormat, status)
+                                                                  : _elementBytes;
+          scaler->scale(static_cast<uint8_t*>(buffers.at(k)) + firstSample * own, own, valueA, valueB, 0, context,
+                        scaledDataFormat, status);
+          break;
+        }
+      }
+    }
+  }
+  void endScaling(uint64_t laidOut, uint64_t actual, tStatus2& status) override {
+    ++endCalls;
+    endLaidOut = laidOut;
+    endActual = actual;
+    if (_layout != tLayout::kRows || actual == 0 || actual >= laidOut) return;
+    uint32_t width = iScaler::isWidthFormat(scaledDataFormat) ? _getMaximumScaledDataWidth(status) : _elementBytes;
+    auto* base = static_cast<uint8_t*>(_destination);
+    for (size_t k = 1; k < getChannelIDs().size(); ++k)
+      std::memmove(base + k * actual * width, base + k * laidOut * width, actual * width);
+  }
+
+ private:
+  tLayout _layout;
+  void* _destination;
+  uint32_t _elementBytes;
+};
+
+class ReaderTest : public DriverTest {
+ protected:
+  // A task of the channels, clocked at `rate` (0: on demand) for `samples`
+  // per channel (0: continuously).
+  tTask* clockedTask(const std::u16string& channels, double rate, uint64_t samples) {
+    tTask* task = makeTask(channels);
+    if (task && rate > 0) {
+      tStatus2 status;
+      MAPICfgSampClkTiming(task, u"", rate, kEdgeRising, samples ? kAcquisitionFinite : kAcquisitionContinuous,
+                           samples ? samples : 1000, status);
+      EXPECT_TRUE(status.isOK()) << status.getCode();
+    }
+    return task;
+  }
+  static iTaskReader* readerOf(tTask* task) { return task ? task->getReader() : nullptr; }
+  // Sets the reader's read timeout (attribute 0x1224) in seconds.
+  static void setTimeout(tTask* task, double seconds) {
+    tStatus2 status;
+    auto* attribute = nQZORB100::orbCast<nQZMEL200::tAttribute<double>>(
+        readerOf(task)->getAttribute(kAttributeReadTimeout, status));
+    ASSERT_NE(attribute, nullptr);
+    attribute->desiredValue = attribute->coercedValue = seconds;
+  }
+  // Reads f64 samples of every analog channel, interleaved.
+  static int32_t readF64(tTask* task, uint64_t samples, std::vector<double>& data, uint64_t& read) {
+    tStatus2 status;
+    uint32_t channels = readerOf(task)->getNumberOfChannels(kSampleClassAnalog, status);
+    data.assign(size_t(channels * samples), -999.0);
+    tTestStrategy strategy(iScaler::kScaledF64, tLayout::kInterleaved, data.data(), 8);
+    read = 77;
+    readerOf(task)->read(kSampleClassAnalog, samples, &strategy, &read, nullptr, status);
+    return status.getCode();
+  }
+};
+
+}  // namespace readerTesting
