@@ -56,33 +56,6 @@ bool setLeavesUnchanged(const A& attribute, const typename A::value_type& value)
          attributeValuesEqual(attribute.desiredValue, value);
 }
 
-template <class A, class Set>
-void setDeviceAttribute(tTask& task, tAttributeID attributeID, const typename A::value_type& value, tStatus2& status,
-                        Set set) {
-  tAttributePtrList attributes;
-  nQZMSAI100::getDeviceAttributePtrVtr(task, attributeID, attributes, status);
-  bool changed = false;
-  for (size_t i = 0; i < attributes.size() && status.isNotFatal(); ++i) {
-    A* attribute = castToAttribute<A>(attributes[i], status);
-    if (!attribute) break;
-    if (!setLeavesUnchanged(*attribute, value)) changed = set(*attribute, value, status) != 0 || changed;
-  }
-  if (changed) markNotVerifiedMerged(task, status);
-}
-
-template <class A>
-void resetDeviceAttribute(tTask& task, tAttributeID attributeID, tStatus2& status) {
-  tAttributePtrList attributes;
-  nQZMSAI100::getDeviceAttributePtrVtr(task, attributeID, attributes, status);
-  bool changed = false;
-  for (size_t i = 0; i < attributes.size() && status.isNotFatal(); ++i) {
-    A* attribute = castToAttribute<A>(attributes[i], status);
-    if (!attribute) break;
-    changed = resetAttributeCommitted(*attribute, status) != 0 || changed;
-  }
-  if (changed) markNotVerifiedMerged(task, status);
-}
-
 // Attaches the framework's text naming the device at `position` to the
 // status's description; a failure to get it is dropped.
 void addDeviceContext(tTask& task, tAttributeID attributeID, const tDeviceNameList& devices, size_t position,
@@ -94,34 +67,49 @@ void addDeviceContext(tTask& task, tAttributeID attributeID, const tDeviceNameLi
     addErrorContextToDescription(status.getDescription(), context);
 }
 
-template <class A, class Set>
-void setDeviceMultiAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
-                             const typename A::value_type& value, tStatus2& status, Set set) {
+// How a change walks the devices' attributes.
+enum class tScope {
+  kEveryDevice,     // the task's every device; the task marked on a status of its own
+  kListedSet,       // the listed devices; a failed set names its device
+  kListedReset,     // the listed devices
+};
+
+// Changes the attribute of each device in turn through `change` (nonzero
+// when it changed), up to the first error, and marks the task not verified
+// once when any changed.
+template <class A, class Change>
+void changeDevices(tTask& task, const tDeviceNameList* devices, tScope scope, tAttributeID attributeID,
+                   tStatus2& status, Change change) {
   tAttributePtrList attributes;
-  nQZMSAI100::getDeviceMultiAttributeList(task, attributeID, devices, attributes, status);
+  if (scope == tScope::kEveryDevice)
+    nQZMSAI100::getDeviceAttributePtrVtr(task, attributeID, attributes, status);
+  else
+    nQZMSAI100::getDeviceMultiAttributeList(task, attributeID, *devices, attributes, status);
   bool changed = false;
   for (size_t i = 0; i < attributes.size() && status.isNotFatal(); ++i) {
     A* attribute = castToAttribute<A>(attributes[i], status);
     if (!attribute) break;
-    if (setLeavesUnchanged(*attribute, value)) continue;
-    changed = set(*attribute, value, status) != 0 || changed;
-    if (status.isFatal()) addDeviceContext(task, attributeID, devices, i, status);
+    changed = change(*attribute, status) != 0 || changed;
+    if (scope == tScope::kListedSet && status.isFatal()) addDeviceContext(task, attributeID, *devices, i, status);
   }
-  if (changed) nQZMSAI100::setAttributeStateNotVerified(task, status);
+  if (!changed) return;
+  if (scope == tScope::kEveryDevice)
+    markNotVerifiedMerged(task, status);
+  else
+    nQZMSAI100::setAttributeStateNotVerified(task, status);
+}
+
+// The set: entries that already hold the value are left alone.
+template <class A, class Set>
+auto setUnlessHeld(const typename A::value_type& value, Set set) {
+  return [&value, set](A& attribute, tStatus2& status) -> uint32_t {
+    return setLeavesUnchanged(attribute, value) ? 0 : set(attribute, value, status);
+  };
 }
 
 template <class A>
-void resetDeviceMultiAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
-                               tStatus2& status) {
-  tAttributePtrList attributes;
-  nQZMSAI100::getDeviceMultiAttributeList(task, attributeID, devices, attributes, status);
-  bool changed = false;
-  for (size_t i = 0; i < attributes.size() && status.isNotFatal(); ++i) {
-    A* attribute = castToAttribute<A>(attributes[i], status);
-    if (!attribute) break;
-    changed = resetAttributeCommitted(*attribute, status) != 0 || changed;
-  }
-  if (changed) nQZMSAI100::setAttributeStateNotVerified(task, status);
+uint32_t resetEntry(A& attribute, tStatus2& status) {
+  return resetAttributeCommitted(attribute, status);
 }
 
 }  // namespace
@@ -133,11 +121,11 @@ void resetDeviceMultiAttribute(tTask& task, const tDeviceNameList& devices, tAtt
   }                                                                                                                \
   void setDeviceAttribute##Suffix(tTask& task, tAttributeID attributeID, const A::value_type& value,               \
                                   tStatus2& status) {                                                              \
-    setDeviceAttribute<A>(task, attributeID, value, status,                                                        \
-                          [](A& a, const A::value_type& v, tStatus2& s) { return setCall; });                      \
+    changeDevices<A>(task, nullptr, tScope::kEveryDevice, attributeID, status,                                     \
+                     setUnlessHeld<A>(value, [](A& a, const A::value_type& v, tStatus2& s) { return setCall; }));   \
   }                                                                                                                \
   void resetDeviceAttribute##Suffix(tTask& task, tAttributeID attributeID, tStatus2& status) {                     \
-    resetDeviceAttribute<A>(task, attributeID, status);                                                            \
+    changeDevices<A>(task, nullptr, tScope::kEveryDevice, attributeID, status, &resetEntry<A>);                    \
   }
 
 QZOXKAI_DEVICE_MEMBER(U32, tU32Attribute, setAttributeU32Committed(a, v, s))
@@ -154,12 +142,12 @@ void getDeviceAttributeWstringVector(tTask& task, tAttributeID attributeID, tWSt
 #define QZOXKAI_DEVICE_MULTI_MEMBER(Suffix, A, setCall)                                                         \
   void setDeviceMultiAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,  \
                                        const A::value_type& value, tStatus2& status) {                         \
-    setDeviceMultiAttribute<A>(task, devices, attributeID, value, status,                                      \
-                               [](A& a, const A::value_type& v, tStatus2& s) { return setCall; });             \
+    changeDevices<A>(task, &devices, tScope::kListedSet, attributeID, status,                                   \
+                     setUnlessHeld<A>(value, [](A& a, const A::value_type& v, tStatus2& s) { return setCall; })); \
   }                                                                                                              \
   void resetDeviceMultiAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,\
                                          tStatus2& status) {                                                   \
-    resetDeviceMultiAttribute<A>(task, devices, attributeID, status);                                          \
+    changeDevices<A>(task, &devices, tScope::kListedReset, attributeID, status, &resetEntry<A>);                \
   }
 
 QZOXKAI_DEVICE_MULTI_MEMBER(F64, tF64Attribute, setAttributeF64Committed(a, 1, v, s))

@@ -2,6 +2,8 @@
 // device name of the capabilities exports.
 #include "source/qzoxkai/oxkobjectAccessors.h"
 
+#include <cstring>
+
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/tConfigSessionManager.h>
 
@@ -47,38 +49,40 @@ void raiseHostPathResult(MgErr result, uint32_t line, tStatus2& status) {
   status.setCode(result == kHostOutOfMemory ? -50352 : kErrorHostPathRefused, kComponent, kAccessorSource, line);
 }
 
-void tBoolVectorKind::writeArray(const tU32Vector& values, tHost& array, tStatus2& status) {
+template <bool Boolean>
+void tU32ListKind<Boolean>::writeArray(const tU32Vector& values, tHost& array, tStatus2& status) {
   if (status.isFatal()) return emptyNumericArray(&array);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(values.size());
-  for (uint32_t value : values) bytes.push_back(value != 0 ? 1 : 0);
-  tStatusBridge bridge(status);
-  convertU8VectorToHostArray(bytes, &array, bridge);
+  if constexpr (Boolean) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(values.size());
+    for (uint32_t value : values) bytes.push_back(value != 0 ? 1 : 0);
+    tStatusBridge bridge(status);
+    convertU8VectorToHostArray(bytes, &array, bridge);
+  } else {
+    u32VectorToHostU32Array(std::span<const uint32_t>(values.data(), values.size()), &array, status);
+  }
 }
 
-void tBoolVectorKind::readArray(const tHost& array, tU32Vector& values, tStatus2& status) {
+template <bool Boolean>
+void tU32ListKind<Boolean>::readArray(const tHost& array, tU32Vector& values, tStatus2& status) {
   if (status.isFatal()) return;
   int32_t count = 0;
   const uint8_t* elements = nullptr;
-  if (!hostArrayView(array, 1, count, elements, status)) return;
+  if (!hostArrayView(array, Boolean ? 1 : 4, count, elements, status)) return;
   if (!values.reserve(size_t(count))) return raiseOutOfMemory(status, kConvertSource, __LINE__);
-  for (int32_t i = 0; i < count; ++i) values.push_back(elements[i] != 0 ? 1 : 0);
+  for (int32_t i = 0; i < count; ++i) {
+    if constexpr (Boolean) {
+      values.push_back(elements[i] != 0 ? 1 : 0);
+    } else {
+      uint32_t word;
+      std::memcpy(&word, elements + 4 * size_t(i), sizeof word);
+      values.push_back(word);
+    }
+  }
 }
 
-void tU32VectorKind::writeArray(const tU32Vector& values, tHost& array, tStatus2& status) {
-  if (status.isFatal()) return emptyNumericArray(&array);
-  u32VectorToHostU32Array(std::span<const uint32_t>(values.data(), values.size()), &array, status);
-}
-
-void tU32VectorKind::readArray(const tHost& array, tU32Vector& values, tStatus2& status) {
-  if (status.isFatal()) return;
-  int32_t count = 0;
-  const uint8_t* elements = nullptr;
-  if (!hostArrayView(array, 4, count, elements, status)) return;
-  if (!values.reserve(size_t(count))) return raiseOutOfMemory(status, kConvertSource, __LINE__);
-  const auto* words = reinterpret_cast<const uint32_t*>(elements);
-  for (int32_t i = 0; i < count; ++i) values.push_back(words[i]);
-}
+template struct tU32ListKind<true>;
+template struct tU32ListKind<false>;
 
 void tPathKind::traceValue(tTraceDescriptors& d, const tHost* value) {
   if (!value) return d.text("paramValue", nullptr, 0);

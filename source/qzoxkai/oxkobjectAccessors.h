@@ -48,14 +48,16 @@ struct tNoSelector {
 // A host error result as the error that stands for it (nothing for 0).
 void raiseHostPathResult(MgErr result, uint32_t line, tStatus2& status);
 
-// A Boolean list: one byte per element in the host's array (type code 5),
-// u32 values for the framework. Every non-zero value is true, both ways.
-struct tBoolVectorKind {
+// A list of u32 values for the framework in a host numeric array: one byte
+// per element for Booleans (type code 5, every non-zero value true both
+// ways), else a u32 array (type code 7); the elements from byte 4.
+template <bool Boolean>
+struct tU32ListKind {
   using tHost = UHandle;
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) {
     UHandle array = value ? *value : nullptr;
-    if (array && *array) d.numericArray("paramValue", array, 1, 1, kTraceBoolArray);
+    if (array && *array) d.numericArray("paramValue", array, 1, Boolean ? 1 : 4, Boolean ? kTraceBoolArray : kTraceU32Array);
   }
   template <class Names, class Worker>
   static void get(auto& target, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
@@ -75,33 +77,10 @@ struct tBoolVectorKind {
   static void writeArray(const tU32Vector& values, tHost& array, tStatus2& status);
   static void readArray(const tHost& array, tU32Vector& values, tStatus2& status);
 };
-
-// A u32 list in the host's u32 array (type code 7, elements from byte 4).
-struct tU32VectorKind {
-  using tHost = UHandle;
-  static void preset(tHost&) {}
-  static void traceValue(tTraceDescriptors& d, const tHost* value) {
-    UHandle array = value ? *value : nullptr;
-    if (array && *array) d.numericArray("paramValue", array, 1, 4, kTraceU32Array);
-  }
-  template <class Names, class Worker>
-  static void get(auto& target, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
-    tU32Vector values;
-    worker(target, names, id, values, status);
-    writeArray(values, value, status);
-  }
-  template <class Names, class Worker>
-  static void set(auto& target, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
-                  Worker worker) {
-    tU32Vector values;
-    readArray(value, values, status);
-    if (status.isNotFatal()) worker(target, names, id, values, status);
-  }
-  static void clearAfterFailure(tHost& value) { emptyNumericArray(&value); }
-
-  static void writeArray(const tU32Vector& values, tHost& array, tStatus2& status);
-  static void readArray(const tHost& array, tU32Vector& values, tStatus2& status);
-};
+using tBoolVectorKind = tU32ListKind<true>;
+using tU32VectorKind = tU32ListKind<false>;
+extern template struct tU32ListKind<true>;
+extern template struct tU32ListKind<false>;
 
 // A host path, turned into the framework's text and back by the host's
 // path functions (the text in the system code page, not white-space

@@ -90,9 +90,6 @@ void resetCapabilitiesValue(const tAttributeWString& device, const tNameList& na
 
 namespace nObjectAttributes {
 
-inline constexpr int32_t kCapabilitiesListUnsupported = -200452;
-inline constexpr int32_t kCapabilitiesListEmpty = -200197;
-
 // Whether a set would change nothing: the value is already there and no
 // commit is due.
 template <class A>
@@ -180,7 +177,7 @@ void getCapabilitiesValue(const tAttributeWString& device, const tNameList&, tAt
   if constexpr (nObjectAttributes::kIsList<T>) {
     // A list the device lacks, or has no entries for, is an empty list.
     const int32_t code = status.getCode();
-    if (code == nObjectAttributes::kCapabilitiesListUnsupported || code == nObjectAttributes::kCapabilitiesListEmpty) {
+    if (code == nQZMSAI100::kErrorAttributeNotSupported || code == nQZMSAI100::kErrorAttributeHasNoValue) {
       status.clear();
       value = T{};
       return;

@@ -6,6 +6,9 @@
 // and touches nothing. Nothing happens once the status holds an error.
 #pragma once
 
+#include <memory>
+
+#include <qzvyx/attributes/tAttributeOwner.h>
 #include <qzvyx/attributes/tValue.h>
 
 namespace nQZMSAI100 {
@@ -23,5 +26,10 @@ uint32_t writeAttributeFrom(iAttribute& attribute, const tValue& value, tStatus2
 // Back to the default (state 0), committed when the attribute commits at
 // once. Nonzero when the attribute changed.
 uint32_t resetAttributeToDefault(iAttribute& attribute, tStatus2& status);
+
+// A new owner of the catalogue's attributes of its kind; null (-50352) when
+// it or one of them cannot be made.
+std::unique_ptr<tAttributeOwner> newAttributeOwner(tAttributeOwnerKind kind, tAttributeOwner* parent,
+                                                  tStatus2& status);
 
 }  // namespace nQZMSAI100

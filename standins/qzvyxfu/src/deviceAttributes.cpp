@@ -7,6 +7,7 @@
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/taskAttributes.h>
 
+#include "attributeValueAccess.h"
 #include "callLog.h"
 #include "taskModel.h"
 #include "taskRegistry.h"
@@ -102,13 +103,8 @@ tAttributeOwner* tTaskModel::deviceAttributes(const tWideString& device, tStatus
   if (status.isFatal()) return nullptr;
   for (const tDeviceOwner& held : _deviceOwners)
     if (held.device == folded) return held.owner.get();
-  auto* owner = new (std::nothrow) tAttributeOwner(tAttributeOwnerKind::kDevice, &_taskAttributes);
-  if (!owner) {
-    setError(status, kErrorOutOfMemory, kFile, __LINE__);
-    return nullptr;
-  }
-  std::unique_ptr<tAttributeOwner> made(owner);
-  made->createCatalogueAttributes(status);
+  std::unique_ptr<tAttributeOwner> made = newAttributeOwner(tAttributeOwnerKind::kDevice, &_taskAttributes, status);
+  if (!made) return nullptr;
   seedTerminals(*made, device, status);
   if (status.isFatal()) return nullptr;
   guardAllocation(status, kFile, __LINE__,

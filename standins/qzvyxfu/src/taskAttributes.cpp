@@ -2,6 +2,8 @@
 // writer's attribute objects.
 #include <qzvyx/taskAttributes.h>
 
+#include <memory>
+#include <new>
 #include <utility>
 
 #include <qzvyx/iTaskReader.h>
@@ -95,30 +97,43 @@ void readAttributeInto(iAttribute& attribute, tValue& value, tStatus2& status) {
   if (!known) setBareCode(status, kErrorWrongValueType);
 }
 
+namespace {
+
+// Puts the value in as desired and coerced value (through the coercer, when
+// asked) in `state`, then commits an attribute that commits at once, with
+// every field put back when the commit fails. Every copy is made before the
+// attribute is touched. Nonzero when the attribute changed.
+template <class A>
+uint32_t replaceValue(A& typed, const typename A::value_type& value, uint32_t state, bool coerce, tStatus2& status) {
+  using T = typename A::value_type;
+  T desired(value), coerced(value);
+  tSavedFields<A> saved(typed);
+  if (nQZMEL200::attributeValueAllocationFailed(desired) || nQZMEL200::attributeValueAllocationFailed(coerced) ||
+      saved.allocationFailed()) {
+    setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    return 0;
+  }
+  if (coerce && typed.coercer) typed.coercer->coerce(coerced, typed.identifier, typed.coercerContext, status);
+  if (status.isFatal()) return 0;
+  typed.desiredValue = std::move(desired);
+  typed.coercedValue = std::move(coerced);
+  typed.state = state;
+  typed.flag = 0;
+  return typed.committalStrategy ? commitOrRestore(typed, saved, status) : 1;
+}
+
+}  // namespace
+
 uint32_t writeAttributeFrom(iAttribute& attribute, const tValue& value, tStatus2& status) {
   if (status.isFatal()) return 0;
   uint32_t changed = 0;
   bool known = withTypedAttribute(attribute, [&](auto& typed) {
-    using A = std::remove_reference_t<decltype(typed)>;
-    using T = typename A::value_type;
+    using T = typename std::remove_reference_t<decltype(typed)>::value_type;
     const T* given = value.get<T>();
     if (!given) return setBareCode(status, kErrorWrongValueType);
     if (!typed.committalStrategy && typed.owner && typed.owner->refusesChanges(status))
       return typed.setStatusAndDescription(kErrorAttributeChangeRefused, status);
-    if (status.isFatal()) return;
-    // Every copy is made before the attribute is touched.
-    T desired(*given), coerced(*given);
-    tSavedFields<A> saved(typed);
-    if (nQZMEL200::attributeValueAllocationFailed(desired) || nQZMEL200::attributeValueAllocationFailed(coerced) ||
-        saved.allocationFailed())
-      return setError(status, kErrorOutOfMemory, kFile, __LINE__);
-    if (typed.coercer) typed.coercer->coerce(coerced, typed.identifier, typed.coercerContext, status);
-    if (status.isFatal()) return;
-    typed.desiredValue = std::move(desired);
-    typed.coercedValue = std::move(coerced);
-    typed.state = nQZMEL200::kAttributeStateSet;
-    typed.flag = 0;
-    changed = typed.committalStrategy ? commitOrRestore(typed, saved, status) : 1;
+    if (status.isNotFatal()) changed = replaceValue(typed, *given, nQZMEL200::kAttributeStateSet, true, status);
   });
   if (!known) setBareCode(status, kErrorWrongValueType);
   return changed;
@@ -128,18 +143,7 @@ uint32_t resetAttributeToDefault(iAttribute& attribute, tStatus2& status) {
   if (status.isFatal()) return 0;
   uint32_t changed = 0;
   bool known = withTypedAttribute(attribute, [&](auto& typed) {
-    using A = std::remove_reference_t<decltype(typed)>;
-    using T = typename A::value_type;
-    T desired(typed.defaultValue), coerced(typed.defaultValue);
-    tSavedFields<A> saved(typed);
-    if (nQZMEL200::attributeValueAllocationFailed(desired) || nQZMEL200::attributeValueAllocationFailed(coerced) ||
-        saved.allocationFailed())
-      return setError(status, kErrorOutOfMemory, kFile, __LINE__);
-    typed.desiredValue = std::move(desired);
-    typed.coercedValue = std::move(coerced);
-    typed.state = nQZMEL200::kAttributeStateDefault;
-    typed.flag = 0;
-    changed = typed.committalStrategy ? commitOrRestore(typed, saved, status) : 1;
+    changed = replaceValue(typed, typed.defaultValue, nQZMEL200::kAttributeStateDefault, false, status);
   });
   if (!known) setBareCode(status, kErrorWrongValueType);
   return changed;
@@ -157,19 +161,22 @@ bool tTaskModel::hasChannelsOfDirection(bool output) const {
   return false;
 }
 
-tAttributeOwner* tTaskModel::writerAttributes(tStatus2& status) {
+std::unique_ptr<tAttributeOwner> newAttributeOwner(tAttributeOwnerKind kind, tAttributeOwner* parent,
+                                                  tStatus2& status) {
   if (status.isFatal()) return nullptr;
-  std::lock_guard lock(_mutex);
-  if (_writerOwner) return _writerOwner.get();
-  auto* owner = new (std::nothrow) tAttributeOwner(tAttributeOwnerKind::kWriter, &_taskAttributes);
+  std::unique_ptr<tAttributeOwner> owner(new (std::nothrow) tAttributeOwner(kind, parent));
   if (!owner) {
     setError(status, kErrorOutOfMemory, kFile, __LINE__);
     return nullptr;
   }
-  std::unique_ptr<tAttributeOwner> made(owner);
-  made->createCatalogueAttributes(status);
+  owner->createCatalogueAttributes(status);
+  return status.isFatal() ? nullptr : std::move(owner);
+}
+
+tAttributeOwner* tTaskModel::writerAttributes(tStatus2& status) {
   if (status.isFatal()) return nullptr;
-  _writerOwner = std::move(made);
+  std::lock_guard lock(_mutex);
+  if (!_writerOwner) _writerOwner = newAttributeOwner(tAttributeOwnerKind::kWriter, &_taskAttributes, status);
   return _writerOwner.get();
 }
 
@@ -225,10 +232,6 @@ iAttribute* getWriteAttributePtr(tTask& task, tAttributeID attributeID, tStatus2
   tAttributeOwner* writer = use.model().writerAttributes(status);
   return writer ? writer->getAttribute(attributeID) : nullptr;
 }
-
-}  // namespace nQZMSAI100
-
-namespace nQZMSAI100 {
 
 iAttribute* getReadAttributePtr(tTask& task, tAttributeID attributeID, tStatus2& status) {
   if (status.isFatal()) return nullptr;
