@@ -13,6 +13,26 @@
 
 namespace nQZMSAI100 {
 
+// Calls `take(typed)` with the attribute as its own class; false when it is
+// of no class the framework makes.
+template <class F>
+bool withTypedAttribute(iAttribute& attribute, F&& take) {
+  bool found = false;
+#define QZVYX_TAKE_CLASS(Class, T, S, suffix)                                                     \
+  if (!found)                                                                                     \
+    if (auto* typed = nQZORB100::orbCast<nQZMEL200::Class<T, nQZMEL200::S>>(&attribute)) {       \
+      found = true;                                                                               \
+      take(*typed);                                                                               \
+    }
+  using nQZMEL200::tAttributeWString;
+  using nQZMEL200::tF64Vector;
+  using nQZMEL200::tI32Vector;
+  using nQZMEL200::tWStringVector;
+  QZVYX_ATTRIBUTE_CLASSES(QZVYX_TAKE_CLASS)
+#undef QZVYX_TAKE_CLASS
+  return found;
+}
+
 // Writes a bare code (no component, file or line), replacing a warning.
 void setBareCode(tStatus2& status, int32_t code);
 

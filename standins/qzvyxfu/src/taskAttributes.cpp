@@ -20,26 +20,6 @@ namespace {
 
 constexpr const char* kFile = "taskAttributes";
 
-// Calls f(typed) with the attribute as its own class; false when it is of
-// no class the framework makes.
-template <class F>
-bool withTypedAttribute(iAttribute& attribute, F&& f) {
-  bool found = false;
-#define QZVYX_WITH_CLASS(Class, T, S, suffix)                                                      \
-  if (!found)                                                                                      \
-    if (auto* typed = nQZORB100::orbCast<nQZMEL200::Class<T, nQZMEL200::S>>(&attribute)) {         \
-      found = true;                                                                                \
-      f(*typed);                                                                                   \
-    }
-  using nQZMEL200::tAttributeWString;
-  using nQZMEL200::tF64Vector;
-  using nQZMEL200::tI32Vector;
-  using nQZMEL200::tWStringVector;
-  QZVYX_ATTRIBUTE_CLASSES(QZVYX_WITH_CLASS)
-#undef QZVYX_WITH_CLASS
-  return found;
-}
-
 // The field values an attribute is put back to when a commit fails.
 template <class A>
 struct tSavedFields {
