@@ -163,6 +163,18 @@ class ObjectAccessorTable : public ObjectAccessorTest, public ::testing::WithPar
   LStrHandle selector = nullptr;
 };
 
+class ObjectAccessorTable_Path : public ObjectAccessorTest {
+ protected:
+  void SetUp() override {
+    ObjectAccessorTest::SetUp();
+    tool = &tracingTests::toolOfVersion(3, 0);
+    inputs = create("inputs", "Dev1/ai0");
+    tool->clear();
+  }
+  qzpeekrTesting::tTool* tool = nullptr;
+  tTask* inputs = nullptr;
+};
+
 TEST_P(ObjectAccessorTable, GetsSetsAndResetsItsObjectsAttribute) {
   const tFamily& f = GetParam();
   std::string out;
@@ -178,6 +190,26 @@ TEST_P(ObjectAccessorTable, GetsSetsAndResetsItsObjectsAttribute) {
   EXPECT_EQ(run(1, f.wrongId, f.given, out), kClassMismatch);
   ASSERT_EQ(run(2, f.id, "", out), 0) << oxkrtTest::text(errorText);
   EXPECT_EQ(got(f.id), f.initial);
+}
+
+// A path is traced as its text under "pathStrTemp", a missing one as an
+// empty "paramValue".
+TEST_F(ObjectAccessorTable_Path, IsTracedAsItsText) {
+  Path path = tPathHost::make("C:\\logs\\a.log");
+  ASSERT_EQ(setReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, &path, &errorText), 0);
+  auto calls = tool->calls();
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].params.size(), 4u);
+  EXPECT_EQ(calls[0].params[3].name, "pathStrTemp");
+  EXPECT_EQ(calls[0].params[3].bytes, "C:\\logs\\a.log");
+  tool->clear();
+  EXPECT_EQ(setReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, nullptr, &errorText), kNullOutput);
+  calls = tool->calls();
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].params.size(), 4u);
+  EXPECT_EQ(calls[0].params[3].name, "paramValue");
+  EXPECT_EQ(calls[0].params[3].bytes, "");
+  tPathHost::dispose(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ObjectAccessorTable, ::testing::ValuesIn(families()),
