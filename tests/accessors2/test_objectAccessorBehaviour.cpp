@@ -162,6 +162,38 @@ TEST_F(ObjectAccessors, AListTheDeviceLacksOrHasNoEntriesForIsEmpty) {
   if (type) oxkrtTest::dispose(type);
 }
 
+TEST_F(ObjectAccessors, CapabilitiesOf64BitsAreReachedByThe32BitExports) {
+  auto held = [](tAttributeID id, tValue value) {
+    tStatus2 status;
+    nQZMSAI100::getDeviceCapabilitiesAttribute(u"Dev1", id, value, status);
+    EXPECT_EQ(status.getCode(), 0);
+    return value;
+  };
+  const uint32_t all = 4294967295u;
+  EXPECT_EQ(setCapabilitiesU32AP(nullptr, select("Dev1"), id::kCapAIMaxBufferSamps, &all, &errorText), 0);
+  EXPECT_EQ(*held(id::kCapAIMaxBufferSamps, tValue(uint64_t(0))).get<uint64_t>(), 4294967295u) << "zero-extended";
+  const int32_t minusOne = -1;
+  EXPECT_EQ(setCapabilitiesI32AP(nullptr, select("Dev1"), id::kCapTimeOffset, &minusOne, &errorText), 0);
+  EXPECT_EQ(*held(id::kCapTimeOffset, tValue(int64_t(0))).get<int64_t>(), -1) << "sign-extended";
+
+  tStatus2 status;
+  nQZMSAI100::setDeviceCapabilitiesAttribute(u"Dev1", id::kCapAIMaxBufferSamps, tValue((uint64_t(1) << 32) + 5), status);
+  nQZMSAI100::setDeviceCapabilitiesAttribute(u"Dev1", id::kCapTimeOffset, tValue(int64_t(INT_MIN)), status);
+  ASSERT_EQ(status.getCode(), 0);
+  uint32_t count = 0;
+  EXPECT_EQ(getCapabilitiesU32AP(nullptr, select("Dev1"), id::kCapAIMaxBufferSamps, &count, &errorText), kBeyond32Bits);
+  EXPECT_EQ(count, 5u);
+  int32_t offset = 0;
+  EXPECT_EQ(getCapabilitiesI32AP(nullptr, select("Dev1"), id::kCapTimeOffset, &offset, &errorText), kBeyond32Bits);
+  EXPECT_EQ(offset, INT_MIN);
+  EXPECT_EQ(resetCapabilitiesU32AP(nullptr, select("Dev1"), id::kCapAIMaxBufferSamps, &errorText), 0);
+  EXPECT_EQ(getCapabilitiesU32AP(nullptr, select("Dev1"), id::kCapAIMaxBufferSamps, &count, &errorText), 0);
+  EXPECT_EQ(count, 16u << 20);
+  // The enumeration does not retry.
+  EXPECT_EQ(getCapabilitiesI32EnumAP(nullptr, select("Dev1"), id::kCapTimeOffset, &offset, &errorText), -200233);
+  EXPECT_EQ(offset, -1);
+}
+
 // --- Booleans: any non-zero value is true, both ways ---
 
 TEST_F(ObjectAccessors, BooleansAreTrueForAnyNonZeroValue) {
