@@ -364,7 +364,7 @@ def trigger_timing_attributes(table, library_dir):
 TYPED_ACCESSOR_CLASSES = {
     "Channel": "nAccessor::tChannelSelector",
     "Timing": "nAccessor::tDeviceSelector",
-    "DeviceMulti": "nAccessor::tDeviceSelector",
+    "DeviceMulti": "nAccessor::tDeviceListSelector",
     "Device": "nAccessor::tTaskSelector",
     "Reader": "nAccessor::tTaskSelector",
     "Writer": "nAccessor::tTaskSelector",

@@ -61,15 +61,19 @@ void replaceActiveChannelString(tTask& task, LStrHandle* activeProperty, tStatus
   active = std::move(text.str());
 }
 
-void tChannelSelector::select(tTask& task, LStrHandle* activeProperty, tStatus2& status) {
+void tChannelSelector::select(tTask& task, LStrHandle* activeProperty, tAttributeID, tStatus2& status) {
   replaceActiveChannelString(task, activeProperty, status);
   if (status.isFatal()) return;
   _names = &nQZMSAI100::getChannelList(task, nQZMSAI100::getActiveChannelString(task), status);
 }
 
-void tDeviceSelector::select(tTask& task, LStrHandle* activeProperty, tStatus2& status) {
+void tDeviceSelector::select(tTask& task, LStrHandle* activeProperty, tAttributeID attributeID, tStatus2& status) {
   replaceActiveChannelString(task, activeProperty, status);
   nQZMSAI100::parseColonSyntaxStringToListW(nQZMSAI100::getActiveChannelString(task), _names, status);
+  nQZMSAI100::tAttributePtrList held;
+  nQZMSAI100::getTimingAttributePtrList(task, _names, attributeID, held, status);
+  if (status.isNotFatal() && held.empty())
+    setStatusWithPropertyID(attributeID, nQZMSAI100::kErrorAttributeNotSupported, kAccessorSource, __LINE__, status);
 }
 
 void raiseNullValuePointer(tStatus2& status, uint32_t line) {

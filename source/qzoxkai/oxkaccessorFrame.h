@@ -69,14 +69,14 @@ using tNameList = nQZPAL100::tVector<std::u16string>;
 // empties it when the selector holds none.
 void replaceActiveChannelString(tTask& task, LStrHandle* activeProperty, tStatus2& status);
 
-// The selectors: select() runs under the task's lock, names() is what the
-// worker takes.
+// The selectors: select() runs under the task's lock (given the attribute
+// the export addresses), names() is what the worker takes.
 //
 // Channels: the task's channel-list cache turns the active-channel string
 // into channel names, which the cache keeps.
 struct tChannelSelector {
   static constexpr bool kTakesSelector = true;
-  void select(tTask& task, LStrHandle* activeProperty, tStatus2& status);
+  void select(tTask& task, LStrHandle* activeProperty, tAttributeID attributeID, tStatus2& status);
   const tNameList& names() const { return *_names; }
 
  private:
@@ -84,22 +84,28 @@ struct tChannelSelector {
 };
 
 // Devices (timing and multi-device attributes): a fresh list of the names
-// the active-channel string gives.
+// the active-channel string gives. An attribute that none of the task's
+// timing objects holds gives -200452 naming it, where the workers would
+// find nothing to read or change and report success.
 struct tDeviceSelector {
   static constexpr bool kTakesSelector = true;
-  void select(tTask& task, LStrHandle* activeProperty, tStatus2& status);
+  void select(tTask& task, LStrHandle* activeProperty, tAttributeID attributeID, tStatus2& status);
   const tNameList& names() const { return _names; }
 
  private:
   tNameList _names;
 };
 
-// The task alone: the selector, when the export takes one, is traced and
-// otherwise not used.
+// The task alone: the selector is traced and otherwise not used.
 struct tTaskSelector {
   static constexpr bool kTakesSelector = true;
-  void select(tTask&, LStrHandle*, tStatus2&) {}
+  void select(tTask&, LStrHandle*, tAttributeID, tStatus2&) {}
   const tNameList& names() const { return nQZMSAI100::emptyDeviceListW(); }
+};
+
+// The task alone, for exports without a selector: nothing is traced for it.
+struct tNoSelector : tTaskSelector {
+  static constexpr bool kTakesSelector = false;
 };
 
 // --- Shared steps ---
@@ -142,13 +148,20 @@ void describeU64Conversion(tAttributeID attributeID, double value, tStatus2& sta
 // set() and clearAfterFailure(); get and set take the worker (and, for the
 // 32-bit retry, the 64-bit worker) as the last arguments.
 
-// A one-byte Boolean held as a u32 0 or 1.
-struct tBoolKind {
-  using tHost = uint8_t;
-  static void preset(tHost& value) { value = 0; }
+// What every scalar kind shares: the host value, its preset and its trace.
+// A failed get leaves the preset, so nothing is cleared after it.
+template <class T, tTraceType TraceType, int Preset>
+struct tScalarBase {
+  using tHost = T;
+  static void preset(tHost& value) { value = T(Preset); }
   static void traceValue(tTraceDescriptors& d, const tHost* value) {
-    if (value) d.scalar("*paramValue", *value, kTraceBool);
+    if (value) d.scalar("*paramValue", *value, TraceType);
   }
+  static void clearAfterFailure(tHost&) {}
+};
+
+// A one-byte Boolean held as a u32 0 or 1.
+struct tBoolKind : tScalarBase<uint8_t, kTraceBool, 0> {
   template <class Names, class Worker>
   static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint32_t local = 0;
@@ -161,18 +174,13 @@ struct tBoolKind {
     const uint32_t local = value != 0 ? 1 : 0;
     worker(task, names, id, local, status);
   }
-  static void clearAfterFailure(tHost&) {}
 };
 
 // A scalar the host and the framework hold alike; with a second worker, the
 // 32-bit retry with the 64-bit class.
 template <class T, tTraceType TraceType, int Preset>
-struct tScalarKind {
+struct tScalarKind : tScalarBase<T, TraceType, Preset> {
   using tHost = T;
-  static void preset(tHost& value) { value = T(Preset); }
-  static void traceValue(tTraceDescriptors& d, const tHost* value) {
-    if (value) d.scalar("*paramValue", *value, TraceType);
-  }
   template <class Names, class Worker>
   static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     worker(task, names, id, value, status);
@@ -200,17 +208,11 @@ struct tScalarKind {
     const std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t> wide = value;
     worker64(task, names, id, wide, status);
   }
-  static void clearAfterFailure(tHost&) {}
 };
 
 // A u32 the framework holds as a u64: the low 32 bits on get, no range
 // check; zero-extended on set.
-struct tU32U64Kind {
-  using tHost = uint32_t;
-  static void preset(tHost& value) { value = 0; }
-  static void traceValue(tTraceDescriptors& d, const tHost* value) {
-    if (value) d.scalar("*paramValue", *value, kTraceU32);
-  }
+struct tU32U64Kind : tScalarBase<uint32_t, kTraceU32, 0> {
   template <class Names, class Worker>
   static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint64_t wide = 0;
@@ -223,16 +225,10 @@ struct tU32U64Kind {
     const uint64_t wide = value;
     worker(task, names, id, wide, status);
   }
-  static void clearAfterFailure(tHost&) {}
 };
 
 // A double the framework holds as a u64, through its conversions.
-struct tF64U64Kind {
-  using tHost = double;
-  static void preset(tHost& value) { value = 0.0; }
-  static void traceValue(tTraceDescriptors& d, const tHost* value) {
-    if (value) d.scalar("*paramValue", *value, kTraceF64);
-  }
+struct tF64U64Kind : tScalarBase<double, kTraceF64, 0> {
   template <class Names, class Worker>
   static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint64_t wide = 0;
@@ -247,7 +243,6 @@ struct tF64U64Kind {
     describeU64Conversion(id, value, status);
     worker(task, names, id, wide, status);  // changes nothing after an error
   }
-  static void clearAfterFailure(tHost&) {}
 };
 
 // One text. `OneTerminal`: a set must name one terminal at most.
@@ -407,7 +402,7 @@ int32_t runGetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
         if (!paramValue) return raiseNullValuePointer(status, __LINE__);
         guardedWork(status, [&] {
           Selector selector;
-          selector.select(*task, activeProperty, status);
+          selector.select(*task, activeProperty, attributeID, status);
           if (status.isNotFatal()) Kind::get(*task, selector.names(), attributeID, *paramValue, status, workers...);
           else Kind::clearAfterFailure(*paramValue);
         });
@@ -435,7 +430,7 @@ int32_t runSetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
         if (!paramValue) return raiseNullValuePointer(status, __LINE__);
         guardedWork(status, [&] {
           Selector selector;
-          selector.select(*task, activeProperty, status);
+          selector.select(*task, activeProperty, attributeID, status);
           if (status.isNotFatal()) Kind::set(*task, selector.names(), attributeID, *paramValue, status, workers...);
         });
         reportClassMismatch(attributeID, status);
@@ -457,7 +452,7 @@ int32_t runResetAccessor(const char* tracedName, void* taskHandle, LStrHandle* a
       [&](tStatus2& status) {
         guardedWork(status, [&] {
           Selector selector;
-          selector.select(*task, activeProperty, status);
+          selector.select(*task, activeProperty, attributeID, status);
           if (status.isFatal()) return;
           reset(*task, selector.names(), attributeID, status);
           if constexpr (sizeof...(Reset64) == 1)

@@ -94,7 +94,14 @@ void changeChannelAttribute(tTask& task, const tChannelNameList& names, tAttribu
   tStatus2 transactionStatus(status);
   uint32_t changed = 0;
   for (size_t i = 0; i < attributes.size() && status.isNotFatal(); ++i) changed |= each(attributes[i], uint32_t(i));
-  if (changed) nQZMSAI100::setAttributeStateNotVerified(task, status);
+  // Channels changed before a failure keep their values, so the task is
+  // marked then too (on a status of its own, which the failure outranks).
+  if (changed && status.isFatal()) {
+    tStatus2 marking;
+    nQZMSAI100::setAttributeStateNotVerified(task, marking);
+  } else if (changed) {
+    nQZMSAI100::setAttributeStateNotVerified(task, status);
+  }
   nQZMSAI100::endAttributeTransaction(transactions, attributeID, transactionStatus);
   if (nQZMDBG100::statusMayReplace(status.getCode(), transactionStatus.getCode())) status = transactionStatus;
 }

@@ -16,7 +16,7 @@
 // strategy); the first failure stops the walk, keeps what the channels
 // before it took, and names the failing channel in the error's context. A
 // reset returns every selected channel to its default. Any change marks the
-// task's attributes not verified.
+// task's attributes not verified, also one kept before a failure.
 //
 // An entry of another class than the member's gives the bare code -89000,
 // which the 32-bit accessors answer by retrying with the 64-bit member. The

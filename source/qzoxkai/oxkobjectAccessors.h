@@ -1,7 +1,6 @@
 // What the accessors of the task itself, its reader, writer and devices, and
 // of device capabilities add to the accessor frame (oxkaccessorFrame.h):
-//   - the selector of exports that take none (the task's own attributes and
-//     the device exports without "AP");
+//   - the selector of the multi-device exports;
 //   - the value kinds of Boolean and u32 lists (host numeric arrays of type
 //     codes 5 and 7) and of host paths;
 //   - the shapes of the capabilities exports, which take the caller's
@@ -38,11 +37,19 @@ void resetOnDevices(tTask& task, const tNameList&, tAttributeID attributeID, tSt
 
 namespace nAccessor {
 
-// No selector: the export takes none and traces none.
-struct tNoSelector {
-  static constexpr bool kTakesSelector = false;
-  void select(tTask&, LStrHandle*, tStatus2&) {}
-  const tNameList& names() const { return nQZMSAI100::emptyDeviceListW(); }
+// The devices the selector names (multi-device attributes): the selector
+// replaces the task's active-channel string, whose names go to the worker.
+// Which devices hold the attribute is the framework's to say.
+struct tDeviceListSelector {
+  static constexpr bool kTakesSelector = true;
+  void select(tTask& task, LStrHandle* activeProperty, tAttributeID, tStatus2& status) {
+    replaceActiveChannelString(task, activeProperty, status);
+    nQZMSAI100::parseColonSyntaxStringToListW(nQZMSAI100::getActiveChannelString(task), _names, status);
+  }
+  const tNameList& names() const { return _names; }
+
+ private:
+  tNameList _names;
 };
 
 // A host error result as the error that stands for it (nothing for 0).

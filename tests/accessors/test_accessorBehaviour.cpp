@@ -87,6 +87,22 @@ TEST_F(AccessorTest, AnAttributeOfAnotherClassIsTheWrongIdentifierForTheExport) 
   EXPECT_EQ(held(master(false), 0x3F02, tClass::F64), "6@1");
 }
 
+TEST_F(AccessorTest, AnAttributeNothingAddressedHoldsIsAnError) {
+  double value = 8;
+  EXPECT_EQ(getTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), -200452);
+  EXPECT_EQ(value, 0.0);
+  EXPECT_TRUE(textHas(errorText, "not supported")) << oxkrtTest::text(errorText);
+  EXPECT_EQ(setTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), -200452);
+  EXPECT_EQ(resetTimingF64AP(task, nullptr, 0x3FEE, &errorText), -200452);
+  EXPECT_EQ(getChannelF64AP(task, nullptr, 0x3FEE, &value, &errorText), -200452);
+
+  tTask* empty = qzvyxTesting::createTask(u"noChannels");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(getChannelF64AP(empty, nullptr, 0x17DD, &value, &errorText), -201104);
+  EXPECT_EQ(resetChannelF64AP(empty, nullptr, 0x17DD, &errorText), -201104);
+  EXPECT_TRUE(qzvyxTesting::destroyTask(empty));
+}
+
 TEST_F(AccessorTest, AnInvalidTaskGivesItsErrorAndEmptiesTextOutputs) {
   tTask* gone = create("gone");
   ASSERT_EQ(VyrDestroyTask(gone, &errorText), 0);
@@ -94,7 +110,7 @@ TEST_F(AccessorTest, AnInvalidTaskGivesItsErrorAndEmptiesTextOutputs) {
   EXPECT_EQ(getTimingWstringAP(gone, nullptr, 0x3F09, &text, &errorText), -200088);
   EXPECT_EQ(oxkrtTest::text(text), "");
   int32_t value = 4;
-  EXPECT_EQ(getChannelUnitsAP(gone, nullptr, 0x3E04, &value, &errorText), -200088);
+  EXPECT_EQ(getChannelUnitsAP(gone, nullptr, 0x3D04, &value, &errorText), -200088);
   EXPECT_EQ(value, -1);
 }
 

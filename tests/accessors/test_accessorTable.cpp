@@ -15,7 +15,6 @@ TEST_P(EveryAccessor, ReachesEveryAddressedAttribute) {
   const std::string op = std::string(row.name).substr(0, 3);
   const std::string selectorText = row.channel ? "Dev1/ai0:1" : "Dev1";
   std::vector<tAttributeOwner*> addressed = owners(row.channel);
-  if (row.channel && addressed.empty()) GTEST_SKIP() << "channels without attributes";
   ASSERT_EQ(addressed.size(), 2u);
   for (tAttributeOwner* owner : addressed) seed(*owner, row.id, row.cls, op == "set" ? "" : row.value);
 

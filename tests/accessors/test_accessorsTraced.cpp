@@ -60,7 +60,6 @@ TEST_F(TracedAccessors, EveryExportTracesItsParametersAndResults) {
   for (const tRow& row : accessorRows()) {
     const std::string op = std::string(row.name).substr(0, 3);
     std::vector<tAttributeOwner*> addressed = owners(row.channel);
-    if (addressed.empty()) continue;
     for (tAttributeOwner* owner : addressed) seed(*owner, row.id, row.cls, op == "set" ? "" : row.value);
     tool->clear();
     std::string out;
@@ -89,6 +88,19 @@ TEST_F(TracedAccessors, ListsAreTracedByCountAndTheirFirstElements) {
     EXPECT_EQ(call.params[4].size, bytes) << count;
     EXPECT_EQ(call.params[4].elementSize, 8);
   }
+}
+
+TEST_F(TracedAccessors, AStringArrayIsTracedByCountAndItsFirstFiveNames) {
+  for (tAttributeOwner* owner : channels()) seed(*owner, 0x3D08, tClass::StrVec, "a;b;c;d;e;f;g");
+  LStrArrayHandle names = nullptr;
+  ASSERT_EQ(getChannelWstringVtrAP(task, nullptr, 0x3D08, &names, &errorText), 0);
+  EXPECT_EQ(stringArrayText(names), "a;b;c;d;e;f;g");
+  disposeStringArray(names);
+  const qzpeekrTesting::tCall call = traced("getChannelWstringVtrAP");
+  EXPECT_EQ(signature(call.results), "paramValue.size:3,paramValue[0]:79,paramValue[1]:79,paramValue[2]:79,"
+                                     "paramValue[3]:79,paramValue[4]:79,extendedErrorInfoForPeekr:79");
+  ASSERT_GE(call.results.size(), 6u);
+  EXPECT_EQ(call.results[5].bytes, "e");
 }
 
 TEST_F(TracedAccessors, AFailedGetTracesItsPresetAndTheErrorText) {

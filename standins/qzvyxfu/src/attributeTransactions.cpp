@@ -16,10 +16,11 @@ namespace {
 constexpr const char* kFile = "attributeTransactions";
 
 // The attribute objects of a channel; null when it has none.
-tAttributeOwner* ownerOf(const tChannel&) { return nullptr; }
+tAttributeOwner* ownerOf(const tChannel& channel) { return channel.attributes.get(); }
 
-// The channels `names` selects, in order (every channel for no names); false
-// with kErrorChannelNotInTask naming the first name that is no channel.
+// The channels `names` selects, in order (every channel for no names): a
+// name is a channel's name or a range of them; false with
+// kErrorChannelNotInTask naming the first that is neither.
 bool selectedChannels(const tChannelList& channels, const tChannelNameList& names,
                       std::vector<const tChannel*>& selected, tStatus2& status) {
   if (names.empty()) {
@@ -27,12 +28,25 @@ bool selectedChannels(const tChannelList& channels, const tChannelNameList& name
     return true;
   }
   for (const tWideString& name : names) {
-    const tChannel* channel = channels.find(name);
-    if (!channel) {
+    if (const tChannel* channel = channels.find(name)) {
+      selected.push_back(channel);
+      continue;
+    }
+    tChannelNameList expanded;
+    tStatus2 local;
+    parseColonSyntaxStringToVectorW(name, expanded, local);
+    for (const tWideString& one : expanded) {
+      const tChannel* channel = channels.find(one);
+      if (!channel) {
+        expanded.clear();
+        break;
+      }
+      selected.push_back(channel);
+    }
+    if (expanded.empty()) {
       tErrorReport().context(name).raise(status, kErrorChannelNotInTask, kFile, __LINE__);
       return false;
     }
-    selected.push_back(channel);
   }
   return true;
 }
@@ -55,8 +69,10 @@ void appendChannelAttributes(tTask& task, tAttributeID identifier, const tChanne
   tTaskUse use(&task, status);
   if (!use || !use.model().prepareAttributeUse(status)) return;
   guardAllocation(status, kFile, __LINE__, [&] {
+    const tChannelList& channels = use.model().channelsUnderTaskLock();
+    if (channels.empty()) return setError(status, kErrorNoChannels, kFile, __LINE__);
     std::vector<const tChannel*> selected;
-    if (!selectedChannels(use.model().channelsUnderTaskLock(), names, selected, status)) return;
+    if (!selectedChannels(channels, names, selected, status)) return;
     for (const tChannel* channel : selected) {
       tAttributeOwner* owner = ownerOf(*channel);
       iAttribute* attribute = owner ? owner->getAttribute(identifier) : nullptr;
@@ -86,16 +102,12 @@ const tChannelNameList& getChannelList(tTask& task, const tWideString& activeCha
   if (status.isFatal()) return selection;
   tTaskUse use(&task, status);
   if (!use) return selection;
+  // No names: every channel, which the attribute functions take as such.
+  if (activeChannelString.empty()) return selection;
   guardAllocation(status, kFile, __LINE__, [&] {
-    tChannelNameList names;
-    if (!activeChannelString.empty()) {
-      parseColonSyntaxStringToVectorW(activeChannelString, names, status);
-      if (status.isFatal()) return;
-    }
+    cpStringWcToVector(activeChannelString, selection, status);
     std::vector<const tChannel*> selected;
-    if (!selectedChannels(use.model().channelsUnderTaskLock(), names, selected, status)) return;
-    for (const tChannel* channel : selected)
-      if (!selection.push_back(channel->name)) return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    if (status.isNotFatal()) selectedChannels(use.model().channelsUnderTaskLock(), selection, selected, status);
   });
   if (status.isFatal()) selection.clear();
   return selection;

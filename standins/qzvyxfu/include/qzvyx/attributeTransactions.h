@@ -40,11 +40,11 @@ QZVYXFU_API void parseColonSyntaxStringToListW(const tWideString& text, tVector<
                                                tStatus2& status);
 
 // The channel names of a task's active-channel string, kept by the task's
-// channel-list cache until the next call: every channel of the task, in the
-// order they were made, for an empty string; otherwise the names the string
-// gives, ranges expanded, each matched to a channel of the task ignoring case
-// and given as that channel's own name (kErrorChannelNotInTask naming the
-// first that matches none). The list is empty after an error.
+// channel-list cache until the next call: the elements of the list text as
+// it gives them, each a channel's name or a range of channels' names (both
+// ignoring case; kErrorChannelNotInTask naming the first that is neither);
+// no names for an empty string, which the attribute functions below take as
+// every channel of the task. The list is empty after an error.
 QZVYXFU_API const tChannelNameList& getChannelList(tTask& task, const tWideString& activeChannelString,
                                                    tStatus2& status);
 
@@ -61,11 +61,12 @@ class QZVYXFU_API iAttributeTransaction {
 using tAttributeTransactionList = nQZPAL100::tVector<iAttributeTransaction*>;
 
 // Appends the attribute object of `identifier` of every channel that `names`
-// gives (every channel of the task when it is empty), in the order of the
-// names; the second form also appends the transaction that a change of them
-// runs in. A name that is no channel of the task gives kErrorChannelNotInTask,
-// a channel without the attribute kErrorAttributeNotSupported naming it; a
-// task without channels gives an empty list.
+// gives (every channel of the task when it is empty; a range gives its
+// channels in its order), in the order of the names; the second form also
+// appends the transaction that a change of them runs in. A name that is no
+// channel of the task gives kErrorChannelNotInTask, a channel without the
+// attribute kErrorAttributeNotSupported naming it, a task without channels
+// kErrorNoChannels.
 QZVYXFU_API void getChannelAttributeList(tTask& task, tAttributeID identifier, const tChannelNameList& names,
                                          tAttributePtrList& attributes, tStatus2& status);
 QZVYXFU_API void getChannelAttributeList(tTask& task, tAttributeID identifier, const tChannelNameList& names,
