@@ -3,6 +3,7 @@
 // the process.
 #include <qzvyx/capabilities.h>
 
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <new>
@@ -72,22 +73,29 @@ tWStringVector channelNames(const tDevice& d, const char16_t* kind, uint32_t cou
   return names;
 }
 
+// The enumeration values of the bits set, in the order of the pairs.
+struct tBitValue {
+  uint32_t bit;
+  int32_t value;
+};
+tI32Vector valuesOfBits(uint32_t bits, std::initializer_list<tBitValue> pairs) {
+  tI32Vector values;
+  for (const tBitValue& pair : pairs)
+    if (bits & pair.bit) values.push_back(pair.value);
+  return values;
+}
+
 tI32Vector sampleModesOf(uint32_t bits) {
-  tI32Vector modes;
-  if (bits & nQZMHWCF100::kModeFinite) modes.push_back(nQZVYXA100::kAcquisitionFinite);
-  if (bits & nQZMHWCF100::kModeContinuous) modes.push_back(nQZVYXA100::kAcquisitionContinuous);
-  if (bits & nQZMHWCF100::kModeHardwareTimedSinglePoint) modes.push_back(nQZVYXA100::kAcquisitionHWTimedSinglePoint);
-  return modes;
+  return valuesOfBits(bits, {{nQZMHWCF100::kModeFinite, nQZVYXA100::kAcquisitionFinite},
+                             {nQZMHWCF100::kModeContinuous, nQZVYXA100::kAcquisitionContinuous},
+                             {nQZMHWCF100::kModeHardwareTimedSinglePoint, nQZVYXA100::kAcquisitionHWTimedSinglePoint}});
 }
 
 tI32Vector terminalConfigurationsOf(uint32_t bits) {
-  tI32Vector configurations;
-  if (bits & nQZMHWCF100::kTerminalReferencedSingleEnded) configurations.push_back(nQZVYXA100::kTerminalRSE);
-  if (bits & nQZMHWCF100::kTerminalNonReferencedSingleEnded) configurations.push_back(nQZVYXA100::kTerminalNRSE);
-  if (bits & nQZMHWCF100::kTerminalDifferential) configurations.push_back(nQZVYXA100::kTerminalDifferential);
-  if (bits & nQZMHWCF100::kTerminalPseudoDifferential)
-    configurations.push_back(nQZVYXA100::kTerminalPseudoDifferential);
-  return configurations;
+  return valuesOfBits(bits, {{nQZMHWCF100::kTerminalReferencedSingleEnded, nQZVYXA100::kTerminalRSE},
+                             {nQZMHWCF100::kTerminalNonReferencedSingleEnded, nQZVYXA100::kTerminalNRSE},
+                             {nQZMHWCF100::kTerminalDifferential, nQZVYXA100::kTerminalDifferential},
+                             {nQZMHWCF100::kTerminalPseudoDifferential, nQZVYXA100::kTerminalPseudoDifferential}});
 }
 
 // Sorted by identifier.
