@@ -369,14 +369,22 @@ def trigger_timing_attributes(table, library_dir):
 TYPED_ACCESSOR_CLASSES = {
     "Channel": "nAccessor::tChannelSelector",
     "Timing": "nAccessor::tDeviceSelector",
-    "DeviceMulti": "nAccessor::tDeviceSelector",
+    "DeviceMulti": "nAccessor::tDeviceListSelector",
     "Device": "nAccessor::tTaskSelector",
     "Reader": "nAccessor::tTaskSelector",
     "Writer": "nAccessor::tTaskSelector",
-    # No selector argument, and no "AP" in the names.
+    # Their own attributes: no selector (no "AP").
     "Task": "nAccessor::tNoSelector",
+    # A configuration session and a device name in place of the task: shapes
+    # of their own (source/qzoxkai/oxkobjectAccessors.h).
+    "Capabilities": None,
 }
-TYPED_ACCESSOR_WITHOUT_SELECTOR = {"Task"}
+# The classes whose exports come without the selector too, and those that
+# never take one.
+TYPED_ACCESSOR_WITHOUT_AP = {"Task", "Device"}
+TYPED_ACCESSOR_NEVER_AP = {"Task"}
+TYPED_ACCESSOR_CAPABILITIES_SHAPES = {"get": "runCapabilitiesGetAccessor", "set": "runCapabilitiesSetAccessor",
+                                      "reset": "runCapabilitiesResetAccessor"}
 _TEXT = ("nAccessor::tTextKind<false>", "LStrHandle")
 _TERMINAL = ("nAccessor::tTextKind<true>", "LStrHandle")
 _NAME_LIST = ("nAccessor::tNameListTextKind", "LStrHandle")
@@ -398,6 +406,10 @@ TYPED_ACCESSOR_VALUES = {
     "F64Vtr": ("nAccessor::tNumericVectorKind<double, kTraceF64Array, false>", "UHandle"),
     "I32EnumVtr": ("nAccessor::tNumericVectorKind<int32_t, kTraceEnumArray, true>", "UHandle"),
     "WstringVtr": ("nAccessor::tStringArrayKind", "LStrArrayHandle"),
+    "BoolVtr": ("nAccessor::tBoolVectorKind", "UHandle"),
+    "I32Vtr": ("nAccessor::tNumericVectorKind<int32_t, kTraceI32Array, false>", "UHandle"),
+    "U32Vtr": ("nAccessor::tU32VectorKind", "UHandle"),
+    "PathString": ("nAccessor::tPathKind", "Path"),
 }
 TYPED_ACCESSOR_SHAPES = {"get": "runGetAccessor", "set": "runSetAccessor", "reset": "runResetAccessor"}
 
@@ -428,31 +440,32 @@ def typed_accessors(table, library_dir):
             if op not in TYPED_ACCESSOR_SHAPES or cls not in TYPED_ACCESSOR_CLASSES \
                     or (op != "reset" and value not in TYPED_ACCESSOR_VALUES):
                 sys.exit("%s: unknown operation, class or value word" % where)
-            selector = cls not in TYPED_ACCESSOR_WITHOUT_SELECTOR
-            suffix = "AP" if selector else ""
-            if export != op + cls + value + suffix:
-                sys.exit("%s: the name is not %s%s%s%s" % (where, op, cls, value, suffix))
+            takesSelector = export.endswith("AP") and cls not in TYPED_ACCESSOR_NEVER_AP
+            if not takesSelector and cls not in TYPED_ACCESSOR_WITHOUT_AP:
+                sys.exit("%s: a %s export takes the selector (AP)" % (where, cls))
+            if export != op + cls + value + ("AP" if takesSelector else ""):
+                sys.exit("%s: the name is not %s%s%s%s" % (where, op, cls, value, "AP" if takesSelector else ""))
             workers = ["&" + r["worker"]] + ([] if r["retry"] == "-" else ["&" + r["retry"]])
-            params = ["VyrTaskHandle task"] + (["LStrHandle* activeProperty"] if selector else []) \
-                + ["uint32_t attributeID"]
-            if op == "get":
+            capabilities = cls == "Capabilities"
+            selector = TYPED_ACCESSOR_CLASSES[cls] if takesSelector else "nAccessor::tNoSelector"
+            params = ["void* session" if capabilities else "VyrTaskHandle task"]
+            params += ["LStrHandle* activeProperty"] if takesSelector else []
+            params.append("uint32_t attributeID")
+            policies = [] if capabilities else [selector]
+            if op != "reset":
                 kind, host = TYPED_ACCESSOR_VALUES[value]
-                params.append("%s* paramValue" % host)
-                policies = "%s, %s" % (TYPED_ACCESSOR_CLASSES[cls], kind)
-            elif op == "set":
-                kind, host = TYPED_ACCESSOR_VALUES[value]
-                params.append("const %s* paramValue" % host)
-                policies = "%s, %s" % (TYPED_ACCESSOR_CLASSES[cls], kind)
-            else:
-                policies = TYPED_ACCESSOR_CLASSES[cls]
+                params.append("%s%s* paramValue" % ("const " if op == "set" else "", host))
+                policies.append(kind)
             params.append("LStrHandle* extendedErrorInfo")
             signature = "QZOXKAI_API int32_t %s(%s)" % (export, ", ".join(params))
             h.append(signature + ";\n")
-            args = ["\"%s\"" % export, "task", "activeProperty" if selector else "nullptr", "attributeID"]
+            args = ["\"%s\"" % export, "session" if capabilities else "task",
+                    "activeProperty" if takesSelector else "nullptr", "attributeID"]
             args += ["paramValue"] if op != "reset" else []
             args += ["extendedErrorInfo"] + workers
-            body.append("%s {\n  return %s<%s>(\n      %s);\n}\n"
-                        % (signature, TYPED_ACCESSOR_SHAPES[op], policies, ", ".join(args)))
+            shape = (TYPED_ACCESSOR_CAPABILITIES_SHAPES if capabilities else TYPED_ACCESSOR_SHAPES)[op]
+            body.append("%s {\n  return %s%s(\n      %s);\n}\n"
+                        % (signature, shape, "<%s>" % ", ".join(policies) if policies else "", ", ".join(args)))
     write_if_changed(os.path.join(library_dir, "typedAccessorExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "typedAccessorExports.cpp"), "".join(cpp + body))
 

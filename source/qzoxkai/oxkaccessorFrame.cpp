@@ -197,6 +197,7 @@ void tNumericVectorKind<E, ElementTrace, ElementsFirst>::readHostArray(const UHa
 
 template struct tNumericVectorKind<double, kTraceF64Array, false>;
 template struct tNumericVectorKind<int32_t, kTraceEnumArray, true>;
+template struct tNumericVectorKind<int32_t, kTraceI32Array, false>;
 
 void tStringArrayKind::writeNames(const tWStringVector& names, tHost& array, tStatus2& status) {
   if (status.isFatal()) return clearAfterFailure(array);
@@ -205,6 +206,16 @@ void tStringArrayKind::writeNames(const tWStringVector& names, tHost& array, tSt
   for (const tAttributeWString& name : names) strings.emplace_back(std::u16string(name.view()));
   tStatusBridge bridge(status);
   convertWideStringsToHostStringArray(strings, reinterpret_cast<tHostStringArrayHandle*>(&array), bridge);
+}
+
+void tStringArrayKind::readNames(const tHost& array, tWStringVector& names, tStatus2& status) {
+  if (status.isFatal()) return;
+  std::vector<tCaseInsensitiveWString> strings;
+  hostStringArrayToWideStrings(*reinterpret_cast<const tHostStringArrayHandle*>(&array), strings, status);
+  if (status.isFatal()) return;
+  for (const tCaseInsensitiveWString& text : strings)
+    if (!names.push_back(tAttributeWString(text.str()))) break;
+  if (attributeValueAllocationFailed(names)) status.setCode(-50352, kComponent, kConvertSource, __LINE__);
 }
 
 }  // namespace nQZOXKAI100::nAccessor

@@ -163,13 +163,13 @@ struct tScalarBase {
 // A one-byte Boolean held as a u32 0 or 1.
 struct tBoolKind : tScalarBase<uint8_t, kTraceBool, 0> {
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint32_t local = 0;
     worker(task, names, id, local, status);
     value = local != 0 ? 1 : 0;
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     const uint32_t local = value != 0 ? 1 : 0;
     worker(task, names, id, local, status);
@@ -182,11 +182,11 @@ template <class T, tTraceType TraceType, int Preset>
 struct tScalarKind : tScalarBase<T, TraceType, Preset> {
   using tHost = T;
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     worker(task, names, id, value, status);
   }
   template <class Names, class Worker, class Worker64>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker,
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker,
                   Worker64 worker64) {
     worker(task, names, id, value, status);
     if (!retryAs64Bit(status)) return;
@@ -195,12 +195,12 @@ struct tScalarKind : tScalarBase<T, TraceType, Preset> {
     narrowTo32(wide, value, status);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     worker(task, names, id, value, status);
   }
   template <class Names, class Worker, class Worker64>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker, Worker64 worker64) {
     worker(task, names, id, value, status);
     if (!retryAs64Bit(status)) return;
@@ -214,13 +214,13 @@ struct tScalarKind : tScalarBase<T, TraceType, Preset> {
 // check; zero-extended on set.
 struct tU32U64Kind : tScalarBase<uint32_t, kTraceU32, 0> {
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint64_t wide = 0;
     worker(task, names, id, wide, status);
     value = uint32_t(wide);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     const uint64_t wide = value;
     worker(task, names, id, wide, status);
@@ -230,13 +230,13 @@ struct tU32U64Kind : tScalarBase<uint32_t, kTraceU32, 0> {
 // A double the framework holds as a u64, through its conversions.
 struct tF64U64Kind : tScalarBase<double, kTraceF64, 0> {
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     uint64_t wide = 0;
     worker(task, names, id, wide, status);
     nQZMSAI100::u64_convertToF64(wide, &value, status);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     uint64_t wide = 0;
     nQZMSAI100::f64_convertToU64(value, &wide, status);
@@ -252,14 +252,14 @@ struct tTextKind {
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) { d.text("paramValue", value ? *value : nullptr); }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     tAttributeWString text;
     worker(task, names, id, text, status);
     if (status.isFatal()) return emptyText(&value);
     writeText(text.view(), value, status);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     tAttributeWString text;
     readFilteredText(value, text, status);
@@ -275,7 +275,7 @@ struct tNameListTextKind {
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) { d.text("paramValue", value ? *value : nullptr); }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     tWStringVector list;
     worker(task, names, id, list, status);
     std::u16string text;
@@ -284,7 +284,7 @@ struct tNameListTextKind {
     writeText(text, value, status);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     tAttributeWString text;
     readFilteredText(value, text, status);
@@ -311,7 +311,7 @@ struct tNumericVectorKind {
     d.arraySizes("paramValue", tTraceDescriptors::hostArraySizes(array), 1);
   }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     nQZPAL100::tVector<E> vector;
     worker(task, names, id, vector, status);
     if (status.isFatal()) return emptyNumericArray(&value);
@@ -323,7 +323,7 @@ struct tNumericVectorKind {
       convertI32VectorToHostArray(elements, &value, bridge);
   }
   template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
                   Worker worker) {
     nQZPAL100::tVector<E> vector;
     readHostArray(value, vector, status);
@@ -343,10 +343,18 @@ struct tStringArrayKind {
     d.stringArray("paramValue", value ? reinterpret_cast<UHandle>(*value) : nullptr);
   }
   template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
+  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
     tWStringVector list;
     worker(task, names, id, list, status);
     writeNames(list, value, status);
+  }
+  // The names as the host gives them: not white-space filtered.
+  template <class Names, class Worker>
+  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
+                  Worker worker) {
+    tWStringVector list;
+    readNames(value, list, status);
+    if (status.isNotFatal()) worker(task, names, id, list, status);
   }
   static void clearAfterFailure(tHost& value) {
     resizeHostStringArray(reinterpret_cast<tHostStringArrayHandle*>(&value), 0);
@@ -355,6 +363,7 @@ struct tStringArrayKind {
  private:
   // The names into the caller's array; an empty array after an error.
   static void writeNames(const tWStringVector& names, tHost& array, tStatus2& status);
+  static void readNames(const tHost& array, tWStringVector& names, tStatus2& status);
 };
 
 // Runs `work`, and reports storage that a standard container could not get

@@ -7,6 +7,7 @@
 #include <qzvyx/channelApi.h>
 #include <qzvyx/statusCodes.h>
 
+#include "attributeValueAccess.h"
 #include "frameworkStatus.h"
 
 namespace nQZMSAI100 {
@@ -36,25 +37,6 @@ int32_t channelTypeOf(tChannelKind kind) {
     case kChannelCounterOutput: return nQZVYXA100::kChannelTypeCO;
   }
   return nQZVYXA100::kChannelTypeAI;
-}
-
-// Calls `take(typed)` for the attribute's class; false when it is of none.
-template <class F>
-bool withTypedAttribute(iAttribute& attribute, F&& take) {
-  bool found = false;
-#define QZVYX_TAKE_CLASS(Class, T, S, suffix)                                                     \
-  if (!found)                                                                                     \
-    if (auto* typed = nQZORB100::orbCast<nQZMEL200::Class<T, nQZMEL200::S>>(&attribute)) {       \
-      found = true;                                                                               \
-      take(*typed);                                                                               \
-    }
-  using nQZMEL200::tAttributeWString;
-  using nQZMEL200::tF64Vector;
-  using nQZMEL200::tI32Vector;
-  using nQZMEL200::tWStringVector;
-  QZVYX_ATTRIBUTE_CLASSES(QZVYX_TAKE_CLASS)
-#undef QZVYX_TAKE_CLASS
-  return found;
 }
 
 // The attribute's coerced value as T; false when it holds no T.

@@ -65,6 +65,7 @@ void deleteTaskModel(tTaskModel* model) { delete model; }
 
 tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
   tStatus2 status;
+  _taskAttributes.createCatalogueAttributes(status);
   _clockMaster.createCatalogueAttributes(status);
   _triggerMaster.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
