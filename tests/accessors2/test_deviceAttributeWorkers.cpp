@@ -46,7 +46,9 @@ TEST_F(DeviceWorkers, AGetGivesTheValueEveryDeviceHoldsOrTheFirstWithTheDisagree
     getDeviceAttributeU32(*task, id::kDevSampleDelay, value, status);
     EXPECT_EQ(status.getCode(), c.code) << c.values[1] << c.values[2];
     EXPECT_EQ(value, 3u);
-    if (c.code) EXPECT_EQ(itemsOf(status.getDescription()), "43=<{p:0x7A43") << "the identifier as item 43";
+    if (c.code) {
+      EXPECT_EQ(itemsOf(status.getDescription()), "43=<{p:0x7A43") << "the identifier as item 43";
+    }
   }
 }
 

@@ -37,7 +37,7 @@ struct tFamily {
 void PrintTo(const tFamily& f, std::ostream* os) { *os << (f.names[0] ? f.names[0] : f.names[1]); }
 
 #define GSR(stem, H, ...) {"get" #stem, "set" #stem, "reset" #stem}, {get<H>(&get##stem), set<H>(&set##stem), reset(&reset##stem)}, __VA_ARGS__
-#define G(stem, H, ...) {"get" #stem, nullptr, nullptr}, {get<H>(&get##stem), nullptr, nullptr}, __VA_ARGS__
+#define G(stem, H, ...) {"get" #stem, nullptr, nullptr}, {get<H>(&get##stem), nullptr, nullptr}, __VA_ARGS__, "", ""
 
 using tBool = tScalarHost<uint8_t>;
 using tF64 = tScalarHost<double>;
