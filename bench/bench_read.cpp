@@ -9,6 +9,7 @@
 
 #include <oxkrt_testing.h>
 #include <qzoxkai_nr_mbcs.h>
+#include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
 
 namespace {
