@@ -238,8 +238,7 @@ TEST(InputScalingStrategies, AShortNoninterleavedReadClosesItsRowsUp) {
       for (uint64_t s = 0; s < c.actual; ++s)
         ASSERT_EQ(buffer[k * c.actual + s], double(k * c.laidOut + s)) << k << " " << s;
     // Past the closed-up rows nothing is touched.
-    for (size_t i = c.channels * c.actual; i < buffer.size(); ++i)
-      if (i >= 2 * c.laidOut || i < c.laidOut) ASSERT_EQ(buffer[i], before[i]) << i;
+    for (size_t i = c.channels * c.actual; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], before[i]) << i;
   }
 }
 
