@@ -352,6 +352,24 @@ TEST_F(Reads, ATaskWithoutInputChannelsHasNoReader) {
   EXPECT_EQ(value, 3.5);
 }
 
+// A task the framework does not know gives its error and leaves the output
+// as the caller passed it: nothing is touched without the task's lock.
+TEST_F(Reads, AnUnknownTaskLeavesTheOutputUntouched) {
+  tTask* stale = analogTask("stale", "Dev1/ai0", kFinite, 100);
+  ASSERT_EQ(VyrDestroyTask(stale, &errorText), 0);
+  for (tTask* task : {stale, static_cast<tTask*>(nullptr)})
+    for (const tArrayExport& e : kExports) {
+      SCOPED_TRACE(e.name);
+      UHandle data = array(7);
+      EXPECT_EQ(e.read(task, 10, 10.0, 0, data, errorOut), nQZMSAI100::kErrorInvalidTask);
+      EXPECT_EQ(dim(data, 0), 7);
+      EXPECT_NE(oxkrtTest::text(errorOut), "");
+    }
+  double value = 3.5;
+  EXPECT_EQ(VyrRead1Chan1SampF64(stale, 10.0, &value, errorOut), nQZMSAI100::kErrorInvalidTask);
+  EXPECT_EQ(value, 3.5);
+}
+
 // The reader's timeout attribute is written only when the timeout differs
 // from the last one the library wrote.
 TEST_F(Reads, TheReadTimeoutIsWrittenOnlyWhenItChanged) {
