@@ -35,53 +35,37 @@ struct tArrayExport {
   tReadFn read;
 };
 
+// The exports' own signatures as a tReadFn.
+template <auto F>
+int32_t counted130(tTask* t, int32_t n, double timeout, int32_t incoming, UHandle d, LStrHandle e) {
+  return F(t, n, timeout, incoming, d, e);
+}
+template <auto F>
+int32_t countedTwin(tTask* t, int32_t n, double timeout, int32_t, UHandle d, LStrHandle e) {
+  return F(t, n, timeout, d, e);
+}
+template <auto F>
+int32_t perChannel130(tTask* t, int32_t, double timeout, int32_t incoming, UHandle d, LStrHandle e) {
+  return F(t, timeout, incoming, d, e);
+}
+template <auto F>
+int32_t perChannelTwin(tTask* t, int32_t, double timeout, int32_t, UHandle d, LStrHandle e) {
+  return F(t, timeout, d, e);
+}
+
 const tArrayExport kExports[] = {
-    {"2DI16_130", tForm::k2D, kI16, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DI16Unscaled_130(t, n, o, i, d, e);
-     }},
-    {"2DI16", tForm::k2D, kI16, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DI16Unscaled(t, n, o, d, e);
-     }},
-    {"2DI32_130", tForm::k2D, kI32, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DI32Unscaled_130(t, n, o, i, d, e);
-     }},
-    {"2DI32", tForm::k2D, kI32, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DI32Unscaled(t, n, o, d, e);
-     }},
-    {"2DU32_130", tForm::k2D, kU32, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DU32Unscaled_130(t, n, o, i, d, e);
-     }},
-    {"2DU32", tForm::k2D, kU32, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DU32Unscaled(t, n, o, d, e);
-     }},
-    {"2DF64_130", tForm::k2D, kF64, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DF64_130(t, n, o, i, d, e);
-     }},
-    {"2DF64", tForm::k2D, kF64, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DF64(t, n, o, d, e);
-     }},
-    {"NChan1Samp_130", tForm::kPerChannel, kF64, true,
-     [](tTask* t, int32_t, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChan1Samp1DF64_130(t, o, i, d, e);
-     }},
-    {"NChan1Samp", tForm::kPerChannel, kF64, false,
-     [](tTask* t, int32_t, double o, int32_t, UHandle d, LStrHandle e) { return VyrReadNChan1Samp1DF64(t, o, d, e); }},
-    {"1ChanNSamp_130", tForm::kOneChannel, kF64, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrRead1ChanNSamp1DF64_130(t, n, o, i, d, e);
-     }},
-    {"1ChanNSamp", tForm::kOneChannel, kF64, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrRead1ChanNSamp1DF64(t, n, o, d, e);
-     }},
+    {"2DI16_130", tForm::k2D, kI16, true, counted130<VyrReadNChanNSamp2DI16Unscaled_130>},
+    {"2DI16", tForm::k2D, kI16, false, countedTwin<VyrReadNChanNSamp2DI16Unscaled>},
+    {"2DI32_130", tForm::k2D, kI32, true, counted130<VyrReadNChanNSamp2DI32Unscaled_130>},
+    {"2DI32", tForm::k2D, kI32, false, countedTwin<VyrReadNChanNSamp2DI32Unscaled>},
+    {"2DU32_130", tForm::k2D, kU32, true, counted130<VyrReadNChanNSamp2DU32Unscaled_130>},
+    {"2DU32", tForm::k2D, kU32, false, countedTwin<VyrReadNChanNSamp2DU32Unscaled>},
+    {"2DF64_130", tForm::k2D, kF64, true, counted130<VyrReadNChanNSamp2DF64_130>},
+    {"2DF64", tForm::k2D, kF64, false, countedTwin<VyrReadNChanNSamp2DF64>},
+    {"NChan1Samp_130", tForm::kPerChannel, kF64, true, perChannel130<VyrReadNChan1Samp1DF64_130>},
+    {"NChan1Samp", tForm::kPerChannel, kF64, false, perChannelTwin<VyrReadNChan1Samp1DF64>},
+    {"1ChanNSamp_130", tForm::kOneChannel, kF64, true, counted130<VyrRead1ChanNSamp1DF64_130>},
+    {"1ChanNSamp", tForm::kOneChannel, kF64, false, countedTwin<VyrRead1ChanNSamp1DF64>},
 };
 
 // Element i of the export's output as a double (every code fits one).
