@@ -47,22 +47,21 @@ TEST_F(Reader, UnscaledReadsGiveTheDeviceCodesOfTheSameSignal) {
                {iScaler::kScaledU32, 4, 2147483647.0}};
   for (const tCase& c : cases) {
     // A new run for each format: the task starts again at sample 0.
-    std::vector<uint8_t> data(2 * 100 * c.bytes, 0xEE);
-    tTestStrategy strategy(c.format, tLayout::kRows, data.data(), c.bytes);
-    tStatus2 status;
+    std::vector<uint8_t> data;
     uint64_t read = 0;
-    readerOf(task)->read(kSampleClassAnalog, 100, &strategy, &read, nullptr, status);
-    ASSERT_EQ(status.getCode(), 0) << c.format;
+    ASSERT_EQ(readAs(task, kSampleClassAnalog, c.format, tLayout::kRows, c.bytes, 100, data, read), 0) << c.format;
     ASSERT_EQ(read, 100u);
     for (uint32_t ch = 0; ch < 2; ++ch)
       for (uint64_t k = 0; k < 100; ++k) {
         const uint8_t* at = data.data() + (ch * 100 + k) * c.bytes;
-        int64_t code = c.bytes == 2 ? int64_t(int16_t(at[0] | at[1] << 8))
-                                    : c.format == iScaler::kScaledU32 ? int64_t(uint32_t(at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24))
-                                                                      : int64_t(int32_t(at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24));
+        int16_t code16;
+        int32_t code32;
+        std::memcpy(&code16, at, 2);
+        std::memcpy(&code32, at, 4);
+        int64_t code = c.bytes == 2 ? code16 : c.format == iScaler::kScaledU32 ? int64_t(uint32_t(code32)) : code32;
         ASSERT_EQ(code, expectedUnscaledValue(task, ch, k, c.format)) << c.format << " " << ch << " " << k;
-        int64_t signedCode = c.format == iScaler::kScaledU32 ? int64_t(int32_t(uint32_t(code))) : code;
-        EXPECT_NEAR(double(signedCode) / c.fullScaleCode * 10.0, expectedScaledValue(task, ch, k), 1e-3);
+        EXPECT_NEAR(double(c.bytes == 2 ? code16 : code32) / c.fullScaleCode * 10.0, expectedScaledValue(task, ch, k),
+                    1e-3);
       }
   }
 }
@@ -82,6 +81,23 @@ TEST_F(Reader, AFiniteTaskDeliversExactlyItsSamplesAndIsThenDone) {
   for (uint64_t k = 0; k < 200; ++k) ASSERT_EQ(data[k], expectedScaledValue(task, 0, 300 + k));
   // The read started the run, so it stopped it once it had every sample.
   EXPECT_NE(stateOf(task), uint32_t(nQZMAS100::kTaskRunning));
+}
+
+TEST_F(Reader, AllAvailableOfAFiniteRunIsWhatRemainsUnlessTheReadAllAttributeAsksForWhatIsThere) {
+  tTask* task = clockedTask(u"Dev1/ai0", 1000, 5000);
+  ASSERT_EQ(control(task, kActionStart), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tStatus2 status;
+  EXPECT_EQ(MAPICalculateNumberOfSamplesToRead(task, status), 5000u);
+  tStatus2 ignored;
+  auto* all = nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(
+      readerOf(task)->getAttribute(kAttributeReadAllAvailable, ignored));
+  ASSERT_NE(all, nullptr);
+  all->coercedValue = 1;
+  uint64_t available = MAPICalculateNumberOfSamplesToRead(task, status);
+  EXPECT_GE(available, 90u);
+  EXPECT_LT(available, 2000u);
+  EXPECT_TRUE(status.isOK());
 }
 
 TEST_F(Reader, AStartedFiniteTaskIsLeftRunningAndRefusesASampleBeyondItsLast) {
@@ -111,6 +127,16 @@ TEST_F(Reader, AContinuousTaskThatFallsBehindItsBufferReportsTheOverwriteOnce) {
   // The next read goes on from the oldest sample still held.
   ASSERT_EQ(readF64(task, 10, data, read), 0);
   EXPECT_EQ(read, 10u);
+}
+
+TEST_F(Reader, AReadOfMoreThanABufferFullKeepsUpWithAContinuousTask) {
+  tTask* task = clockedTask(u"Dev1/ai0", 100000, 0);
+  ASSERT_TRUE(qzvyxTesting::setReadBufferSize(task, 10000));
+  std::vector<double> data;
+  uint64_t read = 0;
+  ASSERT_EQ(readF64(task, 30000, data, read), 0);
+  ASSERT_EQ(read, 30000u);
+  for (uint64_t k = 0; k < 30000; ++k) ASSERT_EQ(data[k], expectedScaledValue(task, 0, k));
 }
 
 TEST_F(Reader, ADefaultBufferFollowsTheRate) {
@@ -305,6 +331,40 @@ TEST_F(Reader, PortValuesHoldTheLinesAsBitsAndAPortTooWideForTheFormatIsRefused)
   uint8_t expected = 0;
   for (size_t i = 0; i < states.size(); ++i) expected = uint8_t(expected | states[i] << i);
   EXPECT_EQ(value, expected);
+}
+
+TEST_F(Reader, CounterInputsGiveTheirCountAndPulseMeasurementsInEveryCounterFormat) {
+  tTask* task = makeTask(u"Dev1/ctr0:1");
+  struct tCase {
+    tScaledDataFormat format;
+    uint32_t bytes;
+  } cases[] = {{iScaler::kScaledF64, 8},
+               {iScaler::kScaledU32, 4},
+               {iScaler::kScaledCounterDutyCycleFrequencyF64, 16},
+               {iScaler::kScaledCounterHighLowTimesF64, 16},
+               {iScaler::kScaledCounterHighLowTicksU32, 8}};
+  uint64_t first = 0;
+  for (const tCase& c : cases) {
+    std::vector<uint8_t> data;
+    uint64_t read = 0;
+    ASSERT_EQ(readAs(task, kSampleClassCounter, c.format, tLayout::kInterleaved, c.bytes, 3, data, read), 0)
+        << c.format;
+    ASSERT_EQ(read, 3u);
+    for (uint64_t k = 0; k < 3; ++k)
+      for (uint32_t ch = 0; ch < 2; ++ch) {
+        std::vector<uint8_t> expected(c.bytes);
+        ASSERT_TRUE(qzvyxTesting::expectedSample(task, kSampleClassCounter, ch, first + k, c.format, expected.data()));
+        EXPECT_EQ(std::vector<uint8_t>(data.begin() + (k * 2 + ch) * c.bytes, data.begin() + (k * 2 + ch + 1) * c.bytes),
+                  expected)
+            << c.format << " sample " << k;
+      }
+    if (c.format == iScaler::kScaledU32) {
+      uint32_t count;
+      std::memcpy(&count, data.data(), 4);
+      EXPECT_EQ(count, uint32_t(first + 1)) << "a count goes up by one a sample";
+    }
+    first += 3;
+  }
 }
 
 // --- Raw data ---
