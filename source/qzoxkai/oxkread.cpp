@@ -123,7 +123,8 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
     }
   }
   // The delivered count, which the reader keeps within the request.
-  if (form.counted() && delivered > 0xFFFFFFFFu && status.isNotFatal()) setBareStatusCode(status, kErrorCountBeyondHost);
+  if (form.counted() && delivered > 0xFFFFFFFFu && status.isNotFatal())
+    setBareStatusCode(status, kErrorCountBeyondHost);
   const int32_t count = int32_t(uint32_t(delivered));
   switch (form.shape) {
     case tReadShape::kNChanNSamp:
@@ -200,7 +201,9 @@ int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double time
     tTaskMutexLock lock(task, status);
     if (detail::lockHeld(lock, status)) {
       iTaskReader* reader = getTaskReader(task, status);
-      if (status.isNotFatal() && !value) status.setCode(nQZMSAI100::kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+      // The reader would write through the caller's address.
+      if (status.isNotFatal() && !value)
+        status.setCode(nQZMSAI100::kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
       if (status.isNotFatal()) {
         setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
         tInterleavedInputScalingStrategy<double> strategy(form.format);

@@ -2,14 +2,14 @@
 // of the simulated driver: the values each export delivers in its layout,
 // the sample counts, the output sizing and its refusals, the incoming
 // status, timeouts, the read timeout attribute and the allocations of a read.
-#include <cmath>
-#include <limits>
-#include <thread>
-
 #include <oxkrt_testing.h>
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 #include <qzmdbg/tStatus2Description.h>
 #include <qzpalu_testing.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
 
 #include "readTestSupport.h"
 #include "source/qzoxkai/oxkread.h"
@@ -72,10 +72,14 @@ const tArrayExport kExports[] = {
 double valueAt(const tArrayExport& e, UHandle data, size_t i) {
   const int32_t rank = e.form == tForm::k2D ? 2 : 1;
   switch (e.format) {
-    case iScaler::kScaledUnscaledI16: return ReadTest::at<int16_t>(data, rank, i);
-    case iScaler::kScaledUnscaledI32: return ReadTest::at<int32_t>(data, rank, i);
-    case iScaler::kScaledU32: return ReadTest::at<uint32_t>(data, rank, i);
-    default: return ReadTest::at<double>(data, rank, i);
+    case iScaler::kScaledUnscaledI16:
+      return ReadTest::at<int16_t>(data, rank, i);
+    case iScaler::kScaledUnscaledI32:
+      return ReadTest::at<int32_t>(data, rank, i);
+    case iScaler::kScaledU32:
+      return ReadTest::at<uint32_t>(data, rank, i);
+    default:
+      return ReadTest::at<double>(data, rank, i);
   }
 }
 
@@ -111,7 +115,9 @@ class Reads : public ReadTest {
     }
   }
   static uint32_t channelsOf(const tArrayExport& e) { return e.form == tForm::kOneChannel ? 1 : 3; }
-  static std::string physicalOf(const tArrayExport& e) { return e.form == tForm::kOneChannel ? "Dev1/ai0" : "Dev1/ai0:2"; }
+  static std::string physicalOf(const tArrayExport& e) {
+    return e.form == tForm::kOneChannel ? "Dev1/ai0" : "Dev1/ai0:2";
+  }
 };
 
 // Every export reads the simulated values in its layout, and a second read

@@ -2,10 +2,10 @@
 // name without the version suffix (a twin under its _130 form's name, with
 // an incoming status of 0), its returns in order, the error text made for
 // the trace or the caller's, and no returns after an incoming error.
+#include <oxkrt_testing.h>
+
 #include <cstring>
 #include <functional>
-
-#include <oxkrt_testing.h>
 
 #include "readTestSupport.h"
 #include "tracingFixture.h"
@@ -53,7 +53,8 @@ TEST_F(TracedReads, EachExportTracesItsParametersAndReturns) {
       {"VyrReadNChanNSamp2DI16Unscaled", [&] { return VyrReadNChanNSamp2DI16Unscaled(task, 10, 10.0, data, errorOut); },
        "taskName:79,numSamples:3,timeout:19,incomingStatus:3",
        "data.size[0]:3,data.size[1]:3,data:8,extendedErrorInfoForPeekr:79,:23"},
-      {"VyrReadNChanNSamp2DI32Unscaled", [&] { return VyrReadNChanNSamp2DI32Unscaled_130(task, 2, 10.0, 0, data, errorOut); },
+      {"VyrReadNChanNSamp2DI32Unscaled",
+       [&] { return VyrReadNChanNSamp2DI32Unscaled_130(task, 2, 10.0, 0, data, errorOut); },
        "taskName:79,numSamples:3,timeout:19,incomingStatus:3",
        "data.size[0]:3,data.size[1]:3,data:4,extendedErrorInfoForPeekr:79,:23"},
       {"VyrReadNChanNSamp2DU32Unscaled", [&] { return VyrReadNChanNSamp2DU32Unscaled(task, 2, 10.0, data, errorOut); },
@@ -72,8 +73,8 @@ TEST_F(TracedReads, EachExportTracesItsParametersAndReturns) {
          return VyrRead1ChanNSamp1DF64_130(one, 3, 10.0, 0, data, errorOut);
        },
        "taskName:79,numSamples:3,timeout:19,incomingStatus:3", "data.size:3,data:20,extendedErrorInfoForPeekr:79,:23"},
-      {"VyrRead1Chan1SampF64", [&] { return VyrRead1Chan1SampF64(one, 10.0, &value, errorOut); }, "taskName:79,timeout:19",
-       "*data:19,extendedErrorInfoForPeekr:79,:23"},
+      {"VyrRead1Chan1SampF64", [&] { return VyrRead1Chan1SampF64(one, 10.0, &value, errorOut); },
+       "taskName:79,timeout:19", "*data:19,extendedErrorInfoForPeekr:79,:23"},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.traced);
