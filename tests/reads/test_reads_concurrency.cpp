@@ -22,9 +22,17 @@ struct tOutcome {
 
 class ReadConcurrency : public ReadTest {
  protected:
-  // A read of 100000 samples per channel on a thread of its own, with a
-  // timeout far beyond what the tests wait for.
-  std::future<tOutcome> blockedRead(tTask* task, UHandle data) {
+  // A running continuous task of two channels, and a read of 100000 samples
+  // per channel of it on a thread of its own, with a timeout far beyond what
+  // the tests wait for; returns once the read has blocked.
+  std::future<tOutcome> blockedRead(const std::string& name, tTask*& task, UHandle data) {
+    task = analogTask(name, "Dev1/ai0:1", kContinuous, 1000, 100.0);
+    EXPECT_EQ(VyrControl(task, 0, &errorText), 0);
+    std::future<tOutcome> read = readOnItsOwnThread(task, data);
+    waitUntilBlocked();
+    return read;
+  }
+  static std::future<tOutcome> readOnItsOwnThread(tTask* task, UHandle data) {
     return std::async(std::launch::async, [task, data] {
       tOutcome outcome;
       const auto begun = tClock::now();
@@ -46,11 +54,9 @@ class ReadConcurrency : public ReadTest {
 };
 
 TEST_F(ReadConcurrency, TheHostsAbortProcedureEndsABlockedRead) {
-  tTask* task = analogTask("abortedRead", "Dev1/ai0:1", kContinuous, 1000, 100.0);
-  ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
+  tTask* task = nullptr;
   UHandle data = array();
-  std::future<tOutcome> read = blockedRead(task, data);
-  waitUntilBlocked();
+  std::future<tOutcome> read = blockedRead("abortedRead", task, data);
   int32_t procedureResult = 1;
   EXPECT_EQ(oxkrtTesting::runCleanupProcedures(&procedureResult), 1);
   EXPECT_EQ(procedureResult, 0);
@@ -63,11 +69,9 @@ TEST_F(ReadConcurrency, TheHostsAbortProcedureEndsABlockedRead) {
 }
 
 TEST_F(ReadConcurrency, AStopThroughControlEndsABlockedRead) {
-  tTask* task = analogTask("stoppedRead", "Dev1/ai0:1", kContinuous, 1000, 100.0);
-  ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
+  tTask* task = nullptr;
   UHandle data = array();
-  std::future<tOutcome> read = blockedRead(task, data);
-  waitUntilBlocked();
+  std::future<tOutcome> read = blockedRead("stoppedRead", task, data);
   LStrHandle stopText = nullptr;
   const auto stopped = tClock::now();
   EXPECT_GE(VyrControl(task, 1, &stopText), 0);
