@@ -226,6 +226,14 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    task as its active-channel string. */
 #include "typedAccessorExports.h"
 
+/* Reads of analog samples as plain numbers (readExports.tsv). `data` is
+   the caller's host numeric array handle, sized here: 2-D arrays are laid
+   out [channel][sample]. numSampsPerChan -1 reads every sample available (a
+   finite task: every sample still to come). A negative incomingStatus empties
+   the output and returns 0 with nothing else done; each _130 form has a twin
+   without it. The error text goes into the caller's extendedErrorInfo handle. */
+#include "readExports.h"
+
 #ifdef __cplusplus
 }
 
