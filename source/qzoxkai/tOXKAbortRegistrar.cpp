@@ -8,6 +8,8 @@ namespace nQZOXKAI100 {
 
 namespace {
 constexpr int32_t kAbortCleanupMode = 6;
+// The source line a refused registration names, the same for every caller.
+constexpr uint32_t kAbortRegistrationLine = 104;
 }
 
 void tOXKAbortRegistrar::registerIfMultiSample(const nQZMSAI100::tTask* task, uint32_t samples, tStatus2& status) {
@@ -30,7 +32,7 @@ void tOXKAbortRegistrar::registerProcedure(const nQZMSAI100::tTask* task, tStatu
                        reinterpret_cast<uintptr_t>(task), kAbortCleanupMode) == 0)
     _registered = true;
   else
-    setStatusRecordCode(status, kErrorAbortRegistration, kComponent, "tOXKAbortRegistrar", __LINE__);
+    setStatusRecordCode(status, kErrorAbortRegistration, kComponent, "tOXKAbortRegistrar", kAbortRegistrationLine);
 }
 
 void tOXKAbortRegistrar::unregister() {

@@ -228,6 +228,13 @@ TEST_F(Reads, ARefusedAbortRegistrationReadsNothing) {
   const auto reads = qzvyxTesting::callsTo("iTaskReader::read");
   ASSERT_EQ(reads.size(), 1u);  // called with the error, it reads nothing
   EXPECT_EQ(reads[0]["samplesPerChannelRead"], "0");
+  // The refusal names the registrar's source and line.
+  tStatus2 status;
+  tOXKAbortRegistrar registrar;
+  registrar.registerIfMultiSample(task, 2, status);
+  EXPECT_EQ(status.getCode(), kErrorAbortRegistration);
+  EXPECT_STREQ(status.getFile(), "tOXKAbortRegistrar");
+  EXPECT_EQ(status.getLine(), 104u);
 }
 
 // A count below -1 is refused with the count as report item 48.
