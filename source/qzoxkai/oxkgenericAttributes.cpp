@@ -12,13 +12,17 @@ namespace {
 using nQZMSAI100::tAttributePtrList;
 
 constexpr const char* kSource = "genericAttributes";
+// The lines the disagreement of a get names: the plain members' and the
+// observable members'.
+constexpr uint32_t kDisagreementLine = 1464;
+constexpr uint32_t kObservableDisagreementLine = 1943;
 
 // The plain class an observable class derives from.
 template <class O>
 using tPlainOf = tAttribute<typename O::value_type, typename O::strategy_type>;
 
 // True when it wrote the output.
-template <class A>
+template <class A, uint32_t DisagreementLine = kDisagreementLine>
 bool getTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                         typename A::value_type& value, tStatus2& status) {
   using T = typename A::value_type;
@@ -42,7 +46,7 @@ bool getTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeI
     const T& other = readAttributeValue(*entry, status);
     if (status.isFatal()) break;
     if (!attributeValuesEqual(reference, other)) {
-      setStatusWithPropertyID(attributeID, kTimingAttributesDisagree, kSource, __LINE__, status);
+      setStatusWithPropertyID(attributeID, kTimingAttributesDisagree, kSource, DisagreementLine, status);
       break;
     }
   }
@@ -132,7 +136,7 @@ uint32_t resetPlain(A& attribute, tStatus2& status) {
 #define QZOXKAI_OBSERVABLE_MEMBER(Suffix, O, observableSetCall, plainSetCall, resetCall)                        \
   void getTimingAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,         \
                                   O::value_type& value, tStatus2& status) {                                      \
-    getTimingAttribute<O>(task, devices, attributeID, value, status);                                            \
+    getTimingAttribute<O, kObservableDisagreementLine>(task, devices, attributeID, value, status);             \
   }                                                                                                              \
   void setTimingAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,         \
                                   const O::value_type& value, tStatus2& status) {                                \

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "accessorRows.h"
+#include "source/qzoxkai/oxkgenericAttributes.h"
 
 namespace accessorTest {
 namespace {
@@ -181,6 +182,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimingAgreement,
                                            tAgreement{"letterCase", true, "/Dev1/PFI0", "/dev1/pfi0", 0, "/Dev1/PFI0"},
                                            tAgreement{"otherTerminal", true, "/Dev1/PFI0", "/Dev1/PFI1", -200708, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The disagreement names the timing workers' source and line: one line for
+// the plain members, another for the observable ones.
+TEST_F(AccessorTest, ATimingDisagreementNamesItsSourceLine) {
+  tAttributeOwner* follower = qzvyxTesting::addTimingObject(task, false);
+  ASSERT_NE(follower, nullptr);
+  seed(master(false), 0x3F02, tClass::F64, "1");
+  seed(*follower, 0x3F02, tClass::F64, "2");
+  seed(master(false), 0x3F03, tClass::ObsF64, "1");
+  seed(*follower, 0x3F03, tClass::ObsF64, "2");
+  double value = 0;
+  tStatus2 plain, observable;
+  getTimingAttributeF64(*task, nQZMSAI100::emptyDeviceListW(), 0x3F02, value, plain);
+  getTimingAttributeF64Observable(*task, nQZMSAI100::emptyDeviceListW(), 0x3F03, value, observable);
+  for (auto [status, line] : {std::pair{&plain, 1464u}, std::pair{&observable, 1943u}}) {
+    EXPECT_EQ(status->getCode(), -200708);
+    EXPECT_STREQ(status->getComponent(), "qzoxkai_nr_mbcs");
+    EXPECT_STREQ(status->getFile(), "genericAttributes");
+    EXPECT_EQ(status->getLine(), line);
+  }
+}
 
 TEST_F(AccessorTest, AOneObjectNaNIsReturnedAsItIs) {
   for (tAttributeOwner* owner : owners(false)) seed(*owner, 0x1344, tClass::F64, "nan");  // the rate, clock only
