@@ -63,7 +63,7 @@ class WaveformReadTest : public TaskTest {
   // channel of all its lines), made with the task.
   tTask* digitalTask(const std::string& channels) { return sessionOf(newTask(nullptr, channels)); }
   // A finite acquisition of `samples` per channel, started.
-  void start(tTask* task, uint64_t samples, double rate = 10000.0) {
+  void start(tTask* task, uint64_t samples, double rate = 1000.0) {
     ASSERT_EQ(sampleClock(task, kFinite, samples, rate), 0) << oxkrtTest::text(errorText);
     ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << oxkrtTest::text(errorText);
   }
