@@ -199,6 +199,14 @@ QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LS
                                     LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
                                     LStrHandle extendedErrorInfo);
 
+/* Reads of analog samples as plain numbers (readExports.tsv). `data` is
+   the caller's host numeric array handle, sized here: 2-D arrays are laid
+   out [channel][sample]. numSampsPerChan -1 reads every sample available (a
+   finite task: every sample still to come). A negative incomingStatus empties
+   the output and returns 0 with nothing else done; each _130 form has a twin
+   without it. The error text goes into the caller's extendedErrorInfo handle. */
+#include "readExports.h"
+
 /* Waveform reads (waveformReads.tsv): numSampsPerChan samples per channel
    (-1: all available) within timeout seconds into one host waveform (an
    iHostWaveform, hWaveform) or into an array of waveforms, one per channel

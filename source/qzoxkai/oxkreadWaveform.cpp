@@ -6,6 +6,7 @@
 
 #include "hostFunctions.h"
 #include "source/qzoxkai/oxkframe.h"
+#include "source/qzoxkai/oxkread.h"
 #include "source/qzoxkai/tOXKAbortRegistrar.h"
 #include "source/qzoxkai/tWaveformAttributesCallback.h"
 
@@ -19,81 +20,18 @@ using nQZMSRL100::iScaler;
 using nQZMSRL100::tScaledDataFormat;
 using tBufferList = nQZPAL100::tVector<void*>;
 
-constexpr const char* kReadSource = "oxkread";
 constexpr int32_t kErrorAllocation = -50352;
-constexpr int64_t kMaxSamples = 0x7fffffff;
 
 void raise(MgErr result, tStatus2& status, uint32_t line) {
-  if (result != 0) status.setCode(result, kComponent, kReadSource, line);
+  if (result != 0) status.setCode(result, kComponent, kOxkreadSource, line);
 }
 
-void raiseAllocation(tStatus2& status, uint32_t line) { status.setCode(kErrorAllocation, kComponent, kReadSource, line); }
+void raiseAllocation(tStatus2& status, uint32_t line) { status.setCode(kErrorAllocation, kComponent, kOxkreadSource, line); }
 
 // A status of a step of its own into the caller's, by the set rule.
 void mergeInto(const tStatus2& own, tStatus2& status) {
   if (own.getCode() != 0) status.setCode(own.getCode(), own.getComponent(), own.getFile(), own.getLine());
 }
-
-// --- The read frame's steps (shared with the other reads) ---
-
-constexpr int32_t kErrorNoReader = -200092;
-constexpr int32_t kErrorBadSampleCount = -200096;
-constexpr int32_t kErrorNoReadTimeout = -200452;
-constexpr int32_t kErrorWrongType = -89000;
-
-iTaskReader* getTaskReader(tTask* task, tStatus2& status) {
-  iTaskReader* reader = task ? task->getReader() : nullptr;
-  if (!reader) status.setCode(kErrorNoReader, kComponent, "tTask", 33);
-  return reader;
-}
-
-void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status) {
-  if (samples == -1)
-    samples = int64_t(nQZMSAI100::MAPICalculateNumberOfSamplesToRead(task, status));
-  else if (samples < -1)
-    status.setCode(kErrorBadSampleCount, kComponent, "read", __LINE__);
-}
-
-void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader* reader, tStatus2& status) {
-  if (status.isFatal() || timeout == task->cachedReadTimeout()) return;
-  auto* attribute = nQZORB100::orbCast<nQZMEL200::tAttribute<double>>(
-      reader->getAttribute(nQZMSAI100::kAttributeReadTimeout, status));
-  if (status.isFatal()) return;
-  if (!attribute) {
-    status.setCode(kErrorNoReadTimeout, kComponent, "read", __LINE__);
-    return;
-  }
-  attribute->desiredValue = attribute->coercedValue = timeout;
-  task->cachedReadTimeout() = timeout;
-}
-
-int32_t waveformAttributeMode(tTask& task) { return task.waveformAttributeMode(); }
-
-// The strategies of the waveform reads: one channel's samples one after the
-// other from the destination, or each channel's from its own address of the
-// buffer list; a sample takes the element's size, or, for the digital
-// waveform format, one byte per line of its channel.
-template <class T>
-class tWaveformStrategy final : public nQZMSRL100::tScalingStrategy {
- public:
-  explicit tWaveformStrategy(tScaledDataFormat format) : tScalingStrategy(format) {}
-  void scale(uint64_t, uint64_t firstSample, void* context, uint64_t& valueA, uint64_t& valueB, void*,
-             tStatus2& status) override {
-    const auto& ids = getChannelIDs();
-    for (size_t k = 0; k < ids.size() && status.isNotFatal(); ++k) {
-      iScaler* scaler = getChannelScaler(k);
-      void* base = buffers ? (k < buffers->size() ? (*buffers)[k] : nullptr) : (k == 0 ? destination : nullptr);
-      if (!scaler || !base) continue;
-      const uint32_t width = iScaler::isWidthFormat(scaledDataFormat)
-                                 ? scaler->getScaledDataWidth(scaledDataFormat, status) * uint32_t(sizeof(T))
-                                 : uint32_t(sizeof(T));
-      scaler->scale(static_cast<uint8_t*>(base) + firstSample * width, width, valueA, valueB, 0, context,
-                    scaledDataFormat, status);
-    }
-  }
-  T* destination = nullptr;          // one channel
-  const tBufferList* buffers = nullptr;  // one address per channel
-};
 
 // The waveform's record for filling; whether the host gave one.
 bool acquireForFill(iHostWaveform* waveform, tHostWaveformRecord* record, tStatus2& status, uint32_t line) {
@@ -149,7 +87,7 @@ struct tDigitalKind {
   }
   static void resize(iTaskReader* reader, uint32_t channel, iHostWaveform* waveform, uint32_t n, tStatus2& status) {
     if (!waveform || !reader) {
-      status.setCode(kErrorDigitalResize, kComponent, kReadSource, __LINE__);
+      status.setCode(kErrorDigitalResize, kComponent, kOxkreadSource, __LINE__);
       return;
     }
     // The line count is asked under a status of its own: after a failed
@@ -176,7 +114,7 @@ void checkRecordHolds(iTaskReader* reader, uint32_t channel, const tHostWaveform
   const uint32_t width = Kind::sampleBytes(reader, channel, status);
   if (status.isFatal()) return;
   if (!record.data || record.count < 0 || uint32_t(record.count) < n || Kind::recordSampleBytes(record) < width)
-    status.setCode(kErrorWaveformTooSmall, kComponent, kReadSource, __LINE__);
+    status.setCode(kErrorWaveformTooSmall, kComponent, kOxkreadSource, __LINE__);
 }
 
 // The count asked for, resolved and capped; the reader, or null with the
@@ -185,13 +123,15 @@ iTaskReader* readerAndCount(tTask* task, int32_t numSampsPerChan, int64_t& n, tS
   iTaskReader* reader = status.isFatal() ? nullptr : getTaskReader(task, status);
   n = numSampsPerChan;
   if (status.isNotFatal()) resolveSamplesPerChannel(task, n, status);
-  if (n > kMaxSamples) n = kMaxSamples;
+  if (n > kMaxReadCount) n = kMaxReadCount;
   if (n < 0) n = 0;
   return reader;
 }
 
 // The read block: the abort registration for two or more samples, the read
-// timeout, the strategy over the records' values and the read itself.
+// timeout, the strategy over the records' values and the read itself. One
+// waveform's values are the one channel's samples one after the other; an
+// array's are each channel's own, at its address of the buffer list.
 template <class T>
 uint64_t readBlock(tTask* task, iTaskReader* reader, uint32_t sampleClass, tScaledDataFormat format, uint32_t n,
                    double timeout, T* destination, const tBufferList* buffers,
@@ -200,12 +140,18 @@ uint64_t readBlock(tTask* task, iTaskReader* reader, uint32_t sampleClass, tScal
   if (status.isFatal()) return read;
   tOXKAbortRegistrar abort;
   abort.registerIfMultiSample(task, n, status);
-  setReadTimeoutIfChanged(timeout, task, reader, status);
-  tWaveformStrategy<T> strategy(format);
-  strategy.destination = destination;
-  strategy.buffers = buffers;
-  if (!buffers) strategy.channelCount = 1;
-  reader->readWithAttributes(sampleClass, n, &strategy, &read, receiver ? receiver->receiver() : nullptr, status);
+  setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
+  nQZMSEL200::iMultiChannelStreamAttributes2* wanted = receiver ? receiver->receiver() : nullptr;
+  if (buffers) {
+    nQZMSRL100::tArrayPerChannelInputScalingStrategy<T> strategy(format);
+    strategy.destination = status.isFatal() ? nullptr : buffers;
+    reader->readWithAttributes(sampleClass, n, &strategy, &read, wanted, status);
+  } else {
+    nQZMSRL100::tInterleavedInputScalingStrategy<T> strategy(format);
+    strategy.destination = destination;
+    strategy.channelCount = 1;
+    reader->readWithAttributes(sampleClass, n, &strategy, &read, wanted, status);
+  }
   return read;
 }
 
@@ -218,7 +164,7 @@ template <class Kind>
 void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveform* waveform,
                    tStatus2& status) {
   if (!waveform) {
-    status.setCode(kErrorNullWaveform, kComponent, kReadSource, __LINE__);
+    status.setCode(kErrorNullWaveform, kComponent, kOxkreadSource, __LINE__);
     return;
   }
   int64_t n = 0;
@@ -227,7 +173,7 @@ void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
     Kind::empty(waveform);
     return;
   }
-  const int32_t mode = waveformAttributeMode(*task);
+  const int32_t mode = task->waveformAttributeMode();
   tHostWaveformRecord record{};
   record.count = 0;
   // A digital read sizes its waveform by the lines of the task's first
@@ -285,7 +231,7 @@ template <class Kind>
 void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveformArray* array,
                    tStatus2& status) {
   if (!array) {
-    status.setCode(kErrorNullWaveform, kComponent, kReadSource, __LINE__);
+    status.setCode(kErrorNullWaveform, kComponent, kOxkreadSource, __LINE__);
     return;
   }
   if (status.isFatal()) {
@@ -302,8 +248,8 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
     array->resizeArray(Kind::kTypeCode, channels, 0);
     return;
   }
-  uint32_t n = uint32_t(resolved > kMaxSamples ? kMaxSamples : resolved < 0 ? 0 : resolved);
-  const int32_t mode = waveformAttributeMode(*task);
+  uint32_t n = uint32_t(resolved > kMaxReadCount ? kMaxReadCount : resolved < 0 ? 0 : resolved);
+  const int32_t mode = task->waveformAttributeMode();
   tChannelBlocks blocks(channels);
   if (!blocks.obtained()) {
     raiseAllocation(status, __LINE__);

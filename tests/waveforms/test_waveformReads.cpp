@@ -138,8 +138,11 @@ TEST_F(WaveformReadTest, EachExportInEachMode) {
     }
   }
   // Untraced reads look at no waveform after their core.
-  for (const auto& call : oxkrtTesting::waveformCalls())
-    if (call.operation == tWaveformOperation::acquireRecord) EXPECT_EQ(call.values[0], kHostRecordFill);
+  for (const auto& call : oxkrtTesting::waveformCalls()) {
+    if (call.operation == tWaveformOperation::acquireRecord) {
+      EXPECT_EQ(call.values[0], kHostRecordFill);
+    }
+  }
 }
 
 TEST_F(WaveformReadTest, SampleCountsAndTheAbortRegistration) {

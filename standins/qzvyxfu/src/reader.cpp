@@ -12,6 +12,7 @@
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/statusCodes.h>
 
+#include "callLog.h"
 #include "frameworkStatus.h"
 #include "taskRegistry.h"
 
@@ -615,18 +616,43 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
   finishRun(status);
 }
 
+namespace {
+
+// Logs a read with its arguments and, once it is over, what it delivered.
+class tReadLog {
+ public:
+  tReadLog(const char* entryPoint, const tTask& task, uint32_t sampleClass, uint64_t samplesPerChannel,
+           const void* receiver, const uint64_t* samplesPerChannelRead)
+      : _entry(entryPoint), _read(samplesPerChannelRead) {
+    _entry.task("task", &task).number("sampleClass", sampleClass).number("samplesPerChannel", samplesPerChannel)
+        .text("receiver", receiver ? u"given" : u"none");
+  }
+  ~tReadLog() { _entry.number("samplesPerChannelRead", _read ? *_read : uint64_t(0)); }
+
+ private:
+  tCallLogEntry _entry;
+  const uint64_t* _read;
+};
+
+}  // namespace
+
 void tTaskReader::read(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
                        uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver, tStatus2& status) {
+  tReadLog log("iTaskReader::read", _task, sampleClass, samplesPerChannel, receiver, samplesPerChannelRead);
   readScaled(sampleClass, samplesPerChannel, strategy, samplesPerChannelRead, receiver, status);
 }
 
 void tTaskReader::readWithAttributes(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
                                      uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver,
                                      tStatus2& status) {
+  tReadLog log("iTaskReader::readWithAttributes", _task, sampleClass, samplesPerChannel, receiver,
+               samplesPerChannelRead);
   readScaled(sampleClass, samplesPerChannel, strategy, samplesPerChannelRead, receiver, status);
 }
 
 void tTaskReader::refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAttributes2* receiver, tStatus2& status) {
+  tCallLogEntry("iTaskReader::refetchAttributes").task("task", &_task).number("sampleClass", sampleClass)
+      .text("receiver", receiver ? u"given" : u"none");
   if (status.isFatal() || !receiver) return;
   tLock lock(_mutex);
   const tClassChannels* channels = classChannels(sampleClass, status);
@@ -686,6 +712,7 @@ uint32_t tTaskReader::getRawDataWidthInBits(tStatus2& status) {
 
 void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* samplesPerChannelRead, void*,
                           tStatus2& status) {
+  tReadLog log("iTaskReader::readRaw", _task, 0, samplesPerChannel, nullptr, samplesPerChannelRead);
   if (status.isFatal()) return;
   if (!samplesPerChannelRead || (!buffer && samplesPerChannel)) return setError(status, kErrorNullOutput, kFile, __LINE__);
   *samplesPerChannelRead = 0;
@@ -746,6 +773,7 @@ uint64_t tTaskReader::samplesToRead(tStatus2& status) {
 }
 
 uint64_t MAPICalculateNumberOfSamplesToRead(tTask* task, tStatus2& status) {
+  tCallLogEntry("MAPICalculateNumberOfSamplesToRead").task("task", task);
   if (status.isFatal()) return 0;
   tTaskUse use(task, status);
   if (!use || !use.model().hasInputChannels()) return 0;
