@@ -1,24 +1,33 @@
 // VyrReadNChanNSamp1DWfm of 8 channels x 100,000 samples, against memcpy of
 // the same bytes (8 x 100,000 doubles) in the same run. The read's samples
 // exist before it starts (the finite acquisition is done), so the figure is
-// the read's own cost: the frame, the host waveforms, the strategy writing
-// into their values and the timing. The goal is a ratio of at most 4 (the
-// read at least a quarter as fast as the copy).
+// the read's own cost: the frame, the host waveforms, the simulated device
+// making each sample straight into their values, and the timing. The goal is
+// a ratio of at most 4 (the read at least a quarter as fast as the copy).
+// A second figure sets the read against the framework reader's own read of
+// the same samples into plain buffers: what the library and the host's
+// waveforms add.
 #include "benchMain.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include <oxkrt/hostWaveform.h>
 #include <qzoxkai_nr_mbcs.h>
 #include <oxkrt_testing.h>
+#include <qzvyx/iTaskReader.h>
+#include <qzvyx/tTask.h>
+
+#include "source/qzoxkai/tInputScalingStrategy.h"
 #include <qzwin32.h>
 
 namespace {
 
 constexpr int32_t kChannels = 8;
 constexpr int32_t kSamples = 100000;
-constexpr double kRate = 1.0e6;
+// The device's highest analog input rate: each acquisition takes 0.4 s.
+constexpr double kRate = 250000.0;
 constexpr int32_t kTerminalDefault = -1, kVolts = 10348, kRising = 10280, kFinite = 10178;
 
 LStrHandle hostString(const char* text) {
@@ -37,6 +46,7 @@ bool acquire() {
   LStrHandle errorText = nullptr;
   bool ok = VyrCfgSampClkTiming(gTask, nullptr, kRate, kRising, kFinite, kSamples, &errorText) == 0 &&
             VyrControl(gTask, 0, &errorText) == 0 && VyrWaitUntilDone(gTask, 10.0, &errorText) == 0;
+  if (!ok && errorText) std::fprintf(stderr, "%.*s\n", int((*errorText)->cnt), reinterpret_cast<char*>((*errorText)->str));
   if (errorText) DSDisposeHandle(reinterpret_cast<UHandle>(errorText));
   return ok;
 }
@@ -63,6 +73,40 @@ void readNChanNSamp1DWfm(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kChannels * kSamples * int64_t(sizeof(double)));
 }
 
+// The framework reader's own read of the same samples into plain buffers,
+// one per channel, through the same strategy: what the read costs without
+// the library's frame and the host's waveforms.
+void readerDirect(benchmark::State& state) {
+  std::vector<std::vector<double>> channels(kChannels, std::vector<double>(kSamples));
+  nQZPAL100::tVector<void*> buffers;
+  for (auto& c : channels) buffers.push_back(c.data());
+  auto* task = static_cast<nQZMSAI100::tTask*>(gTask);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!acquire()) {
+      state.SkipWithError("the acquisition did not run");
+      break;
+    }
+    state.ResumeTiming();
+    nQZMDBG100::tStatus2 status;
+    uint64_t read = 0;
+    {
+      nQZMSRL100::tArrayPerChannelInputScalingStrategy<double> strategy(nQZMSRL100::iScaler::kScaledF64);
+      strategy.destination = &buffers;
+      task->getReader()->readWithAttributes(nQZMSAI100::kSampleClassAnalog, kSamples, &strategy, &read, nullptr,
+                                            status);
+    }
+    state.PauseTiming();
+    stop();
+    state.ResumeTiming();
+    if (status.isFatal() || read != uint64_t(kSamples)) {
+      state.SkipWithError("the reader's read failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kChannels * kSamples * int64_t(sizeof(double)));
+}
+
 // The same pause and resume as the read, around the copy alone.
 void memcpySameBytes(benchmark::State& state) {
   std::vector<double> from(size_t(kChannels) * kSamples, 0.5), to(from.size());
@@ -79,7 +123,9 @@ void memcpySameBytes(benchmark::State& state) {
 }
 
 BENCHMARK(memcpySameBytes)->UseRealTime();
-BENCHMARK(readNChanNSamp1DWfm)->UseRealTime();
+// Each iteration waits for an acquisition of its own outside the timing.
+BENCHMARK(readNChanNSamp1DWfm)->UseRealTime()->Iterations(8);
+BENCHMARK(readerDirect)->UseRealTime()->Iterations(8);
 
 }  // namespace
 
@@ -94,7 +140,12 @@ int main(int argc, char** argv) {
     return 1;
   UDCookieToSesn(refnum, &gTask);
   gWaveforms = CreateOXKClassInstance(kHostClassAnalogWaveformArray);
+  // One read first, so that the host's waveforms hold their values' room
+  // before anything is timed.
+  if (!acquire() || VyrReadNChanNSamp1DWfm(gTask, kSamples, 10.0, gWaveforms, nullptr) != 0) return 1;
+  stop();
   qzBench::compare("readNChanNSamp1DWfm", "memcpySameBytes");
+  qzBench::compare("readNChanNSamp1DWfm", "readerDirect");
   const int result = qzBench::run(argc, argv);
   VyrDestroyTask110(refnum, nullptr);
   oxkrtTesting::disposeClassInstance(gWaveforms);
