@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
                    errorText);
   VyrTaskHandle task = sessionOf(refnum);
   const std::vector<std::string> names = splitNames(text(namesOut));
-  const bool oneChannel = names.size() == 1 && names[0].find(':') == std::string::npos;
+  const bool oneChannel = names.size() == 1;
   ok = ok && check("VyrCfgSampClkTiming",
                    VyrCfgSampClkTiming(task, nullptr, o.rate, kRisingEdge, kFinite, uint64_t(o.samples), &errorText),
                    errorText);

@@ -3,6 +3,7 @@
 // summary and CSV form of the waveforms read.
 #pragma once
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -167,9 +168,8 @@ inline bool channelData(const void* waveform, const std::string& name, tChannelD
   return true;
 }
 
-// The names of the channels in a channel list the library wrote back ("a,
-// b:c" forms are split at commas only; a range stands for its channels by
-// index in the read).
+// The names of the channels in a channel list the library wrote back: split
+// at commas, a range such as "Dev1/ai0:3" expanded to its channels.
 inline std::vector<std::string> splitNames(const std::string& list) {
   std::vector<std::string> names;
   size_t start = 0;
@@ -178,8 +178,23 @@ inline std::vector<std::string> splitNames(const std::string& list) {
     if (comma == std::string::npos) comma = list.size();
     std::string name = list.substr(start, comma - start);
     while (!name.empty() && name.front() == ' ') name.erase(name.begin());
-    if (!name.empty()) names.push_back(name);
     start = comma + 1;
+    if (name.empty()) continue;
+    const size_t colon = name.rfind(':');
+    size_t digits = colon;
+    while (digits != std::string::npos && digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
+      --digits;
+    const std::string last = colon == std::string::npos ? "" : name.substr(colon + 1);
+    const bool range = colon != std::string::npos && digits < colon && !last.empty() && last.size() < 6 &&
+                       last.find_first_not_of("0123456789") == std::string::npos;
+    if (!range) {
+      names.push_back(name);
+      continue;
+    }
+    const std::string stem = name.substr(0, digits);
+    const int from = std::atoi(name.substr(digits, colon - digits).c_str()), to = std::atoi(last.c_str());
+    for (int i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1)
+      names.push_back(stem + std::to_string(i));
   }
   return names;
 }

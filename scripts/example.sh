@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/example -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_BUILD_TESTS=OFF > /dev/null
-ninja -C build/example acquire continuous QzPeekrLog
+# QZ_JOBS limits the build's parallel jobs (default: ninja's own choice).
+ninja -C build/example ${QZ_JOBS:+-j "$QZ_JOBS"} acquire continuous QzPeekrLog
 cp build/example/bin/peekr/* build/example/bin/
 build/example/bin/acquire "$@"
