@@ -208,4 +208,18 @@ TEST_F(WaveformReadTest, AReadAfterTheEndEmptiesTheWaveformsAndFetchesNothing) {
   expectNothingTaken(array);
 }
 
+TEST_F(WaveformReadTest, ADigitalReadOfATaskWithoutDigitalChannelsLeavesTheWaveformAlone) {
+  tTask* task = voltageTask("Dev1/ai0");
+  start(task, 10);
+  void* w = waveform(kHostClassDigitalWaveform);
+  ASSERT_TRUE(oxkrtTesting::setDigitalWaveform(w, 2, {1, 0, 0, 1}));
+  oxkrtTesting::reset();
+  EXPECT_EQ(VyrRead1ChanNSampDigWfm(task, 10, 1.0, w, &errorText), nQZMSAI100::kErrorReadNoChannels);
+  EXPECT_NE(oxkrtTest::text(errorText), "");
+  const tWaveformContent c = contentOf(w);
+  EXPECT_EQ(c.samples, 2);
+  EXPECT_EQ(c.lines, 2u);
+  for (const auto& call : oxkrtTesting::waveformCalls()) EXPECT_NE(call.operation, tWaveformOperation::resizeDigitalData);
+}
+
 }  // namespace
