@@ -53,7 +53,10 @@ bool acquire() {
 
 void stop() { VyrControl(gTask, 1, nullptr); }
 
-void readNChanNSamp1DWfm(benchmark::State& state) {
+// Times `read` (true when it read every sample) once per iteration, each on
+// a finished acquisition of its own made and stopped outside the timing.
+template <class Read>
+void timeReads(benchmark::State& state, Read read) {
   for (auto _ : state) {
     state.PauseTiming();
     if (!acquire()) {
@@ -61,16 +64,20 @@ void readNChanNSamp1DWfm(benchmark::State& state) {
       break;
     }
     state.ResumeTiming();
-    const int32_t code = VyrReadNChanNSamp1DWfm(gTask, kSamples, 10.0, gWaveforms, nullptr);
+    const bool ok = read();
     state.PauseTiming();
     stop();
     state.ResumeTiming();
-    if (code != 0) {
+    if (!ok) {
       state.SkipWithError("the read failed");
       break;
     }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kChannels * kSamples * int64_t(sizeof(double)));
+}
+
+void readNChanNSamp1DWfm(benchmark::State& state) {
+  timeReads(state, [] { return VyrReadNChanNSamp1DWfm(gTask, kSamples, 10.0, gWaveforms, nullptr) == 0; });
 }
 
 // The framework reader's own read of the same samples into plain buffers,
@@ -81,30 +88,15 @@ void readerDirect(benchmark::State& state) {
   nQZPAL100::tVector<void*> buffers;
   for (auto& c : channels) buffers.push_back(c.data());
   auto* task = static_cast<nQZMSAI100::tTask*>(gTask);
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (!acquire()) {
-      state.SkipWithError("the acquisition did not run");
-      break;
-    }
-    state.ResumeTiming();
+  timeReads(state, [&] {
     nQZMDBG100::tStatus2 status;
     uint64_t read = 0;
-    {
-      nQZMSRL100::tArrayPerChannelInputScalingStrategy<double> strategy(nQZMSRL100::iScaler::kScaledF64);
-      strategy.destination = &buffers;
-      task->getReader()->readWithAttributes(nQZMSAI100::kSampleClassAnalog, kSamples, &strategy, &read, nullptr,
-                                            status);
-    }
-    state.PauseTiming();
-    stop();
-    state.ResumeTiming();
-    if (status.isFatal() || read != uint64_t(kSamples)) {
-      state.SkipWithError("the reader's read failed");
-      break;
-    }
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kChannels * kSamples * int64_t(sizeof(double)));
+    nQZMSRL100::tArrayPerChannelInputScalingStrategy<double> strategy(nQZMSRL100::iScaler::kScaledF64);
+    strategy.destination = &buffers;
+    task->getReader()->readWithAttributes(nQZMSAI100::kSampleClassAnalog, kSamples, &strategy, &read, nullptr,
+                                          status);
+    return status.isNotFatal() && read == uint64_t(kSamples);
+  });
 }
 
 // The same pause and resume as the read, around the copy alone.

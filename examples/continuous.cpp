@@ -30,49 +30,26 @@ int main(int argc, char** argv) {
   std::printf("reading blocks of %d samples per channel of %s at %g Hz (%s)\n", o.samples, o.channels.c_str(),
               o.rate, o.blocks ? (std::to_string(o.blocks) + " blocks").c_str() : "until Ctrl-C");
 
-  LStrHandle errorText = nullptr;
-  LStrHandle taskName = hostString("continuous");
-  LStrHandle physical = hostString(o.channels), empty = hostString(""), namesOut = hostString("");
-  const RefnumCookie refnum = oxkrtTesting::newRefnum("continuous");
-  bool ok = check("VyrCreateTask110", VyrCreateTask110(refnum, taskName, nullptr, 1, empty, &errorText), errorText);
-  ok = ok && check("VyrCreateAIVoltageChan",
-                   VyrCreateAIVoltageChan(nullptr, refnum, physical, empty, kTerminalDefault, o.minimum, o.maximum,
-                                          kVolts, empty, namesOut, errorText),
-                   errorText);
-  VyrTaskHandle task = sessionOf(refnum);
-  const std::vector<std::string> names = splitNames(text(namesOut));
-  // The buffer holds a few blocks, so that a block read late finds its samples.
-  ok = ok && check("VyrCfgSampClkTiming",
-                   VyrCfgSampClkTiming(task, nullptr, o.rate, kRisingEdge, kContinuous, uint64_t(o.samples) * 4,
-                                       &errorText),
-                   errorText);
-  ok = ok && check("VyrControl start", VyrControl(task, kStart, &errorText), errorText);
-
-  void* waveforms = CreateOXKClassInstance(kHostClassAnalogWaveformArray);
   std::vector<tChannelData> channels;
+  void* waveforms = CreateOXKClassInstance(kHostClassAnalogWaveformArray);
+  bool ok = false;
   int32_t block = 0;
-  while (ok && !gStopAsked.load() && (o.blocks == 0 || block < o.blocks)) {
-    ok = check("VyrReadNChanNSamp1DWfm", VyrReadNChanNSamp1DWfm(task, o.samples, o.timeout, waveforms, &errorText),
-               errorText);
-    channels.clear();
-    oxkrtTesting::tWaveformArrayContent array;
-    if (oxkrtTesting::waveformArrayContent(waveforms, &array)) {
-      for (size_t i = 0; i < array.elements.size(); ++i) {
-        tChannelData d;
-        const std::string name = names.size() == array.elements.size() ? names[i] : "channel " + std::to_string(i);
-        if (channelData(array.elements[i], name, d)) channels.push_back(d);
-      }
+  {
+    // The buffer holds a few blocks, so that a block read late finds its samples.
+    tAcquisitionTask acquisition("continuous", o, kContinuous, uint64_t(o.samples) * 4);
+    ok = acquisition.ok;
+    while (ok && !gStopAsked.load() && (o.blocks == 0 || block < o.blocks)) {
+      ok = check("VyrReadNChanNSamp1DWfm",
+                 VyrReadNChanNSamp1DWfm(acquisition.task, o.samples, o.timeout, waveforms, &acquisition.errorText),
+                 acquisition.errorText);
+      channels = arrayChannelData(waveforms, acquisition.names);
+      std::printf("block %d\n", block++);
+      for (const tChannelData& d : channels) printSummary(d);
     }
-    std::printf("block %d\n", block++);
-    for (const tChannelData& d : channels) printSummary(d);
-  }
-  if (gStopAsked.load()) std::printf("stopped after %d blocks\n", block);
+    if (gStopAsked.load()) std::printf("stopped after %d blocks\n", block);
+  }  // stopped and destroyed
 
-  if (task) check("VyrControl stop", VyrControl(task, kStop, &errorText), errorText);
-  check("VyrDestroyTask110", VyrDestroyTask110(refnum, &errorText), errorText);
   if (ok && !o.csvFile.empty()) ok = writeCsv(o.csvFile, channels);
-
   oxkrtTesting::disposeClassInstance(waveforms);
-  for (LStrHandle* h : {&errorText, &taskName, &physical, &empty, &namesOut}) dispose(*h);
   return ok ? 0 : 1;
 }

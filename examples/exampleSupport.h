@@ -250,4 +250,56 @@ inline VyrTaskHandle sessionOf(RefnumCookie refnum) {
   return session;
 }
 
+// The channels of an array of waveforms, named by the channels read.
+inline std::vector<tChannelData> arrayChannelData(const void* array, const std::vector<std::string>& names) {
+  std::vector<tChannelData> channels;
+  oxkrtTesting::tWaveformArrayContent content;
+  if (!oxkrtTesting::waveformArrayContent(array, &content)) return channels;
+  for (size_t i = 0; i < content.elements.size(); ++i) {
+    tChannelData d;
+    const std::string name = names.size() == content.elements.size() ? names[i] : "channel " + std::to_string(i);
+    if (channelData(content.elements[i], name, d)) channels.push_back(d);
+  }
+  return channels;
+}
+
+// A task as a host program holds it: created under a refnum of its own with
+// voltage channels and a sample clock, started; stopped and destroyed at the
+// end whatever happened before. `ok` says whether every step succeeded.
+class tAcquisitionTask {
+ public:
+  tAcquisitionTask(const char* name, const tOptions& o, int32_t sampleMode, uint64_t samplesPerChannel)
+      : _refnum(oxkrtTesting::newRefnum(name)) {
+    LStrHandle taskName = hostString(name), physical = hostString(o.channels), empty = hostString("");
+    LStrHandle namesOut = hostString("");
+    ok = check("VyrCreateTask110", VyrCreateTask110(_refnum, taskName, nullptr, 1, empty, &errorText), errorText);
+    ok = ok && check("VyrCreateAIVoltageChan",
+                     VyrCreateAIVoltageChan(nullptr, _refnum, physical, empty, kTerminalDefault, o.minimum, o.maximum,
+                                            kVolts, empty, namesOut, errorText),
+                     errorText);
+    task = sessionOf(_refnum);
+    names = splitNames(text(namesOut));
+    ok = ok && check("VyrCfgSampClkTiming",
+                     VyrCfgSampClkTiming(task, nullptr, o.rate, kRisingEdge, sampleMode, samplesPerChannel, &errorText),
+                     errorText);
+    ok = ok && check("VyrControl start", VyrControl(task, kStart, &errorText), errorText);
+    for (LStrHandle* h : {&taskName, &physical, &empty, &namesOut}) dispose(*h);
+  }
+  ~tAcquisitionTask() {
+    if (task) check("VyrControl stop", VyrControl(task, kStop, &errorText), errorText);
+    check("VyrDestroyTask110", VyrDestroyTask110(_refnum, &errorText), errorText);
+    dispose(errorText);
+  }
+  tAcquisitionTask(const tAcquisitionTask&) = delete;
+  tAcquisitionTask& operator=(const tAcquisitionTask&) = delete;
+
+  VyrTaskHandle task = nullptr;
+  std::vector<std::string> names;  // the channels made
+  LStrHandle errorText = nullptr;
+  bool ok = false;
+
+ private:
+  RefnumCookie _refnum;
+};
+
 }  // namespace example
