@@ -84,6 +84,23 @@ TEST_F(Reader, AFiniteTaskDeliversExactlyItsSamplesAndIsThenDone) {
   EXPECT_NE(stateOf(task), uint32_t(nQZMAS100::kTaskRunning));
 }
 
+TEST_F(Reader, AllAvailableOfAFiniteRunIsWhatRemainsUnlessTheReadAllAttributeAsksForWhatIsThere) {
+  tTask* task = clockedTask(u"Dev1/ai0", 1000, 5000);
+  ASSERT_EQ(control(task, kActionStart), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tStatus2 status;
+  EXPECT_EQ(MAPICalculateNumberOfSamplesToRead(task, status), 5000u);
+  tStatus2 ignored;
+  auto* all = nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(
+      readerOf(task)->getAttribute(kAttributeReadAllAvailable, ignored));
+  ASSERT_NE(all, nullptr);
+  all->coercedValue = 1;
+  uint64_t available = MAPICalculateNumberOfSamplesToRead(task, status);
+  EXPECT_GE(available, 90u);
+  EXPECT_LT(available, 2000u);
+  EXPECT_TRUE(status.isOK());
+}
+
 TEST_F(Reader, AStartedFiniteTaskIsLeftRunningAndRefusesASampleBeyondItsLast) {
   tTask* task = clockedTask(u"Dev1/ai0", 200000, 50);
   ASSERT_EQ(control(task, kActionStart), 0);
@@ -111,6 +128,16 @@ TEST_F(Reader, AContinuousTaskThatFallsBehindItsBufferReportsTheOverwriteOnce) {
   // The next read goes on from the oldest sample still held.
   ASSERT_EQ(readF64(task, 10, data, read), 0);
   EXPECT_EQ(read, 10u);
+}
+
+TEST_F(Reader, AReadOfMoreThanABufferFullKeepsUpWithAContinuousTask) {
+  tTask* task = clockedTask(u"Dev1/ai0", 100000, 0);
+  ASSERT_TRUE(qzvyxTesting::setReadBufferSize(task, 10000));
+  std::vector<double> data;
+  uint64_t read = 0;
+  ASSERT_EQ(readF64(task, 30000, data, read), 0);
+  ASSERT_EQ(read, 30000u);
+  for (uint64_t k = 0; k < 30000; ++k) ASSERT_EQ(data[k], expectedScaledValue(task, 0, k));
 }
 
 TEST_F(Reader, ADefaultBufferFollowsTheRate) {
@@ -305,6 +332,42 @@ TEST_F(Reader, PortValuesHoldTheLinesAsBitsAndAPortTooWideForTheFormatIsRefused)
   uint8_t expected = 0;
   for (size_t i = 0; i < states.size(); ++i) expected = uint8_t(expected | states[i] << i);
   EXPECT_EQ(value, expected);
+}
+
+TEST_F(Reader, CounterInputsGiveTheirCountAndPulseMeasurementsInEveryCounterFormat) {
+  tTask* task = makeTask(u"Dev1/ctr0:1");
+  struct tCase {
+    tScaledDataFormat format;
+    uint32_t bytes;
+  } cases[] = {{iScaler::kScaledF64, 8},
+               {iScaler::kScaledU32, 4},
+               {iScaler::kScaledCounterDutyCycleFrequencyF64, 16},
+               {iScaler::kScaledCounterHighLowTimesF64, 16},
+               {iScaler::kScaledCounterHighLowTicksU32, 8}};
+  uint64_t first = 0;
+  for (const tCase& c : cases) {
+    std::vector<uint8_t> data(2 * 3 * c.bytes, 0xEE);
+    tTestStrategy strategy(c.format, tLayout::kInterleaved, data.data(), c.bytes);
+    tStatus2 status;
+    uint64_t read = 0;
+    readerOf(task)->read(kSampleClassCounter, 3, &strategy, &read, nullptr, status);
+    ASSERT_EQ(status.getCode(), 0) << c.format;
+    ASSERT_EQ(read, 3u);
+    for (uint64_t k = 0; k < 3; ++k)
+      for (uint32_t ch = 0; ch < 2; ++ch) {
+        std::vector<uint8_t> expected(c.bytes);
+        ASSERT_TRUE(qzvyxTesting::expectedSample(task, kSampleClassCounter, ch, first + k, c.format, expected.data()));
+        EXPECT_EQ(std::vector<uint8_t>(data.begin() + (k * 2 + ch) * c.bytes, data.begin() + (k * 2 + ch + 1) * c.bytes),
+                  expected)
+            << c.format << " sample " << k;
+      }
+    if (c.format == iScaler::kScaledU32) {
+      uint32_t count;
+      std::memcpy(&count, data.data(), 4);
+      EXPECT_EQ(count, uint32_t(first + 1)) << "a count goes up by one a sample";
+    }
+    first += 3;
+  }
 }
 
 // --- Raw data ---

@@ -70,46 +70,78 @@ uint32_t widthIn(const tReadChannel& channel, tScaledDataFormat format) {
   return 0;
 }
 
+// Stores value(k) for the samples of a block, one every `stride` bytes.
+template <class V>
+void fill(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, V&& value) {
+  for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) put(at, value(k));
+}
+
+// Analog samples straight from the channel's table of one period: runs of
+// it copied whole where the samples lie side by side.
+template <class T>
+void fillFromTable(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, const tSignal& s,
+                   const std::vector<T>& table) {
+  size_t index = s.index(first);
+  const T* values = table.data();
+  if (stride == sizeof(T)) {
+    while (count) {
+      size_t run = size_t(std::min<uint64_t>(count, s.period - index));
+      std::memcpy(at, values + index, run * sizeof(T));
+      at += run * sizeof(T);
+      count -= run;
+      index = 0;
+    }
+    return;
+  }
+  const size_t mask = s.period - 1;
+  for (uint64_t i = 0; i < count; ++i, at += stride) {
+    put(at, values[index]);
+    index = (index + 1) & mask;
+  }
+}
+
 // Writes `count` samples of the channel, from the run's sample `first`, at
 // `at` and every `stride` bytes after it. A sample of formats 16 to 22 is
-// padded with 0 up to the layout's width (the smaller of the widest channel
-// and the stride).
+// padded with 0 up to the layout's width.
 void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
                   tScaledDataFormat format, uint32_t layoutWidth) {
   using F = iScaler;
   const tSignal& s = channel.signal;
-  for (uint64_t i = 0; i < count; ++i, at += stride) {
-    const uint64_t k = first + i;
-    switch (format) {
-      case F::kScaledF64:
-        put(at, channel.sampleClass == kSampleClassCounter ? double(counterCount(k)) : analogValue(s, k));
-        break;
-      case F::kScaledUnscaledI16: put(at, analogCode16(s, k)); break;
-      case F::kScaledUnscaledI32: put(at, analogCode32(s, k)); break;
-      case F::kScaledU32:
-        put(at, channel.sampleClass == kSampleClassCounter ? counterCount(k) : uint32_t(analogCode32(s, k)));
-        break;
-      case F::kScaledPortU8: put(at, uint8_t(portValue(s, k))); break;
-      case F::kScaledPortU16: put(at, uint16_t(portValue(s, k))); break;
-      case F::kScaledPortU32: put(at, portValue(s, k)); break;
-      case F::kScaledCounterDutyCycleFrequencyF64:
-        put(at, nQZMSRL100::tCounterDutyCycleAndFrequencyF64{counterDutyCycle(k), counterFrequency(k)});
-        break;
-      case F::kScaledCounterHighLowTimesF64:
-        put(at, nQZMSRL100::tCounterHighAndLowTimesF64{counterHighTime(k), counterLowTime(k)});
-        break;
-      case F::kScaledCounterHighLowTicksU32:
-        put(at, nQZMSRL100::tCounterHighAndLowTicks<uint32_t>{counterHighTicks(k), counterLowTicks(k)});
-        break;
-      case F::kScaledDigitalLines:
-      case F::kScaledDigitalWaveform: {
+  const bool counter = channel.sampleClass == kSampleClassCounter;
+  switch (format) {
+    case F::kScaledF64:
+      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return double(counterCount(k)); });
+      return fillFromTable(at, stride, first, count, s, s.values);
+    case F::kScaledUnscaledI16: return fillFromTable(at, stride, first, count, s, s.codes16);
+    case F::kScaledUnscaledI32: return fillFromTable(at, stride, first, count, s, s.codes32);
+    case F::kScaledU32:
+      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return counterCount(k); });
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint32_t(analogCode32(s, k)); });
+    case F::kScaledPortU8: return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, k)); });
+    case F::kScaledPortU16:
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, k)); });
+    case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, k); });
+    case F::kScaledCounterDutyCycleFrequencyF64:
+      return fill(at, stride, first, count, [](uint64_t k) {
+        return nQZMSRL100::tCounterDutyCycleAndFrequencyF64{counterDutyCycle(k), counterFrequency(k)};
+      });
+    case F::kScaledCounterHighLowTimesF64:
+      return fill(at, stride, first, count, [](uint64_t k) {
+        return nQZMSRL100::tCounterHighAndLowTimesF64{counterHighTime(k), counterLowTime(k)};
+      });
+    case F::kScaledCounterHighLowTicksU32:
+      return fill(at, stride, first, count, [](uint64_t k) {
+        return nQZMSRL100::tCounterHighAndLowTicks<uint32_t>{counterHighTicks(k), counterLowTicks(k)};
+      });
+    case F::kScaledDigitalLines:
+    case F::kScaledDigitalWaveform:
+      for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
         for (uint32_t line = 0; line < channel.lines; ++line) at[line] = lineState(s, line, k);
         if (layoutWidth > channel.lines) std::memset(at + channel.lines, 0, layoutWidth - channel.lines);
-        break;
       }
-      default:
-        break;
-    }
+      return;
+    default:
+      return;
   }
 }
 
@@ -167,31 +199,6 @@ bool sameChannels(const std::vector<tChannel>& a, const std::vector<tChannel>& b
         a[i].lines != b[i].lines)
       return false;
   return true;
-}
-
-std::string utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 const char* unitsOf(const tChannel& channel) {
@@ -299,7 +306,7 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
         if (read.sampleClass == kSampleClassDigital) read.channel.lines = linesOf(channel);
         read.lines = uint32_t(read.channel.lines.size());
         read.signal = makeSignal(read.channel);
-        read.nameUtf8 = utf8(channel.name);
+        read.nameUtf8 = nQZMHWCF100::utf8FromWide(channel.name);
         read.unitsUtf8 = unitsOf(channel);
         classes[read.sampleClass - 1].channels.push_back(std::move(read));
       }
@@ -490,7 +497,11 @@ uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, tStatus2& status) {
       tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeout)
           .raise(status, kErrorReadTimedOut, kFile, __LINE__);
     } else {
-      view = _task.model().waitForSamples(run, aborts, _position + (wanted - delivered), deadline);
+      // A continuous run is drained at least every half buffer, so that a
+      // read of more than a buffer full keeps up with it.
+      uint64_t next = wanted - delivered;
+      if (view.timed && !view.finite) next = std::min(next, std::max<uint64_t>(1, bufferSizeFor(view) / 2));
+      view = _task.model().waitForSamples(run, aborts, _position + next, deadline);
     }
   }
   return delivered;
@@ -769,7 +780,9 @@ uint64_t tTaskReader::samplesToRead(tStatus2& status) {
   const uint64_t position = view.run == _positionRun ? _position : 0;
   if (view.finite && !readAll) return view.samples > position ? view.samples - position : 0;
   const uint64_t acquired = acquiredBy(view, tClock::now());
-  return std::min(acquired > position ? acquired - position : 0, bufferSizeFor(view));
+  const uint64_t available = acquired > position ? acquired - position : 0;
+  // A finite run keeps all its samples; a continuous one at most a buffer full.
+  return view.finite ? available : std::min(available, bufferSizeFor(view));
 }
 
 uint64_t MAPICalculateNumberOfSamplesToRead(tTask* task, tStatus2& status) {

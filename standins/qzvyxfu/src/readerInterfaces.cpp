@@ -1,5 +1,5 @@
 // The framework's parts of the reading interfaces: the strategy base, the
-// scaler and receiver interfaces' identities and destructors.
+// scaler interfaces' destructors and the receiver interfaces' identities.
 #include <qzvyx/scalingStrategy.h>
 #include <qzvyx/streamAttributes.h>
 
@@ -83,12 +83,10 @@ namespace nQZMSEL200 {
 const tClassImplementation iMultiChannelStreamAttributes2::___myClassImplementation{
     "nQZMSEL200::iMultiChannelStreamAttributes2"};
 const tClassID iMultiChannelStreamAttributes2::___classID = &iMultiChannelStreamAttributes2::___myClassImplementation;
-iMultiChannelStreamAttributes2::~iMultiChannelStreamAttributes2() = default;
 
 const tClassImplementation iMultiChannelStreamAttributesUtf8::___myClassImplementation{
     "nQZMSEL200::iMultiChannelStreamAttributesUtf8"};
 const tClassID iMultiChannelStreamAttributesUtf8::___classID =
     &iMultiChannelStreamAttributesUtf8::___myClassImplementation;
-iMultiChannelStreamAttributesUtf8::~iMultiChannelStreamAttributesUtf8() = default;
 
 }  // namespace nQZMSEL200

@@ -56,11 +56,13 @@ tSignal makeSignal(const tChannel& channel) {
       double middle = (minimum + maximum) / 2.0, amplitude = 0.9 * (maximum - minimum) / 2.0;
       signal.fullScale = std::max({std::fabs(minimum), std::fabs(maximum), 1e-300});
       const std::vector<double>& sine = unitSine();
-      signal.values.resize(kSignalTableSize);
-      signal.codes16.resize(kSignalTableSize);
-      signal.codes32.resize(kSignalTableSize);
-      for (uint32_t i = 0; i < kSignalTableSize; ++i) {
-        double value = middle + amplitude * sine[i];
+      signal.period = kSignalTableSize;
+      while (signal.period > 1 && signal.step % (kSignalTableSize / signal.period * 2) == 0) signal.period /= 2;
+      signal.values.resize(signal.period);
+      signal.codes16.resize(signal.period);
+      signal.codes32.resize(signal.period);
+      for (uint32_t i = 0; i < signal.period; ++i) {
+        double value = middle + amplitude * sine[(signal.phase + uint64_t(i) * signal.step) & (kSignalTableSize - 1)];
         signal.values[i] = value;
         signal.codes16[i] = code<int16_t>(value, signal.fullScale, 32767.0);
         signal.codes32[i] = code<int32_t>(value, signal.fullScale, 2147483647.0);

@@ -4,9 +4,9 @@
 // named by its index in the run, so a channel's data do not depend on how
 // it is read.
 //
-// Analog samples come from a per-channel table of one period (kSignalTableSize
-// entries) of its scaled values and of the device codes that stand for them,
-// so a block of samples costs a table lookup per sample.
+// Analog samples come from a per-channel table of one period of its scaled
+// values, and of the device codes that stand for them, in sample order, so
+// that a block of samples is a copy of table entries.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,12 @@ namespace nQZMSAI100 {
 inline constexpr uint32_t kSignalTableSize = 4096;  // a power of two
 
 struct tSignal {
-  // Analog: value(k) = values[(phase + k * step) mod table size].
+  // Analog: the sine at (phase + k * step) / kSignalTableSize of a turn;
+  // one period is `period` samples (a power of two), value(k) =
+  // values[k mod period].
   uint32_t step = 1;
   uint32_t phase = 0;
+  uint32_t period = kSignalTableSize;
   std::vector<double> values;
   std::vector<int16_t> codes16;  // value / fullScale * 32767, rounded
   std::vector<int32_t> codes32;  // value / fullScale * 2147483647, rounded
@@ -30,7 +33,7 @@ struct tSignal {
   std::vector<uint32_t> lineBits;
   std::vector<uint32_t> linePorts;
 
-  size_t index(uint64_t k) const { return size_t((phase + k * step) & (kSignalTableSize - 1)); }
+  size_t index(uint64_t k) const { return size_t(k & (period - 1)); }
 };
 
 // The signal of a channel; throws std::bad_alloc.

@@ -49,14 +49,14 @@ inline constexpr const char* kStreamAttributeMaximum = "expectedMaximum";     //
 inline constexpr const char* kStreamAttributeLineCount = "lineCount";   // integer A: lines of a digital channel
 inline constexpr const char* kStreamAttributeFirstSample = "firstSample"; // integer B: index of the first sample
 
-class QZVYXFU_API iMultiChannelStreamAttributes2 {
+// The operations of both receiver interfaces, in slot order; `Interface` is
+// the interface they belong to.
+template <class Interface>
+class tStreamAttributesOperations {
  public:
-  static const tClassImplementation ___myClassImplementation;
-  static const tClassID ___classID;
-
   /* 1 */ virtual const void* ___CPPKRLDynamicCast(tClassID id) const = 0;
   /* 2 */ virtual void* ___CPPKRLDynamicCast(tClassID id) = 0;
-  /* 3 */ virtual ~iMultiChannelStreamAttributes2();
+  /* 3 */ virtual ~tStreamAttributesOperations() = default;
   /* 4 */ virtual void setT0(uint32_t channel, const tSSTimeAbsolute& t0, tStatus2& status) = 0;
   /* 5 */ virtual void setDt(uint32_t channel, const tSSTimeRelative& dt, tStatus2& status) = 0;
   /* 6 */ virtual void setTextAttribute(uint32_t channel, const tAttributeText& name, const tAttributeText& text,
@@ -69,25 +69,19 @@ class QZVYXFU_API iMultiChannelStreamAttributes2 {
                                             tStatus2& status) = 0;
 };
 
-// The same operations, the texts in UTF-8.
-class QZVYXFU_API iMultiChannelStreamAttributesUtf8 {
+class QZVYXFU_API iMultiChannelStreamAttributes2
+    : public tStreamAttributesOperations<iMultiChannelStreamAttributes2> {
  public:
   static const tClassImplementation ___myClassImplementation;
   static const tClassID ___classID;
+};
 
-  /* 1 */ virtual const void* ___CPPKRLDynamicCast(tClassID id) const = 0;
-  /* 2 */ virtual void* ___CPPKRLDynamicCast(tClassID id) = 0;
-  /* 3 */ virtual ~iMultiChannelStreamAttributesUtf8();
-  /* 4 */ virtual void setT0(uint32_t channel, const tSSTimeAbsolute& t0, tStatus2& status) = 0;
-  /* 5 */ virtual void setDt(uint32_t channel, const tSSTimeRelative& dt, tStatus2& status) = 0;
-  /* 6 */ virtual void setTextAttribute(uint32_t channel, const tAttributeText& name, const tAttributeText& text,
-                                        tStatus2& status) = 0;
-  /* 7 */ virtual void setF64Attribute(uint32_t channel, const tAttributeText& name, const double& value,
-                                       tStatus2& status) = 0;
-  /* 8 */ virtual void setIntegerAttributeA(uint32_t channel, const tAttributeText& name, int32_t value,
-                                            tStatus2& status) = 0;
-  /* 9 */ virtual void setIntegerAttributeB(uint32_t channel, const tAttributeText& name, uint32_t value,
-                                            tStatus2& status) = 0;
+// The same operations, the texts in UTF-8.
+class QZVYXFU_API iMultiChannelStreamAttributesUtf8
+    : public tStreamAttributesOperations<iMultiChannelStreamAttributesUtf8> {
+ public:
+  static const tClassImplementation ___myClassImplementation;
+  static const tClassID ___classID;
 };
 
 }  // namespace nQZMSEL200
