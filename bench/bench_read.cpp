@@ -1,14 +1,16 @@
 // The analog reads against memcpy of the same bytes: a 2-D f64 read of 8
-// channels x 100,000 samples per channel from a running task clocked so fast
-// that the read never waits for its samples, and one scalar read against a
-// direct call of the same size.
+// channels x 100,000 samples per channel from a finite task of a device
+// clocked so fast (10^12 samples per second) that the read never waits for
+// its samples, and one scalar read against a copy of one double.
 #include "benchMain.h"
 
 #include <cstring>
 #include <vector>
 
 #include <oxkrt_testing.h>
+#include <qzmhwcfu_testing.h>
 #include <qzoxkai_nr_mbcs.h>
+#include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
 
 namespace {
@@ -29,7 +31,24 @@ LStrHandle hostString(const char* text) {
   return h;
 }
 
-// A running continuous task of voltage channels.
+// A device like the default one, with analog inputs as fast as a read can go.
+#define QZ_FAST_DEVICE(name, guid)                                  \
+  u"[Device " name "]\n"                                             \
+  u"GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D00" guid "}\n"           \
+  u"ProductType = Simulated Multifunction Device\n"                  \
+  u"Category = Multifunction\n"                                      \
+  u"Simulated = 1\n"                                                 \
+  u"AI.Channels = 16\n"                                              \
+  u"AI.Ranges = -10:10\n"                                            \
+  u"AI.TerminalConfigurations = RSE, NRSE, Differential\n"           \
+  u"AI.TimingTypes = OnDemand, SampleClock\n"                        \
+  u"AI.SampleModes = Finite, Continuous\n"                           \
+  u"AI.MinRate = 0.1\n"                                              \
+  u"AI.MaxRate = 1e12\n"
+// Two such devices: the eight-channel task holds the first one's inputs.
+const char16_t kFastDevices[] = QZ_FAST_DEVICE("Dev1", "1") QZ_FAST_DEVICE("Dev2", "2");
+
+// A running finite task of voltage channels that never runs out.
 VyrTaskHandle makeTask(const char* name, const char* channels) {
   RefnumCookie refnum = oxkrtTesting::newRefnum(name);
   LStrHandle taskName = hostString(name), none = hostString(""), physical = hostString(channels);
@@ -39,8 +58,8 @@ VyrTaskHandle makeTask(const char* name, const char* channels) {
   LStrHandle namesOut = hostString("");
   VyrCreateAIVoltageChan(nullptr, refnum, physical, none, nQZVYXA100::kTerminalDefault, -10.0, 10.0,
                          nQZVYXA100::kVoltageUnitsVolts, none, namesOut, nullptr);
-  VyrCfgSampClkTiming(session, nullptr, 1.0e9, nQZVYXA100::kEdgeRising, nQZVYXA100::kAcquisitionContinuous,
-                      uint64_t(kSamples) * 4, nullptr);
+  VyrCfgSampClkTiming(session, nullptr, 1.0e12, nQZVYXA100::kEdgeRising, nQZVYXA100::kAcquisitionFinite,
+                      uint64_t(1) << 50, nullptr);
   VyrControl(session, 0, nullptr);
   for (LStrHandle h : {taskName, none, physical, namesOut}) DSDisposeHandle(reinterpret_cast<UHandle>(h));
   return session;
@@ -90,8 +109,10 @@ BENCHMARK(read1Chan1SampF64);
 
 int main(int argc, char** argv) {
   SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
+  qzmhwcfTesting::tScopedConfiguration fast(kFastDevices);
+  if (!fast.loaded()) return 1;
   gTask = makeTask("benchRead", "Dev1/ai0:7");
-  gSingle = makeTask("benchReadOne", "Dev1/ai0");
+  gSingle = makeTask("benchReadOne", "Dev2/ai0");
   gData = DSNewHandle(8);
   std::memset(*gData, 0, 8);
   qzBench::compare("readAnalogF64", "memcpySameBytes");

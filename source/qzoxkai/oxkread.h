@@ -30,6 +30,7 @@
 #include <qzvyx/iTaskReader.h>
 
 #include "hostFunctions.h"
+#include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/oxkframe.h"
 #include "source/qzoxkai/tInputScalingStrategy.h"
 #include "source/qzoxkai/tOXKAbortRegistrar.h"
