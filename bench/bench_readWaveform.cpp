@@ -46,7 +46,8 @@ bool acquire() {
   LStrHandle errorText = nullptr;
   bool ok = VyrCfgSampClkTiming(gTask, nullptr, kRate, kRising, kFinite, kSamples, &errorText) == 0 &&
             VyrControl(gTask, 0, &errorText) == 0 && VyrWaitUntilDone(gTask, 10.0, &errorText) == 0;
-  if (!ok && errorText) std::fprintf(stderr, "%.*s\n", int((*errorText)->cnt), reinterpret_cast<char*>((*errorText)->str));
+  if (!ok && errorText)
+    std::fprintf(stderr, "%.*s\n", int((*errorText)->cnt), reinterpret_cast<char*>((*errorText)->str));
   if (errorText) DSDisposeHandle(reinterpret_cast<UHandle>(errorText));
   return ok;
 }

@@ -144,7 +144,8 @@ inline bool setUpTracing(const std::string& traceFile) {
 // warning is printed and counts as success).
 inline bool check(const char* step, int32_t code, LStrHandle errorText) {
   if (code == 0) return true;
-  std::printf("%s: status %d%s%s\n", step, code, code < 0 ? "\n" : " (warning)", code < 0 ? text(errorText).c_str() : "");
+  const std::string errorTextOf = code < 0 ? "\n" + text(errorText) : " (warning)";
+  std::printf("%s: status %d%s\n", step, code, errorTextOf.c_str());
   return code > 0;
 }
 

@@ -1,9 +1,5 @@
 #include "source/qzoxkai/oxkreadWaveform.h"
 
-#include <cstring>
-
-#include <qzvyx/attributes/tAttribute.h>
-
 #include "hostFunctions.h"
 #include "source/qzoxkai/oxkframe.h"
 #include "source/qzoxkai/oxkread.h"
@@ -26,7 +22,9 @@ void raise(MgErr result, tStatus2& status, uint32_t line) {
   if (result != 0) status.setCode(result, kComponent, kOxkreadSource, line);
 }
 
-void raiseAllocation(tStatus2& status, uint32_t line) { status.setCode(kErrorAllocation, kComponent, kOxkreadSource, line); }
+void raiseAllocation(tStatus2& status, uint32_t line) {
+  status.setCode(kErrorAllocation, kComponent, kOxkreadSource, line);
+}
 
 // A status of a step of its own into the caller's, by the set rule.
 void mergeInto(const tStatus2& own, tStatus2& status) {
@@ -179,7 +177,8 @@ void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   // A digital read sizes its waveform by the lines of the task's first
   // digital channel; without one there is nothing to size.
   uint32_t channels = 1;
-  if (Kind::kSampleClass != tAnalogKind::kSampleClass) channels = reader->getNumberOfChannels(Kind::kSampleClass, status);
+  if (Kind::kSampleClass != tAnalogKind::kSampleClass)
+    channels = reader->getNumberOfChannels(Kind::kSampleClass, status);
   bool taken = false;
   if (channels != 0) {
     taken = Kind::prepare(reader, 0, waveform, &record, uint32_t(n), status);
@@ -390,12 +389,10 @@ int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, vo
         p.scalar("timeout", timeout, kTraceF64);
       },
       [&](tStatus2& status) {
-        switch (form) {
-          case tWaveformReadForm::k1ChanAnalog: readCore1ChanAnalogWaveform(t, numSampsPerChan, timeout, single, status); break;
-          case tWaveformReadForm::k1ChanDigital: readCore1ChanDigitalWaveform(t, numSampsPerChan, timeout, single, status); break;
-          case tWaveformReadForm::kNChanAnalog: readCoreNChanAnalogWaveform(t, numSampsPerChan, timeout, array, status); break;
-          case tWaveformReadForm::kNChanDigital: readCoreNChanDigitalWaveform(t, numSampsPerChan, timeout, array, status); break;
-        }
+        if (oneChannel && analog) readCore1ChanAnalogWaveform(t, numSampsPerChan, timeout, single, status);
+        if (oneChannel && !analog) readCore1ChanDigitalWaveform(t, numSampsPerChan, timeout, single, status);
+        if (!oneChannel && analog) readCoreNChanAnalogWaveform(t, numSampsPerChan, timeout, array, status);
+        if (!oneChannel && !analog) readCoreNChanDigitalWaveform(t, numSampsPerChan, timeout, array, status);
       },
       [&](tTraceDescriptors& results) {
         if (oneChannel)

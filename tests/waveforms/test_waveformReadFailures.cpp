@@ -13,21 +13,6 @@ namespace {
 using namespace waveformTest;
 using tOp = tWaveformOperation;
 
-using tReadExport = int32_t (*)(VyrTaskHandle, int32_t, double, void*, LStrHandle*);
-
-struct Form {
-  const char* name;
-  tReadExport read;
-  bool digital, array;
-};
-
-const Form kForms[] = {
-    {"VyrRead1ChanNSampWfm", VyrRead1ChanNSampWfm, false, false},
-    {"VyrReadNChanNSamp1DWfm", VyrReadNChanNSamp1DWfm, false, true},
-    {"VyrRead1ChanNSampDigWfm", VyrRead1ChanNSampDigWfm, true, false},
-    {"VyrReadNChanNSamp1DDigWfm", VyrReadNChanNSamp1DDigWfm, true, true},
-};
-
 class WaveformFailureTest : public WaveformReadTest {
  protected:
   // The record the host refused to take back, replaced by one handed back.
@@ -38,13 +23,11 @@ class WaveformFailureTest : public WaveformReadTest {
   }
   // A started finite task of two channels of the form's kind, and the host
   // object the form reads into.
-  std::pair<tTask*, void*> setUpRead(const Form& form) {
+  std::pair<tTask*, void*> setUpRead(const tReadForm& form) {
     tTask* task = form.digital ? digitalTask(form.array ? "Dev1/port0, Dev1/port1/line2" : "Dev1/port0")
                                : voltageTask(form.array ? "Dev1/ai0:1" : "Dev1/ai0");
     start(task, 20);
-    const int32_t classCode = form.digital ? (form.array ? kHostClassDigitalWaveformArray : kHostClassDigitalWaveform)
-                                           : (form.array ? kHostClassAnalogWaveformArray : kHostClassAnalogWaveform);
-    return {task, form.array ? waveformArray(classCode) : waveform(classCode)};
+    return {task, objectFor(form)};
   }
 };
 
@@ -63,7 +46,7 @@ TEST_F(WaveformFailureTest, EachHostOperationFailingInTurnIsReportedAndGivesEver
       {tOp::releaseRecord, 1, true, false}, {tOp::release, 1, true, false},
       {tOp::resizeDigitalData, 1, false, true}, {tOp::resizeDigitalData, 2, true, true},
   };
-  for (const Form& form : kForms) {
+  for (const tReadForm& form : kReadForms) {
     for (const Case& c : cases) {
       if ((c.array && !form.array) || (c.digital && !form.digital)) continue;
       if (c.operation == tOp::resizeY && form.digital) continue;
@@ -107,7 +90,7 @@ TEST_F(WaveformFailureTest, AFailedHandBackStillGivesBackTheOtherWaveforms) {
 TEST_F(WaveformFailureTest, NoHostObjectIsRefusedWithAnError) {
   tTask* task = voltageTask("Dev1/ai0");
   start(task, 10);
-  for (const Form& form : kForms) {
+  for (const tReadForm& form : kReadForms) {
     EXPECT_EQ(form.read(task, 10, 1.0, nullptr, &errorText), -200604) << form.name;
     EXPECT_NE(oxkrtTest::text(errorText), "") << form.name;
   }

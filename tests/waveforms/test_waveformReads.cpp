@@ -13,8 +13,6 @@ namespace {
 using namespace waveformTest;
 using nQZMSAI100::tSSTimeAbsolute;
 
-using tReadExport = int32_t (*)(VyrTaskHandle, int32_t, double, void*, LStrHandle*);
-
 constexpr double kRate = 1000.0;
 
 tHostTimestamp hostTime(const tSSTimeAbsolute& t) { return {t.fraction, t.seconds}; }
@@ -105,31 +103,21 @@ TEST_F(WaveformReadTest, TheAcquisitionFromCreationToDestroy) {
 }
 
 TEST_F(WaveformReadTest, EachExportInEachMode) {
-  struct Form {
-    const char* name;
-    tReadExport read;
-    bool digital, array;
-    const char* channels;
-  };
-  const Form forms[] = {
-      {"VyrRead1ChanNSampWfm", VyrRead1ChanNSampWfm, false, false, "Dev1/ai0"},
-      {"VyrReadNChanNSamp1DWfm", VyrReadNChanNSamp1DWfm, false, true, "Dev1/ai0:2"},
-      {"VyrRead1ChanNSampDigWfm", VyrRead1ChanNSampDigWfm, true, false, "Dev1/port0"},
-      {"VyrReadNChanNSamp1DDigWfm", VyrReadNChanNSamp1DDigWfm, true, true, "Dev1/port0, Dev1/port1/line2"},
+  // Three analog channels or two digital ones of 8 lines and 1 for an array.
+  auto channelsOf = [](const tReadForm& form) {
+    return form.digital ? (form.array ? "Dev1/port0, Dev1/port1/line2" : "Dev1/port0")
+                        : (form.array ? "Dev1/ai0:2" : "Dev1/ai0");
   };
   const int32_t samples = 12;
-  for (const Form& form : forms) {
+  for (const tReadForm& form : kReadForms) {
     for (int32_t mode : {10140, 10141, 10287}) {
       SCOPED_TRACE(form.name);
-      tTask* task = form.digital ? digitalTask(form.channels) : voltageTask(form.channels);
+      tTask* task = form.digital ? digitalTask(channelsOf(form)) : voltageTask(channelsOf(form));
       setMode(task, mode);
       start(task, samples, kRate);
-      const int32_t classCode = form.digital ? (form.array ? kHostClassDigitalWaveformArray : kHostClassDigitalWaveform)
-                                             : (form.array ? kHostClassAnalogWaveformArray : kHostClassAnalogWaveform);
-      void* object = form.array ? waveformArray(classCode) : waveform(classCode);
+      void* object = objectFor(form);
       ASSERT_EQ(form.read(task, samples, 10.0, object, &errorText), 0) << oxkrtTest::text(errorText);
-      const std::vector<iHostWaveform*> elements =
-          form.array ? elementsOf(object) : std::vector<iHostWaveform*>{static_cast<iHostWaveform*>(object)};
+      const std::vector<iHostWaveform*> elements = waveformsOf(form, object);
       ASSERT_EQ(elements.size(), form.array ? (form.digital ? 2u : 3u) : 1u);
       for (uint32_t k = 0; k < elements.size(); ++k)
         expectChannel(task, k, form.digital, contentOf(elements[k]), samples, mode);
@@ -219,7 +207,8 @@ TEST_F(WaveformReadTest, ADigitalReadOfATaskWithoutDigitalChannelsLeavesTheWavef
   const tWaveformContent c = contentOf(w);
   EXPECT_EQ(c.samples, 2);
   EXPECT_EQ(c.lines, 2u);
-  for (const auto& call : oxkrtTesting::waveformCalls()) EXPECT_NE(call.operation, tWaveformOperation::resizeDigitalData);
+  for (const auto& call : oxkrtTesting::waveformCalls())
+    EXPECT_NE(call.operation, tWaveformOperation::resizeDigitalData) << "nothing sized";
 }
 
 }  // namespace

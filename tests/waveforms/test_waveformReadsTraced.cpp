@@ -10,7 +10,6 @@
 namespace {
 
 using namespace waveformTest;
-using tReadExport = int32_t (*)(VyrTaskHandle, int32_t, double, void*, LStrHandle*);
 
 class TracedWaveformReads : public WaveformReadTest {
  protected:

@@ -22,6 +22,26 @@ using oxkrtTesting::tWaveformOperation;
 inline constexpr int32_t kVolts = 10348;
 inline constexpr int32_t kTerminalDefault = -1;
 
+using tReadExport = int32_t (*)(VyrTaskHandle, int32_t, double, void*, LStrHandle*);
+
+// The four waveform reads: one waveform or an array, analog or digital.
+struct tReadForm {
+  const char* name;
+  tReadExport read;
+  bool digital, array;
+
+  int32_t classCode() const {
+    return digital ? (array ? kHostClassDigitalWaveformArray : kHostClassDigitalWaveform)
+                   : (array ? kHostClassAnalogWaveformArray : kHostClassAnalogWaveform);
+  }
+};
+inline const tReadForm kReadForms[] = {
+    {"VyrRead1ChanNSampWfm", VyrRead1ChanNSampWfm, false, false},
+    {"VyrReadNChanNSamp1DWfm", VyrReadNChanNSamp1DWfm, false, true},
+    {"VyrRead1ChanNSampDigWfm", VyrRead1ChanNSampDigWfm, true, false},
+    {"VyrReadNChanNSamp1DDigWfm", VyrReadNChanNSamp1DDigWfm, true, true},
+};
+
 inline tWaveformContent contentOf(const void* waveform) {
   tWaveformContent c{};
   EXPECT_TRUE(oxkrtTesting::waveformContent(waveform, &c));
@@ -74,6 +94,11 @@ class WaveformReadTest : public TaskTest {
   }
   void* waveformArray(int32_t classCode = kHostClassAnalogWaveformArray) {
     return objects_.emplace_back(CreateOXKClassInstance(classCode));
+  }
+  // The form's host object, and its waveforms (the object itself for one).
+  void* objectFor(const tReadForm& form) { return objects_.emplace_back(CreateOXKClassInstance(form.classCode())); }
+  static std::vector<iHostWaveform*> waveformsOf(const tReadForm& form, void* object) {
+    return form.array ? elementsOf(object) : std::vector<iHostWaveform*>{static_cast<iHostWaveform*>(object)};
   }
 
   // Whether the host holds nothing of the read: no record out and every
