@@ -1,0 +1,39 @@
+// A blocked waveform read ended by the host's abort procedure on another
+// thread: the read returns the abort with the samples it had, every waveform
+// sized to them and given back, and the procedure's registration cleared.
+#include <chrono>
+#include <future>
+
+#include "waveformReadSupport.h"
+
+namespace {
+
+using namespace waveformTest;
+using tClock = std::chrono::steady_clock;
+
+TEST_F(WaveformReadTest, TheHostsAbortProcedureEndsABlockedWaveformRead) {
+  tTask* task = voltageTask("Dev1/ai0:1");
+  ASSERT_EQ(sampleClock(task, kContinuous, 1000, 100.0), 0);
+  ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
+  void* array = waveformArray();
+  oxkrtTesting::runCleanupProceduresWhenRegistered(10000);
+  const auto begun = tClock::now();
+  std::future<int32_t> read = std::async(std::launch::async, [&] {
+    return VyrReadNChanNSamp1DWfm(task, 100000, -1.0, array, nullptr);
+  });
+  int32_t procedureResult = 1;
+  EXPECT_EQ(oxkrtTesting::joinCleanupRun(&procedureResult), 1);
+  EXPECT_EQ(procedureResult, 0);
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(read.get(), nQZMSAI100::kErrorTaskAborted);
+  EXPECT_LT(std::chrono::duration<double>(tClock::now() - begun).count(), 10.0);
+  EXPECT_EQ(oxkrtTesting::cleanupProcedureCount(), 0) << "the registration is cleared after the read";
+  const std::vector<iHostWaveform*> elements = elementsOf(array);
+  ASSERT_EQ(elements.size(), 2u);
+  const tWaveformContent first = contentOf(elements[0]);
+  EXPECT_LT(first.samples, 100000) << "sized to what was read";
+  EXPECT_EQ(contentOf(elements[1]).samples, first.samples);
+  expectNothingTaken(array);
+}
+
+}  // namespace
