@@ -382,24 +382,43 @@ int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, vo
   const bool oneChannel = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::k1ChanDigital;
   auto* single = static_cast<iHostWaveform*>(waveform);
   auto* array = static_cast<iHostWaveformArray*>(waveform);
-  return runTaskExport(
+  // When the task's lock cannot be had (a task that is not live), the core
+  // does not run and the host's waveforms are emptied instead, before the
+  // trace looks at them.
+  bool ran = false;
+  auto emptyUnlessRan = [&] {
+    if (ran || !waveform) return;
+    ran = true;
+    if (!oneChannel) {
+      array->resizeArray(analog ? kHostWaveformAnalog : kHostWaveformDigital, 0, 0);
+    } else if (analog) {
+      tAnalogKind::empty(single);
+    } else {
+      tDigitalKind::empty(single);
+    }
+  };
+  const int32_t code = runTaskExport(
       tracedName, t, errorText,
       [&](tTraceDescriptors& p) {
         p.scalar("numSamples", numSampsPerChan, kTraceI32);
         p.scalar("timeout", timeout, kTraceF64);
       },
       [&](tStatus2& status) {
+        ran = true;
         if (oneChannel && analog) readCore1ChanAnalogWaveform(t, numSampsPerChan, timeout, single, status);
         if (oneChannel && !analog) readCore1ChanDigitalWaveform(t, numSampsPerChan, timeout, single, status);
         if (!oneChannel && analog) readCoreNChanAnalogWaveform(t, numSampsPerChan, timeout, array, status);
         if (!oneChannel && !analog) readCoreNChanDigitalWaveform(t, numSampsPerChan, timeout, array, status);
       },
       [&](tTraceDescriptors& results) {
+        emptyUnlessRan();
         if (oneChannel)
           traceWaveform(results, single, "hWaveform", analog);
         else
           traceWaveformArray(results, array, analog);
       });
+  emptyUnlessRan();
+  return code;
 }
 
 }  // namespace nQZOXKAI100

@@ -87,6 +87,31 @@ TEST_F(WaveformFailureTest, AFailedHandBackStillGivesBackTheOtherWaveforms) {
   for (size_t i = 1; i < 3; ++i) EXPECT_GT(contentOf(elements[i]).dt, 0.0);
 }
 
+TEST_F(WaveformFailureTest, ATaskThatIsNotLiveIsRefusedAndTheWaveformsEmptied) {
+  RefnumCookie refnum = 0;
+  tTask* task = voltageTask("Dev1/ai0", &refnum);
+  ASSERT_EQ(VyrDestroyTask110(refnum, &errorText), 0);
+  for (const tReadForm& form : kReadForms) {
+    SCOPED_TRACE(form.name);
+    void* object = objectFor(form);
+    if (form.array) {
+      auto* array = static_cast<iHostWaveformArray*>(object);
+      ASSERT_EQ(array->resizeArray(form.digital ? kHostWaveformDigital : kHostWaveformAnalog, 2, form.digital ? -1 : 3), 0);
+    } else if (form.digital) {
+      ASSERT_TRUE(oxkrtTesting::setDigitalWaveform(object, 1, {1, 0}));
+    } else {
+      ASSERT_TRUE(oxkrtTesting::setAnalogWaveform(object, {1, 2}));
+    }
+    EXPECT_LT(form.read(task, 10, 1.0, object, &errorText), 0);
+    EXPECT_NE(oxkrtTest::text(errorText), "");
+    if (form.array) {
+      EXPECT_TRUE(elementsOf(object).empty());
+    } else {
+      EXPECT_EQ(contentOf(object).samples, 0);
+    }
+  }
+}
+
 TEST_F(WaveformFailureTest, NoHostObjectIsRefusedWithAnError) {
   tTask* task = voltageTask("Dev1/ai0");
   start(task, 10);
