@@ -96,7 +96,8 @@ TEST_F(WaveformFailureTest, ATaskThatIsNotLiveIsRefusedAndTheWaveformsEmptied) {
     void* object = objectFor(form);
     if (form.array) {
       auto* array = static_cast<iHostWaveformArray*>(object);
-      ASSERT_EQ(array->resizeArray(form.digital ? kHostWaveformDigital : kHostWaveformAnalog, 2, form.digital ? -1 : 3), 0);
+      const uint32_t type = form.digital ? kHostWaveformDigital : kHostWaveformAnalog;
+      ASSERT_EQ(array->resizeArray(type, 2, form.digital ? -1 : 3), 0);
     } else if (form.digital) {
       ASSERT_TRUE(oxkrtTesting::setDigitalWaveform(object, 1, {1, 0}));
     } else {
