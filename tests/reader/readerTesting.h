@@ -101,6 +101,18 @@ class ReaderTest : public DriverTest {
     ASSERT_NE(attribute, nullptr);
     attribute->desiredValue = attribute->coercedValue = seconds;
   }
+  // Reads `samples` of every channel of the class in the format, elements of
+  // `bytes`, laid out as `layout`, into `data` (first filled with 0xEE).
+  static int32_t readAs(tTask* task, uint32_t sampleClass, tScaledDataFormat format, tLayout layout, uint32_t bytes,
+                        uint64_t samples, std::vector<uint8_t>& data, uint64_t& read) {
+    tStatus2 status;
+    uint32_t channels = readerOf(task)->getNumberOfChannels(sampleClass, status);
+    data.assign(size_t(channels * samples * bytes), 0xEE);
+    tTestStrategy strategy(format, layout, data.data(), bytes);
+    read = 77;
+    readerOf(task)->read(sampleClass, samples, &strategy, &read, nullptr, status);
+    return status.getCode();
+  }
   // Reads f64 samples of every analog channel, interleaved.
   static int32_t readF64(tTask* task, uint64_t samples, std::vector<double>& data, uint64_t& read) {
     tStatus2 status;

@@ -47,22 +47,21 @@ TEST_F(Reader, UnscaledReadsGiveTheDeviceCodesOfTheSameSignal) {
                {iScaler::kScaledU32, 4, 2147483647.0}};
   for (const tCase& c : cases) {
     // A new run for each format: the task starts again at sample 0.
-    std::vector<uint8_t> data(2 * 100 * c.bytes, 0xEE);
-    tTestStrategy strategy(c.format, tLayout::kRows, data.data(), c.bytes);
-    tStatus2 status;
+    std::vector<uint8_t> data;
     uint64_t read = 0;
-    readerOf(task)->read(kSampleClassAnalog, 100, &strategy, &read, nullptr, status);
-    ASSERT_EQ(status.getCode(), 0) << c.format;
+    ASSERT_EQ(readAs(task, kSampleClassAnalog, c.format, tLayout::kRows, c.bytes, 100, data, read), 0) << c.format;
     ASSERT_EQ(read, 100u);
     for (uint32_t ch = 0; ch < 2; ++ch)
       for (uint64_t k = 0; k < 100; ++k) {
         const uint8_t* at = data.data() + (ch * 100 + k) * c.bytes;
-        int64_t code = c.bytes == 2 ? int64_t(int16_t(at[0] | at[1] << 8))
-                                    : c.format == iScaler::kScaledU32 ? int64_t(uint32_t(at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24))
-                                                                      : int64_t(int32_t(at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24));
+        int16_t code16;
+        int32_t code32;
+        std::memcpy(&code16, at, 2);
+        std::memcpy(&code32, at, 4);
+        int64_t code = c.bytes == 2 ? code16 : c.format == iScaler::kScaledU32 ? int64_t(uint32_t(code32)) : code32;
         ASSERT_EQ(code, expectedUnscaledValue(task, ch, k, c.format)) << c.format << " " << ch << " " << k;
-        int64_t signedCode = c.format == iScaler::kScaledU32 ? int64_t(int32_t(uint32_t(code))) : code;
-        EXPECT_NEAR(double(signedCode) / c.fullScaleCode * 10.0, expectedScaledValue(task, ch, k), 1e-3);
+        EXPECT_NEAR(double(c.bytes == 2 ? code16 : code32) / c.fullScaleCode * 10.0, expectedScaledValue(task, ch, k),
+                    1e-3);
       }
   }
 }
@@ -346,12 +345,10 @@ TEST_F(Reader, CounterInputsGiveTheirCountAndPulseMeasurementsInEveryCounterForm
                {iScaler::kScaledCounterHighLowTicksU32, 8}};
   uint64_t first = 0;
   for (const tCase& c : cases) {
-    std::vector<uint8_t> data(2 * 3 * c.bytes, 0xEE);
-    tTestStrategy strategy(c.format, tLayout::kInterleaved, data.data(), c.bytes);
-    tStatus2 status;
+    std::vector<uint8_t> data;
     uint64_t read = 0;
-    readerOf(task)->read(kSampleClassCounter, 3, &strategy, &read, nullptr, status);
-    ASSERT_EQ(status.getCode(), 0) << c.format;
+    ASSERT_EQ(readAs(task, kSampleClassCounter, c.format, tLayout::kInterleaved, c.bytes, 3, data, read), 0)
+        << c.format;
     ASSERT_EQ(read, 3u);
     for (uint64_t k = 0; k < 3; ++k)
       for (uint32_t ch = 0; ch < 2; ++ch) {
