@@ -108,7 +108,7 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
       tOXKAbortRegistrar registrar;
       if (form.counted()) registrar.registerIfMultiSample(task, uint32_t(samples), status);
       setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
-      T* destination = reinterpret_cast<T*>(hostArrayData(data, form.rank(), sizeof(T)));
+      T* destination = hostArrayElements<T>(data, form.rank());
       // Both layouts coincide for one sample or one channel.
       if (form.shape == tReadShape::kNChanNSamp && samples != 1 && channels != 1) {
         tNoninterleavedInputScalingStrategy<T> strategy(form.format);
@@ -123,7 +123,8 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
     }
   }
   // The delivered count, which the reader keeps within the request.
-  if (form.counted() && delivered > 0xFFFFFFFFu && status.isNotFatal()) setBareStatusCode(status, kErrorCountBeyondHost);
+  if (form.counted() && delivered > 0xFFFFFFFFu && status.isNotFatal())
+    setBareStatusCode(status, kErrorCountBeyondHost);
   const int32_t count = int32_t(uint32_t(delivered));
   switch (form.shape) {
     case tReadShape::kNChanNSamp:
@@ -150,11 +151,14 @@ void traceReadParams(tTraceCall& trace, const tArrayReadForm& form, tTask* task,
   trace.endParams();
 }
 
-void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data) {
-  results.numericArray("data", data, form.rank(), int32_t(form.traceType == kTraceI16Array ? 2
-                                                          : form.traceType == kTraceF64Array ? 8
-                                                                                             : 4),
-                       form.traceType);
+void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width) {
+  results.numericArray("data", data, form.rank(), width, form.traceType);
+}
+
+bool lockHeld(const tTaskMutexLock& lock, tStatus2& status) {
+  if (status.isNotFatal() && !lock.holds())
+    status.setCode(nQZMSAI100::kErrorInvalidTask, kComponent, kOxkreadSource, __LINE__);
+  return status.isNotFatal();
 }
 
 }  // namespace detail
@@ -195,9 +199,11 @@ int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double time
   LStrHandle tracedErrorText = nullptr;
   {
     tTaskMutexLock lock(task, status);
-    if (status.isNotFatal()) {
+    if (detail::lockHeld(lock, status)) {
       iTaskReader* reader = getTaskReader(task, status);
-      if (status.isNotFatal() && !value) status.setCode(nQZMSAI100::kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+      // The reader would write through the caller's address.
+      if (status.isNotFatal() && !value)
+        status.setCode(nQZMSAI100::kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
       if (status.isNotFatal()) {
         setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
         tInterleavedInputScalingStrategy<double> strategy(form.format);

@@ -77,14 +77,20 @@ void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, d
 
 // --- Host arrays ---
 
-// The elements of a host numeric array of `rank` dimensions of `width`-byte
-// elements: after the i32 sizes, at the next multiple of the element size
-// (at most 8). Null when the handle or its block is null.
-inline uint8_t* hostArrayData(UHandle array, int32_t rank, size_t width) {
+// The elements of a host numeric array of `rank` dimensions: after the i32
+// sizes, at the alignment of the element's largest scalar field (at most 8),
+// so 1-D arrays of 1-, 2- and 4-byte elements and of u32 pairs hold them
+// from byte 4, 1-D arrays of f64 (and f64 pairs) and every 2-D array from
+// byte 8. Null when the handle or its block is null.
+inline uint8_t* hostArrayData(UHandle array, int32_t rank, size_t alignment) {
   if (!array || !*array) return nullptr;
   const size_t header = 4 * size_t(rank);
-  const size_t align = width < 8 ? width : 8;
+  const size_t align = alignment < 8 ? alignment : 8;
   return *array + (header + align - 1) / align * align;
+}
+template <class T>
+T* hostArrayElements(UHandle array, int32_t rank) {
+  return reinterpret_cast<T*>(hostArrayData(array, rank, alignof(T)));
 }
 
 // Writes the dimension sizes when the handle and its block exist.
@@ -131,6 +137,17 @@ inline void writeErrorText(const tStatus2& status, const tTask* task, LStrHandle
   if (status.isFatal() && extendedErrorInfo) reportStatusToHost(status, task, nullptr, &extendedErrorInfo);
 }
 
+// The parameters of a read: "taskName", then "numSamples" for the counted
+// forms, "timeout", and "incomingStatus" when given.
+void traceReadParams(tTraceCall& trace, const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan,
+                     double timeout, const int32_t* incomingStatus);
+// The output's sizes and its first elements of `width` bytes.
+void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width);
+
+// Whether the lock is held; a framework that gives no lock for a task
+// without an error still ends the call here.
+bool lockHeld(const tTaskMutexLock& lock, tStatus2& status);
+
 // Steps 4 to 8 under the task lock, for an array of T.
 template <class T>
 void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* task, int32_t numSampsPerChan,
@@ -143,16 +160,11 @@ int32_t readArrayCore(const tArrayReadForm& form, uint32_t sampleClass, tTask* t
   tStatus2 status;
   {
     tTaskMutexLock lock(task, status);
-    if (status.isNotFatal()) readArrayLocked<T>(form, sampleClass, task, numSampsPerChan, timeout, data, status);
+    if (lockHeld(lock, status)) readArrayLocked<T>(form, sampleClass, task, numSampsPerChan, timeout, data, status);
   }
   writeErrorText(status, task, extendedErrorInfo);
   return status.getCode();
 }
-
-
-void traceReadParams(tTraceCall& trace, const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan,
-                     double timeout, const int32_t* incomingStatus);
-void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data);
 
 }  // namespace detail
 
@@ -179,9 +191,9 @@ int32_t runArrayReadExport(const tArrayReadForm& form, tTask* task, int32_t numS
   LStrHandle tracedErrorText = nullptr;
   {
     tTaskMutexLock lock(task, status);
-    if (status.isNotFatal())
+    if (detail::lockHeld(lock, status))
       detail::readArrayLocked<T>(form, kSampleClassAnalog, task, numSampsPerChan, timeout, data, status);
-    auto results = [&](tTraceDescriptors& r) { detail::traceArrayResult(r, form, data); };
+    auto results = [&](tTraceDescriptors& r) { detail::traceArrayResult(r, form, data, int32_t(sizeof(T))); };
     detail::traceReturns(trace, status, task, results, kTracedErrorTextName, tracedErrorText, status.isFatal());
   }
   detail::writeErrorText(status, task, extendedErrorInfo);
@@ -201,7 +213,7 @@ int32_t runCoreReadExport(const tArrayReadForm& form, tTask* task, int32_t numSa
   }
   const int32_t code = core(task, numSampsPerChan, timeout, data, extendedErrorInfo);
   if (trace.on()) {
-    detail::traceArrayResult(trace.results, form, data);
+    detail::traceArrayResult(trace.results, form, data, int32_t(sizeof(T)));
     trace.results.text("extendedErrorInfo", extendedErrorInfo);
     trace.functionReturn(code);
   }

@@ -2,14 +2,14 @@
 // of the simulated driver: the values each export delivers in its layout,
 // the sample counts, the output sizing and its refusals, the incoming
 // status, timeouts, the read timeout attribute and the allocations of a read.
-#include <cmath>
-#include <limits>
-#include <thread>
-
 #include <oxkrt_testing.h>
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 #include <qzmdbg/tStatus2Description.h>
 #include <qzpalu_testing.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
 
 #include "readTestSupport.h"
 #include "source/qzoxkai/oxkread.h"
@@ -35,63 +35,51 @@ struct tArrayExport {
   tReadFn read;
 };
 
+// The exports' own signatures as a tReadFn.
+template <auto F>
+int32_t counted130(tTask* t, int32_t n, double timeout, int32_t incoming, UHandle d, LStrHandle e) {
+  return F(t, n, timeout, incoming, d, e);
+}
+template <auto F>
+int32_t countedTwin(tTask* t, int32_t n, double timeout, int32_t, UHandle d, LStrHandle e) {
+  return F(t, n, timeout, d, e);
+}
+template <auto F>
+int32_t perChannel130(tTask* t, int32_t, double timeout, int32_t incoming, UHandle d, LStrHandle e) {
+  return F(t, timeout, incoming, d, e);
+}
+template <auto F>
+int32_t perChannelTwin(tTask* t, int32_t, double timeout, int32_t, UHandle d, LStrHandle e) {
+  return F(t, timeout, d, e);
+}
+
 const tArrayExport kExports[] = {
-    {"2DI16_130", tForm::k2D, kI16, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DI16Unscaled_130(t, n, o, i, d, e);
-     }},
-    {"2DI16", tForm::k2D, kI16, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DI16Unscaled(t, n, o, d, e);
-     }},
-    {"2DI32_130", tForm::k2D, kI32, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DI32Unscaled_130(t, n, o, i, d, e);
-     }},
-    {"2DI32", tForm::k2D, kI32, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DI32Unscaled(t, n, o, d, e);
-     }},
-    {"2DU32_130", tForm::k2D, kU32, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DU32Unscaled_130(t, n, o, i, d, e);
-     }},
-    {"2DU32", tForm::k2D, kU32, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DU32Unscaled(t, n, o, d, e);
-     }},
-    {"2DF64_130", tForm::k2D, kF64, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DF64_130(t, n, o, i, d, e);
-     }},
-    {"2DF64", tForm::k2D, kF64, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrReadNChanNSamp2DF64(t, n, o, d, e);
-     }},
-    {"NChan1Samp_130", tForm::kPerChannel, kF64, true,
-     [](tTask* t, int32_t, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrReadNChan1Samp1DF64_130(t, o, i, d, e);
-     }},
-    {"NChan1Samp", tForm::kPerChannel, kF64, false,
-     [](tTask* t, int32_t, double o, int32_t, UHandle d, LStrHandle e) { return VyrReadNChan1Samp1DF64(t, o, d, e); }},
-    {"1ChanNSamp_130", tForm::kOneChannel, kF64, true,
-     [](tTask* t, int32_t n, double o, int32_t i, UHandle d, LStrHandle e) {
-       return VyrRead1ChanNSamp1DF64_130(t, n, o, i, d, e);
-     }},
-    {"1ChanNSamp", tForm::kOneChannel, kF64, false,
-     [](tTask* t, int32_t n, double o, int32_t, UHandle d, LStrHandle e) {
-       return VyrRead1ChanNSamp1DF64(t, n, o, d, e);
-     }},
+    {"2DI16_130", tForm::k2D, kI16, true, counted130<VyrReadNChanNSamp2DI16Unscaled_130>},
+    {"2DI16", tForm::k2D, kI16, false, countedTwin<VyrReadNChanNSamp2DI16Unscaled>},
+    {"2DI32_130", tForm::k2D, kI32, true, counted130<VyrReadNChanNSamp2DI32Unscaled_130>},
+    {"2DI32", tForm::k2D, kI32, false, countedTwin<VyrReadNChanNSamp2DI32Unscaled>},
+    {"2DU32_130", tForm::k2D, kU32, true, counted130<VyrReadNChanNSamp2DU32Unscaled_130>},
+    {"2DU32", tForm::k2D, kU32, false, countedTwin<VyrReadNChanNSamp2DU32Unscaled>},
+    {"2DF64_130", tForm::k2D, kF64, true, counted130<VyrReadNChanNSamp2DF64_130>},
+    {"2DF64", tForm::k2D, kF64, false, countedTwin<VyrReadNChanNSamp2DF64>},
+    {"NChan1Samp_130", tForm::kPerChannel, kF64, true, perChannel130<VyrReadNChan1Samp1DF64_130>},
+    {"NChan1Samp", tForm::kPerChannel, kF64, false, perChannelTwin<VyrReadNChan1Samp1DF64>},
+    {"1ChanNSamp_130", tForm::kOneChannel, kF64, true, counted130<VyrRead1ChanNSamp1DF64_130>},
+    {"1ChanNSamp", tForm::kOneChannel, kF64, false, countedTwin<VyrRead1ChanNSamp1DF64>},
 };
 
 // Element i of the export's output as a double (every code fits one).
 double valueAt(const tArrayExport& e, UHandle data, size_t i) {
   const int32_t rank = e.form == tForm::k2D ? 2 : 1;
   switch (e.format) {
-    case iScaler::kScaledUnscaledI16: return ReadTest::at<int16_t>(data, rank, i);
-    case iScaler::kScaledUnscaledI32: return ReadTest::at<int32_t>(data, rank, i);
-    case iScaler::kScaledU32: return ReadTest::at<uint32_t>(data, rank, i);
-    default: return ReadTest::at<double>(data, rank, i);
+    case iScaler::kScaledUnscaledI16:
+      return ReadTest::at<int16_t>(data, rank, i);
+    case iScaler::kScaledUnscaledI32:
+      return ReadTest::at<int32_t>(data, rank, i);
+    case iScaler::kScaledU32:
+      return ReadTest::at<uint32_t>(data, rank, i);
+    default:
+      return ReadTest::at<double>(data, rank, i);
   }
 }
 
@@ -127,7 +115,9 @@ class Reads : public ReadTest {
     }
   }
   static uint32_t channelsOf(const tArrayExport& e) { return e.form == tForm::kOneChannel ? 1 : 3; }
-  static std::string physicalOf(const tArrayExport& e) { return e.form == tForm::kOneChannel ? "Dev1/ai0" : "Dev1/ai0:2"; }
+  static std::string physicalOf(const tArrayExport& e) {
+    return e.form == tForm::kOneChannel ? "Dev1/ai0" : "Dev1/ai0:2";
+  }
 };
 
 // Every export reads the simulated values in its layout, and a second read
@@ -349,6 +339,24 @@ TEST_F(Reads, ATaskWithoutInputChannelsHasNoReader) {
   }
   double value = 3.5;
   EXPECT_EQ(VyrRead1Chan1SampF64(task, 10.0, &value, errorOut), kErrorNoReader);
+  EXPECT_EQ(value, 3.5);
+}
+
+// A task the framework does not know gives its error and leaves the output
+// as the caller passed it: nothing is touched without the task's lock.
+TEST_F(Reads, AnUnknownTaskLeavesTheOutputUntouched) {
+  tTask* stale = analogTask("stale", "Dev1/ai0", kFinite, 100);
+  ASSERT_EQ(VyrDestroyTask(stale, &errorText), 0);
+  for (tTask* task : {stale, static_cast<tTask*>(nullptr)})
+    for (const tArrayExport& e : kExports) {
+      SCOPED_TRACE(e.name);
+      UHandle data = array(7);
+      EXPECT_EQ(e.read(task, 10, 10.0, 0, data, errorOut), nQZMSAI100::kErrorInvalidTask);
+      EXPECT_EQ(dim(data, 0), 7);
+      EXPECT_NE(oxkrtTest::text(errorOut), "");
+    }
+  double value = 3.5;
+  EXPECT_EQ(VyrRead1Chan1SampF64(stale, 10.0, &value, errorOut), nQZMSAI100::kErrorInvalidTask);
   EXPECT_EQ(value, 3.5);
 }
 
