@@ -113,6 +113,25 @@ TEST_F(WaveformFailureTest, ATaskThatIsNotLiveIsRefusedAndTheWaveformsEmptied) {
   }
 }
 
+TEST_F(WaveformFailureTest, HostMemoryThatCannotBeHadIsAnErrorAndNothingLeaks) {
+  // The read's host allocations in order: its block of records, its block of
+  // waveforms, then the values of the array's new waveforms.
+  const std::pair<long, int32_t> cases[] = {{1, -50352}, {2, -50352}, {3, kHostWaveformOutOfMemory}};
+  for (const auto& [nth, code] : cases) {
+    SCOPED_TRACE(nth);
+    tTask* task = voltageTask("Dev1/ai0:1");
+    start(task, 10);
+    void* array = waveformArray();
+    oxkrtTesting::failAllocation(nth);
+    EXPECT_EQ(VyrReadNChanNSamp1DWfm(task, 10, 5.0, array, &errorText), code);
+    oxkrtTesting::failAllocation(0);
+    EXPECT_NE(oxkrtTest::text(errorText), "");
+    for (iHostWaveform* w : elementsOf(array)) EXPECT_EQ(contentOf(w).samples, 0) << "emptied";
+    expectNothingTaken(array);
+    VyrControl(task, 1, nullptr);
+  }
+}
+
 TEST_F(WaveformFailureTest, NoHostObjectIsRefusedWithAnError) {
   tTask* task = voltageTask("Dev1/ai0");
   start(task, 10);
