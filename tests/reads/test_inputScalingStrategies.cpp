@@ -66,6 +66,23 @@ void scale(Strategy& strategy, uint64_t samplesPerRow, uint64_t first, void* con
   EXPECT_TRUE(status.isOK());
 }
 
+// The one call each of three channels' scalers gets from one scale of a
+// contiguous strategy over `buffer`.
+template <class Strategy>
+std::vector<tRecordingScaler::tCall> scaleThreeChannels(Strategy& strategy, uint8_t* buffer, uint64_t samplesPerRow,
+                                                        uint64_t first) {
+  tChannels channels({1, 1, 1});
+  strategy.destination = reinterpret_cast<decltype(strategy.destination)>(buffer);
+  channels.give(strategy);
+  scale(strategy, samplesPerRow, first);
+  std::vector<tRecordingScaler::tCall> calls;
+  for (const tRecordingScaler& scaler : channels.scalers) {
+    EXPECT_EQ(scaler.calls.size(), 1u);
+    if (!scaler.calls.empty()) calls.push_back(scaler.calls[0]);
+  }
+  return calls;
+}
+
 // Interleaved: channel k at scan `first` plus k elements, a scan apart;
 // non-interleaved: row k at `first`, an element apart. Each for the element
 // type's own width, with the framework's values handed on.
@@ -74,33 +91,24 @@ void expectContiguousLayouts() {
   SCOPED_TRACE(sizeof(T));
   constexpr uint32_t w = sizeof(T);
   std::vector<uint8_t> buffer(4096);
-  {
-    tChannels channels({1, 1, 1});
-    tInterleavedInputScalingStrategy<T> strategy(iScaler::kScaledF64);
-    strategy.destination = reinterpret_cast<T*>(buffer.data());
-    channels.give(strategy);
-    scale(strategy, 100, 5);
-    for (uint32_t k = 0; k < 3; ++k) {
-      ASSERT_EQ(channels.scalers[k].calls.size(), 1u);
-      const auto& call = channels.scalers[k].calls[0];
-      EXPECT_EQ(call.address, buffer.data() + 3 * w * 5 + k * w);
-      EXPECT_EQ(call.stride, 3 * w);
-      EXPECT_EQ(call.valueA, gA);
-      EXPECT_EQ(call.valueB, gB);
-      EXPECT_EQ(call.context, &gContext);
-    }
+  tInterleavedInputScalingStrategy<T> interleaved(iScaler::kScaledF64);
+  const auto scans = scaleThreeChannels(interleaved, buffer.data(), 100, 5);
+  ASSERT_EQ(scans.size(), 3u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(scans[k].address, buffer.data() + 3 * w * 5 + k * w);
+    EXPECT_EQ(scans[k].stride, 3 * w);
+    EXPECT_EQ(scans[k].valueA, gA);
+    EXPECT_EQ(scans[k].valueB, gB);
+    EXPECT_EQ(scans[k].context, &gContext);
   }
   if constexpr (!std::is_class_v<T> || std::is_same_v<T, tPowerVoltageAndCurrentF64> ||
                 std::is_same_v<T, tPowerVoltageAndCurrentI16>) {
-    tChannels channels({1, 1, 1});
-    tNoninterleavedInputScalingStrategy<T> strategy(iScaler::kScaledF64);
-    strategy.destination = reinterpret_cast<T*>(buffer.data());
-    channels.give(strategy);
-    scale(strategy, 100, 10);
+    tNoninterleavedInputScalingStrategy<T> rows(iScaler::kScaledF64);
+    const auto starts = scaleThreeChannels(rows, buffer.data(), 100, 10);
+    ASSERT_EQ(starts.size(), 3u);
     for (uint32_t k = 0; k < 3; ++k) {
-      ASSERT_EQ(channels.scalers[k].calls.size(), 1u);
-      EXPECT_EQ(channels.scalers[k].calls[0].address, buffer.data() + w * (10 + 100 * k));
-      EXPECT_EQ(channels.scalers[k].calls[0].stride, w);
+      EXPECT_EQ(starts[k].address, buffer.data() + w * (10 + 100 * k));
+      EXPECT_EQ(starts[k].stride, w);
     }
   }
 }
