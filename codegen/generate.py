@@ -166,7 +166,7 @@ def channel_creation(table, library_dir):
     """The channel-creation exports of one shape: their declarations and
     their bodies, each the creation frame around one framework call."""
     host_types = {"f64": "double", "f64i": "double", "bool": "uint32_t", "enum": "int32_t",
-                  "scale": "LStrHandle", "string": "LStrHandle"}
+                  "scale": "LStrHandle", "string": "LStrHandle", "f64array": "UHandle"}
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/oxkcreateChannel.h\"\n\n",
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\nusing nQZMSAI100::tVector;\n"
@@ -201,6 +201,11 @@ def channel_creation(table, library_dir):
             elif kind == "enum":
                 trace.append("params.enumeration(\"%s\", %s, %s);" % (name, a[2], name))
                 call.append("nQZVYXA100::%s(%s)" % (a[3], name))
+            elif kind == "f64array":
+                # "name.size" and at most 8 elements, only for an array that is there.
+                trace.append("params.numericArray(\"%s\", %s, 1, 8, kTraceF64Array);" % (name, name))
+                convert.append("std::vector<double> %s_ = creationReals(%s, status);" % (name, name))
+                call.append(name + "_")
             else:
                 trace.append("params.text(\"%s\", %s);" % (name, name))
                 convert.append("tWideString %s_ = %s(%s, status);"
@@ -379,6 +384,112 @@ def trigger_timing_attributes(table, library_dir):
     write_if_changed(os.path.join(library_dir, "triggerTimingAttributes.inc"), "".join(out))
 
 
+# The typed accessors: the selector policy of each object class, and for each
+# value word the value kind (source/qzoxkai/oxkaccessorFrame.h) with the host
+# type the export takes a pointer to.
+TYPED_ACCESSOR_CLASSES = {
+    "Channel": "nAccessor::tChannelSelector",
+    "Timing": "nAccessor::tDeviceSelector",
+    "DeviceMulti": "nAccessor::tDeviceListSelector",
+    "Device": "nAccessor::tTaskSelector",
+    "Reader": "nAccessor::tTaskSelector",
+    "Writer": "nAccessor::tTaskSelector",
+    # Their own attributes: no selector (no "AP").
+    "Task": "nAccessor::tNoSelector",
+    # A configuration session and a device name in place of the task: shapes
+    # of their own (source/qzoxkai/oxkobjectAccessors.h).
+    "Capabilities": None,
+}
+# The classes whose exports come without the selector too, and those that
+# never take one.
+TYPED_ACCESSOR_WITHOUT_AP = {"Task", "Device"}
+TYPED_ACCESSOR_NEVER_AP = {"Task"}
+TYPED_ACCESSOR_CAPABILITIES_SHAPES = {"get": "runCapabilitiesGetAccessor", "set": "runCapabilitiesSetAccessor",
+                                      "reset": "runCapabilitiesResetAccessor"}
+_TEXT = ("nAccessor::tTextKind<false>", "LStrHandle")
+_TERMINAL = ("nAccessor::tTextKind<true>", "LStrHandle")
+_NAME_LIST = ("nAccessor::tNameListTextKind", "LStrHandle")
+TYPED_ACCESSOR_VALUES = {
+    "Bool": ("nAccessor::tBoolKind", "uint8_t"),
+    "F64": ("nAccessor::tScalarKind<double, kTraceF64, 0>", "double"),
+    "F64Observable": ("nAccessor::tScalarKind<double, kTraceF64, 0>", "double"),
+    "I32": ("nAccessor::tScalarKind<int32_t, kTraceI32, 0>", "int32_t"),
+    "I32Enum": ("nAccessor::tScalarKind<int32_t, kTraceEnumResult, -1>", "int32_t"),
+    "I32EnumObservable": ("nAccessor::tScalarKind<int32_t, kTraceEnumResult, -1>", "int32_t"),
+    "Units": ("nAccessor::tScalarKind<int32_t, kTraceI32, -1>", "int32_t"),
+    "U32": ("nAccessor::tScalarKind<uint32_t, kTraceU32, 0>", "uint32_t"),
+    "U64": ("nAccessor::tScalarKind<uint64_t, kTraceU64, 0>", "uint64_t"),
+    "U32U64": ("nAccessor::tU32U64Kind", "uint32_t"),
+    "F64U64": ("nAccessor::tF64U64Kind", "double"),
+    "Wstring": _TEXT, "WstringObservable": _TEXT, "WstringObservableChan": _TEXT, "WstringScale": _TEXT,
+    "Terminal": _TERMINAL, "TerminalObservable": _TERMINAL,
+    "TerminalVtr": _NAME_LIST, "PhysChanVtr": _NAME_LIST,
+    "F64Vtr": ("nAccessor::tNumericVectorKind<double, kTraceF64Array, false>", "UHandle"),
+    "I32EnumVtr": ("nAccessor::tNumericVectorKind<int32_t, kTraceEnumArray, true>", "UHandle"),
+    "WstringVtr": ("nAccessor::tStringArrayKind", "LStrArrayHandle"),
+    "BoolVtr": ("nAccessor::tBoolVectorKind", "UHandle"),
+    "I32Vtr": ("nAccessor::tNumericVectorKind<int32_t, kTraceI32Array, false>", "UHandle"),
+    "U32Vtr": ("nAccessor::tU32VectorKind", "UHandle"),
+    "PathString": ("nAccessor::tPathKind", "Path"),
+}
+TYPED_ACCESSOR_SHAPES = {"get": "runGetAccessor", "set": "runSetAccessor", "reset": "runResetAccessor"}
+
+
+def typed_accessors(table, library_dir):
+    """The typed accessor exports of every codegen/typedAccessors*.tsv beside
+    `table`: their declarations and their bodies, each one call of the
+    accessor frame with its selector, value kind and workers."""
+    import glob
+    tables = sorted(glob.glob(os.path.join(os.path.dirname(os.path.abspath(table)), "typedAccessors*.tsv")))
+    h = ["// Generated by codegen/generate.py from codegen/typedAccessors*.tsv. Do not edit.\n",
+         "// Included by the public header.\n"]
+    cpp = [h[0], "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/oxkaccessorFrame.h\"\n"]
+    body = ["\nusing namespace nQZOXKAI100;\n"]
+    seen = set()
+    for path in tables:
+        name = os.path.basename(path)
+        with open(path, encoding="utf-8") as f:
+            cpp += [line.rstrip() + "\n" for line in f if line.startswith("#include ")]
+        h.append("\n/* %s */\n" % name)
+        body.append("\n// %s\n" % name)
+        for r in read_table(path):
+            export, op, cls, value = r["export"], r["op"], r["class"], r["value"]
+            where = "%s: %s" % (name, export)
+            if export in seen:
+                sys.exit("%s: given twice" % where)
+            seen.add(export)
+            if op not in TYPED_ACCESSOR_SHAPES or cls not in TYPED_ACCESSOR_CLASSES \
+                    or (op != "reset" and value not in TYPED_ACCESSOR_VALUES):
+                sys.exit("%s: unknown operation, class or value word" % where)
+            takesSelector = export.endswith("AP") and cls not in TYPED_ACCESSOR_NEVER_AP
+            if not takesSelector and cls not in TYPED_ACCESSOR_WITHOUT_AP:
+                sys.exit("%s: a %s export takes the selector (AP)" % (where, cls))
+            if export != op + cls + value + ("AP" if takesSelector else ""):
+                sys.exit("%s: the name is not %s%s%s%s" % (where, op, cls, value, "AP" if takesSelector else ""))
+            workers = ["&" + r["worker"]] + ([] if r["retry"] == "-" else ["&" + r["retry"]])
+            capabilities = cls == "Capabilities"
+            selector = TYPED_ACCESSOR_CLASSES[cls] if takesSelector else "nAccessor::tNoSelector"
+            params = ["void* session" if capabilities else "VyrTaskHandle task"]
+            params += ["LStrHandle* activeProperty"] if takesSelector else []
+            params.append("uint32_t attributeID")
+            policies = [] if capabilities else [selector]
+            if op != "reset":
+                kind, host = TYPED_ACCESSOR_VALUES[value]
+                params.append("%s%s* paramValue" % ("const " if op == "set" else "", host))
+                policies.append(kind)
+            params.append("LStrHandle* extendedErrorInfo")
+            signature = "QZOXKAI_API int32_t %s(%s)" % (export, ", ".join(params))
+            h.append(signature + ";\n")
+            args = ["\"%s\"" % export, "session" if capabilities else "task",
+                    "activeProperty" if takesSelector else "nullptr", "attributeID"]
+            args += ["paramValue"] if op != "reset" else []
+            args += ["extendedErrorInfo"] + workers
+            shape = (TYPED_ACCESSOR_CAPABILITIES_SHAPES if capabilities else TYPED_ACCESSOR_SHAPES)[op]
+            body.append("%s {\n  return %s%s(\n      %s);\n}\n"
+                        % (signature, shape, "<%s>" % ", ".join(policies) if policies else "", ", ".join(args)))
+    write_if_changed(os.path.join(library_dir, "typedAccessorExports.h"), "".join(h))
+    write_if_changed(os.path.join(library_dir, "typedAccessorExports.cpp"), "".join(cpp + body))
+
 # The read exports' forms: the frame's shape, the element's C type, and the
 # arguments the export takes between the task and the output.
 READ_FORMS = {"nChanNSamp": ("kNChanNSamp", True), "oneChanNSamp": ("kOneChanNSamp", True),
@@ -457,11 +568,18 @@ WRITERS = {"hostFunctions.tsv": host_functions,
            "readExports.tsv": read_exports}
 
 
+def writer_of(table):
+    name = os.path.basename(table)
+    if name.startswith("typedAccessors") and name.endswith(".tsv"):
+        return typed_accessors
+    return WRITERS[name]
+
+
 def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
     table = argv[1]
-    WRITERS[os.path.basename(table)](table, *argv[2:])
+    writer_of(table)(table, *argv[2:])
 
 
 if __name__ == "__main__":

@@ -190,6 +190,7 @@ QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode,
 /* The exports of one shape (channelCreation.tsv): host context, task,
    physical channels, names, the kind's arguments, names out, error text. */
 #include "channelCreationExports.h"
+
 /* lineGrouping 0: one channel for each line; any other value: one channel
    for all the lines. */
 QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
@@ -198,6 +199,32 @@ QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LS
 QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
                                     LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
                                     LStrHandle extendedErrorInfo);
+/* A strain-gage rosette: the gages' channels into rawStrainChannelsOut, the
+   channels calculated from them (one per measurement type) into
+   calculatedRosetteChannelsOut; a null measurement-type array is empty. */
+QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
+    uint32_t* hostContext, RefnumCookie task, LStrHandle physicalChannel, LStrHandle channelNameIn, double minVal,
+    double maxVal, int32_t rosetteType, double gageOrientation, UHandle rosetteMeasurementTypes, int32_t strainConfig,
+    double leadWireResist, int32_t excitSource, double excitValue, double gageFactor, double nominalGageResist,
+    double poissonRatio, LStrHandle rawStrainChannelsOut, LStrHandle calculatedRosetteChannelsOut,
+    LStrHandle extendedErrorInfo);
+/* Channels of any kind by channel type, usage type and line grouping; the
+   channel names come before the physical channels. VyrCreateChannel is the
+   form without a host context. */
+QZOXKAI_API int32_t VyrCreateChannel140(uint32_t* hostContext, RefnumCookie task, LStrHandle channelNameIn,
+                                        LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
+                                        uint32_t lineGroupingType, LStrHandle customScale, LStrHandle channelNamesOut,
+                                        LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn, LStrHandle physicalChannelName,
+                                     int32_t usageType, uint32_t channelType, uint32_t lineGroupingType,
+                                     LStrHandle customScale, LStrHandle channelNamesOut,
+                                     LStrHandle extendedErrorInfo);
+
+/* Typed attribute accessors: get, set and reset of one attribute (its
+   identifier an argument) by object class and value type. The selector
+   (activeProperty) names the channels or devices addressed and stays in the
+   task as its active-channel string. */
+#include "typedAccessorExports.h"
 
 /* Reads of analog samples as plain numbers (readExports.tsv). `data` is
    the caller's host numeric array handle, sized here: 2-D arrays are laid

@@ -14,10 +14,23 @@ using oxkrtTest::hostString;
 inline constexpr int32_t kVolts = nQZVYXA100::kVoltageUnitsVolts;
 inline constexpr int32_t kDefault = nQZVYXA100::kTerminalDefault;
 
+// A 1-D host array: the i32 count, then the elements from the next offset
+// that is a multiple of their size (4 or 8).
+template <class T>
+UHandle hostArray(const std::vector<T>& values) {
+  const size_t offset = sizeof(T) >= 8 ? 8 : 4;
+  UHandle array = DSNewHandle(offset + values.size() * sizeof(T));
+  if (!array) return nullptr;
+  *reinterpret_cast<int32_t*>(*array) = int32_t(values.size());
+  if (!values.empty()) MoveBlock(values.data(), *array + offset, values.size() * sizeof(T));
+  return array;
+}
+
 class ChannelTest : public TaskTest {
  private:
   std::vector<RefnumCookie> refnums_;
   std::vector<LStrHandle> handles_;
+  std::vector<UHandle> arrays_;
 
  protected:
   void SetUp() override {
@@ -28,6 +41,7 @@ class ChannelTest : public TaskTest {
   void TearDown() override {
     for (RefnumCookie refnum : refnums_) VyrDestroyTask110(refnum, nullptr);
     for (LStrHandle& handle : handles_) oxkrtTest::dispose(handle);
+    for (UHandle array : arrays_) EXPECT_EQ(DSDisposeHandle(array), 0);
     TaskTest::TearDown();
   }
   // A refnum that names no task yet; its task is destroyed after the test.
@@ -38,6 +52,9 @@ class ChannelTest : public TaskTest {
   }
   // A host string freed after the test.
   LStrHandle str(const std::string& text) { return handles_.emplace_back(hostString(text)); }
+  // Host arrays of doubles and of 32-bit integers, freed after the test.
+  UHandle reals(const std::vector<double>& values) { return arrays_.emplace_back(hostArray(values)); }
+  UHandle integers(const std::vector<int32_t>& values) { return arrays_.emplace_back(hostArray(values)); }
 
   int32_t aiVoltage(RefnumCookie task, const std::string& physical, const std::string& names = "",
                     double minimum = -10.0, double maximum = 10.0, int32_t units = kVolts,

@@ -1,6 +1,12 @@
 // The driver's channel creation: what it makes, how it names the channels,
 // and each check that refuses a creation, naming the channel and attribute.
+#include <functional>
+#include <optional>
+
+#include <qzvyx/attributes/tAttributeOwner.h>
+#include <qzvyx/attributes/tValue.h>
 #include <qzvyx/channelApi.h>
+#include <qzvyx/timingAttributes.h>
 
 #include "driverTesting.h"
 
@@ -278,6 +284,277 @@ TEST_F(ChannelCreation, FrequencyOfAVoltageUpToHalfTheInputsRate) {
                              kExcitationExternal, 2.5, 1.295e-3, 2.158e-4, 9.0e-8, 0, list, status = tStatus2());
   EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
   EXPECT_EQ(reportedAttribute(status), kAttributeThermistorR1);
+}
+
+// The value of a channel's attribute as T; null when the channel lacks it.
+template <class T>
+std::optional<T> channelValue(const tChannel& channel, uint32_t identifier) {
+  if (!channel.attributes) return std::nullopt;
+  nQZMEL200::iAttribute* attribute = channel.attributes->getAttribute(identifier);
+  if (!attribute) return std::nullopt;
+  tValue value;
+  tStatus2 status;
+  getAttributeValue(*attribute, value, status);
+  const T* typed = value.get<T>();
+  if (!status.isOK() || !typed) return std::nullopt;
+  return *typed;
+}
+std::string channelText(const tChannel& channel, uint32_t identifier) {
+  auto text = channelValue<nQZMEL200::tAttributeWString>(channel, identifier);
+  return text ? utf8(std::u16string(text->view())) : "<none>";
+}
+
+TEST_F(ChannelCreation, ChannelsKeepTheirSettingsAsAttributesThatTheirFieldsFollow) {
+  tStatus2 status;
+  MAPICreateAIThrmcplChan(task, u"Dev1/ai1", u"tc", 0, 300, kTemperatureDegC, kThermocoupleJ, kCJCChannel, 25,
+                          u"Dev1/ai15", list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  ASSERT_EQ(snapshot.channels.size(), 1u);
+  const tChannel& channel = snapshot.channels[0];
+  ASSERT_TRUE(channel.attributes);
+  EXPECT_EQ(channel.attributes->getOwnerKind(), tAttributeOwnerKind::kChannel);
+  EXPECT_NE(channel.attributes->getParent(), nullptr);
+  EXPECT_EQ(channelText(channel, kAttributeChannelName), "tc");
+  EXPECT_EQ(channelText(channel, kAttributePhysicalChannel), "Dev1/ai1");
+  EXPECT_EQ(channelText(channel, kAttributeCJCChannel), "Dev1/ai15");
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeChannelType), kChannelTypeAI);
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeAIMeasurementType), kUsageThermocouple);
+  EXPECT_EQ(channelValue<double>(channel, kAttributeAIMaximum), 300.0);
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeAITemperatureUnits), kTemperatureDegC);
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeThermocoupleType), kThermocoupleJ);
+  EXPECT_EQ(channelValue<int32_t>(channel, kAttributeCJCSource), kCJCChannel);
+  EXPECT_FALSE(channelValue<int32_t>(channel, kAttributeAIVoltageUnits)) << "a thermocouple has no voltage units";
+  EXPECT_FALSE(channelValue<int32_t>(channel, kAttributeRTDType));
+
+  // A change made through the attribute reaches the fields the simulation reads.
+  auto* maximum = nQZORB100::orbCast<nQZMEL200::tAttribute<double>>(channel.attributes->getAttribute(kAttributeAIMaximum));
+  ASSERT_NE(maximum, nullptr);
+  maximum->desiredValue = maximum->coercedValue = 250.0;
+  setAttributeStateNotVerified(*task, status);
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  EXPECT_EQ(snapshot.channels[0].maximum, 250.0);
+
+  // A copy of the task holds attributes of its own with the same values; a
+  // channel made from a physical channel list holds the common ones.
+  tStatus2 named;
+  tTask* source = makeTask(u"", u"Source");
+  MAPICreateAIVoltageChan(source, u"Dev1/ai2", u"v", kTerminalDifferential, -5, 5, kVoltageUnitsVolts, u"", list,
+                          named);
+  ASSERT_TRUE(named.isOK()) << named.getCode();
+  tTask* copy = nullptr;
+  std::u16string copyName = u"Copy";
+  adopt((MAPICreateTask(copy, copyName, u"Source", u"Dev1/ai5", nullptr, named), copy));
+  ASSERT_TRUE(named.isOK()) << named.getCode();
+  qzvyxTesting::tTaskSnapshot original, copied;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(source, original));
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(copy, copied));
+  ASSERT_EQ(copied.channels.size(), 2u);
+  EXPECT_NE(copied.channels[0].attributes, original.channels[0].attributes);
+  EXPECT_NE(copied.channels[0].attributes->getParent(), original.channels[0].attributes->getParent());
+  EXPECT_EQ(channelValue<int32_t>(copied.channels[0], kAttributeAITerminalConfiguration), kTerminalDifferential);
+  EXPECT_EQ(channelValue<double>(copied.channels[0], kAttributeAIMinimum), -5.0);
+  EXPECT_EQ(channelText(copied.channels[1], kAttributePhysicalChannel), "Dev1/ai5");
+  EXPECT_EQ(channelValue<int32_t>(copied.channels[1], kAttributeAIVoltageUnits), kVoltageUnitsVolts);
+}
+
+// The sensor kinds ask of the device what their sensors need; each refusal
+// names the channel and the attribute.
+TEST_F(ChannelCreation, SensorKindsAreCheckedAgainstWhatTheirDeviceOffers) {
+  struct tCase {
+    const char* what;
+    std::function<void(tStatus2&)> create;
+    int32_t code;
+    std::u16string context;
+    uint32_t attribute;
+  };
+  auto strain = [&](const std::u16string& physical, double maximum, int32_t source, double excitation,
+                    double gageFactor) {
+    return [=, this](tStatus2& status) {
+      MAPICreateAIStrainGageChan(task, physical, u"", -maximum, maximum, kStrainUnitsStrain, kStrainQuarterBridgeI, 0,
+                                 0, tExcitationSource(source), excitation, gageFactor, 350, 0.3, u"", list, status);
+    };
+  };
+  auto table = [&](std::vector<double> electrical, std::vector<double> physical) {
+    return [=, this](tStatus2& status) {
+      MAPICreateAIForceBridgeTableChan(task, u"Dev2/ai1", u"", 0, 100, kForceUnitsNewtons, kBridgeFull,
+                                       kExcitationInternal, 10, 350, electrical, kBridgeElectricalMillivoltsPerVolt,
+                                       physical, kBridgePhysicalNewtons, u"", list, status);
+    };
+  };
+  auto accel = [&](const std::u16string& physical, double sensitivity, int32_t source, double current) {
+    return [=, this](tStatus2& status) {
+      MAPICreateAIAccelChan(task, physical, u"", kTerminalDefault, -10, 10, kAccelUnitsG, sensitivity,
+                            kAccelMillivoltsPerG, tExcitationSource(source), current, u"", list, status);
+    };
+  };
+  auto funcGen = [&](const std::u16string& physical, double frequency, double amplitude, double offset) {
+    return [=, this](tStatus2& status) {
+      MAPICreateAOFuncGenChan(task, physical, u"", kFuncGenSine, frequency, amplitude, offset, list, status);
+    };
+  };
+  const tCase cases[] = {
+      {"a bridge on a device without bridges", strain(u"Dev1/ai0", 0.001, kExcitationExternal, 2.5, 2),
+       kErrorPhysicalChannelKind, u"Dev1/ai0", kAttributePhysicalChannel},
+      {"an excitation the device does not give", strain(u"Dev2/ai0", 0.001, kExcitationInternal, 2.6, 2),
+       kErrorValueNotSupported, u"Dev2/ai0", kAttributeExcitationValue},
+      {"no gage factor", strain(u"Dev2/ai0", 0.001, kExcitationInternal, 2.5, 0), kErrorValueNotSupported,
+       u"Dev2/ai0", kAttributeGageFactor},
+      {"more strain than the inputs read", strain(u"Dev2/ai0", 10, kExcitationInternal, 2.5, 2),
+       kErrorRangeNotSupported, u"Dev2/ai0", kAttributeAIMinimum},
+      {"a table of one point", table({1}, {50}), kErrorValueNotSupported, u"Dev2/ai1",
+       kAttributeTableElectricalValues},
+      {"tables of two lengths", table({0, 1, 2}, {0, 50}), kErrorValueNotSupported, u"Dev2/ai1",
+       kAttributeTablePhysicalValues},
+      {"physical values that turn back", table({0, 1, 2}, {0, 50, 40}), kErrorValueNotSupported, u"Dev2/ai1",
+       kAttributeTablePhysicalValues},
+      {"an empty reverse polynomial",
+       [&](tStatus2& status) {
+         MAPICreateAIPressureBridgePolynomialChan(task, u"Dev2/ai1", u"", 0, 100, kPressureUnitsPascals, kBridgeFull,
+                                                  kExcitationInternal, 10, 350, {0, 1}, {},
+                                                  kBridgeElectricalMillivoltsPerVolt, kBridgePhysicalPascals, u"",
+                                                  list, status);
+       },
+       kErrorValueNotSupported, u"Dev2/ai1", kAttributePolynomialReverse},
+      {"physical units of another quantity",
+       [&](tStatus2& status) {
+         MAPICreateAITorqueBridgeTwoPointLinChan(task, u"Dev2/ai1", u"", 0, 10, kTorqueUnitsNewtonMeters,
+                                                 kBridgeFull, kExcitationInternal, 10, 350, 0, 2,
+                                                 kBridgeElectricalMillivoltsPerVolt, 0, 100, kBridgePhysicalNewtons,
+                                                 u"", list, status);
+       },
+       kErrorValueNotSupported, u"Dev2/ai1", kAttributeBridgePhysicalUnits},
+      {"an IEPE sensor on a plain input", accel(u"Dev1/ai0", 100, kExcitationExternal, 0.004),
+       kErrorPhysicalChannelKind, u"Dev1/ai0", kAttributePhysicalChannel},
+      {"no sensitivity", accel(u"Dev2/ai2", 0, kExcitationInternal, 0.004), kErrorValueNotSupported, u"Dev2/ai2",
+       kAttributeAccelSensitivity},
+      {"a current the device does not give", accel(u"Dev2/ai2", 100, kExcitationInternal, 0.003),
+       kErrorValueNotSupported, u"Dev2/ai2", kAttributeExcitationValue},
+      {"an LVDT without AC excitation",
+       [&](tStatus2& status) {
+         MAPICreateAIPosLVDTChan(task, u"Dev1/ai3", u"", -0.01, 0.01, kLengthUnitsMeters, 50,
+                                 kLVDTMillivoltsPerVoltPerMillimeter, kExcitationExternal, 2, 2500, kACExcit4Wire, u"",
+                                 list, status);
+       },
+       kErrorPhysicalChannelKind, u"Dev1/ai3", kAttributePhysicalChannel},
+      {"seven wires",
+       [&](tStatus2& status) {
+         MAPICreateAIPosRVDTChan(task, u"Dev2/ai3", u"", -30, 30, kAngleUnitsDegrees, 5,
+                                 kRVDTMillivoltsPerVoltPerDegree, kExcitationInternal, 3.3, 2500, tACExcitWireMode(7),
+                                 u"", list, status);
+       },
+       kErrorValueNotSupported, u"Dev2/ai3", kAttributeACExcitWireMode},
+      {"no sound pressure level",
+       [&](tStatus2& status) {
+         MAPICreateAIMicrophoneChan(task, u"Dev2/ai4", u"", kTerminalDefault, kSoundPressurePascals, 50, 0,
+                                    kExcitationInternal, 0.004, u"", list, status);
+       },
+       kErrorValueNotSupported, u"Dev2/ai4", kAttributeMaxSoundPressureLevel},
+      {"a built-in sensor the device lacks",
+       [&](tStatus2& status) { MAPICreateAITempBuiltInSensorChan(task, u"Dev1/ai0", u"", kTemperatureDegC, list, status); },
+       kErrorPhysicalChannelKind, u"Dev1/ai0", kAttributePhysicalChannel},
+      {"a current output on a voltage-only device",
+       [&](tStatus2& status) {
+         MAPICreateAOCurrentChan(task, u"Dev1/ao0", u"", 0, 0.02, kCurrentUnitsAmps, u"", list, status);
+       },
+       kErrorPhysicalChannelKind, u"Dev1/ao0", kAttributePhysicalChannel},
+      {"more current than the output gives",
+       [&](tStatus2& status) {
+         MAPICreateAOCurrentChan(task, u"Dev2/ao0", u"", 0, 0.05, kCurrentUnitsAmps, u"", list, status);
+       },
+       kErrorRangeNotSupported, u"Dev2/ao0", kAttributeAOMaximum},
+      {"a function beyond the generator's frequency", funcGen(u"Dev2/ao0", 2e6, 1, 0), kErrorRangeNotSupported,
+       u"Dev2/ao0", kAttributeFuncGenFrequency},
+      {"a function beyond the output's range", funcGen(u"Dev2/ao0", 1000, 8, 5), kErrorRangeNotSupported, u"Dev2/ao0",
+       kAttributeFuncGenAmplitude},
+      {"no function generation", funcGen(u"Dev1/ao0", 1000, 1, 0), kErrorPhysicalChannelKind, u"Dev1/ao0",
+       kAttributePhysicalChannel},
+      {"a generic counter channel",
+       [&](tStatus2& status) {
+         MAPICreateChannel(task, u"", u"Dev1/ctr0", 0, kChannelTypeCI, kLineGroupingPerLine, u"", list, status);
+       },
+       kErrorValueNotSupported, u"Dev1/ctr0", kAttributeChannelType},
+      {"a generic usage that needs more than a channel",
+       [&](tStatus2& status) {
+         MAPICreateChannel(task, u"", u"Dev1/ai0", kUsageRTD, kChannelTypeAI, kLineGroupingPerLine, u"", list, status);
+       },
+       kErrorValueNotSupported, u"Dev1/ai0", kAttributeAIMeasurementType},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tStatus2 status;
+    list.clear();
+    c.create(status);
+    EXPECT_EQ(status.getCode(), c.code);
+    EXPECT_EQ(utf8(reportText(status, 0)), utf8(c.context));
+    EXPECT_EQ(reportedAttribute(status), c.attribute);
+    EXPECT_TRUE(list.empty());
+  }
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  EXPECT_TRUE(snapshot.channels.empty()) << "a refused creation adds nothing";
+}
+
+TEST_F(ChannelCreation, SensorChannelsKeepTheirScalingAndTheGenericFormMakesTheSimpleKinds) {
+  tStatus2 status;
+  MAPICreateAIForceBridgeTableChan(task, u"Dev2/ai1", u"load", 0, 100, kForceUnitsNewtons, kBridgeFull,
+                                   kExcitationInternal, 10, 350, {0, 1, 2}, kBridgeElectricalMillivoltsPerVolt,
+                                   {0, 50, 100}, kBridgePhysicalNewtons, u"", list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  MAPICreateChannel(task, u"v", u"Dev1/ai0", kUsageVoltage, kChannelTypeAI, kLineGroupingPerLine, u"", list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  ASSERT_EQ(snapshot.channels.size(), 2u);
+  const tChannel& load = snapshot.channels[0];
+  EXPECT_EQ(load.units, kForceUnitsNewtons);
+  EXPECT_EQ(channelValue<int32_t>(load, kAttributeForceUnits), kForceUnitsNewtons);
+  EXPECT_EQ(channelValue<int32_t>(load, kAttributeBridgeScaleType), kBridgeScaleTable);
+  auto physical = channelValue<nQZMEL200::tF64Vector>(load, kAttributeTablePhysicalValues);
+  ASSERT_TRUE(physical);
+  EXPECT_EQ(std::vector<double>(physical->begin(), physical->end()), (std::vector<double>{0, 50, 100}));
+  EXPECT_FALSE(channelValue<int32_t>(load, kAttributeAIVoltageUnits));
+  EXPECT_EQ(channelValue<int32_t>(snapshot.channels[1], kAttributeAIMeasurementType), kUsageVoltage);
+  EXPECT_EQ(snapshot.channels[1].name, u"v");
+
+  // Digital channels by their line grouping: 0 per line, anything else over all.
+  list.clear();
+  MAPICreateChannel(task, u"", u"Dev1/port0/line0:1", 0, kChannelTypeDO, tLineGrouping(2), u"", list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  EXPECT_EQ(joined(list), u"Dev1/port0/line0:1");
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  EXPECT_EQ(snapshot.channels.back().lines.size(), 2u) << "one channel over both lines";
+}
+
+TEST_F(ChannelCreation, ATaskOfSensorChannelsVerifiesItsChannelsAttributes) {
+  tStatus2 status;
+  MAPICreateAIStrainGageChan(task, u"Dev2/ai0", u"sg", -0.001, 0.001, kStrainUnitsStrain, kStrainQuarterBridgeI, 0, 0,
+                             kExcitationInternal, 2.5, 2, 350, 0.3, u"", list, status);
+  MAPICreateAIAccelChan(task, u"Dev2/ai1", u"", kTerminalDefault, -10, 10, kAccelUnitsG, 100, kAccelMillivoltsPerG,
+                        kExcitationInternal, 0.004, u"", list, status);
+  MAPICreateAITempBuiltInSensorChan(task, u"Dev2/ai2", u"", kTemperatureKelvins, list, status);
+  // A resistive sensor takes a current the device gives.
+  MAPICreateAIRTDChan(task, u"Dev2/ai3", u"", 0, 300, kTemperatureDegC, kRTDPt3851, kResistance4Wire,
+                      kExcitationInternal, 0.002, 100, list, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  EXPECT_EQ(control(task, kActionCommit), 0);
+
+  // A value set through a channel's attribute that its catalogue entry does
+  // not allow stops the next verification, naming the attribute.
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
+  auto* config = nQZORB100::orbCast<nQZMEL200::tAttribute<int32_t>>(
+      snapshot.channels[0].attributes->getAttribute(kAttributeStrainGageConfiguration));
+  ASSERT_NE(config, nullptr);
+  config->desiredValue = config->coercedValue = 1;
+  config->flag = 0;  // as every set does
+  setAttributeStateNotVerified(*task, status);
+  tStatus2 verified;
+  uint32_t flush = 1;
+  MAPIControl130(task, kActionVerify, flush, verified);
+  EXPECT_EQ(verified.getCode(), kErrorValueNotSupported);
+  EXPECT_EQ(reportedAttribute(verified), kAttributeStrainGageConfiguration);
 }
 
 TEST(ChannelListText, RunsCollapseToRanges) {

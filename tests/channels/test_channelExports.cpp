@@ -1,6 +1,8 @@
 // The channel-creation exports as a host program calls them: the task made
 // on the fly for a refnum, the names returned, the strings as the framework
 // receives them, refusals with their text, and the digital line grouping.
+#include <functional>
+
 #include "channelTestSupport.h"
 
 namespace {
@@ -104,6 +106,36 @@ TEST_F(ChannelTest, TheLineGroupingChoosesTheFrameworkCall) {
   ASSERT_EQ(VyrCreateDOChan(nullptr, output, str("Dev1/port0/line7"), str("led"), 0, namesOut, errorOut), 0);
   EXPECT_EQ(lastCallArgument("MAPICreateDOLineChan", "lines"), "Dev1/port0/line7");
   EXPECT_EQ(oxkrtTest::text(namesOut), "led");
+}
+
+TEST_F(ChannelTest, SensorRefusalsComeWithTextNamingTheChannel) {
+  using namespace nQZVYXA100;
+  const struct {
+    const char* what;
+    std::function<int32_t(RefnumCookie)> call;
+    int32_t code;
+    const char* channel;
+  } cases[] = {
+      {"a function generator the device lacks",
+       [&](RefnumCookie t) {
+         return VyrCreateAOFuncGenChan(nullptr, t, str("Dev1/ao1"), str(""), kFuncGenSine, 1000, 1, 0, namesOut,
+                                       errorOut);
+       },
+       nQZMSAI100::kErrorPhysicalChannelKind, "Dev1/ao1"},
+      {"a half bridge beyond the inputs",
+       [&](RefnumCookie t) {
+         return VyrCreateAIBridgeChan(nullptr, t, str("Dev2/ai3"), str(""), -5000, 5000, kBridgeUnitsMillivoltsPerVolt,
+                                      kBridgeHalf, kExcitationInternal, 10, 350, str(""), namesOut, errorOut);
+       },
+       nQZMSAI100::kErrorRangeNotSupported, "Dev2/ai3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    namesOut = str("kept?");
+    EXPECT_EQ(c.call(refnum(c.what)), c.code);
+    EXPECT_NE(oxkrtTest::text(errorOut).find(c.channel), std::string::npos) << oxkrtTest::text(errorOut);
+    EXPECT_EQ(oxkrtTest::text(namesOut), "") << "the names the failed creation left: none";
+  }
 }
 
 }  // namespace

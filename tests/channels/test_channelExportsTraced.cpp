@@ -1,7 +1,14 @@
 // The channel-creation exports with the tracing tool present: the traced
 // names, parameters in their order and types, and the results with the
 // error text of a refusal.
+#include <cstring>
+#include <functional>
+
+#include <qzmdbg/tStatus2Description.h>
+
 #include "channelTestSupport.h"
+#include "source/qzoxkai/oxkcreateChannel.h"
+#include "source/qzoxkai/oxkstringPack.h"
 #include "tracingFixture.h"
 
 namespace {
@@ -221,6 +228,384 @@ TEST_F(TracedChannels, TheDigitalExportsTraceTheLineGroupingAsAWord) {
     EXPECT_EQ(call->params[3].bytes, c.word);
     EXPECT_EQ(call->params[3].size, int32_t(std::string(c.word).size()));
   }
+}
+
+// Every creation export of one shape, traced: its traced parameters in order
+// with their type codes, the framework call it reaches with its arguments in
+// host order (the call log's values after the task), and the names it
+// returns. The sensor kinds are made on Dev2, the device for sensors.
+using EveryExport = TracedChannels;
+
+// The values of a call's arguments after the task, comma-separated.
+std::string valuesOf(const qzvyxTesting::tCall& call) {
+  std::string joined;
+  for (size_t i = 1; i < call.arguments.size(); ++i) joined += (i > 1 ? "," : "") + call.arguments[i].value;
+  return joined;
+}
+
+TEST_F(EveryExport, TracesItsParametersAndReachesItsFrameworkCallInHostOrder) {
+  using namespace nQZVYXA100;
+  const std::string bridgeTrace =
+      "channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,bridgeConfig:103,"
+      "voltageExcitSource:103,voltageExcitVal:19,nominalBridgeResistance:19,";
+  const std::string iepeTrace =
+      "channelNameIn:79,physicalChannelName:79,terminalConfig:103,minVal:19,maxVal:19,units:103,sensitivity:19,"
+      "sensitivityUnits:103,";
+  struct tCase {
+    const char* traced;
+    const char* framework;
+    std::function<int32_t(RefnumCookie)> call;
+    std::string params;  // after "taskName"
+    std::string values;  // of the framework call, after the task
+    std::string names;   // channelNamesOut
+  };
+  const tCase cases[] = {
+      {"VyrCreateAIAccel4WireDCVoltageChannel", "MAPICreateAIAccel4WireDCVoltageChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIAccel4WireDCVoltageChannel(nullptr, t, str("Dev2/ai0"), str("a4"), kDefault, -5, 5,
+                                                      kAccelUnitsG, 100, kAccelMillivoltsPerG, kExcitationInternal, 5,
+                                                      7, str(""), namesOut, errorOut);
+       },
+       "physicalChannelName:79,channelNameIn:79,terminalConfig:103,minVal:19,maxVal:19,units:103,sensitivity:19,"
+       "sensitivityUnits:103,voltageExcitSource:103,voltageExcitVal:19,useExcitForScaling:21,customScale:79",
+       "Dev2/ai0,a4,-1,-5,5,10186,100,12509,10200,5,7,", "a4"},
+      {"VyrCreateAIAccelChargeChannel", "MAPICreateAIAccelChargeChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIAccelChargeChannel(nullptr, t, str("Dev2/ai1"), str(""), kDefault, -50, 50, kAccelUnitsG,
+                                              10, kAccelPicoCoulombsPerG, str(""), namesOut, errorOut);
+       },
+       "physicalChannelName:79,channelNameIn:79,terminalConfig:103,minVal:19,maxVal:19,units:103,sensitivity:19,"
+       "sensitivityUnits:103,customScale:79",
+       "Dev2/ai1,,-1,-50,50,10186,10,16099,", "Dev2/ai1"},
+      {"VyrCreateAIChargeChannel", "MAPICreateAIChargeChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIChargeChannel(nullptr, t, str("Dev2/ai2"), str(""), kDefault, -100, 100,
+                                         kChargeUnitsPicoCoulombs, str(" s "), namesOut, errorOut);
+       },
+       "physicalChannelName:79,channelNameIn:79,terminalConfig:103,minVal:19,maxVal:19,units:103,customScale:79",
+       "Dev2/ai2,,-1,-100,100,16103, s ", ""},  // an untrimmed scale the framework does not know
+      {"VyrCreateAIStrainGageChan", "MAPICreateAIStrainGageChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIStrainGageChan(nullptr, t, str("Dev2/ai3"), str("sg"), -0.001, 0.001, kStrainUnitsStrain,
+                                          kStrainQuarterBridgeI, 0.5, 0, kExcitationInternal, 2.5, 2, 350, 0.3,
+                                          str(""), namesOut, errorOut);
+       },
+       "channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,strainConfig:103,leadWireResist:19,"
+       "initialBridgeVoltage:19,excitSource:103,excitValue:19,gageFactor:19,nominalGageResist:19,poissonRatio:19,"
+       "customScaleName:79",
+       "Dev2/ai3,sg,-0.001,0.001,10299,10271,0.5,0,10200,2.5,2,350,0.3,", "sg"},
+      {"VyrCreateAIForceBridgeTwoPointLinChan", "MAPICreateAIForceBridgeTwoPointLinChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIForceBridgeTwoPointLinChan(nullptr, t, str("Dev2/ai4"), str(""), 0, 100,
+                                                      kForceUnitsNewtons, kBridgeFull, kExcitationInternal, 10, 350, 0,
+                                                      2, kBridgeElectricalMillivoltsPerVolt, 0, 500,
+                                                      kBridgePhysicalNewtons, str(""), namesOut, errorOut);
+       },
+       bridgeTrace + "firstElectricalValue:19,secondElectricalValue:19,electricalUnits:103,firstPhysicalValue:19,"
+                     "secondPhysicalValue:19,physicalUnits:103,customScaleName:79",
+       "Dev2/ai4,,0,100,15876,10182,10200,10,350,0,2,15896,0,500,15876,", "Dev2/ai4"},
+      {"VyrCreateAIPressureBridgeTableChan", "MAPICreateAIPressureBridgeTableChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIPressureBridgeTableChan(nullptr, t, str("Dev2/ai5"), str(""), 0, 1000,
+                                                   kPressureUnitsPascals, kBridgeHalf, kExcitationExternal, 3, 120,
+                                                   reals({0, 1, 2}), kBridgeElectricalMillivoltsPerVolt,
+                                                   reals({0, 5000, 10000}), kBridgePhysicalPascals, str("\t"),
+                                                   namesOut, errorOut);
+       },
+       bridgeTrace + "electricalValues.size:3,electricalValues:20,electricalUnits:103,physicalValues.size:3,"
+                     "physicalValues:20,physicalUnits:103,customScaleName:79",
+       "Dev2/ai5,,0,1000,15880,10187,10167,3,120,0, 1, 2,15896,0, 5000, 10000,15880,", "Dev2/ai5"},
+      {"VyrCreateAITorqueBridgePolynomialChan", "MAPICreateAITorqueBridgePolynomialChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAITorqueBridgePolynomialChan(nullptr, t, str("Dev2/ai6"), str("shaft"), -10, 10,
+                                                      kTorqueUnitsNewtonMeters, kBridgeFull, kExcitationInternal, 5,
+                                                      350, reals({0, 250}), reals({0, 0.004}),
+                                                      kBridgeElectricalMillivoltsPerVolt, kBridgePhysicalNewtonMeters,
+                                                      str(""), namesOut, errorOut);
+       },
+       bridgeTrace + "forwardCoeffs.size:3,forwardCoeffs:20,reverseCoeffs.size:3,reverseCoeffs:20,"
+                     "electricalUnits:103,physicalUnits:103,customScaleName:79",
+       "Dev2/ai6,shaft,-10,10,15884,10182,10200,5,350,0, 250,0, 0.004,15896,15884,", "shaft"},
+      {"VyrCreateAIVoltageChanWithExcit", "MAPICreateAIVoltageChanWithExcit",
+       [&](RefnumCookie t) {
+         return VyrCreateAIVoltageChanWithExcit(nullptr, t, str("Dev2/ai7"), str(""), kDefault, -5, 5,
+                                                kVoltageUnitsVolts, kBridgeNone, kExcitationInternal, 2.5, 0, str(""),
+                                                namesOut, errorOut);
+       },
+       "channelNameIn:79,physicalChannelName:79,terminalConfig:103,minVal:19,maxVal:19,units:103,bridgeConfig:103,"
+       "excitSource:103,excitVal:19,useExcitForScaling:21,customScaleName:79",
+       "Dev2/ai7,,-1,-5,5,10348,10200,10200,2.5,0,", "Dev2/ai7"},
+      {"VyrCreateAIBridgeChan", "MAPICreateAIBridgeChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIBridgeChan(nullptr, t, str("Dev2/ai0"), str(""), -2, 2, kBridgeUnitsMillivoltsPerVolt,
+                                      kBridgeQuarter, kExcitationInternal, 5, 350, str(""), namesOut, errorOut);
+       },
+       bridgeTrace + "customScaleName:79", "Dev2/ai0,,-2,2,15896,10192,10200,5,350,", "Dev2/ai0"},
+      {"VyrCreateAITempBuiltInSensorChan", "MAPICreateAITempBuiltInSensorChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAITempBuiltInSensorChan(nullptr, t, str("Dev2/ai1"), str("board"), kTemperatureDegC,
+                                                 namesOut, errorOut);
+       },
+       "channelNameIn:79,physicalChannelName:79,units:103", "Dev2/ai1,board,10143", "board"},
+      {"VyrCreateAIPosLVDTChan", "MAPICreateAIPosLVDTChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIPosLVDTChan(nullptr, t, str("Dev2/ai2"), str(""), -0.01, 0.01, kLengthUnitsMeters, 50,
+                                       kLVDTMillivoltsPerVoltPerMillimeter, kExcitationInternal, 2.5, 2500,
+                                       kACExcit4Wire, str(""), namesOut, errorOut);
+       },
+       "channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,sensitivity:19,sensitivityUnits:103,"
+       "voltageExcitSource:103,excitVal:19,excitFreq:19,ACExcitWireMode:103,customScaleName:79",
+       "Dev2/ai2,,-0.01,0.01,10219,50,12506,10200,2.5,2500,4,", "Dev2/ai2"},
+      {"VyrCreateAIPosRVDTChan", "MAPICreateAIPosRVDTChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIPosRVDTChan(nullptr, t, str("Dev2/ai3"), str(""), -30, 30, kAngleUnitsDegrees, 5,
+                                       kRVDTMillivoltsPerVoltPerDegree, kExcitationInternal, 3.3, 2500, kACExcit5Wire,
+                                       str(""), namesOut, errorOut);
+       },
+       "channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,sensitivity:19,sensitivityUnits:103,"
+       "voltageExcitSource:103,excitVal:19,excitFreq:19,ACExcitWireMode:103,customScaleName:79",
+       "Dev2/ai3,,-30,30,10146,5,12507,10200,3.3,2500,5,", "Dev2/ai3"},
+      {"VyrCreateAIPosEddyCurrProxProbeChan", "MAPICreateAIPosEddyCurrProxProbeChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIPosEddyCurrProxProbeChan(nullptr, t, str("Dev1/ai0"), str(""), 0, 0.002,
+                                                    kLengthUnitsMeters, 200, kEddyMillivoltsPerMillimeter, str(""),
+                                                    namesOut, errorOut);
+       },
+       "channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,sensitivity:19,sensitivityUnits:103,"
+       "customScaleName:79",
+       "Dev1/ai0,,0,0.002,10219,200,14836,", "Dev1/ai0"},
+      {"VyrCreateAIAccelChan", "MAPICreateAIAccelChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIAccelChan(nullptr, t, str("Dev2/ai4"), str(""), kDefault, -50, 50, kAccelUnitsG, 100,
+                                     kAccelMillivoltsPerG, kExcitationInternal, 0.004, str(""), namesOut, errorOut);
+       },
+       iepeTrace + "currentExcitSrc:103,excitVal:19,customScaleName:79",
+       "Dev2/ai4,,-1,-50,50,10186,100,12509,10200,0.004,", "Dev2/ai4"},
+      {"VyrCreateAIVelocityIEPEChan", "MAPICreateAIVelocityIEPEChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIVelocityIEPEChan(nullptr, t, str("Dev2/ai5"), str(""), kDefault, -0.05, 0.05,
+                                            kVelocityMetersPerSecond, 100, kVelocityMillivoltsPerMillimeterPerSecond,
+                                            kExcitationInternal, 0.002, str(""), namesOut, errorOut);
+       },
+       iepeTrace + "excitSrc:103,excitVal:19,customScaleName:79",
+       "Dev2/ai5,,-1,-0.05,0.05,15959,100,15961,10200,0.002,", "Dev2/ai5"},
+      {"VyrCreateAIForceIEPEChan", "MAPICreateAIForceIEPEChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIForceIEPEChan(nullptr, t, str("Dev2/ai6"), str(""), kDefault, -100, 100,
+                                         kForceUnitsNewtons, 2.25, kForceIEPEMillivoltsPerNewton, kExcitationNone, 0,
+                                         str(""), namesOut, errorOut);
+       },
+       iepeTrace + "currentExcitSrc:103,excitVal:19,customScaleName:79",
+       "Dev2/ai6,,-1,-100,100,15876,2.25,15891,10230,0,", "Dev2/ai6"},
+      {"VyrCreateAIMicrophoneChan", "MAPICreateAIMicrophoneChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIMicrophoneChan(nullptr, t, str("Dev2/ai7"), str("mic"), kDefault, kSoundPressurePascals,
+                                          50, 120, kExcitationInternal, 0.004, str(""), namesOut, errorOut);
+       },
+       "channelNameIn:79,physicalChannelName:79,terminalConfig:103,units:103,micSensitivity:19,maxSndPressLevel:19,"
+       "currExcSrc:103,currExcVal:19,customScaleName:79",
+       "Dev2/ai7,mic,-1,10081,50,120,10200,0.004,", "mic"},
+      {"VyrCreateAOCurrentChan", "MAPICreateAOCurrentChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAOCurrentChan(nullptr, t, str("Dev2/ao0"), str(""), 0, 0.02, kCurrentUnitsAmps, str(""),
+                                       namesOut, errorOut);
+       },
+       "channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,customScaleName:79",
+       "Dev2/ao0,,0,0.02,10342,", "Dev2/ao0"},
+      {"VyrCreateAOFuncGenChan", "MAPICreateAOFuncGenChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAOFuncGenChan(nullptr, t, str("Dev2/ao1"), str("sine"), kFuncGenSine, 1000, 2, 1, namesOut,
+                                       errorOut);
+       },
+       "channelNameIn:79,physicalChannelName:79,type:103,frequency:19,amplitude:19,offset:19",
+       "Dev2/ao1,sine,14751,1000,2,1", "sine"},
+  };
+  int index = 0;
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.traced);
+    tool->clear();
+    qzvyxTesting::clearCallLog();
+    int32_t code = c.call(refnum("every " + std::to_string(index++)));
+    if (c.names.empty()) {
+      EXPECT_EQ(code, nQZMSAI100::kErrorScaleNotFound);
+    } else {
+      EXPECT_EQ(code, 0) << oxkrtTest::text(errorOut);
+    }
+    const qzpeekrTesting::tCall* call = only(c.traced);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(described(call->params), "taskName:79," + c.params);
+    EXPECT_EQ(call->paramsEnded, int32_t(call->params.size()));
+    auto created = qzvyxTesting::callsTo(c.framework);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(valuesOf(created[0]), c.values);
+    EXPECT_EQ(oxkrtTest::text(namesOut), c.names);
+  }
+}
+
+TEST_F(TracedChannels, BridgeArraysAreTracedWhenThereAndReachTheFrameworkWhole) {
+  using namespace nQZVYXA100;
+  // A null electrical array: no size or values traced, an empty vector passed,
+  // which the framework refuses naming the channel.
+  ASSERT_EQ(VyrCreateAIForceBridgeTableChan(nullptr, refnum("nullTable"), str("Dev2/ai0"), str(""), 0, 100,
+                                            kForceUnitsNewtons, kBridgeFull, kExcitationInternal, 10, 350, nullptr,
+                                            kBridgeElectricalMillivoltsPerVolt, reals({0, 50, 100}),
+                                            kBridgePhysicalNewtons, str(""), namesOut, errorOut),
+            nQZMSAI100::kErrorValueNotSupported);
+  const qzpeekrTesting::tCall* call = only("VyrCreateAIForceBridgeTableChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->paramsEnded, 15);
+  EXPECT_EQ(call->params[10].name, "electricalUnits") << "where the size would have been";
+  EXPECT_EQ(call->params[11].name, "physicalValues.size");
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPICreateAIForceBridgeTableChan").at(0)["electricalValues"], "");
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(call->results[1].bytes, oxkrtTest::text(errorOut));
+
+  // Twelve forward coefficients: a count of 12, the first 8 traced, all 12 passed.
+  tool->clear();
+  qzvyxTesting::clearCallLog();
+  std::vector<double> forward{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  ASSERT_EQ(VyrCreateAIForceBridgePolynomialChan(nullptr, refnum("longPolynomial"), str("Dev2/ai1"), str(""), 0, 100,
+                                                 kForceUnitsNewtons, kBridgeFull, kExcitationInternal, 10, 350,
+                                                 reals(forward), reals({0, 0.004}), kBridgeElectricalMillivoltsPerVolt,
+                                                 kBridgePhysicalNewtons, str(""), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  call = only("VyrCreateAIForceBridgePolynomialChan");
+  ASSERT_NE(call, nullptr);
+  ASSERT_EQ(call->params[10].name, "forwardCoeffs.size");
+  int32_t count = 0;
+  std::memcpy(&count, call->params[10].bytes.data(), 4);
+  EXPECT_EQ(count, 12);
+  EXPECT_EQ(call->params[11].bytes, std::string(reinterpret_cast<const char*>(forward.data()), 64));
+  EXPECT_EQ(call->paramsEnded, 17);
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPICreateAIForceBridgePolynomialChan").at(0)["forwardCoefficients"],
+            "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11");
+}
+
+TEST_F(TracedChannels, TheRosetteReturnsItsGagesAndItsCalculatedChannels) {
+  using namespace nQZVYXA100;
+  LStrHandle calculatedOut = str("");
+  auto rosette = [&](RefnumCookie task, UHandle types) {
+    return VyrCreateAIRosetteStrainGageChan(nullptr, task, str("Dev2/ai0:2"), str(""), -0.001, 0.001,
+                                            kRosetteRectangular, 0, types, kStrainQuarterBridgeI, 0,
+                                            kExcitationInternal, 2.5, 2, 350, 0.3, namesOut, calculatedOut, errorOut);
+  };
+  RefnumCookie task = refnum("rosette");
+  ASSERT_EQ(rosette(task, integers({kRosettePrincipalStrain1, kRosetteCartesianStrainX})), 0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "Dev2/ai0:2");
+  // Named with the text the library's string pack gives for each measurement.
+  EXPECT_EQ(oxkrtTest::text(calculatedOut), "Dev2/ai0_Principal Strain 1, Dev2/ai0_Cartesian Strain X");
+  const qzpeekrTesting::tCall* call = only("VyrCreateAIRosetteStrainGageChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(described(call->params),
+            "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,rosetteType:103,"
+            "gageOrientation:19,rosetteMeasurementTypes.size:3,rosetteMeasurementTypes:4,strainConfig:103,"
+            "leadWireResist:19,excitSource:103,excitValue:19,gageFactor:19,nominalGageResist:19,poissonRatio:19");
+  EXPECT_EQ(call->paramsEnded, 16);
+  EXPECT_EQ(described(call->results),
+            "rawStrainChannelsOut:79,calculatedRosetteChannelsOut:79,extendedErrorInfoForPeekr:79,:23");
+  EXPECT_EQ(call->returnsEnded, 4);
+  auto created = qzvyxTesting::callsTo("MAPICreateAIRosetteStrainGageChan");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0]["measurementTypes"], "15971, 15974");
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
+  EXPECT_EQ(snapshot.channels.size(), 3u) << "one channel per gage";
+
+  // Without measurement types: 14 parameters, an empty vector the framework
+  // refuses, and both outputs emptied.
+  tool->clear();
+  qzvyxTesting::clearCallLog();
+  EXPECT_EQ(rosette(refnum("emptyRosette"), nullptr), nQZMSAI100::kErrorValueNotSupported);
+  call = only("VyrCreateAIRosetteStrainGageChan");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->paramsEnded, 14);
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPICreateAIRosetteStrainGageChan").at(0)["measurementTypes"], "");
+  EXPECT_EQ(oxkrtTest::text(namesOut), "");
+  EXPECT_EQ(oxkrtTest::text(calculatedOut), "");
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
+
+  // Without a string pack the callback answers -50004, which refuses the
+  // creation: nothing is made and both outputs are empty.
+  nQZORB100::tClassImplementation unmakeable{nQZOXKAI100::getStringPackClassName().c_str()};
+  nQZORB100::tClassRegistration shadow(unmakeable, []() -> nQZORB100::tObject* { return nullptr; });
+  namesOut = str("kept?");
+  calculatedOut = str("kept?");
+  RefnumCookie noPack = refnum("noPack");
+  EXPECT_EQ(rosette(noPack, integers({kRosettePrincipalStrain1})), -50004);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "");
+  EXPECT_EQ(oxkrtTest::text(calculatedOut), "");
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(noPack), snapshot));
+  EXPECT_TRUE(snapshot.channels.empty());
+}
+
+TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {
+  using namespace nQZVYXA100;
+  const struct {
+    uint32_t channelType;
+    int32_t usage;
+    uint32_t grouping;
+    const char* physical;
+    const char* params;
+    int32_t code;
+  } cases[] = {
+      {kChannelTypeAI, kUsageVoltage, 0, "Dev1/ai0",
+       "taskName:79,channelNameIn:79,physicalChannelName:79,usageType:103,channelType:103,lineGroupingType:79,"
+       "customScale:79",
+       0},
+      {kChannelTypeDI, 0, 2, "Dev1/port0/line0:1",
+       "taskName:79,channelNameIn:79,physicalChannelName:79,channelType:103,lineGroupingType:79,customScale:79", 0},
+      {9999, 1, 1, "Dev1/ai1",
+       "taskName:79,channelNameIn:79,physicalChannelName:79,channelType:103,lineGroupingType:79,customScale:79",
+       nQZMSAI100::kErrorValueNotSupported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channelType);
+    tool->clear();
+    qzvyxTesting::clearCallLog();
+    EXPECT_EQ(VyrCreateChannel140(nullptr, refnum("generic " + std::to_string(c.channelType)), str(""), str(c.physical),
+                                  c.usage, c.channelType, c.grouping, str(""), namesOut, errorOut),
+              c.code)
+        << oxkrtTest::text(errorOut);
+    const qzpeekrTesting::tCall* call = only("VyrCreateChannel140");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(described(call->params), c.params);
+    if (c.usage == kUsageVoltage) {
+      int32_t label[2] = {0x0695, kUsageVoltage};
+      EXPECT_EQ(call->params[3].bytes, std::string(reinterpret_cast<const char*>(label), 8));
+    }
+    auto created = qzvyxTesting::callsTo("MAPICreateChannel");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["lineGrouping"], std::to_string(c.grouping)) << "passed as the host gave it";
+  }
+  // A line grouping of 2 is traced as the empty text.
+  tool->clear();
+  ASSERT_EQ(VyrCreateChannel(refnum("older"), str("  n  "), str("Dev1/port1/line0"), 0, kChannelTypeDO, 2,
+                             str(" \tS\n"), namesOut, errorOut),
+            nQZMSAI100::kErrorScaleNotFound);
+  const qzpeekrTesting::tCall* call = only("VyrCreateChannel140");
+  ASSERT_NE(call, nullptr) << "the older form traces as the newer one";
+  EXPECT_EQ(call->params[4].bytes, "");
+  auto created = qzvyxTesting::callsTo("MAPICreateChannel");
+  ASSERT_FALSE(created.empty());
+  EXPECT_EQ(created.back()["channelName"], "  n  ");
+  EXPECT_EQ(created.back()["customScaleName"], "S");
+}
+
+TEST(UsageTypeAttribute, AnUnknownChannelTypeIsDescribedAndAnEarlierErrorKept) {
+  nQZMDBG100::tStatus2 status;
+  EXPECT_EQ(nQZOXKAI100::remapAttributeEnumValueWithStatus(nQZVYXA100::kChannelTypeAO, status), 0x1108u);
+  EXPECT_EQ(nQZOXKAI100::remapAttributeEnumValueWithStatus(12345, status), 0u);
+  EXPECT_EQ(status.getCode(), -200077);
+  const nQZMDBG100::tStatus2Description* description = status.getDescription();
+  ASSERT_NE(description, nullptr);
+  EXPECT_NE(description->findReportItem(nQZMDBG100::kReportKeyPropertyID), nullptr);
+
+  nQZMDBG100::tStatus2 earlier;
+  earlier.setCode(-1, "test", "test", 1);
+  EXPECT_EQ(nQZOXKAI100::remapAttributeEnumValueWithStatus(nQZVYXA100::kChannelTypeAI, earlier), 0u);
+  EXPECT_EQ(earlier.getCode(), -1);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ tHardwareConfiguration& hardware() { return tHardwareConfiguration::getInstance(
 
 TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
   std::vector<tDevicePtr> devices = hardware().getDevices();
-  ASSERT_EQ(devices.size(), 1u);
+  ASSERT_EQ(devices.size(), 2u) << "Dev1 and the sensor device Dev2";
   const tDevice& dev1 = *devices[0];
   EXPECT_EQ(dev1.name, u"Dev1");
   EXPECT_EQ(dev1.category, u"Multifunction");
@@ -37,11 +37,11 @@ TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
 
   // By GUID as well as by name, ignoring case either way.
   tStatus2 status;
-  EXPECT_EQ(hardware().getDeviceGUIDs(), std::vector<std::u16string>{dev1.guid});
+  EXPECT_EQ(hardware().getDeviceGUIDs(), (std::vector<std::u16string>{dev1.guid, devices[1]->guid}));
   EXPECT_EQ(hardware().findDeviceByGUID(foldName(dev1.guid), status), devices[0]);
   EXPECT_EQ(hardware().findDevice(u" dev1 ", status), devices[0]);
   EXPECT_TRUE(status.isOK());
-  EXPECT_EQ(hardware().findDevice(u"Dev2", status), nullptr);
+  EXPECT_EQ(hardware().findDevice(u"Dev9", status), nullptr);
   EXPECT_EQ(status.getCode(), kErrorDeviceNotFound);
 }
 
@@ -182,6 +182,9 @@ TEST(HardwareConfiguration, AConfigurationThatCannotBeReadChangesNothingAndNames
       {u"[Device D1]\nAI.Ranges = 10:-10", 2},                     // an empty range
       {u"[Device D1]\nAI.MinRate = 10\nAI.MaxRate = 5", 1},        // a rate range the wrong way round
       {u"[Device D1]\nGUID = {not-a-guid}", 2},
+      {u"[Device D1]\nAI.Measurements = Bridge, Sonar", 2},      // a measurement no device makes
+      {u"[Device D1]\nAI.ExcitationVoltages = 5, -1", 2},        // an excitation that is not positive
+      {u"[Device D1]\nAO.FuncGenMaxFrequency = 0", 2},
       {u"[Device D1", 1},
   };
   for (const tCase& c : cases) {

@@ -232,7 +232,7 @@ TEST_F(Timing, DigitalEdgeTriggersTakeATerminalOfTheTasksDevice) {
   EXPECT_EQ(snapshot.triggers.referenceSource, u"/Dev1/PFI6");
   EXPECT_EQ(snapshot.triggers.pretriggerSamples, 20u);
 
-  for (const char16_t* bad : {u"", u"PFI99", u"/Dev2/PFI0"}) {
+  for (const char16_t* bad : {u"", u"PFI99", u"/Dev9/PFI0"}) {
     tStatus2 refused;
     MAPICfgDigEdgeStartTrig(task, bad, kEdgeRising, refused);
     EXPECT_EQ(refused.getCode(), kErrorTerminalNotFound) << utf8(bad);

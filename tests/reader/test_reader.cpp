@@ -54,10 +54,12 @@ TEST_F(Reader, UnscaledReadsGiveTheDeviceCodesOfTheSameSignal) {
     for (uint32_t ch = 0; ch < 2; ++ch)
       for (uint64_t k = 0; k < 100; ++k) {
         const uint8_t* at = data.data() + (ch * 100 + k) * c.bytes;
-        int16_t code16;
-        int32_t code32;
-        std::memcpy(&code16, at, 2);
-        std::memcpy(&code32, at, 4);
+        int16_t code16 = 0;
+        int32_t code32 = 0;
+        if (c.bytes == 2)
+          std::memcpy(&code16, at, 2);
+        else
+          std::memcpy(&code32, at, 4);
         int64_t code = c.bytes == 2 ? code16 : c.format == iScaler::kScaledU32 ? int64_t(uint32_t(code32)) : code32;
         ASSERT_EQ(code, expectedUnscaledValue(task, ch, k, c.format)) << c.format << " " << ch << " " << k;
         EXPECT_NEAR(double(c.bytes == 2 ? code16 : code32) / c.fullScaleCode * 10.0, expectedScaledValue(task, ch, k),

@@ -19,7 +19,20 @@ struct tPaths {
   std::unordered_set<Path> live;
   std::string applicationPath;
   bool applicationPathSet = false;
+  // Conversions the tests made fail, still to come, and with which result.
+  int pathToTextFailures = 0;
+  MgErr pathToTextCode = kHostNoError;
+  int textToPathFailures = 0;
+  MgErr textToPathCode = kHostNoError;
 };
+
+// Whether a conversion fails as a test asked: counts one failure down.
+bool takeFailure(int& count, MgErr code, MgErr& result) {
+  if (count <= 0) return false;
+  --count;
+  result = code;
+  return true;
+}
 
 tPaths& paths() {
   static tPaths* p = new tPaths;
@@ -55,6 +68,8 @@ MgErr pathToString(Path path, LStrHandle* text) {
   std::string bytes;
   {
     std::lock_guard guard(p.lock);
+    MgErr failed = kHostNoError;
+    if (takeFailure(p.pathToTextFailures, p.pathToTextCode, failed)) return failed;
     if (!isLive(p, path)) return kHostArgumentError;
     bytes = path->notAPath ? std::string() : path->text;
   }
@@ -70,6 +85,7 @@ void resetPaths() {
   std::lock_guard guard(p.lock);
   p.applicationPathSet = false;
   p.applicationPath.clear();
+  p.pathToTextFailures = p.textToPathFailures = 0;
 }
 
 }  // namespace nOXKRT
@@ -94,6 +110,8 @@ MgErr FStringToPath(LStrHandle text, Path* path) {
   std::string_view bytes = nOXKRT::hostStringBytes(text);
   tPaths& p = paths();
   std::lock_guard guard(p.lock);
+  MgErr failed = kHostNoError;
+  if (takeFailure(p.textToPathFailures, p.textToPathCode, failed)) return failed;
   if (isLive(p, *path)) {
     try {
       (*path)->text.assign(bytes);
@@ -149,6 +167,20 @@ void setApplicationPath(const std::string& path) {
   std::lock_guard guard(p.lock);
   p.applicationPath = path;
   p.applicationPathSet = true;
+}
+
+void failPathToText(int count, MgErr code) {
+  tPaths& p = paths();
+  std::lock_guard guard(p.lock);
+  p.pathToTextFailures = count;
+  p.pathToTextCode = code;
+}
+
+void failTextToPath(int count, MgErr code) {
+  tPaths& p = paths();
+  std::lock_guard guard(p.lock);
+  p.textToPathFailures = count;
+  p.textToPathCode = code;
 }
 
 long livePathCount() { return nOXKRT::underLock(paths(), [&](tPaths& p) { return long(p.live.size()); }); }

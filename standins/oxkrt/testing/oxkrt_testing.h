@@ -53,6 +53,11 @@ OXKRT_API void setVersionText(const std::string& text);
 // The application path FAppPath gives (default: the folder of the program).
 OXKRT_API void setApplicationPath(const std::string& path);
 OXKRT_API long livePathCount();
+// Makes the next `count` conversions of a path into text (FPathToDSString,
+// FPathToFileSystemDSString), or of text into a path (FStringToPath), fail
+// with `code` and leave their output alone (0 counts: convert again).
+OXKRT_API void failPathToText(int count, MgErr code = kHostOutOfMemory);
+OXKRT_API void failTextToPath(int count, MgErr code = kHostOutOfMemory);
 
 // --- Application settings ---
 

@@ -5,7 +5,8 @@
 namespace nQZMHWCF100 {
 
 const char* embeddedDefaultConfiguration() {
-  return R"ini(; The built-in simulated hardware: one multifunction device.
+  return R"ini(; The built-in simulated hardware: a multifunction device and a device for
+; sensors.
 ;
 ; One section per device, "[Device <name>]". Counts are decimal or 0x hex;
 ; rates are samples per second per channel; lists are comma-separated, and a
@@ -54,6 +55,41 @@ CO.SampleModes = Finite, Continuous
 CO.MaxRate = 1000000
 
 Terminals = PFI0:15, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, do/SampleClock, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
+
+; A device for sensors: bridge completion and excitation, IEPE current
+; excitation, AC excitation, charge inputs and its own temperature sensor;
+; current outputs and function generation.
+[Device Dev2]
+GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D002}
+ProductType = Simulated Sensor Measurement Device
+ProductNumber = 0x7A02
+SerialNumber = 0x00D00002
+Category = Multifunction
+Simulated = 1
+SelfTest = Pass
+
+AI.Channels = 8
+AI.Ranges = -10:10, -5:5, -0.1:0.1, -0.025:0.025
+AI.TerminalConfigurations = Differential, PseudoDifferential
+AI.TimingTypes = OnDemand, SampleClock
+AI.SampleModes = Finite, Continuous
+AI.MinRate = 1
+AI.MaxRate = 51200
+AI.Measurements = Bridge, IEPE, ACExcitation, Charge, BuiltInTemperature
+AI.ExcitationVoltages = 2.5, 3.3, 5, 10
+AI.ExcitationCurrents = 0.002, 0.004, 0.01
+AI.BridgeCompletion = Half, Quarter
+AI.ChargeRanges = -0.0000005:0.0000005
+
+AO.Channels = 2
+AO.Ranges = -10:10
+AO.CurrentRanges = 0:0.02
+AO.FuncGenMaxFrequency = 1000000
+AO.TimingTypes = OnDemand, SampleClock
+AO.SampleModes = Finite, Continuous
+AO.MaxRate = 100000
+
+Terminals = PFI0:7, ai/SampleClock, ai/StartTrigger, ao/SampleClock, ao/StartTrigger
 )ini";
 }
 

@@ -45,6 +45,18 @@ constexpr tNamedBit kTerminalConfigurationNames[] = {
     {u"PseudoDifferential", kTerminalPseudoDifferential},
 };
 
+constexpr tNamedBit kMeasurementNames[] = {
+    {u"Bridge", kMeasureBridge},
+    {u"IEPE", kMeasureIEPE},
+    {u"ACExcitation", kMeasureACExcitation},
+    {u"Charge", kMeasureCharge},
+    {u"BuiltInTemperature", kMeasureBuiltInTemperature},
+};
+constexpr tNamedBit kBridgeCompletionNames[] = {
+    {u"Half", kCompletesHalfBridge},
+    {u"Quarter", kCompletesQuarterBridge},
+};
+
 std::vector<tWideText> splitList(tWideText text) {
   std::vector<tWideText> items;
   text = trimName(text);
@@ -112,6 +124,17 @@ bool parseRanges(tWideText text, std::vector<tRange>& ranges) {
         !parseDouble(item.substr(colon + 1), range.maximum) || !(range.minimum < range.maximum))
       return false;
     ranges.push_back(range);
+  }
+  return true;
+}
+
+// Positive values, in a list.
+bool parsePositives(tWideText text, std::vector<double>& values) {
+  values.clear();
+  for (tWideText item : splitList(text)) {
+    double value = 0;
+    if (!parseDouble(item, value) || !(value > 0)) return false;
+    values.push_back(value);
   }
   return true;
 }
@@ -195,6 +218,14 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   if (is(u"AO.Ranges")) return parseRanges(value, device.analogOutputRanges);
   if (is(u"AI.TerminalConfigurations"))
     return parseBits(value, kTerminalConfigurationNames, device.terminalConfigurations);
+  if (is(u"AI.Measurements")) return parseBits(value, kMeasurementNames, device.analogInputMeasurements);
+  if (is(u"AI.ExcitationVoltages")) return parsePositives(value, device.excitationVoltages);
+  if (is(u"AI.ExcitationCurrents")) return parsePositives(value, device.excitationCurrents);
+  if (is(u"AI.BridgeCompletion")) return parseBits(value, kBridgeCompletionNames, device.bridgeCompletions);
+  if (is(u"AI.ChargeRanges")) return parseRanges(value, device.chargeRanges);
+  if (is(u"AO.CurrentRanges")) return parseRanges(value, device.analogOutputCurrentRanges);
+  if (is(u"AO.FuncGenMaxFrequency"))
+    return parseDouble(value, device.functionGeneratorMaximumFrequency) && device.functionGeneratorMaximumFrequency > 0;
   if (is(u"Terminals")) return parseNames(value, device.terminals);
   if (is(u"Switch.Channels")) return parseNames(value, device.switchChannels);
 

@@ -51,8 +51,8 @@ void tConfigSessionManager::getSessionForURL(const tWideString& location, tConfi
   session = entry.get();
 }
 
-void tConfigSessionManager::getURLForSession(const tConfigSession* session, tWideString& location,
-                                             tStatus2& status) {
+void tConfigSessionManager::getLocationOfSession(const tConfigSession* session, tWideString& location,
+                                                 tStatus2& status) {
   if (status.isFatal()) return;
   tSessions& s = sessions();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -63,6 +63,20 @@ void tConfigSessionManager::getURLForSession(const tConfigSession* session, tWid
     }
   }
   setError(status, kErrorInvalidSession, kFile, __LINE__);
+}
+
+void tConfigSessionManager::getURLForSession(const void* session, tWideString& text, tStatus2& status) {
+  if (status.isFatal()) return;
+  if (!session) {
+    text.clear();
+    return;
+  }
+  tWideString location;
+  getLocationOfSession(static_cast<const tConfigSession*>(session), location, status);
+  if (status.isFatal()) return;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    text = location.empty() ? tWideString() : tWideString(kSessionMarker) + u"URL=" + location;
+  });
 }
 
 }  // namespace nQZMSAI100

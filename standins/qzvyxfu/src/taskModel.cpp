@@ -65,6 +65,7 @@ void deleteTaskModel(tTaskModel* model) { delete model; }
 
 tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
   tStatus2 status;
+  _taskAttributes.createCatalogueAttributes(status);
   _clockMaster.createCatalogueAttributes(status);
   _triggerMaster.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
@@ -149,6 +150,7 @@ void tTaskModel::attributesChanged(tStatus2& status) {
   std::lock_guard lock(_mutex);
   if (!checkUsable(status)) return;
   _taskAttributes.setAttributeStateNotVerified(status);
+  _channels.refreshFromAttributes();
   if (_run != kRunning) becomeUnverified();
 }
 tTaskModel::~tTaskModel() = default;
@@ -183,6 +185,8 @@ tTaskConfiguration tTaskModel::configuration() const {
 void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
   std::lock_guard lock(_mutex);
   _channels = std::move(configuration.channels);
+  tStatus2 adopted;  // short of memory, a channel keeps its fields only
+  _channels.adoptAttributes(_taskAttributes, adopted);
   _timing = std::move(configuration.timing);
   storeTiming(_timing);
   _triggers = std::move(configuration.triggers);
@@ -194,6 +198,7 @@ void tTaskModel::addChannels(const std::vector<tChannel>& channels, tStatus2& st
   std::lock_guard lock(_mutex);
   if (!checkChangeable(status)) return;
   _channels.add(channels, status);
+  _channels.adoptAttributes(_taskAttributes, status);
   if (status.isNotFatal()) becomeUnverified();
 }
 

@@ -146,6 +146,16 @@ class tTaskModel {
   // After an attribute changed: the task becomes unverified (when it does
   // not run).
   void attributesChanged(tStatus2& status);
+  // --- Device and writer attributes (deviceAttributes.cpp, taskAttributes.cpp) ---
+  // The devices of the task's channels, in channel order, each once.
+  std::vector<tWideString> channelDevices() const;
+  // Whether the task has channels that read (input) or write (output).
+  bool hasChannelsOfDirection(bool output) const;
+  // The attribute owner of a device of the task, and of its writer, each
+  // made on first use with the catalogue's attributes of its kind; null
+  // (-50352) when it cannot be made. Used under the task's lock.
+  tAttributeOwner* deviceAttributes(const tWideString& device, tStatus2& status);
+  tAttributeOwner* writerAttributes(tStatus2& status);
   // --- Reading (readerRun.cpp) ---
   // The task's current run (or its last one) as a read sees it.
   struct tRunView {
@@ -174,6 +184,13 @@ class tTaskModel {
   // The names of the channels the last creation made, and their text; used
   // only under the task's lock (channels.cpp).
   tChannelListCache channelListCache;
+  // The channels, for the attribute functions that run under the task's
+  // lock (attributeTransactions.cpp).
+  const tChannelList& channelsUnderTaskLock() const { return _channels; }
+  // The typed accessors' active-channel string and the channel names it
+  // selected last; used only under the task's lock (attributeTransactions.cpp).
+  tWideString activeChannelString;
+  tVector<tWideString> channelSelection;
 
  private:
   enum tRun { kIdle, kRunning, kAborted };
@@ -230,6 +247,12 @@ class tTaskModel {
   tAttributeOwner _triggerMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
   std::vector<std::unique_ptr<tAttributeOwner>> _clockFollowers;
   std::vector<std::unique_ptr<tAttributeOwner>> _triggerFollowers;
+  struct tDeviceOwner {
+    tWideString device;  // folded
+    std::unique_ptr<tAttributeOwner> owner;
+  };
+  std::vector<tDeviceOwner> _deviceOwners;
+  std::unique_ptr<tAttributeOwner> _writerOwner;
 
   tChannelList _channels;
   tTimingSettings _timing;  // the values not catalogued yet; see currentTiming

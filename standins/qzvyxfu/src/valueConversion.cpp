@@ -8,7 +8,7 @@ void f64_convertToU64(const double& value, uint64_t* out, tStatus2& status) {
   if (status.isFatal() || !out) return;
   const double rounded = std::nearbyint(value);
   if (!(rounded >= 0.0) || rounded >= 18446744073709551616.0) {
-    status.setCode(-200077, kFrameworkComponent, __FILE__, __LINE__);
+    status.setCode(kErrorU64Conversion, kFrameworkComponent, "valueConversion", __LINE__);
     return;
   }
   *out = static_cast<uint64_t>(rounded);

@@ -272,6 +272,19 @@ class tRecordingRegistrar : public nQZMSAI100::iTaskRegistrar {
 
 }  // namespace qzvyxTesting
 
+// --- Device attributes and capabilities ---
+
+namespace qzvyxTesting {
+
+// The attribute owner of one device of a live task (made on first use, as
+// the task's device attribute calls make it); null for a task that is not
+// live or a device it does not use.
+QZVYXFU_API nQZMSAI100::tAttributeOwner* deviceAttributeOwner(nQZMSAI100::tTask* task, const std::u16string& device);
+// Forgets every device capability that a set replaced.
+QZVYXFU_API void resetCapabilities();
+
+}  // namespace qzvyxTesting
+
 // --- Reading ---
 
 #include <limits>

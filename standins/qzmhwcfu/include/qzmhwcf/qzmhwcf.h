@@ -2,9 +2,10 @@
 // by GUID and by name, with what each can do.
 //
 // Every device here is simulated. The configuration comes from a built-in
-// default (the embedded default, one multifunction device "Dev1") unless a
-// configuration file replaces it: the file named by the environment variable
-// QZ_HARDWARE_CONFIGURATION at first use, or a text or file loaded later.
+// default (the embedded default: a multifunction device "Dev1" and a sensor
+// device "Dev2") unless a configuration file replaces it: the file named by
+// the environment variable QZ_HARDWARE_CONFIGURATION at first use, or a text
+// or file loaded later.
 // A configuration is INI text, one section per device (the embedded default,
 // embeddedDefaultConfiguration(), shows every key).
 //
@@ -156,6 +157,21 @@ struct tRange {
   double maximum;
 };
 
+// What analog inputs measure beyond voltages, currents, resistances and
+// temperatures of external sensors, as bits (AI.Measurements).
+enum : uint32_t {
+  kMeasureBridge = 1u << 0,          // bridges and sensors excited by a voltage
+  kMeasureIEPE = 1u << 1,            // sensors excited by a constant current
+  kMeasureACExcitation = 1u << 2,    // differential transformers
+  kMeasureCharge = 1u << 3,          // charge inputs
+  kMeasureBuiltInTemperature = 1u << 4,  // the device's own temperature sensor
+};
+// The bridges a device completes besides full ones, as bits (AI.BridgeCompletion).
+enum : uint32_t {
+  kCompletesHalfBridge = 1u << 0,
+  kCompletesQuarterBridge = 1u << 1,
+};
+
 struct tSubsystemCapabilities {
   bool present = false;
   uint32_t timingTypes = kTimingOnDemand;
@@ -183,6 +199,13 @@ struct tDevice {
   std::vector<tRange> analogInputRanges;
   std::vector<tRange> analogOutputRanges;
   uint32_t terminalConfigurations = 0;
+  uint32_t analogInputMeasurements = 0;
+  std::vector<double> excitationVoltages;  // what its internal voltage excitation gives
+  std::vector<double> excitationCurrents;  // what its internal current excitation gives
+  uint32_t bridgeCompletions = 0;
+  std::vector<tRange> chargeRanges;               // coulombs
+  std::vector<tRange> analogOutputCurrentRanges;  // amperes
+  double functionGeneratorMaximumFrequency = 0.0; // hertz; 0 when its outputs generate no functions
   std::vector<tWideString> terminals;       // without the device part: "PFI0", "ai/SampleClock"
   std::vector<tWideString> switchChannels;  // of a switch: "ch0", "com0"
   tSubsystemCapabilities subsystems[kSubsystemCount];

@@ -4,6 +4,8 @@
 
 #include <qzvyx/qzvyx.h>
 
+#include <string_view>
+
 namespace nQZMSAI100 {
 
 class tConfigSession;
@@ -16,10 +18,19 @@ class QZVYXFU_API tConfigSessionManager {
   // The session of a location ("" is this system's default store); the same
   // session for locations that differ only in letter case.
   void getSessionForURL(const tWideString& location, tConfigSession*& session, tStatus2& status);
-  // The location text of a session; kErrorInvalidSession for a pointer that
-  // names no session.
-  void getURLForSession(const tConfigSession* session, tWideString& location, tStatus2& status);
+  // The text that qualifies an object name with a session, appended to the
+  // name as it is: "::||::URL=" and the session's location, or the empty
+  // text for this system's default store (location "") and for a null
+  // session. kErrorInvalidSession for a pointer that names no session. The
+  // session is the caller's opaque value (a tConfigSession* this manager
+  // gave).
+  void getURLForSession(const void* session, tWideString& text, tStatus2& status);
+  // The location text of a session; kErrorInvalidSession as above.
+  void getLocationOfSession(const tConfigSession* session, tWideString& location, tStatus2& status);
 };
+
+// What separates an object's name from its session's text.
+inline constexpr std::u16string_view kSessionMarker = u"::||::";
 
 // A session pointer handed back that names no session.
 inline constexpr int32_t kErrorInvalidSession = -201133;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 namespace nQZMSAI100 {
 
 using nQZMDBG100::tWideString;
+
+class tAttributeOwner;
 
 // Timing attribute identifiers.
 inline constexpr uint32_t kAttributeSampleMode = 0x1300;
@@ -48,6 +51,10 @@ struct tChannel {
   int32_t units = 0;                  // the kind's units enumeration (0: the kind's default)
   tWideString customScale;            // empty: none
   std::vector<tWideString> lines;     // a digital channel's lines, canonical
+  // The channel's settings as attribute objects (channelAttributes.h): the
+  // truth, of which the fields above are the copy the simulation reads.
+  // Copies of a channel share its attributes until a task adopts them.
+  std::shared_ptr<tAttributeOwner> attributes;
 };
 
 // A task's channels, in the order they were added. Names are unique in a
@@ -68,6 +75,12 @@ class QZVYXFU_API tChannelList {
   void add(const std::vector<tChannel>& added, tStatus2& status);
   // The distinct devices of the channels, in order of first use.
   std::vector<tWideString> devices() const;
+  // Gives every channel attributes of its own under `parent` (the task's
+  // owner): a channel without them gets those of its fields, one whose
+  // attributes belong to another owner a copy of them. -50352.
+  void adoptAttributes(tAttributeOwner& parent, tStatus2& status);
+  // Copies the attributes' values into the fields, after they changed.
+  void refreshFromAttributes();
 
  private:
   std::vector<tChannel> _channels;

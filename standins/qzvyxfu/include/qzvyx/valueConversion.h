@@ -7,8 +7,11 @@
 
 namespace nQZMSAI100 {
 
-// The value a double names as a u64, rounded to the nearest integer; an
-// error (-200077) for NaN, a negative value or one of 2^64 or more.
+// A double that names no u64.
+inline constexpr int32_t kErrorU64Conversion = -200394;
+
+// The value a double names as a u64, rounded to the nearest integer;
+// kErrorU64Conversion for NaN, a negative value or one of 2^64 or more.
 QZVYXFU_API void f64_convertToU64(const double& value, uint64_t* out, tStatus2& status);
 // The double nearest a u64.
 QZVYXFU_API void u64_convertToF64(const uint64_t& value, double* out, tStatus2& status);

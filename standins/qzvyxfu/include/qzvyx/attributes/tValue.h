@@ -12,6 +12,8 @@ using nQZMEL200::tAttributeWString;
 using nQZMEL200::tF64Vector;
 using nQZMEL200::tI32Vector;
 using nQZMEL200::tWStringVector;
+// Lists of u32 values (and of Booleans) that device capabilities give.
+using tU32Vector = nQZMEL200::tVector<uint32_t>;
 
 class tValue {
  public:
@@ -28,6 +30,8 @@ class tValue {
   tValue(const tI32Vector& value) noexcept : _type(tAttributeValueType::kI32Vector), _value(value) {}
   tValue(const tF64Vector& value) noexcept : _type(tAttributeValueType::kF64Vector), _value(value) {}
   tValue(const tWStringVector& value) noexcept : _type(tAttributeValueType::kStringVector), _value(value) {}
+  // No attribute holds a u32 list, so its type reads as kU32.
+  tValue(const tU32Vector& value) noexcept : _type(tAttributeValueType::kU32), _value(value) {}
 
   bool isEmpty() const noexcept { return std::holds_alternative<std::monostate>(_value); }
   // Meaningful only when not empty.
@@ -46,7 +50,7 @@ class tValue {
  private:
   tAttributeValueType _type = tAttributeValueType::kU32;
   std::variant<std::monostate, uint32_t, int32_t, uint64_t, int64_t, double, tAttributeWString, tI32Vector,
-               tF64Vector, tWStringVector>
+               tF64Vector, tWStringVector, tU32Vector>
       _value;
 };
 

@@ -1,0 +1,63 @@
+// A channel's settings as attribute objects: each channel of a task holds
+// one attribute owner of kind kChannel, whose parent is the task's owner,
+// with one attribute of the catalogue (codegen/attributeCatalogue.tsv, the
+// channel rows) per setting its kind has. Every channel holds its physical
+// channel, name and channel type; analog channels their range, terminal
+// configuration, units (the kind's own units attribute), measurement or
+// output type and custom scale; each kind adds its own settings.
+//
+// The attributes are the truth: the fields of tChannel that the simulation
+// reads are copied from them whenever they change (refreshChannelFields).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <qzvyx/attributes/tAttributeOwner.h>
+#include <qzvyx/attributes/tValue.h>
+#include <qzvyx/taskSettings.h>
+
+namespace nQZMSAI100 {
+
+struct tChannelSetting {
+  tAttributeID identifier;
+  tValue value;
+};
+using tChannelSettings = std::vector<tChannelSetting>;
+
+// Settings as values of their attributes' types.
+tChannelSetting enumSetting(tAttributeID identifier, int32_t value);
+tChannelSetting realSetting(tAttributeID identifier, double value);
+tChannelSetting flagSetting(tAttributeID identifier, uint32_t value);
+tChannelSetting textSetting(tAttributeID identifier, const tWideString& text);
+tChannelSetting realsSetting(tAttributeID identifier, const std::vector<double>& values);
+tChannelSetting integersSetting(tAttributeID identifier, const std::vector<int32_t>& values);
+
+// The settings every channel of its kind holds, from its fields: the
+// physical channel, the name and the channel type; for analog channels the
+// range, terminal configuration, custom scale and the units, held by
+// `unitsAttribute` (0: the kind's voltage units).
+tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID unitsAttribute = 0);
+
+// A new owner under `parent` holding one attribute per setting, each set to
+// its value (as set by the caller, and verified). Null with -50352 when it
+// cannot be made, -89000 for a setting of no catalogued channel attribute or
+// of another value type.
+std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, const tChannelSettings& settings,
+                                                       tStatus2& status);
+// A copy under `parent` of another owner's attributes and their values.
+std::shared_ptr<tAttributeOwner> copyChannelAttributes(const tAttributeOwner& from, tAttributeOwner& parent,
+                                                       tStatus2& status);
+
+// Sets an attribute of any class to a value of its type: desired and
+// coerced value, state set, flag verified. -89000 for a value of another
+// type, -50352.
+void setAttributeValue(iAttribute& attribute, const tValue& value, tStatus2& status);
+
+// The fields of the channel from its attributes (nothing without them).
+void refreshChannelFields(tChannel& channel);
+
+// The channel attributes that hold units, one of which each analog channel has.
+bool isUnitsAttribute(tAttributeID identifier);
+
+}  // namespace nQZMSAI100
