@@ -224,6 +224,27 @@ def channel_creation(table, library_dir):
     write_if_changed(os.path.join(library_dir, "channelCreationExports.cpp"), "".join(cpp))
 
 
+def waveform_reads(table, library_dir):
+    """The waveform read exports: their declarations and their bodies, each
+    the waveform read frame around its core."""
+    forms = {("1chan", "analog"): "k1ChanAnalog", ("1chan", "digital"): "k1ChanDigital",
+             ("nchan", "analog"): "kNChanAnalog", ("nchan", "digital"): "kNChanDigital"}
+    h = [banner(table), "// Included by the public header.\n\n"]
+    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/oxkreadWaveform.h\"\n\n",
+           "using namespace nQZOXKAI100;\n\n"]
+    for r in read_table(table):
+        form = forms[(r["shape"], r["kind"])]
+        waveform = "hWaveform" if r["shape"] == "1chan" else "waveformArray"
+        signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, int32_t numSampsPerChan, double timeout, "
+                     "void* %s, LStrHandle* errorText)" % (r["export"], waveform))
+        h.append(signature + ";\n")
+        cpp.append(signature + " {\n")
+        cpp.append("  return runWaveformReadExport(tWaveformReadForm::%s, \"%s\", task, numSampsPerChan, timeout, %s,\n"
+                   "                               errorText);\n}\n\n" % (form, r["traced"], waveform))
+    write_if_changed(os.path.join(library_dir, "waveformReadExports.h"), "".join(h))
+    write_if_changed(os.path.join(library_dir, "waveformReadExports.cpp"), "".join(cpp))
+
+
 # The attribute catalogue's value types: the C++ enumerator, and what the
 # default and the allowed values of a row may be.
 ATTRIBUTE_TYPES = {
@@ -539,6 +560,7 @@ def read_exports(table, library_dir):
 
 WRITERS = {"hostFunctions.tsv": host_functions,
            "channelCreation.tsv": channel_creation,
+           "waveformReads.tsv": waveform_reads,
            "statusStrings.tsv": status_strings,
            "stringPacks.tsv": string_packs,
            "attributeCatalogue.tsv": attribute_catalogue,

@@ -234,6 +234,15 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    without it. The error text goes into the caller's extendedErrorInfo handle. */
 #include "readExports.h"
 
+/* Waveform reads (waveformReads.tsv): numSampsPerChan samples per channel
+   (-1: all available) within timeout seconds into one host waveform (an
+   iHostWaveform, hWaveform) or into an array of waveforms, one per channel
+   (an iHostWaveformArray, waveformArray), of f64 values or of one byte per
+   line state. Each waveform receives its channel's t0 and dt when the task's
+   waveform attribute mode (read attribute 0x1225) is 10140, also the named
+   attributes when it is 10141; otherwise dt is 1.0. */
+#include "waveformReadExports.h"
+
 #ifdef __cplusplus
 }
 

@@ -1,0 +1,72 @@
+// Waveform reads: the task's samples straight into host waveforms, with each
+// channel's t0, dt and, as the task's waveform attribute mode asks, its named
+// attributes.
+//
+// A core runs with the task's lock held by its export. It resolves the count
+// (-1: all available), sizes the host waveforms and takes their records
+// (access 2: the library fills them), registers the host's abort procedure
+// for a read of two or more samples, brings the read timeout up to date,
+// reads through the task's reader with a strategy that writes into the
+// records' data, and hands the reader the attributes receiver when the mode
+// asks for timing (10140) or timing and named attributes (10141). A short
+// read sizes every waveform to what was read and fetches the attributes of
+// what was read again. Every record taken is handed back (with dt 1.0 when no
+// timing was asked for) and every waveform taken from an array is given
+// back, whatever failed before. No record is written past its values: the
+// read runs only when every record holds the samples it is to receive.
+#pragma once
+
+#include <cstdint>
+
+#include <oxkrt/hostWaveform.h>
+#include <qzvyx/iTaskReader.h>
+#include <qzvyx/tTask.h>
+
+#include "utilities/statusRecord.h"
+
+namespace nQZOXKAI100 {
+
+inline constexpr int32_t kWaveformModeTiming = 10140;               // t0 and dt
+inline constexpr int32_t kWaveformModeTimingAndAttributes = 10141;  // t0, dt and named attributes
+inline constexpr int32_t kErrorNullWaveform = -200604;              // no waveform object to read into
+inline constexpr int32_t kErrorWaveformTooSmall = -52019;           // a record holds fewer values than the read
+inline constexpr int32_t kErrorDigitalResize = -229951;             // a digital resize without waveform or reader
+
+// Sizes an analog waveform to `samples` values and takes its record for
+// filling; nothing when the status holds an error.
+void prepareAnalogWaveform(iHostWaveform* waveform, tHostWaveformRecord* record, uint32_t samples,
+                           tStatus2& status);
+// Sizes an analog waveform, whatever the status holds.
+void resizeAnalogWaveform(iHostWaveform* waveform, uint32_t samples, tStatus2& status);
+// Sizes a digital waveform to `samples` samples of the channel's lines and
+// takes its record for filling; nothing when the status holds an error.
+void prepareDigitalWaveform(nQZMSAI100::iTaskReader* reader, uint32_t channel, iHostWaveform* waveform,
+                            tHostWaveformRecord* record, uint32_t samples, tStatus2& status);
+// Sizes a digital waveform to `samples` samples of the channel's lines,
+// whatever the status holds (-229951 without a waveform or reader).
+void resizeDigitalWaveform(nQZMSAI100::iTaskReader* reader, uint32_t channel, iHostWaveform* waveform,
+                           uint32_t samples, tStatus2& status);
+
+// The cores, called with the task's lock held.
+void readCore1ChanAnalogWaveform(nQZMSAI100::tTask* task, int32_t numSampsPerChan, double timeout,
+                                 iHostWaveform* waveform, tStatus2& status);
+void readCore1ChanDigitalWaveform(nQZMSAI100::tTask* task, int32_t numSampsPerChan, double timeout,
+                                  iHostWaveform* waveform, tStatus2& status);
+void readCoreNChanAnalogWaveform(nQZMSAI100::tTask* task, int32_t numSampsPerChan, double timeout,
+                                 iHostWaveformArray* waveforms, tStatus2& status);
+void readCoreNChanDigitalWaveform(nQZMSAI100::tTask* task, int32_t numSampsPerChan, double timeout,
+                                  iHostWaveformArray* waveforms, tStatus2& status);
+
+// The four waveform read exports: one waveform or an array of waveforms (one
+// per channel), of analog or digital values.
+enum class tWaveformReadForm { k1ChanAnalog, k1ChanDigital, kNChanAnalog, kNChanDigital };
+
+// An export's frame around its core: traces "taskName", "numSamples" and
+// "timeout", takes the task's lock, runs the core and, still under the lock,
+// traces each waveform's dt and first values (of an array, its first five
+// waveforms), then the error text and the status; writes the error text into
+// the caller's handle when the status is an error.
+int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, int32_t numSampsPerChan,
+                              double timeout, void* waveform, LStrHandle* errorText);
+
+}  // namespace nQZOXKAI100
