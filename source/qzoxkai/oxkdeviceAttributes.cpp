@@ -15,6 +15,8 @@ namespace {
 using nQZMSAI100::tAttributePtrList;
 
 constexpr const char* kSource = "genericAttributes";
+// The line the disagreement of the devices is raised at, as that source gives it.
+constexpr uint32_t kLineDevicesDisagree = 955;
 
 // An error replaces success or a warning, a warning only success.
 void mergeStatus(tStatus2& status, const tStatus2& other) {
@@ -43,7 +45,7 @@ void getDeviceAttribute(tTask& task, tAttributeID attributeID, typename A::value
       value = held;
       checkAttributeAllocation(value, status);
     } else if (!attributeValuesEqual(value, held)) {
-      setStatusWithPropertyID(attributeID, kDeviceAttributesDisagree, kSource, __LINE__, status);
+      setStatusWithPropertyID(attributeID, kDeviceAttributesDisagree, kSource, kLineDevicesDisagree, status);
     }
   }
 }

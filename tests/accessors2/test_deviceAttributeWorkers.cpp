@@ -48,6 +48,8 @@ TEST_F(DeviceWorkers, AGetGivesTheValueEveryDeviceHoldsOrTheFirstWithTheDisagree
     EXPECT_EQ(value, 3u);
     if (c.code) {
       EXPECT_EQ(itemsOf(status.getDescription()), "43=<{p:0x7A43") << "the identifier as item 43";
+      EXPECT_STREQ(status.getFile(), "genericAttributes");
+      EXPECT_EQ(status.getLine(), 955u);
     }
   }
 }
