@@ -123,6 +123,8 @@ class tTraceDescriptors {
  public:
   // The number given so far (the next index).
   int32_t count() const { return _next; }
+  // Whether these are the call's results (else its parameters).
+  bool results() const { return _results; }
 
   // A value of `width` bytes.
   void scalar(const char* name, const void* value, int32_t width, tTraceType type) {

@@ -15,6 +15,8 @@ namespace {
 using nQZMSAI100::tAttributePtrList;
 
 constexpr const char* kSource = "genericAttributes";
+// The line the disagreement of the devices is raised at, as that source gives it.
+constexpr uint32_t kLineDevicesDisagree = 955;
 
 // An error replaces success or a warning, a warning only success.
 void mergeStatus(tStatus2& status, const tStatus2& other) {
@@ -43,7 +45,7 @@ void getDeviceAttribute(tTask& task, tAttributeID attributeID, typename A::value
       value = held;
       checkAttributeAllocation(value, status);
     } else if (!attributeValuesEqual(value, held)) {
-      setStatusWithPropertyID(attributeID, kDeviceAttributesDisagree, kSource, __LINE__, status);
+      setStatusWithPropertyID(attributeID, kDeviceAttributesDisagree, kSource, kLineDevicesDisagree, status);
     }
   }
 }
@@ -69,14 +71,15 @@ void addDeviceContext(tTask& task, tAttributeID attributeID, const tDeviceNameLi
 
 // How a change walks the devices' attributes.
 enum class tScope {
-  kEveryDevice,     // the task's every device; the task marked on a status of its own
+  kEveryDevice,     // the task's every device
   kListedSet,       // the listed devices; a failed set names its device
   kListedReset,     // the listed devices
 };
 
 // Changes the attribute of each device in turn through `change` (nonzero
 // when it changed), up to the first error, and marks the task not verified
-// once when any changed.
+// once when any changed: on a status of its own, so that devices changed
+// before a failing one are verified again too.
 template <class A, class Change>
 void changeDevices(tTask& task, const tDeviceNameList* devices, tScope scope, tAttributeID attributeID,
                    tStatus2& status, Change change) {
@@ -92,11 +95,7 @@ void changeDevices(tTask& task, const tDeviceNameList* devices, tScope scope, tA
     changed = change(*attribute, status) != 0 || changed;
     if (scope == tScope::kListedSet && status.isFatal()) addDeviceContext(task, attributeID, *devices, i, status);
   }
-  if (!changed) return;
-  if (scope == tScope::kEveryDevice)
-    markNotVerifiedMerged(task, status);
-  else
-    nQZMSAI100::setAttributeStateNotVerified(task, status);
+  if (changed) markNotVerifiedMerged(task, status);
 }
 
 // The set: entries that already hold the value are left alone.

@@ -14,8 +14,8 @@
 //
 // The multi-device workers address the devices the caller lists. When the
 // set of one of them fails, the error's description gets the framework's
-// text naming that device; the task is marked not verified on the caller's
-// status itself.
+// text naming that device; the task is marked as for every device, so that
+// the devices changed before the failing one are verified again.
 //
 // An entry of another class than the member's (or a null one) gives the bare
 // code -89000, which the 32-bit accessors answer by retrying with the u64

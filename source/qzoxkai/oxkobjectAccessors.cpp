@@ -89,7 +89,7 @@ void tPathKind::traceValue(tTraceDescriptors& d, const tHost* value) {
   LStrHandle text = nullptr;
   if (FPathToFileSystemDSString(*value, &text) == 0)
     d.text("pathStrTemp", text);
-  else
+  else if (!d.results())  // a get's result without its text has no entry
     d.text("pathStrTemp", nullptr, 0);
   disposeText(text);
 }

@@ -98,7 +98,8 @@ struct tPathKind {
   using tHost = Path;
   static void preset(tHost&) {}
   // The path's text under "pathStrTemp" (empty when the host cannot give
-  // it); "paramValue", empty, without a path.
+  // it, and on a get's results then nothing); "paramValue", empty, without a
+  // path.
   static void traceValue(tTraceDescriptors& d, const tHost* value);
   template <class Names, class Worker>
   static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {

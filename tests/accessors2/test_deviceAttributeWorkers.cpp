@@ -48,6 +48,8 @@ TEST_F(DeviceWorkers, AGetGivesTheValueEveryDeviceHoldsOrTheFirstWithTheDisagree
     EXPECT_EQ(value, 3u);
     if (c.code) {
       EXPECT_EQ(itemsOf(status.getDescription()), "43=<{p:0x7A43") << "the identifier as item 43";
+      EXPECT_STREQ(status.getFile(), "genericAttributes");
+      EXPECT_EQ(status.getLine(), 955u);
     }
   }
 }
@@ -119,12 +121,14 @@ TEST_F(DeviceWorkers, ASetThatFailsAtOneDeviceKeepsTheEarlierOnesAndStillMarks) 
 TEST_F(DeviceWorkers, AMultiDeviceSetThatFailsNamesTheDeviceAndLeavesTheLaterOnes) {
   deviceOwner(task, u"Dev2")->setRefusesChanges(true);
   const tDeviceNameList listed{u"Dev1", u"dev2", u"Dev3"};
+  const size_t before = marks();
   tStatus2 status;
   setDeviceMultiAttributeF64(*task, listed, id::kDevRefClkRate, 2e6, status);
   EXPECT_EQ(status.getCode(), kAttributeChangeRefused);
   EXPECT_EQ(itemsOf(status.getDescription()), "43=<{p:0x7A41 0=<{s:Device: Dev2");
   EXPECT_EQ(on<tF64Attribute>(u"Dev1", id::kDevRefClkRate).coercedValue, 2e6);
   EXPECT_EQ(on<tF64Attribute>(u"Dev3", id::kDevRefClkRate).coercedValue, 1e7);
+  EXPECT_EQ(marks() - before, 1u) << "Dev1 changed: the task is verified again";
 
   // Only the listed devices change; a name the task lacks is refused.
   tStatus2 one;

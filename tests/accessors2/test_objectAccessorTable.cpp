@@ -5,6 +5,7 @@
 // identifier of another type than the export's is refused (-200233).
 #include <ostream>
 
+#include <oxkrt_testing.h>
 #include <qzvyxfu_testing.h>
 
 #include "objectAccessorCalls.h"
@@ -209,6 +210,23 @@ TEST_F(ObjectAccessorTable_Path, IsTracedAsItsText) {
   ASSERT_EQ(calls[0].params.size(), 4u);
   EXPECT_EQ(calls[0].params[3].name, "paramValue");
   EXPECT_EQ(calls[0].params[3].bytes, "");
+
+  // A get's result is the path's text; without its text there is no entry.
+  auto resultNames = [&] {
+    std::string names;
+    const auto traced = tool->calls();
+    for (const auto& r : traced.at(0).results) names += (names.empty() ? "" : ",") + r.name;
+    return names;
+  };
+  tool->clear();
+  ASSERT_EQ(getReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, &path, &errorText), 0);
+  EXPECT_EQ(tool->calls().at(0).results.at(0).bytes, "C:\\logs\\a.log");
+  EXPECT_EQ(resultNames().substr(0, 11), "pathStrTemp");
+  tool->clear();
+  oxkrtTesting::failPathToText(1, kHostArgumentError);  // the trace's conversion
+  ASSERT_EQ(getReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, &path, &errorText), 0);
+  oxkrtTesting::failPathToText(0);
+  EXPECT_EQ(resultNames().substr(0, 25), "extendedErrorInfoForPeekr");
   tPathHost::dispose(path);
 }
 
