@@ -7,6 +7,7 @@
 #include <qzvyx/attributes/tValue.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/timingAttributes.h>
+#include <qzpalu_testing.h>
 
 #include "driverTesting.h"
 
@@ -555,6 +556,24 @@ TEST_F(ChannelCreation, ATaskOfSensorChannelsVerifiesItsChannelsAttributes) {
   MAPIControl130(task, kActionVerify, flush, verified);
   EXPECT_EQ(verified.getCode(), kErrorValueNotSupported);
   EXPECT_EQ(reportedAttribute(verified), kAttributeStrainGageConfiguration);
+}
+
+// A creation whose list of names failed to grow reports that itself; the
+// task's next creation gets the list afresh and returns its names.
+TEST_F(ChannelCreation, TheCachesListForgetsTheFailedGrowthOfAnEarlierCreation) {
+  tChannelListCache& cache = getChannelListCache(task);
+  tVector<tWideString>& failed = cache.getChannelListForInitialization();
+  qzpalTesting::failAllocation(1);
+  EXPECT_FALSE(failed.push_back(u"Dev1/ai0"));
+  qzpalTesting::failAllocation(0);
+  ASSERT_TRUE(failed.allocationFailed());
+
+  tVector<tWideString>& next = cache.getChannelListForInitialization();
+  EXPECT_FALSE(next.allocationFailed());
+  tStatus2 status;
+  MAPICreateAIVoltageChan(task, u"Dev1/ai1", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"", next, status);
+  EXPECT_TRUE(status.isOK()) << status.getCode();
+  EXPECT_EQ(joined(next), u"Dev1/ai1");
 }
 
 TEST(ChannelListText, RunsCollapseToRanges) {
