@@ -576,6 +576,49 @@ TEST_F(ChannelCreation, TheCachesListForgetsTheFailedGrowthOfAnEarlierCreation) 
   EXPECT_EQ(joined(next), u"Dev1/ai1");
 }
 
+// A creation that fails on any allocation adds none of its channels: a
+// channel is never left in the task without its name in the list. The
+// rosette fills two lists, the task cache's and its calculated channels'.
+TEST_F(ChannelCreation, ARosetteThatRunsOutOfMemoryAddsNothing) {
+  struct tNames : iLocalizedStringResourceCallback {
+    void getLocalizedString(int32_t kind, tWideString& text, tStatus2&) override { text = kind == 2 ? u"a" : u"b"; }
+  } names;
+  auto rosette = [&](tTask* into, tVector<tWideString>& raw, tVector<tWideString>& calculated, tStatus2& status) {
+    MAPICreateAIRosetteStrainGageChan(into, u"Dev2/ai0:2", u"", -0.001, 0.001, kRosetteRectangular, 0,
+                                      {kRosettePrincipalStrain1, kRosetteCartesianStrainX}, kStrainQuarterBridgeI, 0,
+                                      kExcitationInternal, 2.5, 2, 350, 0.3, names, raw, calculated, status);
+  };
+  long allocations = 0;
+  {
+    tTask* counted = makeTask(u"");
+    tVector<tWideString> raw, calculated;
+    tStatus2 status;
+    const long before = qzpalTesting::allocationCount();
+    rosette(counted, raw, calculated, status);
+    allocations = qzpalTesting::allocationCount() - before;
+    ASSERT_TRUE(status.isOK()) << status.getCode();
+  }
+  ASSERT_GT(allocations, 0);
+  for (long n = 1; n <= allocations; ++n) {
+    SCOPED_TRACE(n);
+    tTask* failing = makeTask(u"");
+    tVector<tWideString> raw, calculated;
+    tStatus2 status;
+    qzpalTesting::failAllocation(n);
+    rosette(failing, raw, calculated, status);
+    qzpalTesting::failAllocation(0);
+    qzvyxTesting::tTaskSnapshot snapshot;
+    ASSERT_TRUE(qzvyxTesting::snapshotOf(failing, snapshot));
+    if (status.isOK()) {
+      EXPECT_EQ(snapshot.channels.size(), 3u);
+      EXPECT_EQ(calculated.size(), 2u);
+    } else {
+      EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
+      EXPECT_TRUE(snapshot.channels.empty());
+    }
+  }
+}
+
 TEST(ChannelListText, RunsCollapseToRanges) {
   struct {
     std::vector<std::u16string> names;
