@@ -173,6 +173,8 @@ def channel_creation(table, library_dir):
            "using nQZMSAI100::tWideString;\n\n"]
     for r in read_table(table):
         assert r["order"] in ("name", "physical"), r["export"]
+        assert r["listLine"] == "-" or r["listLine"].isdigit(), r["export"]
+        list_line = "__LINE__" if r["listLine"] == "-" else r["listLine"]
         args = [a.split(":") for a in r["arguments"].split()]
         for a in args:
             assert a[1] in host_types, (r["export"], a)
@@ -213,8 +215,8 @@ def channel_creation(table, library_dir):
                 call.append(name + "_")
         call += ["list", "status"]
         cpp.append(signature + " {\n")
-        cpp.append("  return runCreateChannelExport(\n      \"%s\", hostContext, task, channelNamesOut, extendedErrorInfo,\n"
-                   % r["traced"])
+        cpp.append("  return runCreateChannelExport(\n      \"%s\", %s, hostContext, task, channelNamesOut, extendedErrorInfo,\n"
+                   % (r["traced"], list_line))
         cpp.append("      [&](tTraceDescriptors& params) {\n")
         cpp += ["        %s\n" % line for line in trace]
         cpp.append("      },\n      [&](tTask* t, tVector<tWideString>& list, tStatus2& status) {\n")

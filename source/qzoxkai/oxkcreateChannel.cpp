@@ -95,8 +95,10 @@ void traceTaskName(tTraceDescriptors& params, const tTask* task) {
 }
 
 void writeChannelNames(tTask* task, const tVector<tWideString>& list, LStrHandle channelNamesOut,
-                       tStatus2& status) {
+                       uint32_t listLine, tStatus2& status) {
   tStatus2 names;
+  if (list.allocationFailed())
+    names.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, listLine);
   tWideString text;
   nQZMSAI100::cpListToStringW(list, text, names);
   if (names.isFatal()) {
@@ -116,11 +118,12 @@ namespace {
 
 using tDigitalCreator = void (*)(tTask*, const tWideString&, const tWideString&, tVector<tWideString>&, tStatus2&);
 
-int32_t createDigitalChannels(const char* tracedName, tDigitalCreator perLine, tDigitalCreator forAll,
-                              uint32_t* hostContext, RefnumCookie refnum, LStrHandle lines, LStrHandle channelNameIn,
-                              int32_t lineGrouping, LStrHandle channelNamesOut, LStrHandle& extendedErrorInfo) {
+int32_t createDigitalChannels(const char* tracedName, uint32_t listLine, tDigitalCreator perLine,
+                              tDigitalCreator forAll, uint32_t* hostContext, RefnumCookie refnum, LStrHandle lines,
+                              LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
+                              LStrHandle& extendedErrorInfo) {
   return runCreateChannelExport(
-      tracedName, hostContext, refnum, channelNamesOut, extendedErrorInfo,
+      tracedName, listLine, hostContext, refnum, channelNamesOut, extendedErrorInfo,
       [&](tTraceDescriptors& params) {
         params.text("channelNameIn", channelNameIn);
         params.text("lines", lines);
@@ -143,17 +146,17 @@ using namespace nQZOXKAI100;
 QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
                                     LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
                                     LStrHandle extendedErrorInfo) {
-  return createDigitalChannels("VyrCreateDIChan", nQZMSAI100::MAPICreateDILineChan, nQZMSAI100::MAPICreateDIPortChan,
-                               hostContext, task, lines, channelNameIn, lineGrouping, channelNamesOut,
-                               extendedErrorInfo);
+  return createDigitalChannels("VyrCreateDIChan", 5951, nQZMSAI100::MAPICreateDILineChan,
+                               nQZMSAI100::MAPICreateDIPortChan, hostContext, task, lines, channelNameIn, lineGrouping,
+                               channelNamesOut, extendedErrorInfo);
 }
 
 QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
                                     LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
                                     LStrHandle extendedErrorInfo) {
-  return createDigitalChannels("VyrCreateDOChan", nQZMSAI100::MAPICreateDOLineChan, nQZMSAI100::MAPICreateDOPortChan,
-                               hostContext, task, lines, channelNameIn, lineGrouping, channelNamesOut,
-                               extendedErrorInfo);
+  return createDigitalChannels("VyrCreateDOChan", 6036, nQZMSAI100::MAPICreateDOLineChan,
+                               nQZMSAI100::MAPICreateDOPortChan, hostContext, task, lines, channelNameIn, lineGrouping,
+                               channelNamesOut, extendedErrorInfo);
 }
 
 // --- The strain-gage rosette ---
@@ -165,7 +168,9 @@ namespace {
 void writeRosetteNames(tTask* task, const tVector<tWideString>& raw, const tVector<tWideString>& calculated,
                        LStrHandle rawOut, LStrHandle calculatedOut, tStatus2& status) {
   tStatus2 names;
-  if (raw.allocationFailed()) names.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
+  constexpr uint32_t kRawListLine = 1649;
+  if (raw.allocationFailed())
+    names.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, kRawListLine);
   tWideString rawText, calculatedText;
   nQZMSAI100::cpListToStringW(raw, rawText, names);
   nQZMSAI100::cpListToStringW(calculated, calculatedText, names);
@@ -244,7 +249,7 @@ QZOXKAI_API int32_t VyrCreateChannel140(uint32_t* hostContext, RefnumCookie task
                                         LStrHandle extendedErrorInfo) {
   using namespace nQZOXKAI100;
   return runCreateChannelExport(
-      "VyrCreateChannel140", hostContext, task, channelNamesOut, extendedErrorInfo,
+      "VyrCreateChannel140", __LINE__, hostContext, task, channelNamesOut, extendedErrorInfo,
       [&](tTraceDescriptors& params) {
         params.text("channelNameIn", channelNameIn);
         params.text("physicalChannelName", physicalChannelName);

@@ -60,9 +60,10 @@ const char* lineGroupingWord(int32_t lineGrouping);
 namespace detail {
 
 void traceTaskName(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
-// Step 5 of the frame.
+// Step 5 of the frame. A list whose own allocation failed gives -50352 at
+// the export's `listLine`.
 void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
-                       LStrHandle channelNamesOut, tStatus2& status);
+                       LStrHandle channelNamesOut, uint32_t listLine, tStatus2& status);
 
 }  // namespace detail
 
@@ -107,9 +108,10 @@ int32_t runCreateChannelFrame(const char* tracedName, uint32_t* hostContext, Ref
 
 // The frame of the exports with one list of names: `create(task, list,
 // status)` converts the strings and makes the framework call into the task
-// cache's list, whose names then go into channelNamesOut.
+// cache's list, whose names then go into channelNamesOut. `listLine` is the
+// export's source line of a list that failed to grow.
 template <class TraceParams, class Create>
-int32_t runCreateChannelExport(const char* tracedName, uint32_t* hostContext, RefnumCookie refnum,
+int32_t runCreateChannelExport(const char* tracedName, uint32_t listLine, uint32_t* hostContext, RefnumCookie refnum,
                                LStrHandle channelNamesOut, LStrHandle& extendedErrorInfo, TraceParams&& traceParams,
                                Create&& create) {
   return runCreateChannelFrame(
@@ -122,7 +124,7 @@ int32_t runCreateChannelExport(const char* tracedName, uint32_t* hostContext, Re
         } catch (const std::bad_alloc&) {
           status.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
         }
-        detail::writeChannelNames(task, list, channelNamesOut, status);
+        detail::writeChannelNames(task, list, channelNamesOut, listLine, status);
       },
       [&](tTraceDescriptors& results) { results.text("channelNamesOut", channelNamesOut); });
 }

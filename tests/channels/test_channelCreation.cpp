@@ -7,6 +7,7 @@
 #include <qzvyx/attributes/tValue.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/timingAttributes.h>
+#include <qzpalu_testing.h>
 
 #include "driverTesting.h"
 
@@ -555,6 +556,67 @@ TEST_F(ChannelCreation, ATaskOfSensorChannelsVerifiesItsChannelsAttributes) {
   MAPIControl130(task, kActionVerify, flush, verified);
   EXPECT_EQ(verified.getCode(), kErrorValueNotSupported);
   EXPECT_EQ(reportedAttribute(verified), kAttributeStrainGageConfiguration);
+}
+
+// A creation whose list of names failed to grow reports that itself; the
+// task's next creation gets the list afresh and returns its names.
+TEST_F(ChannelCreation, TheCachesListForgetsTheFailedGrowthOfAnEarlierCreation) {
+  tChannelListCache& cache = getChannelListCache(task);
+  tVector<tWideString>& failed = cache.getChannelListForInitialization();
+  qzpalTesting::failAllocation(1);
+  EXPECT_FALSE(failed.push_back(u"Dev1/ai0"));
+  qzpalTesting::failAllocation(0);
+  ASSERT_TRUE(failed.allocationFailed());
+
+  tVector<tWideString>& next = cache.getChannelListForInitialization();
+  EXPECT_FALSE(next.allocationFailed());
+  tStatus2 status;
+  MAPICreateAIVoltageChan(task, u"Dev1/ai1", u"", kTerminalDefault, -10, 10, kVoltageUnitsVolts, u"", next, status);
+  EXPECT_TRUE(status.isOK()) << status.getCode();
+  EXPECT_EQ(joined(next), u"Dev1/ai1");
+}
+
+// A creation that fails on any allocation adds none of its channels: a
+// channel is never left in the task without its name in the list. The
+// rosette fills two lists, the task cache's and its calculated channels'.
+TEST_F(ChannelCreation, ARosetteThatRunsOutOfMemoryAddsNothing) {
+  struct tNames : iLocalizedStringResourceCallback {
+    void getLocalizedString(int32_t kind, tWideString& text, tStatus2&) override { text = kind == 2 ? u"a" : u"b"; }
+  } names;
+  auto rosette = [&](tTask* into, tVector<tWideString>& raw, tVector<tWideString>& calculated, tStatus2& status) {
+    MAPICreateAIRosetteStrainGageChan(into, u"Dev2/ai0:2", u"", -0.001, 0.001, kRosetteRectangular, 0,
+                                      {kRosettePrincipalStrain1, kRosetteCartesianStrainX}, kStrainQuarterBridgeI, 0,
+                                      kExcitationInternal, 2.5, 2, 350, 0.3, names, raw, calculated, status);
+  };
+  long allocations = 0;
+  {
+    tTask* counted = makeTask(u"");
+    tVector<tWideString> raw, calculated;
+    tStatus2 status;
+    const long before = qzpalTesting::allocationCount();
+    rosette(counted, raw, calculated, status);
+    allocations = qzpalTesting::allocationCount() - before;
+    ASSERT_TRUE(status.isOK()) << status.getCode();
+  }
+  ASSERT_GT(allocations, 0);
+  for (long n = 1; n <= allocations; ++n) {
+    SCOPED_TRACE(n);
+    tTask* failing = makeTask(u"");
+    tVector<tWideString> raw, calculated;
+    tStatus2 status;
+    qzpalTesting::failAllocation(n);
+    rosette(failing, raw, calculated, status);
+    qzpalTesting::failAllocation(0);
+    qzvyxTesting::tTaskSnapshot snapshot;
+    ASSERT_TRUE(qzvyxTesting::snapshotOf(failing, snapshot));
+    if (status.isOK()) {
+      EXPECT_EQ(snapshot.channels.size(), 3u);
+      EXPECT_EQ(calculated.size(), 2u);
+    } else {
+      EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
+      EXPECT_TRUE(snapshot.channels.empty());
+    }
+  }
 }
 
 TEST(ChannelListText, RunsCollapseToRanges) {

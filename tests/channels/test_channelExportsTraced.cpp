@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <qzmdbg/tStatus2Description.h>
+#include <qzpalu_testing.h>
 
 #include "channelTestSupport.h"
 #include "source/qzoxkai/oxkcreateChannel.h"
@@ -591,6 +592,24 @@ TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {
   ASSERT_FALSE(created.empty());
   EXPECT_EQ(created.back()["channelName"], "  n  ");
   EXPECT_EQ(created.back()["customScaleName"], "S");
+}
+
+// The names of a list that failed to grow cannot be told: the output is
+// emptied, and -50352 comes from the export's own line.
+TEST_F(TracedChannels, AListThatFailedToGrowEmptiesTheNamesAtTheExportsLine) {
+  RefnumCookie task = refnum("failedList");
+  ASSERT_EQ(aiVoltage(task, "Dev1/ai0"), 0) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(oxkrtTest::text(namesOut), "Dev1/ai0");
+  nQZPAL100::tVector<std::u16string> list;
+  qzpalTesting::failAllocation(1);
+  EXPECT_FALSE(list.push_back(u"Dev1/ai1"));
+  qzpalTesting::failAllocation(0);
+  nQZMDBG100::tStatus2 status;
+  nQZOXKAI100::detail::writeChannelNames(sessionOf(task), list, namesOut, 5693, status);
+  EXPECT_EQ(status.getCode(), -50352);
+  EXPECT_STREQ(status.getFile(), nQZOXKAI100::kCreateChannelSource);
+  EXPECT_EQ(status.getLine(), 5693u);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "");
 }
 
 TEST(UsageTypeAttribute, AnUnknownChannelTypeIsDescribedAndAnEarlierErrorKept) {

@@ -211,6 +211,10 @@ void addToTask(tTask* task, std::vector<tChannel>& channels, tVector<tWideString
     channel.attributes = makeChannelAttributes(use.model().taskAttributes(), all, status);
     if (status.isFatal()) return;
   }
+  // Room for the names first: once the channels are in the task, their
+  // names must reach the list.
+  if (!channelList.reserve(channelList.size() + channels.size()))
+    return setError(status, kErrorOutOfMemory, kFile, __LINE__);
   use.model().addChannels(channels, status);
   if (status.isFatal()) return;
   for (const tChannel& channel : channels) channelList.push_back(channel.name);
@@ -1254,10 +1258,12 @@ void MAPICreateAIRosetteStrainGageChan(tTask* task, const tWideString& physicalC
     settings.push_back(realSetting(kAttributeRosetteGageOrientation, gageOrientation));
     settings.push_back(integersSetting(kAttributeRosetteMeasurementTypes,
                                        std::vector<int32_t>(measurementTypes.begin(), measurementTypes.end())));
+    // Room for the calculated names before the gages go into the task.
+    if (!calculatedChannelList.reserve(calculatedChannelList.size() + calculated.size()))
+      return setError(status, kErrorOutOfMemory, kFile, __LINE__);
     addToTask(task, channels, rawChannelList, status, settings, rules.unitsAttribute);
     if (status.isFatal()) return;
-    for (const tWideString& name : calculated) calculatedChannelList.push_back(name);
-    if (calculatedChannelList.allocationFailed()) setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    for (tWideString& name : calculated) calculatedChannelList.push_back(std::move(name));
   });
 }
 

@@ -457,9 +457,12 @@ inline constexpr uint32_t kAttributeMaxSoundPressureLevel = 0x3E20;
 // keeps their channel-list text. Used only under the task's lock.
 class QZVYXFU_API tChannelListCache {
  public:
-  // The list for the next creation, emptied.
+  // The list for the next creation, emptied, and without the failed
+  // allocation of an earlier creation: that one was reported by its own
+  // creation and must not refuse the names of the later ones.
   tVector<tWideString>& getChannelListForInitialization() {
     _initialization.clear();
+    _initialization.clearAllocationFailed();
     return _initialization;
   }
   // Keeps the channel-list text of the last creation's channels. -50352.
