@@ -80,6 +80,11 @@ TEST_F(ChannelCreation, DigitalChannelsPerLineOrOverAllLines) {
   EXPECT_EQ(snapshot.channels[3].physicalChannel, u"Dev1/port1/line0:7");
   EXPECT_EQ(snapshot.channels[3].lines.size(), 8u);
   EXPECT_EQ(snapshot.channels[3].kind, kChannelDigitalInput);
+  // A channel over a range of lines, or over a port's lines, still verifies.
+  uint32_t flush = 0;
+  tStatus2 verified;
+  MAPIControl130(task, kActionVerify, flush, verified);
+  EXPECT_TRUE(verified.isOK()) << verified.getCode();
 }
 
 TEST_F(ChannelCreation, EachCheckRefusesNamingTheChannelAndTheAttribute) {

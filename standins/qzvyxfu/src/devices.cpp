@@ -116,8 +116,15 @@ bool lookUpPhysicalChannel(std::u16string_view name, nQZMHWCF100::tPhysicalChann
 
 void checkChannelsExist(const tChannelList& channels, tStatus2& status) {
   for (const tChannel& channel : channels.channels()) {
-    nQZMHWCF100::tPhysicalChannel physical;
-    if (!lookUpPhysicalChannel(channel.physicalChannel, physical, status)) return;
+    // A channel over several lines keeps their list ("Dev1/port0/line0:2"):
+    // each of them must still exist.
+    tVector<tWideString> names;
+    parseColonSyntaxStringToVectorW(channel.physicalChannel, names, status);
+    if (status.isFatal()) return;
+    for (const tWideString& name : names) {
+      nQZMHWCF100::tPhysicalChannel physical;
+      if (!lookUpPhysicalChannel(name, physical, status)) return;
+    }
   }
 }
 
