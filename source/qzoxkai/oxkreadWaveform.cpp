@@ -380,7 +380,7 @@ void traceWaveformArray(tTraceDescriptors& results, iHostWaveformArray* array, b
 }  // namespace
 
 int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, int32_t numSampsPerChan,
-                              double timeout, void* waveform, LStrHandle* errorText) {
+                              double timeout, void* waveform, LStrHandle extendedErrorInfo) {
   tTask* t = static_cast<tTask*>(task);
   const bool analog = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::kNChanAnalog;
   const bool oneChannel = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::k1ChanDigital;
@@ -401,8 +401,9 @@ int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, vo
       tDigitalKind::empty(single);
     }
   };
+  LStrHandle errorText = extendedErrorInfo;
   const int32_t code = runTaskExport(
-      tracedName, t, errorText,
+      tracedName, t, extendedErrorInfo ? &errorText : nullptr,
       [&](tTraceDescriptors& p) {
         p.scalar("numSamples", numSampsPerChan, kTraceI32);
         p.scalar("timeout", timeout, kTraceF64);
