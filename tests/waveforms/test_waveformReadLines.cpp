@@ -4,6 +4,7 @@
 #include <string>
 
 #include "source/qzoxkai/oxkreadWaveform.h"
+#include "tracingFixture.h"
 #include "waveformReadSupport.h"
 
 namespace {
@@ -29,7 +30,17 @@ const tCore kCores[] = {
     },
 };
 
-TEST_F(WaveformReadTest, EachFailedHostOperationNamesItsLine) {
+// The cores share their program with the traced reads: the tracing tool is
+// there before the first export runs, as it is for those.
+class WaveformCoreLines : public WaveformReadTest {
+ protected:
+  void SetUp() override {
+    WaveformReadTest::SetUp();
+    tracingTests::toolOfVersion(3, 0);
+  }
+};
+
+TEST_F(WaveformCoreLines, EachFailedHostOperationNamesItsLine) {
   struct Case {
     tOp operation;
     long nth;
