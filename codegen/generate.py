@@ -238,11 +238,11 @@ def waveform_reads(table, library_dir):
         form = forms[(r["shape"], r["kind"])]
         waveform = "hWaveform" if r["shape"] == "1chan" else "waveformArray"
         signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, int32_t numSampsPerChan, double timeout, "
-                     "void* %s, LStrHandle* errorText)" % (r["export"], waveform))
+                     "void* %s, LStrHandle extendedErrorInfo)" % (r["export"], waveform))
         h.append(signature + ";\n")
         cpp.append(signature + " {\n")
         cpp.append("  return runWaveformReadExport(tWaveformReadForm::%s, \"%s\", task, numSampsPerChan, timeout, %s,\n"
-                   "                               errorText);\n}\n\n" % (form, r["traced"], waveform))
+                   "                               extendedErrorInfo);\n}\n\n" % (form, r["traced"], waveform))
     write_if_changed(os.path.join(library_dir, "waveformReadExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "waveformReadExports.cpp"), "".join(cpp))
 

@@ -28,13 +28,13 @@ int main(int argc, char** argv) {
     ok = acquisition.ok;
     if (ok && acquisition.names.size() == 1) {
       waveforms = CreateOXKClassInstance(kHostClassAnalogWaveform);
-      ok = check("VyrRead1ChanNSampWfm", VyrRead1ChanNSampWfm(task, o.samples, o.timeout, waveforms, &errorText),
+      ok = check("VyrRead1ChanNSampWfm", VyrRead1ChanNSampWfm(task, o.samples, o.timeout, waveforms, errorText),
                  errorText);
       tChannelData d;
       if (channelData(waveforms, acquisition.names[0], d)) channels.push_back(d);
     } else if (ok) {
       waveforms = CreateOXKClassInstance(kHostClassAnalogWaveformArray);
-      ok = check("VyrReadNChanNSamp1DWfm", VyrReadNChanNSamp1DWfm(task, o.samples, o.timeout, waveforms, &errorText),
+      ok = check("VyrReadNChanNSamp1DWfm", VyrReadNChanNSamp1DWfm(task, o.samples, o.timeout, waveforms, errorText),
                  errorText);
       channels = arrayChannelData(waveforms, acquisition.names);
     }

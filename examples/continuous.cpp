@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     ok = acquisition.ok;
     while (ok && !gStopAsked.load() && (o.blocks == 0 || block < o.blocks)) {
       ok = check("VyrReadNChanNSamp1DWfm",
-                 VyrReadNChanNSamp1DWfm(acquisition.task, o.samples, o.timeout, waveforms, &acquisition.errorText),
+                 VyrReadNChanNSamp1DWfm(acquisition.task, o.samples, o.timeout, waveforms, acquisition.errorText),
                  acquisition.errorText);
       channels = arrayChannelData(waveforms, acquisition.names);
       std::printf("block %d\n", block++);

@@ -296,7 +296,7 @@ class tAcquisitionTask {
 
   VyrTaskHandle task = nullptr;
   std::vector<std::string> names;  // the channels made
-  LStrHandle errorText = nullptr;
+  LStrHandle errorText = hostString("");  // the caller's own, for the exports that take it by value
   bool ok = false;
 
  private:

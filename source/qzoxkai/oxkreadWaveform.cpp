@@ -46,6 +46,8 @@ struct tAnalogKind {
   static constexpr uint32_t kSampleClass = 1;
   static constexpr uint32_t kTypeCode = kHostWaveformAnalog;
   static constexpr tScaledDataFormat kFormat = iScaler::kScaledF64;
+  // The lines of the host results raised by the cores.
+  static constexpr uint32_t kReleaseLine = 757, kResizeArrayLine = 507, kGetElementLine = 521;
   using tValue = double;
 
   static void empty(iHostWaveform* waveform) { waveform->resizeY(0); }
@@ -53,11 +55,11 @@ struct tAnalogKind {
   static bool prepare(iTaskReader*, uint32_t, iHostWaveform* waveform, tHostWaveformRecord* record, uint32_t n,
                       tStatus2& status) {
     if (status.isFatal()) return false;
-    raise(waveform->resizeY(n), status, __LINE__);
-    return acquireForFill(waveform, record, status, __LINE__);
+    raise(waveform->resizeY(n), status, 249);
+    return acquireForFill(waveform, record, status, 255);
   }
   static void resize(iTaskReader*, uint32_t, iHostWaveform* waveform, uint32_t n, tStatus2& status) {
-    raise(waveform->resizeY(n), status, __LINE__);
+    raise(waveform->resizeY(n), status, 275);
   }
   // Bytes per sample the strategy writes for the channel.
   static uint32_t sampleBytes(iTaskReader*, uint32_t, tStatus2&) { return sizeof(double); }
@@ -69,6 +71,7 @@ struct tDigitalKind {
   static constexpr uint32_t kSampleClass = 2;
   static constexpr uint32_t kTypeCode = kHostWaveformDigital;
   static constexpr tScaledDataFormat kFormat = iScaler::kScaledDigitalWaveform;
+  static constexpr uint32_t kReleaseLine = 1048, kResizeArrayLine = 802, kGetElementLine = 809;
   using tValue = unsigned char;
 
   static void empty(iHostWaveform* waveform) { waveform->resizeDigitalData(0, 0, 0); }
@@ -80,12 +83,12 @@ struct tDigitalKind {
     if (status.isFatal()) return false;
     const uint32_t width = lines(reader, channel, status);
     if (status.isFatal()) return false;
-    raise(waveform->resizeDigitalData(n, width, 0), status, __LINE__);
-    return acquireForFill(waveform, record, status, __LINE__);
+    raise(waveform->resizeDigitalData(n, width, 0), status, 295);
+    return acquireForFill(waveform, record, status, 301);
   }
   static void resize(iTaskReader* reader, uint32_t channel, iHostWaveform* waveform, uint32_t n, tStatus2& status) {
     if (!waveform || !reader) {
-      status.setCode(kErrorDigitalResize, kComponent, kOxkreadSource, __LINE__);
+      status.setCode(kErrorDigitalResize, kComponent, kOxkreadSource, 320);
       return;
     }
     // The line count is asked under a status of its own: after a failed
@@ -93,7 +96,7 @@ struct tDigitalKind {
     tStatus2 own;
     const uint32_t width = lines(reader, channel, own);
     if (own.isFatal()) return;
-    raise(waveform->resizeDigitalData(n, width, 0), status, __LINE__);
+    raise(waveform->resizeDigitalData(n, width, 0), status, 332);
   }
   static uint32_t sampleBytes(iTaskReader* reader, uint32_t channel, tStatus2& status) {
     return lines(reader, channel, status);
@@ -196,7 +199,7 @@ void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
     if (read != 0) refetch(reader, Kind::kSampleClass, wanted);
   }
   if (!wanted) record.dt = 1.0;
-  if (taken) raise(waveform->releaseRecord(&record), status, __LINE__);
+  if (taken && record.count != 0) raise(waveform->releaseRecord(&record), status, Kind::kReleaseLine);
 }
 
 // The host blocks of an N-channel read: one record and one waveform per
@@ -260,7 +263,7 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   // digital ones one by one, each by its own channel's lines.
   const bool analog = Kind::kSampleClass == tAnalogKind::kSampleClass;
   const MgErr sized = array->resizeArray(Kind::kTypeCode, channels, analog ? int32_t(n) : -1);
-  raise(sized, status, __LINE__);
+  raise(sized, status, Kind::kResizeArrayLine);
   if (sized < 0 && analog) {
     array->resizeArray(Kind::kTypeCode, channels, 0);
     n = 0;
@@ -271,7 +274,7 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
     if (analog || status.isNotFatal()) {
       iHostWaveform* waveform = nullptr;
       const MgErr got = array->getElement(i, &waveform);
-      raise(got, status, __LINE__);
+      raise(got, status, Kind::kGetElementLine);
       blocks.waveforms[i] = got >= 0 ? waveform : nullptr;
     }
     iHostWaveform* waveform = blocks.waveforms[i];
@@ -299,7 +302,8 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   tStatus2 own;
   for (uint32_t i = 0; i < channels; ++i) {
     if (!wanted) blocks.records[i].dt = 1.0;
-    if (blocks.taken[i]) raise(blocks.waveforms[i]->releaseRecord(&blocks.records[i]), own, __LINE__);
+    if (blocks.taken[i] && blocks.records[i].count != 0)
+      raise(blocks.waveforms[i]->releaseRecord(&blocks.records[i]), own, 349);
     if (blocks.waveforms[i]) raise(blocks.waveforms[i]->release(), own, __LINE__);
   }
   mergeInto(own, status);
@@ -376,7 +380,7 @@ void traceWaveformArray(tTraceDescriptors& results, iHostWaveformArray* array, b
 }  // namespace
 
 int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, int32_t numSampsPerChan,
-                              double timeout, void* waveform, LStrHandle* errorText) {
+                              double timeout, void* waveform, LStrHandle extendedErrorInfo) {
   tTask* t = static_cast<tTask*>(task);
   const bool analog = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::kNChanAnalog;
   const bool oneChannel = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::k1ChanDigital;
@@ -397,8 +401,9 @@ int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, vo
       tDigitalKind::empty(single);
     }
   };
+  LStrHandle errorText = extendedErrorInfo;
   const int32_t code = runTaskExport(
-      tracedName, t, errorText,
+      tracedName, t, extendedErrorInfo ? &errorText : nullptr,
       [&](tTraceDescriptors& p) {
         p.scalar("numSamples", numSampsPerChan, kTraceI32);
         p.scalar("timeout", timeout, kTraceF64);

@@ -65,8 +65,10 @@ enum class tWaveformReadForm { k1ChanAnalog, k1ChanDigital, kNChanAnalog, kNChan
 // "timeout", takes the task's lock, runs the core and, still under the lock,
 // traces each waveform's dt and first values (of an array, its first five
 // waveforms), then the error text and the status; writes the error text into
-// the caller's handle when the status is an error.
+// the caller's handle when the status is an error. The handle is the
+// caller's own, passed by value: the text goes only into one the caller
+// holds, since a new one would never reach it.
 int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, int32_t numSampsPerChan,
-                              double timeout, void* waveform, LStrHandle* errorText);
+                              double timeout, void* waveform, LStrHandle extendedErrorInfo);
 
 }  // namespace nQZOXKAI100

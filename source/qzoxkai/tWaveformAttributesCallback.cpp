@@ -71,22 +71,22 @@ iHostWaveform* tWaveformAttributesCallback::waveformFor(uint32_t channel, const 
 
 void tWaveformAttributesCallback::setTextAttribute(uint32_t channel, const nQZMSEL200::tAttributeText& name,
                                                    const nQZMSEL200::tAttributeText& text, tStatus2& status) {
-  if (iHostWaveform* w = waveformFor(channel, status)) raise(w->setTextAttribute(name, text), status, __LINE__);
+  if (iHostWaveform* w = waveformFor(channel, status)) raise(w->setTextAttribute(name, text), status, 73);
 }
 
 void tWaveformAttributesCallback::setF64Attribute(uint32_t channel, const nQZMSEL200::tAttributeText& name,
                                                   const double& value, tStatus2& status) {
-  if (iHostWaveform* w = waveformFor(channel, status)) raise(w->setF64Attribute(name, value), status, __LINE__);
+  if (iHostWaveform* w = waveformFor(channel, status)) raise(w->setF64Attribute(name, value), status, 98);
 }
 
 void tWaveformAttributesCallback::setIntegerAttributeA(uint32_t channel, const nQZMSEL200::tAttributeText& name,
                                                        int32_t value, tStatus2& status) {
-  if (iHostWaveform* w = waveformFor(channel, status)) raise(w->setIntegerAttributeA(name, value), status, __LINE__);
+  if (iHostWaveform* w = waveformFor(channel, status)) raise(w->setIntegerAttributeA(name, value), status, 119);
 }
 
 void tWaveformAttributesCallback::setIntegerAttributeB(uint32_t channel, const nQZMSEL200::tAttributeText& name,
                                                        uint32_t value, tStatus2& status) {
-  if (iHostWaveform* w = waveformFor(channel, status)) raise(w->setIntegerAttributeB(name, value), status, __LINE__);
+  if (iHostWaveform* w = waveformFor(channel, status)) raise(w->setIntegerAttributeB(name, value), status, 140);
 }
 
 }  // namespace nQZOXKAI100

@@ -132,11 +132,25 @@ TEST_F(CallbackTest, HostFailuresFollowTheStatusRule) {
   framework.setIntegerAttributeA(0, "b", 1, status);
   EXPECT_EQ(status.getCode(), 5) << "the first warning stays";
   EXPECT_STREQ(status.getFile(), "tWaveformAttributesCallback");
+  EXPECT_EQ(status.getLine(), 98u);
   failWaveformOperation(tWaveformOperation::setTextAttribute, 1);
   framework.setTextAttribute(0, "c", "x", status);
   EXPECT_EQ(status.getCode(), kHostWaveformInjectedFailure) << "an error replaces the warning";
+  EXPECT_EQ(status.getLine(), 73u);
   framework.setIntegerAttributeB(0, "d", 1, status);
   EXPECT_EQ(content(w).attributes.count("d"), 0u) << "nothing more after the error";
+
+  // Each setter's failure names its own line.
+  const std::pair<tWaveformOperation, uint32_t> lines[] = {{tWaveformOperation::setIntegerAttributeA, 119},
+                                                           {tWaveformOperation::setIntegerAttributeB, 140}};
+  for (const auto& [operation, line] : lines) {
+    tStatus2 own;
+    failWaveformOperation(operation, 1);
+    framework.setIntegerAttributeA(0, "f", 1, own);
+    framework.setIntegerAttributeB(0, "g", 1, own);
+    EXPECT_EQ(own.getCode(), kHostWaveformInjectedFailure);
+    EXPECT_EQ(own.getLine(), line);
+  }
 
   // An ended waveform answers with its own error, never a crash.
   tStatus2 ended;

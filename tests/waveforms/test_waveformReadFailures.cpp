@@ -54,7 +54,7 @@ TEST_F(WaveformFailureTest, EachHostOperationFailingInTurnIsReportedAndGivesEver
                    std::to_string(c.nth));
       auto [task, object] = setUpRead(form);
       oxkrtTesting::failWaveformOperation(c.operation, c.nth);
-      const int32_t code = form.read(task, 20, 5.0, object, &errorText);
+      const int32_t code = form.read(task, 20, 5.0, object, errorText);
       oxkrtTesting::failWaveformOperation(c.operation, 0);
       EXPECT_EQ(code, kHostWaveformInjectedFailure);
       EXPECT_NE(oxkrtTest::text(errorText), "") << "an error has its text";
@@ -78,7 +78,7 @@ TEST_F(WaveformFailureTest, AFailedHandBackStillGivesBackTheOtherWaveforms) {
   start(task, 10);
   void* array = waveformArray();
   oxkrtTesting::failWaveformOperation(tOp::releaseRecord, 1, -77);
-  EXPECT_EQ(VyrReadNChanNSamp1DWfm(task, 10, 5.0, array, &errorText), -77);
+  EXPECT_EQ(VyrReadNChanNSamp1DWfm(task, 10, 5.0, array, errorText), -77);
   const std::vector<iHostWaveform*> elements = elementsOf(array);
   ASSERT_EQ(elements.size(), 3u);
   clearRecord(elements[0]);
@@ -103,7 +103,7 @@ TEST_F(WaveformFailureTest, ATaskThatIsNotLiveIsRefusedAndTheWaveformsEmptied) {
     } else {
       ASSERT_TRUE(oxkrtTesting::setAnalogWaveform(object, {1, 2}));
     }
-    EXPECT_LT(form.read(task, 10, 1.0, object, &errorText), 0);
+    EXPECT_LT(form.read(task, 10, 1.0, object, errorText), 0);
     EXPECT_NE(oxkrtTest::text(errorText), "");
     if (form.array) {
       EXPECT_TRUE(elementsOf(object).empty());
@@ -123,7 +123,7 @@ TEST_F(WaveformFailureTest, HostMemoryThatCannotBeHadIsAnErrorAndNothingLeaks) {
     start(task, 10);
     void* array = waveformArray();
     oxkrtTesting::failAllocation(nth);
-    EXPECT_EQ(VyrReadNChanNSamp1DWfm(task, 10, 5.0, array, &errorText), code);
+    EXPECT_EQ(VyrReadNChanNSamp1DWfm(task, 10, 5.0, array, errorText), code);
     oxkrtTesting::failAllocation(0);
     EXPECT_NE(oxkrtTest::text(errorText), "");
     for (iHostWaveform* w : elementsOf(array)) EXPECT_EQ(contentOf(w).samples, 0) << "emptied";
@@ -136,8 +136,15 @@ TEST_F(WaveformFailureTest, NoHostObjectIsRefusedWithAnError) {
   tTask* task = voltageTask("Dev1/ai0");
   start(task, 10);
   for (const tReadForm& form : kReadForms) {
-    EXPECT_EQ(form.read(task, 10, 1.0, nullptr, &errorText), -200604) << form.name;
+    EXPECT_EQ(form.read(task, 10, 1.0, nullptr, errorText), -200604) << form.name;
     EXPECT_NE(oxkrtTest::text(errorText), "") << form.name;
+    // The error text goes only into the caller's own handle: a handle of
+    // the host's, or none, never one the caller would not get.
+    const LStrHandle before = errorText;
+    EXPECT_EQ(form.read(task, -2, 1.0, objectFor(form), errorText), -200096) << form.name;
+    EXPECT_EQ(errorText, before);
+    EXPECT_NE(oxkrtTest::text(errorText).find("-200096"), std::string::npos) << oxkrtTest::text(errorText);
+    EXPECT_EQ(form.read(task, -2, 1.0, objectFor(form), nullptr), -200096) << form.name;
   }
 }
 
@@ -181,7 +188,7 @@ TEST_F(WaveformFailureTest, ARecordSmallerThanTheReadIsRefusedAndHandedBack) {
   tTask* task = voltageTask("Dev1/ai0");
   start(task, 10);
   tShortWaveform shortWaveform;
-  EXPECT_EQ(VyrRead1ChanNSampWfm(task, 10, 5.0, &shortWaveform, &errorText), -52019);
+  EXPECT_EQ(VyrRead1ChanNSampWfm(task, 10, 5.0, &shortWaveform, errorText), -52019);
   EXPECT_EQ(shortWaveform.values[0], -1);
   EXPECT_EQ(shortWaveform.values[1], -1) << "nothing read";
   EXPECT_EQ(shortWaveform.values[2], -1);

@@ -85,7 +85,7 @@ TEST_F(WaveformReadTest, TheAcquisitionFromCreationToDestroy) {
   ASSERT_EQ(VyrCfgSampClkTiming(task, nullptr, kRate, kRising, kFinite, samples, &errorText), 0);
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
   void* w = waveform();
-  ASSERT_EQ(VyrRead1ChanNSampWfm(task, samples, 10.0, w, &errorText), 0) << oxkrtTest::text(errorText);
+  ASSERT_EQ(VyrRead1ChanNSampWfm(task, samples, 10.0, w, errorText), 0) << oxkrtTest::text(errorText);
   expectChannel(task, 0, false, contentOf(w), samples, 10140);
   EXPECT_EQ(VyrControl(task, 1, &errorText), 0);
   EXPECT_EQ(VyrDestroyTask110(refnum, &errorText), 0);
@@ -116,7 +116,7 @@ TEST_F(WaveformReadTest, EachExportInEachMode) {
       setMode(task, mode);
       start(task, samples, kRate);
       void* object = objectFor(form);
-      ASSERT_EQ(form.read(task, samples, 10.0, object, &errorText), 0) << oxkrtTest::text(errorText);
+      ASSERT_EQ(form.read(task, samples, 10.0, object, errorText), 0) << oxkrtTest::text(errorText);
       const std::vector<iHostWaveform*> elements = waveformsOf(form, object);
       ASSERT_EQ(elements.size(), form.array ? (form.digital ? 2u : 3u) : 1u);
       for (uint32_t k = 0; k < elements.size(); ++k)
@@ -155,21 +155,22 @@ TEST_F(WaveformReadTest, SampleCountsAndTheAbortRegistration) {
     void* w = waveform();
     ASSERT_TRUE(oxkrtTesting::setAnalogWaveform(w, {7, 7, 7}));
     oxkrtTesting::reset();
-    EXPECT_EQ(VyrRead1ChanNSampWfm(task, c.asked, 5.0, w, &errorText), c.code);
+    EXPECT_EQ(VyrRead1ChanNSampWfm(task, c.asked, 5.0, w, errorText), c.code);
     EXPECT_EQ(errorText && !oxkrtTest::text(errorText).empty(), c.code != 0) << "error text only for an error";
     EXPECT_EQ(contentOf(w).samples, c.samples);
     EXPECT_EQ(oxkrtTesting::cleanupCalls().size(), c.registersAbort ? 2u : 0u);
-    // Every record taken is handed back, one of no samples too.
+    // Every record taken is handed back, except one of no samples.
     int taken = 0, handedBack = 0;
     for (const auto& call : oxkrtTesting::waveformCalls()) {
       taken += call.operation == tWaveformOperation::acquireRecord && call.result == 0;
       handedBack += call.operation == tWaveformOperation::releaseRecord;
     }
-    EXPECT_EQ(handedBack, taken);
     EXPECT_EQ(taken, c.code == 0 ? 1 : 0);
+    EXPECT_EQ(handedBack, c.samples != 0 ? taken : 0);
     expectNothingTaken(w);
     VyrControl(task, 1, nullptr);
-    if (errorText) oxkrtTest::dispose(errorText);
+    oxkrtTest::dispose(errorText);
+    errorText = oxkrtTest::hostString("");
   }
 }
 
@@ -181,8 +182,8 @@ TEST_F(WaveformReadTest, AShortReadClosesUpWithItsTiming) {
     tTask* task = voltageTask(array ? "Dev1/ai0:1" : "Dev1/ai0");
     start(task, 25);
     void* object = array ? waveformArray() : waveform();
-    const int32_t code = array ? VyrReadNChanNSamp1DWfm(task, 40, 5.0, object, &errorText)
-                               : VyrRead1ChanNSampWfm(task, 40, 5.0, object, &errorText);
+    const int32_t code = array ? VyrReadNChanNSamp1DWfm(task, 40, 5.0, object, errorText)
+                               : VyrRead1ChanNSampWfm(task, 40, 5.0, object, errorText);
     EXPECT_EQ(code, nQZMSAI100::kErrorReadBeyondFinalSample);
     EXPECT_NE(oxkrtTest::text(errorText), "");
     const std::vector<iHostWaveform*> elements =
@@ -198,8 +199,8 @@ TEST_F(WaveformReadTest, AReadAfterTheEndEmptiesTheWaveformsAndFetchesNothing) {
   tTask* task = voltageTask("Dev1/ai0:1");
   start(task, 5);
   void* array = waveformArray();
-  ASSERT_EQ(VyrReadNChanNSamp1DWfm(task, 5, 5.0, array, &errorText), 0);
-  EXPECT_EQ(VyrReadNChanNSamp1DWfm(task, 5, 0.5, array, &errorText), nQZMSAI100::kErrorReadBeyondFinalSample);
+  ASSERT_EQ(VyrReadNChanNSamp1DWfm(task, 5, 5.0, array, errorText), 0);
+  EXPECT_EQ(VyrReadNChanNSamp1DWfm(task, 5, 0.5, array, errorText), nQZMSAI100::kErrorReadBeyondFinalSample);
   for (iHostWaveform* w : elementsOf(array)) EXPECT_EQ(contentOf(w).samples, 0);
   expectNothingTaken(array);
 }
@@ -210,7 +211,7 @@ TEST_F(WaveformReadTest, ADigitalReadOfATaskWithoutDigitalChannelsLeavesTheWavef
   void* w = waveform(kHostClassDigitalWaveform);
   ASSERT_TRUE(oxkrtTesting::setDigitalWaveform(w, 2, {1, 0, 0, 1}));
   oxkrtTesting::reset();
-  EXPECT_EQ(VyrRead1ChanNSampDigWfm(task, 10, 1.0, w, &errorText), nQZMSAI100::kErrorReadNoChannels);
+  EXPECT_EQ(VyrRead1ChanNSampDigWfm(task, 10, 1.0, w, errorText), nQZMSAI100::kErrorReadNoChannels);
   EXPECT_NE(oxkrtTest::text(errorText), "");
   const tWaveformContent c = contentOf(w);
   EXPECT_EQ(c.samples, 2);

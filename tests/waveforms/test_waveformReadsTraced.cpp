@@ -45,7 +45,7 @@ TEST_F(TracedWaveformReads, AnArrayOfEightTracesItsFirstFiveWaveforms) {
   start(task, 3);
   void* array = waveformArray();
   tool->clear();
-  ASSERT_EQ(VyrReadNChanNSamp1DWfm(task, 3, 5.0, array, &errorText), 0);
+  ASSERT_EQ(VyrReadNChanNSamp1DWfm(task, 3, 5.0, array, errorText), 0);
   const qzpeekrTesting::tCall c = call("VyrReadNChanNSamp1DWfm");
   EXPECT_EQ(signature(c.params), "taskName:79/10,numSamples:3/4,timeout:19/8");
   std::string expected;
@@ -85,7 +85,7 @@ TEST_F(TracedWaveformReads, AWaveformTracesAtMostEightValues) {
     start(task, uint64_t(k.samples), 10000.0);
     void* w = waveform(k.digital ? kHostClassDigitalWaveform : kHostClassAnalogWaveform);
     tool->clear();
-    ASSERT_EQ(k.read(task, k.samples, 5.0, w, &errorText), 0);
+    ASSERT_EQ(k.read(task, k.samples, 5.0, w, errorText), 0);
     const qzpeekrTesting::tCall c = call(k.name);
     ASSERT_EQ(c.results.size(), 4u);
     EXPECT_EQ(c.results[0].name, "hWaveform.DeltaX");
@@ -107,7 +107,7 @@ TEST_F(TracedWaveformReads, AnErrorStillTracesTheWaveformAsTheCoreLeftIt) {
   void* w = waveform();
   ASSERT_TRUE(oxkrtTesting::setAnalogWaveform(w, {1, 2, 3}, 0.5));
   tool->clear();
-  EXPECT_EQ(VyrRead1ChanNSampWfm(task, -2, 5.0, w, &errorText), -200096);
+  EXPECT_EQ(VyrRead1ChanNSampWfm(task, -2, 5.0, w, errorText), -200096);
   const qzpeekrTesting::tCall c = call("VyrRead1ChanNSampWfm");
   EXPECT_EQ(signature(c.results).substr(0, 38), "hWaveform.DeltaX:81/8,hWaveform.data:2");
   ASSERT_EQ(c.results.size(), 4u);

@@ -22,7 +22,7 @@ using oxkrtTesting::tWaveformOperation;
 inline constexpr int32_t kVolts = 10348;
 inline constexpr int32_t kTerminalDefault = -1;
 
-using tReadExport = int32_t (*)(VyrTaskHandle, int32_t, double, void*, LStrHandle*);
+using tReadExport = int32_t (*)(VyrTaskHandle, int32_t, double, void*, LStrHandle);
 
 // The four waveform reads: one waveform or an array, analog or digital.
 struct tReadForm {
@@ -59,6 +59,8 @@ class WaveformReadTest : public TaskTest {
   void SetUp() override {
     TaskTest::SetUp();
     instancesBefore_ = oxkrtTesting::liveClassInstanceCount();
+    // The reads write their error text into the caller's own handle.
+    errorText = oxkrtTest::hostString("");
   }
   void TearDown() override {
     for (RefnumCookie refnum : refnums_) VyrDestroyTask110(refnum, nullptr);
