@@ -199,7 +199,9 @@ void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
     if (read != 0) refetch(reader, Kind::kSampleClass, wanted);
   }
   if (!wanted) record.dt = 1.0;
-  if (taken && record.count != 0) raise(waveform->releaseRecord(&record), status, Kind::kReleaseLine);
+  // A record of no samples is handed back too, so that no record taken is
+  // ever left out, whatever the host makes of an empty one.
+  if (taken) raise(waveform->releaseRecord(&record), status, Kind::kReleaseLine);
 }
 
 // The host blocks of an N-channel read: one record and one waveform per
@@ -302,7 +304,7 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   tStatus2 own;
   for (uint32_t i = 0; i < channels; ++i) {
     if (!wanted) blocks.records[i].dt = 1.0;
-    if (blocks.taken[i] && blocks.records[i].count != 0)
+    if (blocks.taken[i])
       raise(blocks.waveforms[i]->releaseRecord(&blocks.records[i]), own, 349);
     if (blocks.waveforms[i]) raise(blocks.waveforms[i]->release(), own, __LINE__);
   }

@@ -159,14 +159,14 @@ TEST_F(WaveformReadTest, SampleCountsAndTheAbortRegistration) {
     EXPECT_EQ(errorText && !oxkrtTest::text(errorText).empty(), c.code != 0) << "error text only for an error";
     EXPECT_EQ(contentOf(w).samples, c.samples);
     EXPECT_EQ(oxkrtTesting::cleanupCalls().size(), c.registersAbort ? 2u : 0u);
-    // Every record taken is handed back, except one of no samples.
+    // Every record taken is handed back, one of no samples too.
     int taken = 0, handedBack = 0;
     for (const auto& call : oxkrtTesting::waveformCalls()) {
       taken += call.operation == tWaveformOperation::acquireRecord && call.result == 0;
       handedBack += call.operation == tWaveformOperation::releaseRecord;
     }
     EXPECT_EQ(taken, c.code == 0 ? 1 : 0);
-    EXPECT_EQ(handedBack, c.samples != 0 ? taken : 0);
+    EXPECT_EQ(handedBack, taken);
     expectNothingTaken(w);
     VyrControl(task, 1, nullptr);
     oxkrtTest::dispose(errorText);
