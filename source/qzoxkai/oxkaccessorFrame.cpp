@@ -176,9 +176,9 @@ void describeU64Conversion(tAttributeID attributeID, double value, tStatus2& sta
 }
 
 template <class E, tTraceType ElementTrace, bool ElementsFirst>
-void tNumericVectorKind<E, ElementTrace, ElementsFirst>::readHostArray(const UHandle& handle,
-                                                                       nQZPAL100::tVector<E>& out,
-                                                                       tStatus2& status) {
+void tNumericVectorKind<E, ElementTrace, ElementsFirst>::fromHost(const UHandle& handle, tAttributeID,
+                                                                  nQZPAL100::tVector<E>& out, tStatus2& status) {
+
   if (status.isFatal()) return;
   if constexpr (std::is_same_v<E, double>) {
     std::vector<double> values;
@@ -199,7 +199,7 @@ template struct tNumericVectorKind<double, kTraceF64Array, false>;
 template struct tNumericVectorKind<int32_t, kTraceEnumArray, true>;
 template struct tNumericVectorKind<int32_t, kTraceI32Array, false>;
 
-void tStringArrayKind::writeNames(const tWStringVector& names, tHost& array, tStatus2& status) {
+void tStringArrayKind::toHost(const tWStringVector& names, tHost& array, tStatus2& status) {
   if (status.isFatal()) return clearAfterFailure(array);
   std::vector<tCaseInsensitiveWString> strings;
   strings.reserve(names.size());
@@ -208,7 +208,7 @@ void tStringArrayKind::writeNames(const tWStringVector& names, tHost& array, tSt
   convertWideStringsToHostStringArray(strings, reinterpret_cast<tHostStringArrayHandle*>(&array), bridge);
 }
 
-void tStringArrayKind::readNames(const tHost& array, tWStringVector& names, tStatus2& status) {
+void tStringArrayKind::fromHost(const tHost& array, tAttributeID, tWStringVector& names, tStatus2& status) {
   if (status.isFatal()) return;
   std::vector<tCaseInsensitiveWString> strings;
   hostStringArrayToWideStrings(*reinterpret_cast<const tHostStringArrayHandle*>(&array), strings, status);

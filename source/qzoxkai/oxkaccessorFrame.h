@@ -246,51 +246,58 @@ struct tF64U64Kind : tScalarBase<double, kTraceF64, 0> {
 };
 
 // One text. `OneTerminal`: a set must name one terminal at most.
+// A value kind whose framework value is of another type than the host's: a
+// get takes the framework's value and `Derived::toHost` writes it into the
+// host's (emptying it after an error); a set reads the host's value through
+// `Derived::fromHost` and calls the worker only when that worked.
+template <class Derived, class Host, class Framework>
+struct tConvertedKind {
+  template <class Names, class Worker>
+  static void get(auto& target, const Names& names, tAttributeID id, Host& value, tStatus2& status, Worker worker) {
+    Framework framework;
+    worker(target, names, id, framework, status);
+    Derived::toHost(framework, value, status);
+  }
+  template <class Names, class Worker>
+  static void set(auto& target, const Names& names, tAttributeID id, const Host& value, tStatus2& status,
+                  Worker worker) {
+    Framework framework;
+    Derived::fromHost(value, id, framework, status);
+    if (status.isNotFatal()) worker(target, names, id, framework, status);
+  }
+};
+
 template <bool OneTerminal>
-struct tTextKind {
+struct tTextKind : tConvertedKind<tTextKind<OneTerminal>, LStrHandle, tAttributeWString> {
   using tHost = LStrHandle;
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) { d.text("paramValue", value ? *value : nullptr); }
-  template <class Names, class Worker>
-  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
-    tAttributeWString text;
-    worker(task, names, id, text, status);
+  static void toHost(const tAttributeWString& text, tHost& value, tStatus2& status) {
     if (status.isFatal()) return emptyText(&value);
     writeText(text.view(), value, status);
   }
-  template <class Names, class Worker>
-  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
-                  Worker worker) {
-    tAttributeWString text;
+  static void fromHost(const tHost& value, tAttributeID id, tAttributeWString& text, tStatus2& status) {
     readFilteredText(value, text, status);
     if (OneTerminal) checkOneTerminal(text, id, status);
-    if (status.isNotFatal()) worker(task, names, id, text, status);
   }
   static void clearAfterFailure(tHost& value) { emptyText(&value); }
 };
 
 // A list of names that the host sees as one list text.
-struct tNameListTextKind {
+struct tNameListTextKind : tConvertedKind<tNameListTextKind, LStrHandle, tWStringVector> {
   using tHost = LStrHandle;
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) { d.text("paramValue", value ? *value : nullptr); }
-  template <class Names, class Worker>
-  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
-    tWStringVector list;
-    worker(task, names, id, list, status);
+  static void toHost(const tWStringVector& list, tHost& value, tStatus2& status) {
     std::u16string text;
     joinNames(list, text, status);
     if (status.isFatal()) return emptyText(&value);
     writeText(text, value, status);
   }
-  template <class Names, class Worker>
-  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
-                  Worker worker) {
+  static void fromHost(const tHost& value, tAttributeID, tWStringVector& list, tStatus2& status) {
     tAttributeWString text;
     readFilteredText(value, text, status);
-    tWStringVector list;
     splitNames(text, list, status);
-    if (status.isNotFatal()) worker(task, names, id, list, status);
   }
   static void clearAfterFailure(tHost& value) { emptyText(&value); }
 };
@@ -299,7 +306,8 @@ struct tNameListTextKind {
 // i32 (type code 3, elements from byte 4). `ElementsFirst`: the trace gives
 // the elements before the dimension size.
 template <class E, tTraceType ElementTrace, bool ElementsFirst>
-struct tNumericVectorKind {
+struct tNumericVectorKind
+    : tConvertedKind<tNumericVectorKind<E, ElementTrace, ElementsFirst>, UHandle, nQZPAL100::tVector<E>> {
   using tHost = UHandle;
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) {
@@ -310,10 +318,7 @@ struct tNumericVectorKind {
                     tTraceDescriptors::hostArrayElementCount(array, 1), int32_t(sizeof(E)), ElementTrace);
     d.arraySizes("paramValue", tTraceDescriptors::hostArraySizes(array), 1);
   }
-  template <class Names, class Worker>
-  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
-    nQZPAL100::tVector<E> vector;
-    worker(task, names, id, vector, status);
+  static void toHost(const nQZPAL100::tVector<E>& vector, tHost& value, tStatus2& status) {
     if (status.isFatal()) return emptyNumericArray(&value);
     tStatusBridge bridge(status);
     const std::span<const E> elements(vector.data(), vector.size());
@@ -322,48 +327,24 @@ struct tNumericVectorKind {
     else
       convertI32VectorToHostArray(elements, &value, bridge);
   }
-  template <class Names, class Worker>
-  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
-                  Worker worker) {
-    nQZPAL100::tVector<E> vector;
-    readHostArray(value, vector, status);
-    if (status.isNotFatal()) worker(task, names, id, vector, status);
-  }
+  static void fromHost(const UHandle& handle, tAttributeID, nQZPAL100::tVector<E>& out, tStatus2& status);
   static void clearAfterFailure(tHost& value) { emptyNumericArray(&value); }
-
- private:
-  static void readHostArray(const UHandle& handle, nQZPAL100::tVector<E>& out, tStatus2& status);
 };
 
 // A host 1-D array of host strings, one per name.
-struct tStringArrayKind {
+struct tStringArrayKind : tConvertedKind<tStringArrayKind, LStrArrayHandle, tWStringVector> {
   using tHost = LStrArrayHandle;
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) {
     d.stringArray("paramValue", value ? reinterpret_cast<UHandle>(*value) : nullptr);
   }
-  template <class Names, class Worker>
-  static void get(auto& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
-    tWStringVector list;
-    worker(task, names, id, list, status);
-    writeNames(list, value, status);
-  }
-  // The names as the host gives them: not white-space filtered.
-  template <class Names, class Worker>
-  static void set(auto& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
-                  Worker worker) {
-    tWStringVector list;
-    readNames(value, list, status);
-    if (status.isNotFatal()) worker(task, names, id, list, status);
-  }
   static void clearAfterFailure(tHost& value) {
     resizeHostStringArray(reinterpret_cast<tHostStringArrayHandle*>(&value), 0);
   }
-
- private:
   // The names into the caller's array; an empty array after an error.
-  static void writeNames(const tWStringVector& names, tHost& array, tStatus2& status);
-  static void readNames(const tHost& array, tWStringVector& names, tStatus2& status);
+  static void toHost(const tWStringVector& names, tHost& array, tStatus2& status);
+  // The names as the host gives them: not white-space filtered.
+  static void fromHost(const tHost& array, tAttributeID, tWStringVector& names, tStatus2& status);
 };
 
 // Runs `work`, and reports storage that a standard container could not get

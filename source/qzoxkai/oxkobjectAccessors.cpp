@@ -50,7 +50,7 @@ void raiseHostPathResult(MgErr result, uint32_t line, tStatus2& status) {
 }
 
 template <bool Boolean>
-void tU32ListKind<Boolean>::writeArray(const tU32Vector& values, tHost& array, tStatus2& status) {
+void tU32ListKind<Boolean>::toHost(const tU32Vector& values, tHost& array, tStatus2& status) {
   if (status.isFatal()) return emptyNumericArray(&array);
   if constexpr (Boolean) {
     std::vector<uint8_t> bytes;
@@ -64,7 +64,7 @@ void tU32ListKind<Boolean>::writeArray(const tU32Vector& values, tHost& array, t
 }
 
 template <bool Boolean>
-void tU32ListKind<Boolean>::readArray(const tHost& array, tU32Vector& values, tStatus2& status) {
+void tU32ListKind<Boolean>::fromHost(const tHost& array, tAttributeID, tU32Vector& values, tStatus2& status) {
   if (status.isFatal()) return;
   int32_t count = 0;
   const uint8_t* elements = nullptr;
@@ -94,7 +94,7 @@ void tPathKind::traceValue(tTraceDescriptors& d, const tHost* value) {
   disposeText(text);
 }
 
-void tPathKind::writePath(const tAttributeWString& text, tHost& path, tStatus2& status) {
+void tPathKind::toHost(const tAttributeWString& text, tHost& path, tStatus2& status) {
   if (status.isNotFatal()) {
     LStrHandle bytes = nullptr;
     writeText(text.view(), bytes, status);
@@ -104,7 +104,7 @@ void tPathKind::writePath(const tAttributeWString& text, tHost& path, tStatus2& 
   if (status.isFatal()) clearAfterFailure(path);
 }
 
-void tPathKind::readPath(const tHost& path, tAttributeWString& text, tStatus2& status) {
+void tPathKind::fromHost(const tHost& path, tAttributeID, tAttributeWString& text, tStatus2& status) {
   if (status.isFatal()) return;
   LStrHandle bytes = nullptr;
   // A path the host cannot give as text sets nothing and says so.

@@ -59,30 +59,17 @@ void raiseHostPathResult(MgErr result, uint32_t line, tStatus2& status);
 // per element for Booleans (type code 5, every non-zero value true both
 // ways), else a u32 array (type code 7); the elements from byte 4.
 template <bool Boolean>
-struct tU32ListKind {
+struct tU32ListKind : tConvertedKind<tU32ListKind<Boolean>, UHandle, tU32Vector> {
   using tHost = UHandle;
   static void preset(tHost&) {}
   static void traceValue(tTraceDescriptors& d, const tHost* value) {
     UHandle array = value ? *value : nullptr;
     if (array && *array) d.numericArray("paramValue", array, 1, Boolean ? 1 : 4, Boolean ? kTraceBoolArray : kTraceU32Array);
   }
-  template <class Names, class Worker>
-  static void get(auto& target, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
-    tU32Vector values;
-    worker(target, names, id, values, status);
-    writeArray(values, value, status);
-  }
-  template <class Names, class Worker>
-  static void set(auto& target, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
-                  Worker worker) {
-    tU32Vector values;
-    readArray(value, values, status);
-    if (status.isNotFatal()) worker(target, names, id, values, status);
-  }
   static void clearAfterFailure(tHost& value) { emptyNumericArray(&value); }
 
-  static void writeArray(const tU32Vector& values, tHost& array, tStatus2& status);
-  static void readArray(const tHost& array, tU32Vector& values, tStatus2& status);
+  static void toHost(const tU32Vector& values, tHost& array, tStatus2& status);
+  static void fromHost(const tHost& array, tAttributeID, tU32Vector& values, tStatus2& status);
 };
 using tBoolVectorKind = tU32ListKind<true>;
 using tU32VectorKind = tU32ListKind<false>;
@@ -94,30 +81,17 @@ extern template struct tU32ListKind<false>;
 // filtered). A get that fails leaves the host's not-a-path value; a path
 // the host cannot turn into text, or text it cannot turn into a path, is an
 // error and sets nothing.
-struct tPathKind {
+struct tPathKind : tConvertedKind<tPathKind, Path, tAttributeWString> {
   using tHost = Path;
   static void preset(tHost&) {}
   // The path's text under "pathStrTemp" (empty when the host cannot give
   // it, and on a get's results then nothing); "paramValue", empty, without a
   // path.
   static void traceValue(tTraceDescriptors& d, const tHost* value);
-  template <class Names, class Worker>
-  static void get(tTask& task, const Names& names, tAttributeID id, tHost& value, tStatus2& status, Worker worker) {
-    tAttributeWString text;
-    worker(task, names, id, text, status);
-    writePath(text, value, status);
-  }
-  template <class Names, class Worker>
-  static void set(tTask& task, const Names& names, tAttributeID id, const tHost& value, tStatus2& status,
-                  Worker worker) {
-    tAttributeWString text;
-    readPath(value, text, status);
-    if (status.isNotFatal()) worker(task, names, id, text, status);
-  }
   static void clearAfterFailure(tHost& value) { value = FNotAPath(value); }
 
-  static void writePath(const tAttributeWString& text, tHost& path, tStatus2& status);
-  static void readPath(const tHost& path, tAttributeWString& text, tStatus2& status);
+  static void toHost(const tAttributeWString& text, tHost& path, tStatus2& status);
+  static void fromHost(const tHost& path, tAttributeID, tAttributeWString& text, tStatus2& status);
 };
 
 // The device name of a capabilities export: the selector's text (system
