@@ -8,7 +8,7 @@
 #include <qzvyxfu_testing.h>
 
 #include "hostbinding/hostStrings.h"
-#include "source/qzoxkai/oxkframe.h"
+#include "source/qzoxkai/frame/oxkframe.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyxfu_testing.h>
 
-#include "source/qzoxkai/oxkframe.h"
+#include "source/qzoxkai/frame/oxkframe.h"
 
 namespace {
 

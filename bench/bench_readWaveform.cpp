@@ -19,7 +19,7 @@
 #include <qzvyx/iTaskReader.h>
 #include <qzvyx/tTask.h>
 
-#include "source/qzoxkai/tInputScalingStrategy.h"
+#include "source/qzoxkai/reads/tInputScalingStrategy.h"
 #include <qzwin32.h>
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <qzvyxfu_testing.h>
 
-#include "source/qzoxkai/tTaskMutexLock.h"
+#include "source/qzoxkai/frame/tTaskMutexLock.h"
 
 namespace {
 

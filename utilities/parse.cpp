@@ -4,7 +4,7 @@
 
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 
-#include "source/qzoxkai/oxkstatusDescription.h"
+#include "source/qzoxkai/text/oxkstatusDescription.h"
 
 namespace nQZOXKAI100 {
 

@@ -8,7 +8,7 @@
 #include <qzvyx/taskSync.h>
 #include <qzwin32.h>
 
-#include "source/qzoxkai/tTaskMutexLock.h"
+#include "source/qzoxkai/frame/tTaskMutexLock.h"
 #include "utilities/codePage.h"
 #include "utilities/moduleDirectory.h"
 

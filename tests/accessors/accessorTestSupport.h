@@ -15,7 +15,7 @@
 #include <qzvyx/attributeTransactions.h>
 #include <qzvyx/timingAttributes.h>
 
-#include "source/qzoxkai/oxkattributeProtocol.h"
+#include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "taskTestSupport.h"
 
 namespace accessorTest {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "accessorRows.h"
-#include "source/qzoxkai/oxkgenericAttributes.h"
+#include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 
 namespace accessorTest {
 namespace {

@@ -11,7 +11,7 @@
 #include <qzpal/tVector.h>
 #include <qzvyxfu_testing.h>
 
-#include "source/qzoxkai/oxkattributeProtocol.h"
+#include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 
 namespace attributesTesting {
 

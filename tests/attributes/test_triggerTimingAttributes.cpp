@@ -1,7 +1,7 @@
 // The trigger-timing attributes: exactly 228 identifiers in 69 runs.
 #include <gtest/gtest.h>
 
-#include "source/qzoxkai/oxkattributeProtocol.h"
+#include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 
 namespace {
 

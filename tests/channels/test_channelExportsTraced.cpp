@@ -8,8 +8,8 @@
 #include <qzpalu_testing.h>
 
 #include "channelTestSupport.h"
-#include "source/qzoxkai/oxkcreateChannel.h"
-#include "source/qzoxkai/oxkstringPack.h"
+#include "source/qzoxkai/channels/oxkcreateChannel.h"
+#include "source/qzoxkai/text/oxkstringPack.h"
 #include "tracingFixture.h"
 
 namespace {

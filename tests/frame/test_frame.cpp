@@ -9,8 +9,8 @@
 #include <qzoxkai_nr_mbcs.h>
 
 #include "oxkrtTestSupport.h"
-#include "source/qzoxkai/oxkframe.h"
-#include "source/qzoxkai/oxkstringPack.h"
+#include "source/qzoxkai/frame/oxkframe.h"
+#include "source/qzoxkai/text/oxkstringPack.h"
 
 namespace nQZOXKAI100 {
 namespace {

@@ -8,7 +8,7 @@
 #include <qzoxkai_nr_mbcs.h>
 
 #include "oxkrtTestSupport.h"
-#include "source/qzoxkai/oxkframe.h"
+#include "source/qzoxkai/frame/oxkframe.h"
 #include "tracingFixture.h"
 
 namespace nQZOXKAI100 {

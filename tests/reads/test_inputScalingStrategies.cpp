@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "source/qzoxkai/tInputScalingStrategy.h"
+#include "source/qzoxkai/reads/tInputScalingStrategy.h"
 
 namespace nQZMSRL100 {
 namespace {

@@ -12,8 +12,8 @@
 #include <qzmdbg/tStatus2Description.h>
 #include <qzvyxfu_testing.h>
 
-#include "source/qzoxkai/oxkattributeProtocol.h"
-#include "source/qzoxkai/oxkread.h"
+#include "source/qzoxkai/attributes/oxkattributeProtocol.h"
+#include "source/qzoxkai/reads/oxkread.h"
 
 namespace nQZOXKAI100 {
 namespace {

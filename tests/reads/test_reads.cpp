@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "readTestSupport.h"
-#include "source/qzoxkai/oxkread.h"
+#include "source/qzoxkai/reads/oxkread.h"
 
 namespace readTest {
 namespace {

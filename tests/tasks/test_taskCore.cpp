@@ -2,8 +2,8 @@
 // to its task with creation on the fly, and the abort registration around a
 // blocking call.
 #include "hostbinding/hostStrings.h"
-#include "source/qzoxkai/oxkTaskRegistration.h"
-#include "source/qzoxkai/tOXKAbortRegistrar.h"
+#include "source/qzoxkai/tasks/oxkTaskRegistration.h"
+#include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
 #include "taskTestSupport.h"
 
 namespace nQZOXKAI100 {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "source/qzoxkai/tTaskMutexLock.h"
+#include "source/qzoxkai/frame/tTaskMutexLock.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <qzvyx/qzvyx.h>
 
 #include "source/qzoxkai/currentGen/tAttributeFilterMap.h"
-#include "source/qzoxkai/oxkstringPackNames.h"
+#include "source/qzoxkai/text/oxkstringPackNames.h"
 #include "utilities/statusRecord.h"
 #include "version.h"
 

@@ -5,7 +5,7 @@
 #include <qzvyx/errorReporting.h>
 
 #include "hostbinding/hostStrings.h"
-#include "source/qzoxkai/tStatusWatcher.h"
+#include "source/qzoxkai/frame/tStatusWatcher.h"
 #include "utilities/codePage.h"
 #include "utilities/statusRecord.h"
 

@@ -1,0 +1,281 @@
+// The frame's helpers and the channel-creation exports of shapes of their
+// own: the digital ones, which choose their framework call by the line
+// grouping, the strain-gage rosette with its two lists of names, and the
+// generic form. The exports of one shape are generated from
+// codegen/channelCreation.tsv.
+#include "source/qzoxkai/channels/oxkcreateChannel.h"
+
+#include <qzmdbg/tPropertyReportables.h>
+#include <qzmdbg/tStatus2Description.h>
+#include <qzoxkai_nr_mbcs.h>
+
+#include "hostbinding/hostArrays.h"
+#include "source/qzoxkai/text/oxkstringPack.h"
+#include "utilities/tracing.h"
+
+namespace nQZOXKAI100 {
+
+using nQZMSAI100::tTask;
+using nQZMSAI100::tVector;
+using nQZMSAI100::tWideString;
+
+tWideString creationString(LStrHandle handle, tStatus2& status) {
+  tCaseInsensitiveWString converted;
+  hostStringToWideString(handle, converted, status);
+  return tWideString(converted.data(), converted.size());
+}
+
+tWideString trimmedCreationString(LStrHandle handle, tStatus2& status) {
+  tCaseInsensitiveWString converted;
+  hostStringToWideString(handle, converted, status);
+  if (status.isNotFatal() && !converted.empty()) trimWideStringWithStatus(converted, status);
+  return tWideString(converted.data(), converted.size());
+}
+
+std::vector<double> creationReals(UHandle array, tStatus2& status) {
+  std::vector<double> values;
+  hostF64ArrayToVector(array, values, status);
+  return values;
+}
+
+uint32_t remapAttributeEnumValue(uint32_t channelType, tStatusRecord& record) {
+  switch (channelType) {
+    case nQZVYXA100::kChannelTypeAI: return nQZMSAI100::kAttributeAIMeasurementType;
+    case nQZVYXA100::kChannelTypeAO: return nQZMSAI100::kAttributeAOOutputType;
+    case nQZVYXA100::kChannelTypeCI: return 0x18A0;
+    case nQZVYXA100::kChannelTypeCO: return 0x18B5;
+    case nQZVYXA100::kChannelTypeDI:
+    case nQZVYXA100::kChannelTypeDO: return 0;
+    case nQZVYXA100::kChannelTypePower: return 0x303D;
+    default:
+      setStatusRecordCode(record, kErrorChannelTypeUnknown, kComponent, kUtilitiesSource, __LINE__);
+      return 0;
+  }
+}
+
+uint32_t remapAttributeEnumValueWithStatus(uint32_t channelType, tStatus2& status) {
+  if (status.isFatal()) return 0;
+  uint32_t attribute = 0;
+  {
+    tStatusBridge bridge(status);
+    attribute = remapAttributeEnumValue(channelType, bridge);
+  }
+  if (status.getCode() != kErrorChannelTypeUnknown) return attribute;
+  // The status names the channel type that has no usage-type attribute.
+  tStatus2 local;
+  auto* description = new (std::nothrow) nQZMDBG100::tStatus2Description(local);
+  if (description) {
+    nQZMDBG100::tEnumPropertyReportable value(nQZMSAI100::kAttributeChannelType, int32_t(channelType), local);
+    description->addReportItem(nQZMDBG100::kReportKeyPropertyID, value, local);
+  }
+  if (!description || local.isFatal()) {
+    delete description;
+    return attribute;
+  }
+  tStatus2 described;
+  described.setCode(kErrorChannelTypeUnknown, kComponent, kUtilitiesSource, __LINE__, description);
+  status = described;
+  return attribute;
+}
+
+const char* lineGroupingWord(int32_t lineGrouping) {
+  switch (lineGrouping) {
+    case nQZVYXA100::kLineGroupingPerLine: return "SingleLinePerChannel";
+    case nQZVYXA100::kLineGroupingForAll: return "MultipleLinesPerChannel";
+    default: return "";
+  }
+}
+
+namespace detail {
+
+void traceTaskName(tTraceDescriptors& params, const tTask* task) {
+  tNarrowString name;
+  getTaskNameForTrace(task, name);
+  params.text("taskName", name.c_str(), static_cast<int32_t>(name.size()));
+}
+
+void writeChannelNames(tTask* task, const tVector<tWideString>& list, LStrHandle channelNamesOut,
+                       uint32_t listLine, tStatus2& status) {
+  tStatus2 names;
+  if (list.allocationFailed())
+    names.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, listLine);
+  tWideString text;
+  nQZMSAI100::cpListToStringW(list, text, names);
+  if (names.isFatal()) {
+    // The names cannot be told: the caller gets none rather than some.
+    if (channelNamesOut) resizeHostString(channelNamesOut, 0);
+  } else {
+    nQZMSAI100::getChannelListCache(task).initializeChannelString(text, names);
+    // A null handle receives nothing: a new handle would never reach the caller.
+    if (channelNamesOut && names.isNotFatal()) wideStringToHostString(text, channelNamesOut, names);
+  }
+  if (nQZMDBG100::statusMayReplace(status.getCode(), names.getCode())) status = names;
+}
+
+}  // namespace detail
+
+namespace {
+
+using tDigitalCreator = void (*)(tTask*, const tWideString&, const tWideString&, tVector<tWideString>&, tStatus2&);
+
+int32_t createDigitalChannels(const char* tracedName, uint32_t listLine, tDigitalCreator perLine,
+                              tDigitalCreator forAll, uint32_t* hostContext, RefnumCookie refnum, LStrHandle lines,
+                              LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
+                              LStrHandle& extendedErrorInfo) {
+  return runCreateChannelExport(
+      tracedName, listLine, hostContext, refnum, channelNamesOut, extendedErrorInfo,
+      [&](tTraceDescriptors& params) {
+        params.text("channelNameIn", channelNameIn);
+        params.text("lines", lines);
+        const char* word = lineGroupingWord(lineGrouping);
+        params.text("lineGroupingType", word, static_cast<int32_t>(std::char_traits<char>::length(word)));
+      },
+      [&](tTask* task, tVector<tWideString>& list, tStatus2& status) {
+        tWideString lineList = creationString(lines, status);
+        tWideString name = creationString(channelNameIn, status);
+        (lineGrouping == nQZVYXA100::kLineGroupingPerLine ? perLine : forAll)(task, lineList, name, list, status);
+      });
+}
+
+}  // namespace
+
+}  // namespace nQZOXKAI100
+
+using namespace nQZOXKAI100;
+
+QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
+                                    LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
+                                    LStrHandle extendedErrorInfo) {
+  return createDigitalChannels("VyrCreateDIChan", 5951, nQZMSAI100::MAPICreateDILineChan,
+                               nQZMSAI100::MAPICreateDIPortChan, hostContext, task, lines, channelNameIn, lineGrouping,
+                               channelNamesOut, extendedErrorInfo);
+}
+
+QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
+                                    LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
+                                    LStrHandle extendedErrorInfo) {
+  return createDigitalChannels("VyrCreateDOChan", 6036, nQZMSAI100::MAPICreateDOLineChan,
+                               nQZMSAI100::MAPICreateDOPortChan, hostContext, task, lines, channelNameIn, lineGrouping,
+                               channelNamesOut, extendedErrorInfo);
+}
+
+// --- The strain-gage rosette ---
+
+namespace nQZOXKAI100 {
+namespace {
+
+// The gages' names and the calculated channels' names back to the host.
+void writeRosetteNames(tTask* task, const tVector<tWideString>& raw, const tVector<tWideString>& calculated,
+                       LStrHandle rawOut, LStrHandle calculatedOut, tStatus2& status) {
+  tStatus2 names;
+  constexpr uint32_t kRawListLine = 1649;
+  if (raw.allocationFailed())
+    names.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, kRawListLine);
+  tWideString rawText, calculatedText;
+  nQZMSAI100::cpListToStringW(raw, rawText, names);
+  nQZMSAI100::cpListToStringW(calculated, calculatedText, names);
+  if (names.isNotFatal()) {
+    nQZMSAI100::getChannelListCache(task).initializeChannelString(rawText, names);
+    // A null handle receives nothing: a new handle would never reach the caller.
+    if (rawOut && names.isNotFatal()) wideStringToHostString(rawText, rawOut, names);
+    if (calculatedOut && names.isNotFatal()) wideStringToHostString(calculatedText, calculatedOut, names);
+  }
+  if (names.isFatal()) {
+    // Names that cannot all be told: the caller gets none rather than some.
+    if (rawOut) resizeHostString(rawOut, 0);
+    if (calculatedOut) resizeHostString(calculatedOut, 0);
+  }
+  if (nQZMDBG100::statusMayReplace(status.getCode(), names.getCode())) status = names;
+}
+
+}  // namespace
+
+}  // namespace nQZOXKAI100
+
+QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
+    uint32_t* hostContext, RefnumCookie task, LStrHandle physicalChannel, LStrHandle channelNameIn, double minVal,
+    double maxVal, int32_t rosetteType, double gageOrientation, UHandle rosetteMeasurementTypes, int32_t strainConfig,
+    double leadWireResist, int32_t excitSource, double excitValue, double gageFactor, double nominalGageResist,
+    double poissonRatio, LStrHandle rawStrainChannelsOut, LStrHandle calculatedRosetteChannelsOut,
+    LStrHandle extendedErrorInfo) {
+  using namespace nQZOXKAI100;
+  return runCreateChannelFrame(
+      "VyrCreateAIRosetteStrainGageChan", hostContext, task, extendedErrorInfo,
+      [&](tTraceDescriptors& params) {
+        params.text("channelNameIn", channelNameIn);
+        params.text("physicalChannelName", physicalChannel);
+        params.scalar("minVal", minVal, kTraceF64);
+        params.scalar("maxVal", maxVal, kTraceF64);
+        params.enumeration("rosetteType", nQZMSAI100::kAttributeRosetteType, rosetteType);
+        params.scalar("gageOrientation", gageOrientation, kTraceF64);
+        params.numericArray("rosetteMeasurementTypes", rosetteMeasurementTypes, 1, 4, kTraceI32Array);
+        params.enumeration("strainConfig", nQZMSAI100::kAttributeStrainGageConfiguration, strainConfig);
+        params.scalar("leadWireResist", leadWireResist, kTraceF64);
+        params.enumeration("excitSource", nQZMSAI100::kAttributeExcitationSource, excitSource);
+        params.scalar("excitValue", excitValue, kTraceF64);
+        params.scalar("gageFactor", gageFactor, kTraceF64);
+        params.scalar("nominalGageResist", nominalGageResist, kTraceF64);
+        params.scalar("poissonRatio", poissonRatio, kTraceF64);
+      },
+      [&](tTask* t, tStatus2& status) {
+        tWideString physical = creationString(physicalChannel, status);
+        tWideString name = creationString(channelNameIn, status);
+        std::vector<uint32_t> types;
+        hostU32ArrayToVector(rosetteMeasurementTypes, types, status);
+        std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> measurementTypes;
+        for (uint32_t type : types)
+          measurementTypes.push_back(nQZVYXA100::tStrainGageRosetteMeasurementType(int32_t(type)));
+        tVector<tWideString>& raw = nQZMSAI100::getChannelListCache(t).getChannelListForInitialization();
+        tVector<tWideString> calculated;
+        tLocalizedStringResourceCallback callback;
+        nQZMSAI100::MAPICreateAIRosetteStrainGageChan(
+            t, physical, name, minVal, maxVal, nQZVYXA100::tStrainGageRosetteType(rosetteType), gageOrientation,
+            measurementTypes, nQZVYXA100::tStrainGageBridgeType(strainConfig), leadWireResist,
+            nQZVYXA100::tExcitationSource(excitSource), excitValue, gageFactor, nominalGageResist, poissonRatio,
+            callback, raw, calculated, status);
+        writeRosetteNames(t, raw, calculated, rawStrainChannelsOut, calculatedRosetteChannelsOut, status);
+      },
+      [&](tTraceDescriptors& results) {
+        results.text("rawStrainChannelsOut", rawStrainChannelsOut);
+        results.text("calculatedRosetteChannelsOut", calculatedRosetteChannelsOut);
+      });
+}
+
+// --- Channels of any kind ---
+
+QZOXKAI_API int32_t VyrCreateChannel140(uint32_t* hostContext, RefnumCookie task, LStrHandle channelNameIn,
+                                        LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
+                                        uint32_t lineGroupingType, LStrHandle customScale, LStrHandle channelNamesOut,
+                                        LStrHandle extendedErrorInfo) {
+  using namespace nQZOXKAI100;
+  return runCreateChannelExport(
+      "VyrCreateChannel140", __LINE__, hostContext, task, channelNamesOut, extendedErrorInfo,
+      [&](tTraceDescriptors& params) {
+        params.text("channelNameIn", channelNameIn);
+        params.text("physicalChannelName", physicalChannelName);
+        // The usage type is labelled by the attribute its channel type
+        // selects; what the look-up reports stays out of the call.
+        tStatus2 scratch;
+        uint32_t usageAttribute = remapAttributeEnumValueWithStatus(channelType, scratch);
+        if (usageAttribute != 0) params.enumeration("usageType", usageAttribute, usageType);
+        params.enumeration("channelType", nQZMSAI100::kAttributeChannelType, int32_t(channelType));
+        const char* word = lineGroupingWord(int32_t(lineGroupingType));
+        params.text("lineGroupingType", word, static_cast<int32_t>(std::char_traits<char>::length(word)));
+        params.text("customScale", customScale);
+      },
+      [&](tTask* t, tVector<tWideString>& list, tStatus2& status) {
+        tWideString name = creationString(channelNameIn, status);
+        tWideString physical = creationString(physicalChannelName, status);
+        tWideString scale = trimmedCreationString(customScale, status);
+        nQZMSAI100::MAPICreateChannel(t, name, physical, usageType, nQZVYXA100::tChannelType(channelType),
+                                      nQZVYXA100::tLineGrouping(lineGroupingType), scale, list, status);
+      });
+}
+
+QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn, LStrHandle physicalChannelName,
+                                     int32_t usageType, uint32_t channelType, uint32_t lineGroupingType,
+                                     LStrHandle customScale, LStrHandle channelNamesOut,
+                                     LStrHandle extendedErrorInfo) {
+  return VyrCreateChannel140(nullptr, task, channelNameIn, physicalChannelName, usageType, channelType,
+                             lineGroupingType, customScale, channelNamesOut, extendedErrorInfo);
+}

@@ -1,0 +1,132 @@
+// The frame of the channel-creation exports. Each export:
+//   1. traces its call: "taskName" (the task looked up, or created on the
+//      fly, from the refnum), then its own parameters;
+//   2. looks the task up again (the one the trace made, if any);
+//   3. takes the task's lock; when that fails, nothing is converted,
+//      nothing created and the output names stay as the caller passed them;
+//   4. converts its host strings and has the framework create the channels
+//      into the task's channel-list cache;
+//   5. writes the names the framework left in the list into channelNamesOut
+//      as one channel-list text, whatever the creation reported (the empty
+//      string when the names cannot be joined; nothing for a null handle);
+//   6. traces the names, the error text and the status under the lock,
+//      releases it and writes the error text for the caller.
+// The export supplies its traced parameters and its creation call; the
+// creation's own arguments are converted by the helpers below.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include <oxkrt/hostTypes.h>
+#include <qzvyx/channelApi.h>
+
+#include "hostbinding/hostStrings.h"
+#include "source/qzoxkai/tasks/oxkTaskRegistration.h"
+#include "source/qzoxkai/frame/oxkframe.h"
+#include "utilities/narrowString.h"
+
+namespace nQZOXKAI100 {
+
+inline constexpr const char* kCreateChannelSource = "source\\qzoxkai\\oxkcreateChannel";
+inline constexpr const char* kUtilitiesSource = "nUtilities";
+// A channel type of no usage-type attribute.
+inline constexpr int32_t kErrorChannelTypeUnknown = -200077;
+
+// A host string as the framework takes it: one trailing NUL left out; a
+// null handle, a null block or an empty string give the empty text.
+// Nothing when the status holds an error.
+nQZMSAI100::tWideString creationString(LStrHandle handle, tStatus2& status);
+// The same, with white space (space, tab, CR, LF, form feed, vertical tab)
+// trimmed at both ends: for custom scale names and other single names.
+nQZMSAI100::tWideString trimmedCreationString(LStrHandle handle, tStatus2& status);
+
+// A host array of doubles as a vector: a null handle or block gives the
+// empty vector. Nothing when the status holds an error.
+std::vector<double> creationReals(UHandle array, tStatus2& status);
+
+// The attribute that labels a generic creation's usage type for a channel
+// type: 0 for the digital types, and 0 with -200077 (source nUtilities) for
+// a type outside the known ones. The status form does nothing once the
+// status holds an error, and describes -200077 with the channel type
+// (report key 43, attribute 0x187F).
+uint32_t remapAttributeEnumValue(uint32_t channelType, tStatusRecord& record);
+uint32_t remapAttributeEnumValueWithStatus(uint32_t channelType, tStatus2& status);
+
+// The word of a digital line grouping in the trace ("" for another value).
+const char* lineGroupingWord(int32_t lineGrouping);
+
+namespace detail {
+
+void traceTaskName(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
+// Step 5 of the frame. A list whose own allocation failed gives -50352 at
+// the export's `listLine`.
+void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
+                       LStrHandle channelNamesOut, uint32_t listLine, tStatus2& status);
+
+}  // namespace detail
+
+// The frame itself: `traceParams(params)` traces the export's parameters
+// after "taskName"; `body(task, status)` runs under the task's lock when it
+// was taken (the conversions, the creation and the names written back);
+// `traceResults(results)` traces the outputs before the error text.
+template <class TraceParams, class Body, class TraceResults>
+int32_t runCreateChannelFrame(const char* tracedName, uint32_t* hostContext, RefnumCookie refnum,
+                              LStrHandle& extendedErrorInfo, TraceParams&& traceParams, Body&& body,
+                              TraceResults&& traceResults) {
+  tTraceCall trace(tracedName);
+  if (trace.on()) {
+    detail::traceTaskName(trace.params, getOrAutoCreateTask(hostContext, refnum));
+    traceParams(trace.params);
+    trace.endParams();
+  }
+  nQZMSAI100::tTask* task = getOrAutoCreateTask(hostContext, refnum);
+  tStatus2 status;
+  LStrHandle tracedErrorText = nullptr;
+  {
+    tStatusWatcher watcher(status, task, nullptr, &extendedErrorInfo);
+    {
+      tTaskMutexLock lock(task, status);
+      // A framework that gives no lock for a task must still stop the call here.
+      if (status.isNotFatal() && !lock.holds())
+        status.setCode(nQZMSAI100::kErrorInvalidTask, kComponent, kCreateChannelSource, __LINE__);
+      if (status.isNotFatal()) {
+        try {
+          body(task, status);
+        } catch (const std::bad_alloc&) {
+          status.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
+        }
+      }
+      detail::traceReturns(trace, status, task, traceResults, kTracedErrorTextName, tracedErrorText,
+                           status.isFatal());
+    }
+  }
+  detail::disposeTracedErrorText(tracedErrorText);
+  return status.getCode();
+}
+
+// The frame of the exports with one list of names: `create(task, list,
+// status)` converts the strings and makes the framework call into the task
+// cache's list, whose names then go into channelNamesOut. `listLine` is the
+// export's source line of a list that failed to grow.
+template <class TraceParams, class Create>
+int32_t runCreateChannelExport(const char* tracedName, uint32_t listLine, uint32_t* hostContext, RefnumCookie refnum,
+                               LStrHandle channelNamesOut, LStrHandle& extendedErrorInfo, TraceParams&& traceParams,
+                               Create&& create) {
+  return runCreateChannelFrame(
+      tracedName, hostContext, refnum, extendedErrorInfo, traceParams,
+      [&](nQZMSAI100::tTask* task, tStatus2& status) {
+        nQZMSAI100::tVector<nQZMSAI100::tWideString>& list =
+            nQZMSAI100::getChannelListCache(task).getChannelListForInitialization();
+        try {
+          create(task, list, status);
+        } catch (const std::bad_alloc&) {
+          status.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
+        }
+        detail::writeChannelNames(task, list, channelNamesOut, listLine, status);
+      },
+      [&](tTraceDescriptors& results) { results.text("channelNamesOut", channelNamesOut); });
+}
+
+}  // namespace nQZOXKAI100

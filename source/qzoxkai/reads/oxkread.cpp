@@ -1,0 +1,226 @@
+// The read frame's operations, the array cores and the scalar read. The
+// exports that differ only in their element, layout and format are
+// generated from codegen/readExports.tsv.
+#include "source/qzoxkai/reads/oxkread.h"
+
+#include <algorithm>
+#include <new>
+
+#include <qzmdbg/tIntrinsicTypeReportable.h>
+#include <qzmdbg/tStatus2Description.h>
+#include <qzvyx/timingAttributes.h>
+
+#include "hostbinding/hostStrings.h"
+#include "source/qzoxkai/attributes/oxkattributeProtocol.h"
+#include "source/qzoxkai/text/oxkstatusDescription.h"
+
+namespace nQZOXKAI100 {
+
+using nQZMSRL100::tInterleavedInputScalingStrategy;
+using nQZMSRL100::tNoninterleavedInputScalingStrategy;
+
+iTaskReader* getTaskReader(tTask* task, tStatus2& status) {
+  iTaskReader* reader = task ? task->getReader() : nullptr;
+  if (!reader) status.setCode(kErrorNoReader, kComponent, kTaskSource, 33);
+  return reader;
+}
+
+void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status) {
+  if (status.isFatal()) return;
+  if (samples == -1) {
+    samples = int64_t(nQZMSAI100::MAPICalculateNumberOfSamplesToRead(task, status));
+    return;
+  }
+  if (samples >= 0) return;
+  // The refused count goes into the description as report item 48.
+  tStatus2 local;
+  auto* description = new (std::nothrow) nQZMDBG100::tStatus2Description(local);
+  if (!description) {
+    local.setCode(kErrorHostMemory, kComponent, kOxkreadSource, __LINE__);
+  } else {
+    const int64_t refused = samples;
+    nQZMDBG100::tIntrinsicTypeReportable<int64_t> count(refused, local);
+    description->addReportItem(nQZMDBG100::kReportKeyRequestedCount, count, local);
+  }
+  if (local.isNotFatal()) {
+    status.setCode(kErrorSampleCountBelowAll, kComponent, kReadSource, 160, description);
+    return;
+  }
+  delete description;
+  status = local;
+}
+
+void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
+                             tStatus2& status) {
+  if (status.isFatal() || timeout == cachedTimeout) return;
+  iAttribute* attribute = reader.getAttribute(nQZMSAI100::kAttributeReadTimeout, status);
+  if (status.isFatal()) return;
+  if (!attribute) {
+    setStatusWithPropertyID(nQZMSAI100::kAttributeReadTimeout, kErrorNoReadTimeout, kReadSource, 51, status);
+    return;
+  }
+  tF64Attribute* typed = castToAttributeF64(attribute, status);
+  if (!typed) return;
+  // An attribute that commits at once is committed (and rolled back when the
+  // commit fails); either way a change that counts marks the task's
+  // attributes for a new verification.
+  const uint32_t changed = typed->committalStrategy ? setAttributeF64Committed(*typed, 1, timeout, status)
+                                                    : setAttributeValueF64(*typed, 1, timeout, status);
+  if (changed && status.isNotFatal()) nQZMSAI100::setAttributeStateNotVerified(*task, status);
+  if (status.isNotFatal()) cachedTimeout = timeout;
+}
+
+void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t elements, uint32_t line,
+                     tStatus2& status) {
+  if (status.isFatal()) return;
+  if (!array) {
+    status.setCode(kErrorNullHostArray, kComponent, kOxkreadSource, line);
+    return;
+  }
+  UHandle handle = array;
+  if (elements > uint64_t(kMaxReadCount) || NumericArrayResize(hostType, rank, &handle, size_t(elements)) != 0)
+    status.setCode(kErrorHostMemory, kComponent, kOxkreadSource, line);
+}
+
+namespace detail {
+
+template <class T>
+void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* task, int32_t numSampsPerChan,
+                     double timeout, UHandle data, tStatus2& status) {
+  iTaskReader* reader = getTaskReader(task, status);
+  const bool oneChannel = form.shape == tReadShape::kOneChanNSamp;
+  uint32_t channels = 0;
+  if (!oneChannel && status.isNotFatal() && (sampleClass == kSampleClassAnalog || sampleClass == kSampleClassCounter))
+    channels = reader->getNumberOfChannels(sampleClass, status);
+  int64_t samples = 1;
+  if (form.counted()) {
+    samples = numSampsPerChan;
+    if (status.isNotFatal()) resolveSamplesPerChannel(task, samples, status);
+    samples = std::min(samples, kMaxReadCount);
+  }
+  uint64_t delivered = 0;
+  if (status.isNotFatal()) {
+    const uint64_t elements = form.shape == tReadShape::kNChanNSamp ? uint64_t(channels) * uint64_t(samples)
+                              : oneChannel                         ? uint64_t(samples)
+                                                                   : uint64_t(channels);
+    resizeHostArray(form.hostType, form.rank(), data, elements, form.resizeLine, status);
+    if (status.isNotFatal()) {
+      tOXKAbortRegistrar registrar;
+      if (form.counted()) registrar.registerIfMultiSample(task, uint32_t(samples), status);
+      setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
+      T* destination = hostArrayElements<T>(data, form.rank());
+      // Both layouts coincide for one sample or one channel.
+      if (form.shape == tReadShape::kNChanNSamp && samples != 1 && channels != 1) {
+        tNoninterleavedInputScalingStrategy<T> strategy(form.format);
+        strategy.destination = destination;
+        reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
+      } else {
+        tInterleavedInputScalingStrategy<T> strategy(form.format);
+        strategy.destination = destination;
+        if (oneChannel) strategy.channelCount = 1;
+        reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
+      }
+    }
+  }
+  // The delivered count, which the reader keeps within the request.
+  if (form.counted() && delivered > 0xFFFFFFFFu && status.isNotFatal())
+    setBareStatusCode(status, kErrorCountBeyondHost);
+  const int32_t count = int32_t(uint32_t(delivered));
+  switch (form.shape) {
+    case tReadShape::kNChanNSamp:
+      setHostArrayDimensions(data, 2, delivered ? int32_t(channels) : 0, delivered ? count : 0);
+      break;
+    case tReadShape::kOneChanNSamp: setHostArrayDimensions(data, 1, count); break;
+    case tReadShape::kNChan1Samp: setHostArrayDimensions(data, 1, delivered ? int32_t(channels) : 0); break;
+    case tReadShape::kScalar: break;
+  }
+}
+
+template void readArrayLocked<int16_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
+template void readArrayLocked<int32_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
+template void readArrayLocked<uint32_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
+template void readArrayLocked<double>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
+
+void traceReadParams(tTraceCall& trace, const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan,
+                     double timeout, const int32_t* incomingStatus) {
+  if (!trace.on()) return;
+  trace.taskName(task);
+  if (form.counted()) trace.params.scalar("numSamples", numSampsPerChan, kTraceI32);
+  trace.params.scalar("timeout", timeout, kTraceF64);
+  if (incomingStatus) trace.params.scalar("incomingStatus", *incomingStatus, kTraceI32);
+  trace.endParams();
+}
+
+void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width) {
+  results.numericArray("data", data, form.rank(), width, form.traceType);
+}
+
+bool lockHeld(const tTaskMutexLock& lock, tStatus2& status) {
+  if (status.isNotFatal() && !lock.holds())
+    status.setCode(nQZMSAI100::kErrorInvalidTask, kComponent, kOxkreadSource, __LINE__);
+  return status.isNotFatal();
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr tArrayReadForm kCore2DU32{nullptr, tReadShape::kNChanNSamp, kHostTypeI32, tScaledDataFormat(7), 401,
+                                    kTraceU32Array};
+constexpr tArrayReadForm kCore2DF64{nullptr, tReadShape::kNChanNSamp, kHostTypeF64, tScaledDataFormat(2), 1178,
+                                    kTraceF64Array};
+constexpr tArrayReadForm kCoreNChan1SampF64{nullptr, tReadShape::kNChan1Samp, kHostTypeF64, tScaledDataFormat(2),
+                                            1095, kTraceF64Array};
+
+}  // namespace
+
+int32_t readCore2DU32(tTask* task, int32_t numSampsPerChan, double timeout, uint32_t sampleClass, UHandle data,
+                      LStrHandle extendedErrorInfo) {
+  return detail::readArrayCore<uint32_t>(kCore2DU32, sampleClass, task, numSampsPerChan, timeout, data,
+                                         extendedErrorInfo);
+}
+
+int32_t readCore2DF64(tTask* task, int32_t numSampsPerChan, double timeout, uint32_t sampleClass, UHandle data,
+                      LStrHandle extendedErrorInfo) {
+  return detail::readArrayCore<double>(kCore2DF64, sampleClass, task, numSampsPerChan, timeout, data,
+                                       extendedErrorInfo);
+}
+
+int32_t readCoreNChan1SampF64(tTask* task, double timeout, uint32_t sampleClass, UHandle data,
+                              LStrHandle extendedErrorInfo) {
+  return detail::readArrayCore<double>(kCoreNChan1SampF64, sampleClass, task, 1, timeout, data, extendedErrorInfo);
+}
+
+int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout, double* value,
+                            LStrHandle extendedErrorInfo) {
+  tTraceCall trace(form.tracedName);
+  detail::traceReadParams(trace, form, task, 0, timeout, nullptr);
+  tStatus2 status;
+  LStrHandle tracedErrorText = nullptr;
+  {
+    tTaskMutexLock lock(task, status);
+    if (detail::lockHeld(lock, status)) {
+      iTaskReader* reader = getTaskReader(task, status);
+      // The reader would write through the caller's address.
+      if (status.isNotFatal() && !value)
+        status.setCode(nQZMSAI100::kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+      if (status.isNotFatal()) {
+        setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
+        tInterleavedInputScalingStrategy<double> strategy(form.format);
+        strategy.destination = value;
+        strategy.channelCount = 1;
+        uint64_t delivered = 0;
+        reader->read(kSampleClassAnalog, 1, &strategy, &delivered, nullptr, status);
+      }
+    }
+    auto results = [&](tTraceDescriptors& r) {
+      if (value) r.scalar("*data", *value, kTraceF64);
+    };
+    detail::traceReturns(trace, status, task, results, kTracedErrorTextName, tracedErrorText, status.isFatal());
+  }
+  detail::writeErrorText(status, task, extendedErrorInfo);
+  detail::disposeTracedErrorText(tracedErrorText);
+  return status.getCode();
+}
+
+}  // namespace nQZOXKAI100

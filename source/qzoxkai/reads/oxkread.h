@@ -1,0 +1,227 @@
+// The read frame: what every read export runs around one blocking read of
+// the task's reader.
+//
+//   1. trace the call ("taskName", then the export's own parameters);
+//   2. a negative incoming status empties the output and returns 0, with
+//      nothing else done (no lock, no read, no error text);
+//   3. take the task lock (a failure leaves the output untouched);
+//   4. the reader (none: -200092), the channel count of the sample class, the
+//      resolved sample count (-1: all available; then at most 2^31 - 1);
+//   5. size the output once, with the element count checked before anything
+//      is written (2^31 elements or more, or a refused resize: -50352);
+//   6. register the host's abort procedure around a read of 2 or more
+//      samples per channel, and write the read timeout only when it changed;
+//   7. read through an input scaling strategy on the stack that lays the
+//      samples straight into the output; clear the abort registration;
+//   8. set the output's dimensions from what was delivered;
+//   9. release the lock and write the error text of an error.
+//
+// Three arrangements share these steps: an export that runs them all itself
+// (its returns traced under the lock, with an error text made for the
+// trace), and an export that hands steps 3 to 9 to a shared core (returns
+// traced after it, with the caller's error text), and the waveform reads,
+// which lock in the export and run their own body between.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include <oxkrt/hostTypes.h>
+#include <qzvyx/iTaskReader.h>
+
+#include "hostFunctions.h"
+#include "hostbinding/hostStrings.h"
+#include "source/qzoxkai/frame/oxkframe.h"
+#include "source/qzoxkai/reads/tInputScalingStrategy.h"
+#include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
+
+namespace nQZOXKAI100 {
+
+using nQZMSAI100::iTaskReader;
+using nQZMSAI100::tTask;
+using nQZMSRL100::tScaledDataFormat;
+
+// Codes of the read frame.
+inline constexpr int32_t kErrorNoReader = -200092;            // the task has no input channels
+inline constexpr int32_t kErrorSampleCountBelowAll = -200096;  // a sample count below -1
+inline constexpr int32_t kErrorNoReadTimeout = -200452;        // the reader lacks its timeout attribute
+inline constexpr int32_t kErrorCountBeyondHost = -50175;       // a count beyond the host's 32 bits
+
+// The source files the frame's errors name.
+inline constexpr const char* kReadSource = "read";
+inline constexpr const char* kOxkreadSource = "oxkread";
+inline constexpr const char* kTaskSource = "tTask";
+
+using nQZMSAI100::kSampleClassAnalog;
+using nQZMSAI100::kSampleClassCounter;
+using nQZMSAI100::kSampleClassDigital;
+
+// The largest sample count and element count a host array takes.
+inline constexpr int64_t kMaxReadCount = 0x7FFFFFFF;
+
+// --- The frame's shared operations ---
+
+// The task's reader; -200092 (tTask) when it has none. Under the task lock.
+iTaskReader* getTaskReader(tTask* task, tStatus2& status);
+
+// -1 becomes the number of samples available to read; below -1 is -200096
+// with the count as report item 48. Nothing while the status holds an error.
+void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status);
+
+// Writes the reader's timeout attribute when `timeout` differs from the
+// task's cached read timeout (a NaN always differs), marking the task's
+// attributes not verified when the write counted; the cache follows a write
+// that succeeded. Nothing while the status holds an error.
+void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
+                             tStatus2& status);
+
+// --- Host arrays ---
+
+// The elements of a host numeric array of `rank` dimensions: after the i32
+// sizes, at the alignment of the element's largest scalar field (at most 8),
+// so 1-D arrays of 1-, 2- and 4-byte elements and of u32 pairs hold them
+// from byte 4, 1-D arrays of f64 (and f64 pairs) and every 2-D array from
+// byte 8. Null when the handle or its block is null.
+inline uint8_t* hostArrayData(UHandle array, int32_t rank, size_t alignment) {
+  if (!array || !*array) return nullptr;
+  const size_t header = 4 * size_t(rank);
+  const size_t align = alignment < 8 ? alignment : 8;
+  return *array + (header + align - 1) / align * align;
+}
+template <class T>
+T* hostArrayElements(UHandle array, int32_t rank) {
+  return reinterpret_cast<T*>(hostArrayData(array, rank, alignof(T)));
+}
+
+// Writes the dimension sizes when the handle and its block exist.
+inline void setHostArrayDimensions(UHandle array, int32_t rank, int32_t first, int32_t second = 0) {
+  if (!array || !*array) return;
+  int32_t sizes[2] = {first, second};
+  std::memcpy(*array, sizes, 4 * size_t(rank));
+}
+
+// Sizes a host array for `elements` elements: a count of 2^31 or more, or a
+// refusal of the host, is -50352 at `line` of oxkread; a null handle (the
+// array could never reach the caller) is -52002. Nothing is written when it
+// fails. Nothing while the status holds an error.
+void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t elements, uint32_t line,
+                     tStatus2& status);
+
+// --- The array reads ---
+
+enum class tReadShape : uint8_t {
+  kNChanNSamp,    // 2-D [channel][sample]
+  kOneChanNSamp,  // 1-D, one channel
+  kNChan1Samp,    // 1-D, one sample of every channel
+  kScalar,        // the caller's one value
+};
+
+// What distinguishes one array read from another.
+struct tArrayReadForm {
+  const char* tracedName;
+  tReadShape shape;
+  int32_t hostType;  // NumericArrayResize's type code
+  tScaledDataFormat format;
+  uint32_t resizeLine;  // the line of -50352 in oxkread
+  tTraceType traceType;  // of the output's elements
+
+  constexpr int32_t rank() const { return shape == tReadShape::kNChanNSamp ? 2 : 1; }
+  constexpr bool counted() const { return shape == tReadShape::kNChanNSamp || shape == tReadShape::kOneChanNSamp; }
+};
+
+namespace detail {
+
+// The caller's error text: only into a handle the caller holds, since a new
+// one would never reach it.
+inline void writeErrorText(const tStatus2& status, const tTask* task, LStrHandle extendedErrorInfo) {
+  if (status.isFatal() && extendedErrorInfo) reportStatusToHost(status, task, nullptr, &extendedErrorInfo);
+}
+
+// The parameters of a read: "taskName", then "numSamples" for the counted
+// forms, "timeout", and "incomingStatus" when given.
+void traceReadParams(tTraceCall& trace, const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan,
+                     double timeout, const int32_t* incomingStatus);
+// The output's sizes and its first elements of `width` bytes.
+void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width);
+
+// Whether the lock is held; a framework that gives no lock for a task
+// without an error still ends the call here.
+bool lockHeld(const tTaskMutexLock& lock, tStatus2& status);
+
+// Steps 4 to 8 under the task lock, for an array of T.
+template <class T>
+void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* task, int32_t numSampsPerChan,
+                     double timeout, UHandle data, tStatus2& status);
+
+// The locked body and the error text: the core of every array read.
+template <class T>
+int32_t readArrayCore(const tArrayReadForm& form, uint32_t sampleClass, tTask* task, int32_t numSampsPerChan,
+                      double timeout, UHandle data, LStrHandle extendedErrorInfo) {
+  tStatus2 status;
+  {
+    tTaskMutexLock lock(task, status);
+    if (lockHeld(lock, status)) readArrayLocked<T>(form, sampleClass, task, numSampsPerChan, timeout, data, status);
+  }
+  writeErrorText(status, task, extendedErrorInfo);
+  return status.getCode();
+}
+
+}  // namespace detail
+
+// The shared cores: 2-D arrays of u32 and of f64 (format 7 and 2), and one
+// f64 per channel. Each takes the lock, reads and writes the error text.
+int32_t readCore2DU32(tTask* task, int32_t numSampsPerChan, double timeout, uint32_t sampleClass, UHandle data,
+                      LStrHandle extendedErrorInfo);
+int32_t readCore2DF64(tTask* task, int32_t numSampsPerChan, double timeout, uint32_t sampleClass, UHandle data,
+                      LStrHandle extendedErrorInfo);
+int32_t readCoreNChan1SampF64(tTask* task, double timeout, uint32_t sampleClass, UHandle data,
+                              LStrHandle extendedErrorInfo);
+
+// An export that runs the whole frame itself, for sample class 1.
+template <class T>
+int32_t runArrayReadExport(const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
+                           int32_t incomingStatus, UHandle data, LStrHandle extendedErrorInfo) {
+  tTraceCall trace(form.tracedName);
+  detail::traceReadParams(trace, form, task, numSampsPerChan, timeout, &incomingStatus);
+  if (incomingStatus < 0) {
+    setHostArrayDimensions(data, form.rank(), 0, 0);
+    return 0;
+  }
+  tStatus2 status;
+  LStrHandle tracedErrorText = nullptr;
+  {
+    tTaskMutexLock lock(task, status);
+    if (detail::lockHeld(lock, status))
+      detail::readArrayLocked<T>(form, kSampleClassAnalog, task, numSampsPerChan, timeout, data, status);
+    auto results = [&](tTraceDescriptors& r) { detail::traceArrayResult(r, form, data, int32_t(sizeof(T))); };
+    detail::traceReturns(trace, status, task, results, kTracedErrorTextName, tracedErrorText, status.isFatal());
+  }
+  detail::writeErrorText(status, task, extendedErrorInfo);
+  detail::disposeTracedErrorText(tracedErrorText);
+  return status.getCode();
+}
+
+// An export whose body is a shared core; its returns are traced after it.
+template <class T, class Core>
+int32_t runCoreReadExport(const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
+                          int32_t incomingStatus, UHandle data, LStrHandle extendedErrorInfo, Core core) {
+  tTraceCall trace(form.tracedName);
+  detail::traceReadParams(trace, form, task, numSampsPerChan, timeout, &incomingStatus);
+  if (incomingStatus < 0) {
+    setHostArrayDimensions(data, form.rank(), 0, 0);
+    return 0;
+  }
+  const int32_t code = core(task, numSampsPerChan, timeout, data, extendedErrorInfo);
+  if (trace.on()) {
+    detail::traceArrayResult(trace.results, form, data, int32_t(sizeof(T)));
+    trace.results.text("extendedErrorInfo", extendedErrorInfo);
+    trace.functionReturn(code);
+  }
+  return code;
+}
+
+// One sample of one channel into the caller's value.
+int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout, double* value,
+                            LStrHandle extendedErrorInfo);
+
+}  // namespace nQZOXKAI100

@@ -1,0 +1,210 @@
+// Channel settings as attribute objects, and the channel list's side of them.
+#include "channels/channelAttributes.h"
+
+#include <new>
+#include <type_traits>
+
+#include <qzvyx/channelApi.h>
+#include <qzvyx/statusCodes.h>
+
+#include "attributes/attributeValueAccess.h"
+#include "status/frameworkStatus.h"
+
+namespace nQZMSAI100 {
+
+using nQZMEL200::tAttributeWString;
+
+namespace {
+
+constexpr const char* kFile = "channelAttributes";
+
+constexpr tAttributeID kUnitsAttributes[] = {
+    kAttributeAIVoltageUnits,  kAttributeAIVoltageRMSUnits, kAttributeAICurrentUnits, kAttributeAICurrentRMSUnits,
+    kAttributeAITemperatureUnits, kAttributeFrequencyUnits, kAttributeResistanceUnits, kAttributeChargeUnits,
+    kAttributeStrainUnits,     kAttributeBridgeUnits,       kAttributeForceUnits,     kAttributePressureUnits,
+    kAttributeTorqueUnits,     kAttributeLVDTUnits,         kAttributeRVDTUnits,      kAttributeEddyUnits,
+    kAttributeAccelUnits,      kAttributeVelocityUnits,     kAttributeSoundPressureUnits, kAttributeAOVoltageUnits,
+    kAttributeAOCurrentUnits,
+};
+
+int32_t channelTypeOf(tChannelKind kind) {
+  switch (kind) {
+    case kChannelAnalogInput: return nQZVYXA100::kChannelTypeAI;
+    case kChannelAnalogOutput: return nQZVYXA100::kChannelTypeAO;
+    case kChannelDigitalInput: return nQZVYXA100::kChannelTypeDI;
+    case kChannelDigitalOutput: return nQZVYXA100::kChannelTypeDO;
+    case kChannelCounterInput: return nQZVYXA100::kChannelTypeCI;
+    case kChannelCounterOutput: return nQZVYXA100::kChannelTypeCO;
+  }
+  return nQZVYXA100::kChannelTypeAI;
+}
+
+// The attribute's coerced value as T; false when it holds no T.
+template <class T>
+bool readValue(const tAttributeOwner& owner, tAttributeID identifier, T& out) {
+  iAttribute* attribute = owner.getAttribute(identifier);
+  if (!attribute) return false;
+  bool read = false;
+  withTypedAttribute(*attribute, [&](auto& typed) {
+    if constexpr (std::is_same_v<typename std::remove_reference_t<decltype(typed)>::value_type, T>) {
+      out = typed.coercedValue;
+      read = true;
+    }
+  });
+  return read;
+}
+
+bool readText(const tAttributeOwner& owner, tAttributeID identifier, tWideString& out) {
+  tAttributeWString text;
+  if (!readValue(owner, identifier, text) || text.allocationFailed()) return false;
+  try {
+    out.assign(text.view());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+tChannelSetting enumSetting(tAttributeID identifier, int32_t value) { return {identifier, tValue(value)}; }
+tChannelSetting realSetting(tAttributeID identifier, double value) { return {identifier, tValue(value)}; }
+tChannelSetting flagSetting(tAttributeID identifier, uint32_t value) {
+  return {identifier, tValue(value, tAttributeValueType::kBool)};
+}
+tChannelSetting textSetting(tAttributeID identifier, const tWideString& text) {
+  return {identifier, tValue(tAttributeWString(text))};
+}
+tChannelSetting realsSetting(tAttributeID identifier, const std::vector<double>& values) {
+  tF64Vector vector;
+  for (double v : values) vector.push_back(v);
+  return {identifier, tValue(vector)};
+}
+tChannelSetting integersSetting(tAttributeID identifier, const std::vector<int32_t>& values) {
+  tI32Vector vector;
+  for (int32_t v : values) vector.push_back(v);
+  return {identifier, tValue(vector)};
+}
+
+bool isUnitsAttribute(tAttributeID identifier) {
+  for (tAttributeID units : kUnitsAttributes)
+    if (units == identifier) return true;
+  return false;
+}
+
+tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID unitsAttribute) {
+  tChannelSettings settings{textSetting(kAttributePhysicalChannel, channel.physicalChannel),
+                            textSetting(kAttributeChannelName, channel.name),
+                            enumSetting(kAttributeChannelType, channelTypeOf(channel.kind))};
+  struct tAnalog {
+    tAttributeID minimum, maximum, terminal, scale, units;
+  };
+  static constexpr tAnalog kInput{kAttributeAIMinimum, kAttributeAIMaximum, kAttributeAITerminalConfiguration,
+                                  kAttributeCustomScaleName, kAttributeAIVoltageUnits};
+  static constexpr tAnalog kOutput{kAttributeAOMinimum, kAttributeAOMaximum, kAttributeAOTerminalConfiguration,
+                                   kAttributeAOCustomScaleName, kAttributeAOVoltageUnits};
+  if (channel.kind == kChannelAnalogInput || channel.kind == kChannelAnalogOutput) {
+    const tAnalog& a = channel.kind == kChannelAnalogInput ? kInput : kOutput;
+    settings.push_back(realSetting(a.minimum, channel.minimum));
+    settings.push_back(realSetting(a.maximum, channel.maximum));
+    settings.push_back(enumSetting(a.terminal, channel.terminalConfiguration));
+    settings.push_back(textSetting(a.scale, channel.customScale));
+    settings.push_back(enumSetting(unitsAttribute ? unitsAttribute : a.units,
+                                   channel.units ? channel.units : nQZVYXA100::kVoltageUnitsVolts));
+  }
+  return settings;
+}
+
+void setAttributeValue(iAttribute& attribute, const tValue& value, tStatus2& status) {
+  if (status.isFatal()) return;
+  bool typeMatches = false;
+  bool known = withTypedAttribute(attribute, [&](auto& typed) {
+    using T = typename std::remove_reference_t<decltype(typed)>::value_type;
+    const T* given = value.get<T>();
+    if (!given) return;
+    typeMatches = true;
+    nQZMEL200::copyAttributeValue(typed.desiredValue, *given);
+    nQZMEL200::copyAttributeValue(typed.coercedValue, *given);
+    if (nQZMEL200::attributeValueAllocationFailed(typed.desiredValue) ||
+        nQZMEL200::attributeValueAllocationFailed(typed.coercedValue))
+      return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    typed.state = nQZMEL200::kAttributeStateSet;
+    typed.flag = 1;  // the creation checked it
+  });
+  if (!known || !typeMatches) setError(status, -89000, kFile, __LINE__);
+}
+
+std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, const tChannelSettings& settings,
+                                                       tStatus2& status) {
+  if (status.isFatal()) return nullptr;
+  std::shared_ptr<tAttributeOwner> owner;
+  try {
+    owner = std::make_shared<tAttributeOwner>(tAttributeOwnerKind::kChannel, &parent);
+  } catch (const std::bad_alloc&) {
+    setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    return nullptr;
+  }
+  for (const tChannelSetting& setting : settings) {
+    const tAttributeCatalogueEntry* entry = findAttributeCatalogueEntry(setting.identifier);
+    if (!entry || entry->owner != tAttributeOwnerKind::kChannel) {
+      setError(status, -89000, kFile, __LINE__);
+      return nullptr;
+    }
+    if (setting.value.allocationFailed()) {
+      setError(status, kErrorOutOfMemory, kFile, __LINE__);
+      return nullptr;
+    }
+    iAttribute* attribute = owner->addAttribute(*entry, status);
+    if (attribute) setAttributeValue(*attribute, setting.value, status);
+    if (status.isFatal()) return nullptr;
+  }
+  return owner;
+}
+
+std::shared_ptr<tAttributeOwner> copyChannelAttributes(const tAttributeOwner& from, tAttributeOwner& parent,
+                                                       tStatus2& status) {
+  tChannelSettings settings;
+  try {
+    for (size_t i = 0; i < from.getAttributeCount() && status.isNotFatal(); ++i) {
+      iAttribute* attribute = from.getAttributeAt(i);
+      tValue value;
+      getAttributeValue(*attribute, value, status);
+      settings.push_back({attribute->getID(status), value});
+    }
+  } catch (const std::bad_alloc&) {
+    setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  }
+  return makeChannelAttributes(parent, settings, status);
+}
+
+void refreshChannelFields(tChannel& channel) {
+  if (!channel.attributes) return;
+  const tAttributeOwner& owner = *channel.attributes;
+  readText(owner, kAttributeChannelName, channel.name);
+  readText(owner, kAttributePhysicalChannel, channel.physicalChannel);
+  const bool output = channel.kind == kChannelAnalogOutput;
+  readValue(owner, output ? kAttributeAOMinimum : kAttributeAIMinimum, channel.minimum);
+  readValue(owner, output ? kAttributeAOMaximum : kAttributeAIMaximum, channel.maximum);
+  readValue(owner, output ? kAttributeAOTerminalConfiguration : kAttributeAITerminalConfiguration,
+            channel.terminalConfiguration);
+  readText(owner, output ? kAttributeAOCustomScaleName : kAttributeCustomScaleName, channel.customScale);
+  for (tAttributeID units : kUnitsAttributes)
+    if (readValue(owner, units, channel.units)) break;
+}
+
+// --- The channel list's side ---
+
+void tChannelList::adoptAttributes(tAttributeOwner& parent, tStatus2& status) {
+  for (tChannel& channel : _channels) {
+    if (status.isFatal()) return;
+    if (channel.attributes && channel.attributes->getParent() == &parent) continue;
+    channel.attributes = channel.attributes ? copyChannelAttributes(*channel.attributes, parent, status)
+                                            : makeChannelAttributes(parent, commonChannelSettings(channel), status);
+  }
+}
+
+void tChannelList::refreshFromAttributes() {
+  for (tChannel& channel : _channels) refreshChannelFields(channel);
+}
+
+}  // namespace nQZMSAI100

@@ -1,0 +1,796 @@
+// The simulated reader: reads the task's input channels as the task's run
+// acquires them, through the caller's scaling strategy.
+#include "reader/reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/statusCodes.h>
+
+#include "support/callLog.h"
+#include "status/frameworkStatus.h"
+#include "tasks/taskRegistry.h"
+
+namespace nQZMSAI100 {
+
+using nQZMSRL100::iScaler;
+using nQZMSRL100::tScalingStrategy;
+
+namespace {
+
+constexpr const char* kFile = "reader";
+constexpr int32_t kErrorMissingObject = -50004;
+constexpr int32_t kErrorWrongType = -89000;
+// Samples per channel handed to the strategy in one scale call.
+constexpr uint64_t kBlockSamples = 4096;
+// Timeouts longer than this (about 31 years) wait without limit.
+constexpr double kLongestTimeout = 1e9;
+
+template <class T>
+nQZMEL200::tAttribute<T>* readerAttribute(tAttributeOwner& owner, uint32_t identifier) {
+  nQZMEL200::iAttribute* attribute = owner.getAttribute(identifier);
+  return attribute ? nQZORB100::orbCast<nQZMEL200::tAttribute<T>>(attribute) : nullptr;
+}
+
+template <class T>
+void put(void* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+// The elements one sample of the channel fills in the format; 0 when the
+// channel cannot give it.
+uint32_t widthIn(const tReadChannel& channel, tScaledDataFormat format) {
+  using F = iScaler;
+  switch (channel.sampleClass) {
+    case kSampleClassAnalog:
+      return format == F::kScaledF64 || format == F::kScaledUnscaledI16 || format == F::kScaledUnscaledI32 ||
+                     format == F::kScaledU32
+                 ? 1
+                 : 0;
+    case kSampleClassDigital:
+      switch (format) {
+        case F::kScaledPortU8: return channel.lines <= 8 ? 1 : 0;
+        case F::kScaledPortU16: return channel.lines <= 16 ? 1 : 0;
+        case F::kScaledPortU32: return channel.lines <= 32 ? 1 : 0;
+        case F::kScaledDigitalLines:
+        case F::kScaledDigitalWaveform: return channel.lines;
+        default: return 0;
+      }
+    case kSampleClassCounter:
+      return format == F::kScaledF64 || format == F::kScaledU32 || format == F::kScaledCounterDutyCycleFrequencyF64 ||
+                     format == F::kScaledCounterHighLowTimesF64 || format == F::kScaledCounterHighLowTicksU32
+                 ? 1
+                 : 0;
+  }
+  return 0;
+}
+
+// Stores value(k) for the samples of a block, one every `stride` bytes.
+template <class V>
+void fill(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, V&& value) {
+  for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) put(at, value(k));
+}
+
+// Analog samples straight from the channel's table of one period: runs of
+// it copied whole where the samples lie side by side.
+template <class T>
+void fillFromTable(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, const tSignal& s,
+                   const std::vector<T>& table) {
+  size_t index = s.index(first);
+  const T* values = table.data();
+  if (stride == sizeof(T)) {
+    while (count) {
+      size_t run = size_t(std::min<uint64_t>(count, s.period - index));
+      std::memcpy(at, values + index, run * sizeof(T));
+      at += run * sizeof(T);
+      count -= run;
+      index = 0;
+    }
+    return;
+  }
+  const size_t mask = s.period - 1;
+  for (uint64_t i = 0; i < count; ++i, at += stride) {
+    put(at, values[index]);
+    index = (index + 1) & mask;
+  }
+}
+
+// Writes `count` samples of the channel, from the run's sample `first`, at
+// `at` and every `stride` bytes after it. A sample of formats 16 to 22 is
+// padded with 0 up to the layout's width.
+void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
+                  tScaledDataFormat format, uint32_t layoutWidth) {
+  using F = iScaler;
+  const tSignal& s = channel.signal;
+  const bool counter = channel.sampleClass == kSampleClassCounter;
+  switch (format) {
+    case F::kScaledF64:
+      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return double(counterCount(k)); });
+      return fillFromTable(at, stride, first, count, s, s.values);
+    case F::kScaledUnscaledI16: return fillFromTable(at, stride, first, count, s, s.codes16);
+    case F::kScaledUnscaledI32: return fillFromTable(at, stride, first, count, s, s.codes32);
+    case F::kScaledU32:
+      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return counterCount(k); });
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint32_t(analogCode32(s, k)); });
+    case F::kScaledPortU8: return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, k)); });
+    case F::kScaledPortU16:
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, k)); });
+    case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, k); });
+    case F::kScaledCounterDutyCycleFrequencyF64:
+      return fill(at, stride, first, count, [](uint64_t k) {
+        return nQZMSRL100::tCounterDutyCycleAndFrequencyF64{counterDutyCycle(k), counterFrequency(k)};
+      });
+    case F::kScaledCounterHighLowTimesF64:
+      return fill(at, stride, first, count, [](uint64_t k) {
+        return nQZMSRL100::tCounterHighAndLowTimesF64{counterHighTime(k), counterLowTime(k)};
+      });
+    case F::kScaledCounterHighLowTicksU32:
+      return fill(at, stride, first, count, [](uint64_t k) {
+        return nQZMSRL100::tCounterHighAndLowTicks<uint32_t>{counterHighTicks(k), counterLowTicks(k)};
+      });
+    case F::kScaledDigitalLines:
+    case F::kScaledDigitalWaveform:
+      for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
+        for (uint32_t line = 0; line < channel.lines; ++line) at[line] = lineState(s, line, k);
+        if (layoutWidth > channel.lines) std::memset(at + channel.lines, 0, layoutWidth - channel.lines);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+// A channel's scaler: writes its samples of the reader's block.
+class tChannelScaler final : public iScaler {
+ public:
+  explicit tChannelScaler(const tReadChannel& channel) : _channel(channel) {}
+  uint32_t getScaledDataWidth(tScaledDataFormat format, tStatus2& status) const override {
+    if (status.isFatal()) return 0;
+    uint32_t width = widthIn(_channel, format);
+    if (!width)
+      tErrorReport().context(_channel.channel.name).number(nQZMDBG100::kReportKeyAttributeValue, uint32_t(format))
+          .raise(status, kErrorReadFormatNotSupported, kFile, __LINE__);
+    return width;
+  }
+  void scale(void* address, uint32_t strideBytes, uint64_t valueA, uint64_t valueB, uint64_t, void* context,
+             tScaledDataFormat format, tStatus2& status) override {
+    if (status.isFatal()) return;
+    const auto* block = static_cast<const tReadBlock*>(context);
+    if (!address || !block || block->magic != kReadBlockMagic || valueA != block->count || valueB != block->first)
+      return setError(status, kErrorMissingObject, kFile, __LINE__);
+    uint32_t width = widthIn(_channel, format);
+    if (!width) return setError(status, kErrorReadFormatNotSupported, kFile, __LINE__);
+    uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
+    writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, format,
+                 std::max(layoutWidth, width));
+  }
+
+ private:
+  const tReadChannel& _channel;
+};
+
+// A digital channel's lines: those it was made with, else its physical
+// channel's (a line, or every line of a port).
+std::vector<tWideString> linesOf(const tChannel& channel) {
+  if (!channel.lines.empty()) return channel.lines;
+  nQZMHWCF100::tPhysicalChannel physical;
+  tStatus2 ignored;
+  nQZMHWCF100::tHardwareConfiguration& hardware = nQZMHWCF100::tHardwareConfiguration::getInstance();
+  hardware.findPhysicalChannel(channel.physicalChannel, physical, ignored);
+  std::vector<tWideString> lines;
+  if (ignored.isFatal()) return lines;
+  if (physical.kind == nQZMHWCF100::kPhysicalLine) lines.push_back(physical.name);
+  if (physical.kind == nQZMHWCF100::kPhysicalPort)
+    for (uint32_t line = 0; line < physical.device->linesPerPort; ++line)
+      lines.push_back(physical.name + u"/line" + numberText(uint64_t(line)));
+  return lines;
+}
+
+bool sameChannels(const std::vector<tChannel>& a, const std::vector<tChannel>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].name != b[i].name || a[i].physicalChannel != b[i].physicalChannel || a[i].kind != b[i].kind ||
+        a[i].minimum != b[i].minimum || a[i].maximum != b[i].maximum || a[i].units != b[i].units ||
+        a[i].lines != b[i].lines)
+      return false;
+  return true;
+}
+
+const char* unitsOf(const tChannel& channel) {
+  switch (channel.kind) {
+    case kChannelAnalogInput:
+      switch (channel.units) {
+        case nQZVYXA100::kCurrentUnitsAmps: return "A";
+        case nQZVYXA100::kTemperatureDegC: return "deg C";
+        case nQZVYXA100::kTemperatureDegF: return "deg F";
+        case nQZVYXA100::kTemperatureKelvins: return "K";
+        case nQZVYXA100::kTemperatureDegR: return "deg R";
+        case nQZVYXA100::kResistanceUnitsOhms: return "Ohms";
+        case nQZVYXA100::kFrequencyUnitsHertz: return "Hz";
+        case nQZVYXA100::kUnitsFromCustomScale: return "";
+        default: return "V";
+      }
+    case kChannelCounterInput: return "Ticks";
+    default: return "";
+  }
+}
+
+// The samples per channel the run has acquired by `now`; every sample of a
+// run on demand is there at once.
+uint64_t acquiredBy(const tTaskModel::tRunView& view, tClock::time_point now) {
+  if (!view.timed) return std::numeric_limits<uint64_t>::max();
+  tClock::time_point until = std::min(now, view.stoppedAt);
+  if (until <= view.startedAt || !(view.rate > 0)) return 0;
+  double count = std::floor(std::chrono::duration<double>(until - view.startedAt).count() * view.rate);
+  uint64_t acquired = count >= 1.8e19 ? std::numeric_limits<uint64_t>::max() : uint64_t(count);
+  return view.finite ? std::min(acquired, view.samples) : acquired;
+}
+
+nQZMSEL200::tSSTimeAbsolute absoluteTime(std::chrono::system_clock::time_point wall, double offsetSeconds) {
+  using namespace std::chrono;
+  int64_t ns = duration_cast<nanoseconds>(wall.time_since_epoch()).count() + int64_t(std::llround(offsetSeconds * 1e9));
+  int64_t seconds = ns / 1000000000;
+  int64_t rest = ns % 1000000000;
+  if (rest < 0) rest += 1000000000, --seconds;
+  nQZMSEL200::tSSTimeAbsolute time;
+  time.seconds = seconds;
+  time.fraction = uint64_t((static_cast<unsigned __int128>(rest) << 64) / 1000000000u);
+  return time;
+}
+
+nQZMSEL200::tSSTimeRelative relativeTime(double seconds) {
+  nQZMSEL200::tSSTimeRelative time;
+  double whole = std::floor(seconds);
+  double fraction = std::ldexp(seconds - whole, 64);
+  time.seconds = int64_t(whole);
+  time.fraction = fraction >= 18446744073709551615.0 ? std::numeric_limits<uint64_t>::max() : uint64_t(fraction);
+  return time;
+}
+
+}  // namespace
+
+nQZMSEL200::tSSTimeAbsolute sampleTimeOf(const tTaskModel::tRunView& view, uint64_t sample) {
+  return absoluteTime(view.startedAtWall, view.rate > 0 ? double(sample + 1) / view.rate : 0.0);
+}
+
+// The channels of one sample class, with the lists the strategies get.
+struct tTaskReader::tClassChannels {
+  std::vector<tReadChannel> channels;
+  std::vector<std::unique_ptr<tChannelScaler>> scalerObjects;
+  nQZPAL100::tVector<nQZMSRL100::tScaler> scalers;  // by channel ID
+  nQZPAL100::tVector<uint32_t> ids;                 // 0, 1, ...
+};
+
+uint32_t tReaderAttributes::commitAttribute(tAttributeBase& attribute, tStatus2& status) {
+  uint32_t result = tAttributeOwner::commitAttribute(attribute, status);
+  if (attribute.identifier == kAttributeReadTimeout) _task.cachedReadTimeout() = std::numeric_limits<double>::quiet_NaN();
+  return result;
+}
+
+tTaskReader* newTaskReader(tTask& task) { return new tTaskReader(task); }
+void deleteTaskReader(tTaskReader* reader) { delete reader; }
+
+tTaskReader::tTaskReader(tTask& task)
+    : _task(task), _attributes(task, &task.model().taskAttributes()), _classes(new tClassChannels[3]) {
+  tStatus2 status;
+  _attributes.createCatalogueAttributes(status);
+  if (status.isFatal()) throw std::bad_alloc();
+}
+
+tTaskReader::~tTaskReader() = default;
+
+// --- Channels ---
+
+void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& status) {
+  if (status.isFatal()) return;
+  // A running task's channels cannot change.
+  if (view.running && view.run == _channelsRun) return;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    std::vector<tChannel> channels = _task.model().configuration().channels.channels();
+    if (!sameChannels(channels, _configured)) {
+      std::unique_ptr<tClassChannels[]> classes(new tClassChannels[3]);
+      for (const tChannel& channel : channels) {
+        tReadChannel read;
+        switch (channel.kind) {
+          case kChannelAnalogInput: read.sampleClass = kSampleClassAnalog; break;
+          case kChannelDigitalInput: read.sampleClass = kSampleClassDigital; break;
+          case kChannelCounterInput: read.sampleClass = kSampleClassCounter; break;
+          default: continue;
+        }
+        read.channel = channel;
+        if (read.sampleClass == kSampleClassDigital) read.channel.lines = linesOf(channel);
+        read.lines = uint32_t(read.channel.lines.size());
+        read.signal = makeSignal(read.channel);
+        read.nameUtf8 = nQZMHWCF100::utf8FromWide(channel.name);
+        read.unitsUtf8 = unitsOf(channel);
+        classes[read.sampleClass - 1].channels.push_back(std::move(read));
+      }
+      for (size_t c = 0; c < 3; ++c) {
+        tClassChannels& cls = classes[c];
+        for (const tReadChannel& read : cls.channels) {
+          cls.scalerObjects.push_back(std::make_unique<tChannelScaler>(read));
+          if (!cls.scalers.push_back(nQZMSRL100::tScaler{cls.scalerObjects.back().get()}) ||
+              !cls.ids.push_back(uint32_t(cls.ids.size())))
+            throw std::bad_alloc();
+        }
+      }
+      _classes = std::move(classes);
+      _configured = std::move(channels);
+    }
+    _channelsRun = view.running ? view.run : UINT64_MAX;
+  });
+}
+
+const tTaskReader::tClassChannels* tTaskReader::classChannels(uint32_t sampleClass, tStatus2& status) {
+  if (status.isFatal()) return nullptr;
+  if (sampleClass < kSampleClassAnalog || sampleClass > kSampleClassCounter) {
+    tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, sampleClass)
+        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+    return nullptr;
+  }
+  refreshChannels(_task.model().runView(), status);
+  return status.isFatal() ? nullptr : &_classes[sampleClass - 1];
+}
+
+nQZMEL200::iAttribute* tTaskReader::getAttribute(uint32_t identifier, tStatus2& status) {
+  if (status.isFatal()) return nullptr;
+  return _attributes.getAttribute(identifier);
+}
+
+uint32_t tTaskReader::getNumberOfChannels(uint32_t sampleClass, tStatus2& status) {
+  tLock lock(_mutex);
+  const tClassChannels* channels = classChannels(sampleClass, status);
+  return channels ? uint32_t(channels->channels.size()) : 0;
+}
+
+uint32_t tTaskReader::getScaledDataWidth(uint32_t sampleClass, uint32_t channelIndex, tScaledDataFormat format,
+                                         tStatus2& status) {
+  tLock lock(_mutex);
+  const tClassChannels* channels = classChannels(sampleClass, status);
+  if (!channels) return 0;
+  if (channelIndex >= channels->channels.size()) {
+    tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, channelIndex)
+        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+    return 0;
+  }
+  return channels->scalerObjects[channelIndex]->getScaledDataWidth(format, status);
+}
+
+uint32_t tTaskReader::getMaxScaledDataWidth(uint32_t sampleClass, tScaledDataFormat format, tStatus2& status) {
+  tLock lock(_mutex);
+  const tClassChannels* channels = classChannels(sampleClass, status);
+  uint32_t widest = 0;
+  if (channels)
+    for (const auto& scaler : channels->scalerObjects) widest = std::max(widest, scaler->getScaledDataWidth(format, status));
+  return status.isFatal() ? 0 : widest;
+}
+
+bool tTaskReader::scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t sample, tScaledDataFormat format,
+                           void* element) {
+  tLock lock(_mutex);
+  tStatus2 status;
+  const tClassChannels* channels = classChannels(sampleClass, status);
+  if (!channels || channelIndex >= channels->channels.size()) return false;
+  tChannelScaler& scaler = *channels->scalerObjects[channelIndex];
+  uint32_t width = scaler.getScaledDataWidth(format, status);
+  tReadBlock block{kReadBlockMagic, width, sample, 1};
+  scaler.scale(element, width, 1, sample, 0, &block, format, status);
+  return status.isNotFatal();
+}
+
+// --- The run ---
+
+uint64_t tTaskReader::bufferSizeFor(const tTaskModel::tRunView& view) const {
+  if (_bufferSize) return _bufferSize;
+  if (view.rate <= 100) return 1000;
+  if (view.rate <= 10000) return 10000;
+  if (view.rate <= 1000000) return 100000;
+  return 1000000;
+}
+
+void tTaskReader::setBufferSize(uint64_t samples) {
+  tLock lock(_mutex);
+  _bufferSize = samples;
+}
+
+uint64_t tTaskReader::bufferSize() {
+  tLock lock(_mutex);
+  tTaskModel::tRunView view = _task.model().runView();
+  // A task that does not run yet will run at its current rate.
+  if (!view.running) view.rate = _task.model().configuration().timing.rate;
+  return bufferSizeFor(view);
+}
+
+bool tTaskReader::ensureRunning(tTaskModel::tRunView& view, tStatus2& status) {
+  view = _task.model().runView();
+  if (view.destroyed) {
+    setError(status, kErrorInvalidTask, kFile, __LINE__);
+    return false;
+  }
+  bool started = false;
+  if (!view.running) {
+    uint32_t flush = 1;
+    _task.model().control(kActionStart, flush, status);
+    if (status.isFatal()) return false;
+    view = _task.model().runView();
+    started = true;
+  }
+  if (view.run != _positionRun) {
+    // Samples on demand go on counting from run to run, so that reads that
+    // start and stop such a task see its signal move on.
+    _positionRun = view.run;
+    if (view.timed) _position = 0;
+    _autoStarted = started;
+    _lastFirst[0] = _lastFirst[1] = _lastFirst[2] = 0;
+  }
+  return true;
+}
+
+void tTaskReader::finishRun(tStatus2& status) {
+  if (!_autoStarted) return;
+  tTaskModel::tRunView view = _task.model().runView();
+  if (!view.running || view.run != _positionRun) return;
+  if (view.timed && !(view.finite && _position >= view.samples)) return;
+  // The reads started this run and have all of it: it ends as it began.
+  tStatus2 own;
+  uint32_t flush = 1;
+  _task.model().control(kActionStop, flush, own);
+  _autoStarted = false;
+  if (own.isFatal() && status.isNotFatal()) status = own;
+}
+
+template <class F>
+uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, tStatus2& status) {
+  tTaskModel::tRunView view = _task.model().runView();
+  const uint64_t run = view.run, aborts = view.aborts;
+
+  // The timeout of attribute 0x1224: -1 without limit, else seconds from now.
+  double timeout = 10.0;
+  if (auto* attribute = readerAttribute<double>(_attributes, kAttributeReadTimeout)) timeout = attribute->coercedValue;
+  if (!(timeout == -1.0 || timeout >= 0.0)) {
+    tErrorReport().property(kAttributeReadTimeout).number(nQZMDBG100::kReportKeyAttributeValue, timeout)
+        .raise(status, kErrorInvalidTimeout, kFile, __LINE__);
+    return 0;
+  }
+  const tClock::time_point begun = tClock::now();
+  const tClock::time_point deadline =
+      timeout == -1.0 || timeout > kLongestTimeout
+          ? tClock::time_point::max()
+          : begun + std::chrono::duration_cast<tClock::duration>(std::chrono::duration<double>(timeout));
+
+  uint64_t delivered = 0;
+  while (delivered < wanted && status.isNotFatal()) {
+    const tClock::time_point now = tClock::now();
+    const uint64_t acquired = acquiredBy(view, now);
+    if (view.timed && !view.finite && acquired > _position && acquired - _position > bufferSizeFor(view)) {
+      // The unread samples were overwritten: the next read goes on from the
+      // samples acquired after this one.
+      _position = acquired;
+      tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, bufferSizeFor(view))
+          .raise(status, kErrorReadOverwritten, kFile, __LINE__);
+      break;
+    }
+    uint64_t take = std::min(acquired > _position ? acquired - _position : 0, wanted - delivered);
+    if (take) {
+      while (take && status.isNotFatal()) {
+        uint64_t block = std::min(take, kBlockSamples);
+        deliver(_position, block, delivered);
+        _position += block;
+        delivered += block;
+        take -= block;
+      }
+      continue;
+    }
+    if (view.destroyed) {
+      setError(status, kErrorInvalidTask, kFile, __LINE__);
+    } else if (view.aborts != aborts || view.run != run) {
+      setError(status, kErrorTaskAborted, kFile, __LINE__);
+    } else if (!view.running || (view.finite && acquired >= view.samples)) {
+      tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, _position)
+          .raise(status, kErrorReadBeyondFinalSample, kFile, __LINE__);
+    } else if (now >= deadline) {
+      tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeout)
+          .raise(status, kErrorReadTimedOut, kFile, __LINE__);
+    } else {
+      // A continuous run is drained at least every half buffer, so that a
+      // read of more than a buffer full keeps up with it.
+      uint64_t next = wanted - delivered;
+      if (view.timed && !view.finite) next = std::min(next, std::max<uint64_t>(1, bufferSizeFor(view) / 2));
+      view = _task.model().waitForSamples(run, aborts, _position + next, deadline);
+    }
+  }
+  return delivered;
+}
+
+// --- Reads ---
+
+void tTaskReader::deliverAttributes(const tClassChannels& channels, uint64_t first, const tTaskModel::tRunView& view,
+                                    iMultiChannelStreamAttributes2* receiver, tStatus2& status) {
+  if (!receiver || status.isFatal()) return;
+  int32_t mode = kWaveformAttributesTiming;
+  if (auto* attribute = readerAttribute<int32_t>(_attributes, kAttributeReadWaveformAttributeMode))
+    mode = attribute->coercedValue;
+  if (mode != kWaveformAttributesTiming && mode != kWaveformAttributesTimingAndNamed) return;
+  const bool paced = view.timed && view.rate > 0;
+  const nQZMSEL200::tSSTimeAbsolute t0 =
+      paced ? sampleTimeOf(view, first) : absoluteTime(std::chrono::system_clock::now(), 0.0);
+  const nQZMSEL200::tSSTimeRelative dt = relativeTime(paced ? 1.0 / view.rate : 0.0);
+  for (uint32_t k = 0; k < channels.channels.size(); ++k) {
+    const tReadChannel& channel = channels.channels[k];
+    receiver->setT0(k, t0, status);
+    receiver->setDt(k, dt, status);
+    if (mode != kWaveformAttributesTimingAndNamed) continue;
+    using nQZMSEL200::tAttributeText;
+    tAttributeText name = nQZMSEL200::kStreamAttributeChannelName, text = channel.nameUtf8.c_str();
+    receiver->setTextAttribute(k, name, text, status);
+    name = nQZMSEL200::kStreamAttributeUnits;
+    text = channel.unitsUtf8.c_str();
+    receiver->setTextAttribute(k, name, text, status);
+    if (channel.sampleClass == kSampleClassAnalog) {
+      name = nQZMSEL200::kStreamAttributeMinimum;
+      receiver->setF64Attribute(k, name, channel.channel.minimum, status);
+      name = nQZMSEL200::kStreamAttributeMaximum;
+      receiver->setF64Attribute(k, name, channel.channel.maximum, status);
+    }
+    if (channel.sampleClass == kSampleClassDigital) {
+      name = nQZMSEL200::kStreamAttributeLineCount;
+      receiver->setIntegerAttributeA(k, name, int32_t(channel.lines), status);
+    }
+    name = nQZMSEL200::kStreamAttributeFirstSample;
+    receiver->setIntegerAttributeB(k, name, uint32_t(first), status);
+  }
+}
+
+// The caller's data must hold every sample the read writes: as many
+// channels, and each channel's sample as wide, as the strategy says. The
+// widest channel's width in the format.
+static uint32_t checkFit(const std::vector<tReadChannel>& channels, const tScalingStrategy& strategy,
+                         tScaledDataFormat format, tStatus2& status) {
+  uint32_t widest = 0;
+  for (size_t k = 0; k < channels.size() && status.isNotFatal(); ++k) {
+    uint32_t width = widthIn(channels[k], format);
+    if (!width) {
+      tErrorReport().context(channels[k].channel.name).number(nQZMDBG100::kReportKeyAttributeValue, uint32_t(format))
+          .raise(status, kErrorReadFormatNotSupported, kFile, __LINE__);
+    } else if (strategy.channelWidths &&
+               (strategy.channelWidths->size() <= k || (*strategy.channelWidths)[k] < width)) {
+      tErrorReport().context(channels[k].channel.name).number(nQZMDBG100::kReportKeyAttributeValue, width)
+          .raise(status, kErrorReadDoesNotFit, kFile, __LINE__);
+    }
+    widest = std::max(widest, width);
+  }
+  if (status.isFatal()) return 0;
+  const bool channelsFit =
+      strategy.channelCount == tScalingStrategy::kEveryChannel || strategy.channelCount == int32_t(channels.size());
+  const bool linesFit = !iScaler::isWidthFormat(format) || strategy.lineCount == tScalingStrategy::kEveryLine ||
+                        widest <= strategy.lineCount;
+  if (!channelsFit || !linesFit)
+    tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, uint64_t(channelsFit ? widest : channels.size()))
+        .raise(status, kErrorReadDoesNotFit, kFile, __LINE__);
+  return widest;
+}
+
+void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
+                             uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver,
+                             tStatus2& status) {
+  if (status.isFatal()) return;
+  if (!samplesPerChannelRead || !strategy) return setError(status, kErrorNullOutput, kFile, __LINE__);
+  *samplesPerChannelRead = 0;
+  tLock lock(_mutex);
+  const tClassChannels* channels = classChannels(sampleClass, status);
+  if (!channels) return;
+  if (channels->channels.empty()) {
+    tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, sampleClass)
+        .raise(status, kErrorReadNoChannels, kFile, __LINE__);
+    return;
+  }
+  auto* base = dynamic_cast<tScalingStrategy*>(strategy);
+  if (!base) return setError(status, kErrorWrongType, kFile, __LINE__);
+  const tScaledDataFormat format = strategy->getScaledDataFormat(status);
+  if (status.isFatal()) return;
+  uint32_t widest = checkFit(channels->channels, *base, format, status);
+  if (status.isFatal()) return;
+
+  uint64_t delivered = 0;
+  tTaskModel::tRunView view;
+  if (samplesPerChannel && ensureRunning(view, status)) {
+    // The run's channels are those checked, unless the task changed meanwhile.
+    const tClassChannels* running = classChannels(sampleClass, status);
+    if (running && running != channels) widest = checkFit(running->channels, *base, format, status);
+    channels = status.isFatal() ? nullptr : running;
+  }
+  if (channels) {
+    strategy->setChannelIDVtr(channels->ids, status);
+    strategy->setScalerVtr(channels->scalers, status);
+  }
+  if (channels && samplesPerChannel && status.isNotFatal()) {
+    _lastFirst[sampleClass - 1] = _position;
+    deliverAttributes(*channels, _position, view, receiver, status);
+    tReadBlock block{kReadBlockMagic, widest, 0, 0};
+    delivered = transfer(
+        samplesPerChannel,
+        [&](uint64_t first, uint64_t n, uint64_t offset) {
+          block.first = first;
+          block.count = n;
+          uint64_t valueA = n, valueB = first;
+          strategy->scale(samplesPerChannel, offset, &block, valueA, valueB, nullptr, status);
+        },
+        status);
+  }
+  strategy->endScaling(samplesPerChannel, delivered, status);
+  *samplesPerChannelRead = delivered;
+  finishRun(status);
+}
+
+namespace {
+
+// Logs a read with its arguments and, once it is over, what it delivered.
+class tReadLog {
+ public:
+  tReadLog(const char* entryPoint, const tTask& task, uint32_t sampleClass, uint64_t samplesPerChannel,
+           const void* receiver, const uint64_t* samplesPerChannelRead)
+      : _entry(entryPoint), _read(samplesPerChannelRead) {
+    _entry.task("task", &task).number("sampleClass", sampleClass).number("samplesPerChannel", samplesPerChannel)
+        .text("receiver", receiver ? u"given" : u"none");
+  }
+  ~tReadLog() { _entry.number("samplesPerChannelRead", _read ? *_read : uint64_t(0)); }
+
+ private:
+  tCallLogEntry _entry;
+  const uint64_t* _read;
+};
+
+}  // namespace
+
+void tTaskReader::read(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
+                       uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver, tStatus2& status) {
+  tReadLog log("iTaskReader::read", _task, sampleClass, samplesPerChannel, receiver, samplesPerChannelRead);
+  readScaled(sampleClass, samplesPerChannel, strategy, samplesPerChannelRead, receiver, status);
+}
+
+void tTaskReader::readWithAttributes(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
+                                     uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver,
+                                     tStatus2& status) {
+  tReadLog log("iTaskReader::readWithAttributes", _task, sampleClass, samplesPerChannel, receiver,
+               samplesPerChannelRead);
+  readScaled(sampleClass, samplesPerChannel, strategy, samplesPerChannelRead, receiver, status);
+}
+
+void tTaskReader::refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAttributes2* receiver, tStatus2& status) {
+  tCallLogEntry("iTaskReader::refetchAttributes").task("task", &_task).number("sampleClass", sampleClass)
+      .text("receiver", receiver ? u"given" : u"none");
+  if (status.isFatal() || !receiver) return;
+  tLock lock(_mutex);
+  const tClassChannels* channels = classChannels(sampleClass, status);
+  if (channels) deliverAttributes(*channels, _lastFirst[sampleClass - 1], _task.model().runView(), receiver, status);
+}
+
+// --- Raw data ---
+
+namespace {
+
+uint32_t rawWidth(const tReadChannel& channel) {
+  switch (channel.sampleClass) {
+    case kSampleClassAnalog: return 16;
+    case kSampleClassDigital: return channel.lines;
+    case kSampleClassCounter: return 32;
+  }
+  return 0;
+}
+
+uint32_t rawCode(const tReadChannel& channel, uint64_t k) {
+  switch (channel.sampleClass) {
+    case kSampleClassAnalog: return uint16_t(analogCode16(channel.signal, k));
+    case kSampleClassDigital: return portValue(channel.signal, k);
+    case kSampleClassCounter: return counterCount(k);
+  }
+  return 0;
+}
+
+// Writes the low `width` bits of `value` from bit `at` on, lowest first; a
+// byte is cleared when its first bit is written, so that bits past the
+// data stay 0.
+void putBits(uint8_t* buffer, uint64_t at, uint32_t value, uint32_t width) {
+  while (width) {
+    uint8_t& byte = buffer[at / 8];
+    uint32_t shift = uint32_t(at % 8);
+    if (shift == 0) byte = 0;
+    uint32_t n = std::min(width, 8 - shift);
+    byte = uint8_t(byte | ((value & ((1u << n) - 1)) << shift));
+    value = n == 32 ? 0 : value >> n;
+    at += n;
+    width -= n;
+  }
+}
+
+}  // namespace
+
+uint32_t tTaskReader::getRawDataWidthInBits(tStatus2& status) {
+  if (status.isFatal()) return 0;
+  tLock lock(_mutex);
+  refreshChannels(_task.model().runView(), status);
+  uint32_t bits = 0;
+  if (status.isNotFatal())
+    for (size_t c = 0; c < 3; ++c)
+      for (const tReadChannel& channel : _classes[c].channels) bits += rawWidth(channel);
+  return bits;
+}
+
+void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* samplesPerChannelRead, void*,
+                          tStatus2& status) {
+  tReadLog log("iTaskReader::readRaw", _task, 0, samplesPerChannel, nullptr, samplesPerChannelRead);
+  if (status.isFatal()) return;
+  if (!samplesPerChannelRead || (!buffer && samplesPerChannel)) return setError(status, kErrorNullOutput, kFile, __LINE__);
+  *samplesPerChannelRead = 0;
+  tLock lock(_mutex);
+  refreshChannels(_task.model().runView(), status);
+  if (status.isFatal()) return;
+  uint64_t bits = 0;
+  for (size_t c = 0; c < 3; ++c)
+    for (const tReadChannel& channel : _classes[c].channels) bits += rawWidth(channel);
+  if (!bits) return setError(status, kErrorReadNoChannels, kFile, __LINE__);
+  if (!samplesPerChannel) return;
+  tTaskModel::tRunView view;
+  if (!ensureRunning(view, status)) return;
+  refreshChannels(view, status);
+  if (status.isFatal()) return;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  uint64_t delivered = transfer(
+      samplesPerChannel,
+      [&](uint64_t first, uint64_t n, uint64_t offset) {
+        for (uint64_t i = 0; i < n; ++i) {
+          uint64_t at = (offset + i) * bits;
+          for (size_t c = 0; c < 3; ++c)
+            for (const tReadChannel& channel : _classes[c].channels) {
+              uint32_t width = rawWidth(channel);
+              putBits(bytes, at, rawCode(channel, first + i), width);
+              at += width;
+            }
+        }
+      },
+      status);
+  *samplesPerChannelRead = delivered;
+  finishRun(status);
+}
+
+// --- Samples available ---
+
+uint64_t tTaskReader::samplesToRead(tStatus2& status) {
+  if (status.isFatal()) return 0;
+  tLock lock(_mutex);
+  uint32_t readAll = 0;
+  if (auto* attribute = readerAttribute<uint32_t>(_attributes, kAttributeReadAllAvailable))
+    readAll = attribute->coercedValue;
+  tTaskModel::tRunView view = _task.model().runView();
+  if (!view.running) {
+    // The read will start a run of the current timing.
+    tTimingSettings timing;
+    guardAllocation(status, kFile, __LINE__, [&] { timing = _task.model().configuration().timing; });
+    if (status.isFatal()) return 0;
+    if (timing.timingType == nQZVYXA100::kTimingOnDemand) return 1;
+    if (timing.sampleMode == nQZVYXA100::kAcquisitionFinite && !readAll) return timing.samplesPerChannel;
+    return 0;
+  }
+  if (!view.timed) return 1;
+  const uint64_t position = view.run == _positionRun ? _position : 0;
+  if (view.finite && !readAll) return view.samples > position ? view.samples - position : 0;
+  const uint64_t acquired = acquiredBy(view, tClock::now());
+  const uint64_t available = acquired > position ? acquired - position : 0;
+  // A finite run keeps all its samples; a continuous one at most a buffer full.
+  return view.finite ? available : std::min(available, bufferSizeFor(view));
+}
+
+uint64_t MAPICalculateNumberOfSamplesToRead(tTask* task, tStatus2& status) {
+  tCallLogEntry("MAPICalculateNumberOfSamplesToRead").task("task", task);
+  if (status.isFatal()) return 0;
+  tTaskUse use(task, status);
+  if (!use || !use.model().hasInputChannels()) return 0;
+  return use.task()->readerObject().samplesToRead(status);
+}
+
+}  // namespace nQZMSAI100

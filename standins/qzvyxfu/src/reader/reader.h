@@ -1,0 +1,137 @@
+// The simulated reader of a task (inside the framework): its read
+// attributes, its channels with their signals and scalers, and its position
+// in the task's run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <qzvyx/attributes/tAttributeOwner.h>
+#include <qzvyx/iTaskReader.h>
+#include <qzvyx/taskSettings.h>
+#include <qzvyx/tTask.h>
+
+#include "channels/signalTables.h"
+#include "tasks/taskModel.h"
+
+namespace nQZMSAI100 {
+
+using nQZMSRL100::iScalingStrategy;
+using nQZMSRL100::tScaledDataFormat;
+using nQZMSEL200::iMultiChannelStreamAttributes2;
+
+// The reader's attributes. A commit of the read timeout (by the library's
+// timeout update or by any attribute set) makes the task's cached timeout
+// NaN, so that the cache never claims a value the attribute no longer holds.
+class tReaderAttributes final : public tAttributeOwner {
+ public:
+  tReaderAttributes(tTask& task, tAttributeOwner* parent) noexcept
+      : tAttributeOwner(tAttributeOwnerKind::kReader, parent), _task(task) {}
+  uint32_t commitAttribute(tAttributeBase& attribute, tStatus2& status) override;
+
+ private:
+  tTask& _task;
+};
+
+class tTaskReader;
+
+// A channel as the reader reads it.
+struct tReadChannel {
+  tChannel channel;
+  tSampleClass sampleClass = kSampleClassAnalog;
+  uint32_t lines = 0;             // of a digital channel
+  tSignal signal;                 // its data
+  std::string nameUtf8;           // for the named attributes
+  std::string unitsUtf8;
+};
+
+// What a block of samples handed to the strategy is; the scalers get it as
+// the strategy's context.
+struct tReadBlock {
+  uint32_t magic;                 // kReadBlockMagic: a context of this reader
+  uint32_t maxWidth;              // elements of the widest channel's sample (formats 16 to 22)
+  uint64_t first;                 // the run's index of the block's first sample
+  uint64_t count;                 // samples per channel in the block
+};
+inline constexpr uint32_t kReadBlockMagic = 0x52424C4B;
+
+class tTaskReader final : public iTaskReader {
+ public:
+  explicit tTaskReader(tTask& task);  // throws std::bad_alloc
+  ~tTaskReader();
+  tTaskReader(const tTaskReader&) = delete;
+  tTaskReader& operator=(const tTaskReader&) = delete;
+
+  nQZMEL200::iAttribute* getAttribute(uint32_t identifier, tStatus2& status) override;
+  uint32_t getNumberOfChannels(uint32_t sampleClass, tStatus2& status) override;
+  uint32_t getScaledDataWidth(uint32_t sampleClass, uint32_t channelIndex, tScaledDataFormat format,
+                              tStatus2& status) override;
+  uint32_t getMaxScaledDataWidth(uint32_t sampleClass, tScaledDataFormat format, tStatus2& status) override;
+  void read(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
+            uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver, tStatus2& status) override;
+  void readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* samplesPerChannelRead, void* reserved,
+               tStatus2& status) override;
+  uint32_t getRawDataWidthInBits(tStatus2& status) override;
+  void readWithAttributes(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
+                          uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver,
+                          tStatus2& status) override;
+  void refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAttributes2* receiver, tStatus2& status) override;
+
+  tReaderAttributes& attributes() { return _attributes; }
+
+  // The samples -1 reads now (MAPICalculateNumberOfSamplesToRead).
+  uint64_t samplesToRead(tStatus2& status);
+  // The circular buffer of a continuous run, in samples per channel; 0 sets
+  // the default (by the rate) again.
+  void setBufferSize(uint64_t samples);
+  uint64_t bufferSize();
+  // One sample of a channel of the class as a read now delivers it, written
+  // by the channel's scaler to `element` (the testing header's
+  // expectations); false when there is no such channel or format.
+  bool scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t sample, tScaledDataFormat format,
+                void* element);
+
+ private:
+  struct tClassChannels;
+  using tLock = std::unique_lock<std::mutex>;
+
+  // Brings the channels up to date with the task's (at most once per run).
+  void refreshChannels(const tTaskModel::tRunView& view, tStatus2& status);
+  const tClassChannels* classChannels(uint32_t sampleClass, tStatus2& status);
+  void readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
+                  uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver, tStatus2& status);
+  uint64_t bufferSizeFor(const tTaskModel::tRunView& view) const;
+  // Starts the task when it does not run; false (with the code) when it cannot.
+  bool ensureRunning(tTaskModel::tRunView& view, tStatus2& status);
+  // Waits for and hands over up to `wanted` samples, `deliver(first, count)`
+  // for each block; the samples delivered.
+  template <class F>
+  uint64_t transfer(uint64_t wanted, F&& deliver, tStatus2& status);
+  void deliverAttributes(const tClassChannels& channels, uint64_t first, const tTaskModel::tRunView& view,
+                         iMultiChannelStreamAttributes2* receiver, tStatus2& status);
+  void finishRun(tStatus2& status);
+
+  tTask& _task;
+  tReaderAttributes _attributes;
+  std::mutex _mutex;  // one read (or query) at a time
+  std::unique_ptr<tClassChannels[]> _classes;  // by sample class - 1
+  std::vector<tChannel> _configured;           // the channels the classes were made from
+  uint64_t _channelsRun = UINT64_MAX;          // the run they were checked for
+  uint64_t _positionRun = 0;                   // the run the position counts in
+  uint64_t _position = 0;                      // samples per channel read of that run
+  bool _autoStarted = false;                   // the reads started the run
+  uint64_t _bufferSize = 0;                    // 0: by the rate
+  uint64_t _lastFirst[3] = {0, 0, 0};          // the first sample of each class's last read
+};
+
+// The time of the run's sample: its start plus (sample + 1) / rate.
+nQZMSEL200::tSSTimeAbsolute sampleTimeOf(const tTaskModel::tRunView& view, uint64_t sample);
+
+// Made with the task, destroyed with it (before its model).
+tTaskReader* newTaskReader(tTask& task);  // throws std::bad_alloc
+void deleteTaskReader(tTaskReader* reader);
+
+}  // namespace nQZMSAI100

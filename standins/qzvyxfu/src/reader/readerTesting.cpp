@@ -1,0 +1,42 @@
+// Test control and expectations of the simulated reader.
+#include "qzvyxfu_testing.h"
+#include "reader/reader.h"
+#include "tasks/taskRegistry.h"
+
+namespace qzvyxTesting {
+
+using namespace nQZMSAI100;
+
+bool setReadBufferSize(tTask* task, uint64_t samples) {
+  nQZMDBG100::tStatus2 status;
+  tTaskUse use(task, status);
+  if (!use) return false;
+  use.task()->readerObject().setBufferSize(samples);
+  return true;
+}
+
+uint64_t readBufferSize(tTask* task) {
+  nQZMDBG100::tStatus2 status;
+  tTaskUse use(task, status);
+  return use ? use.task()->readerObject().bufferSize() : 0;
+}
+
+bool expectedSample(tTask* task, uint32_t sampleClass, uint32_t channelIndex, uint64_t sample,
+                    nQZMSRL100::tScaledDataFormat format, void* element) {
+  nQZMDBG100::tStatus2 status;
+  tTaskUse use(task, status);
+  if (!use || !element) return false;
+  return use.task()->readerObject().scaleOne(sampleClass, channelIndex, sample, format, element);
+}
+
+bool expectedSampleTime(tTask* task, uint64_t sample, tSSTimeAbsolute& time) {
+  nQZMDBG100::tStatus2 status;
+  tTaskUse use(task, status);
+  if (!use) return false;
+  tTaskModel::tRunView view = use.model().runView();
+  if (!view.run || !view.timed || !(view.rate > 0)) return false;
+  time = sampleTimeOf(view, sample);
+  return true;
+}
+
+}  // namespace qzvyxTesting

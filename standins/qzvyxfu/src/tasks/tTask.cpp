@@ -1,0 +1,56 @@
+#include <qzvyx/tTask.h>
+
+#include <qzvyx/iTaskRegistrar.h>
+
+#include <limits>
+
+#include "reader/reader.h"
+#include "tasks/taskModel.h"
+#include "tasks/taskRegistry.h"
+
+namespace nQZMSAI100 {
+
+iWaitForNextSampleClockExpert::~iWaitForNextSampleClockExpert() = default;
+iTaskRegistrar::~iTaskRegistrar() = default;
+
+tTask::tTask(tWideString name, tTaskModel* model)
+    : _name(std::move(name)),
+      _model(model),
+      _reader(nullptr),
+      _cachedReadTimeout(std::numeric_limits<double>::quiet_NaN()),
+      _waveformAttributeMode(kWaveformAttributesTiming),
+      _readAllAvailableSamples(0) {
+  model->setOwner(this);
+  _reader = newTaskReader(*this);  // its attributes belong to the model's
+}
+
+tTask::~tTask() {
+  deleteTaskReader(_reader);
+  deleteTaskModel(_model);
+}
+
+iTaskReader* tTask::getReader() const { return _model->hasInputChannels() ? _reader : nullptr; }
+
+void tTask::abort(tStatus2& status) {
+  if (status.isNotFatal()) _model->abort(status);
+}
+
+namespace {
+void runAction(tTaskModel& model, uint32_t action, tStatus2& status) {
+  uint32_t flush = 1;
+  if (status.isNotFatal()) model.control(action, flush, status);
+}
+}  // namespace
+
+void tTask::prepare(tStatus2& status) { runAction(*_model, kActionCommit, status); }
+void tTask::start(tStatus2& status) { runAction(*_model, kActionStart, status); }
+void tTask::stop(tStatus2& status) { runAction(*_model, kActionStop, status); }
+void tTask::unprepare(tStatus2& status) { runAction(*_model, kActionUnreserve, status); }
+
+iWaitForNextSampleClockExpert* tTask::getWaitForNextSampleClockExpert() const { return _model->expert(); }
+
+void tTask::initializeWaitForNextSampleClockExperttInterface(tStatus2& status) {
+  if (status.isNotFatal()) _model->makeExpert(status);
+}
+
+}  // namespace nQZMSAI100

@@ -1,0 +1,628 @@
+#include "tasks/taskModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <set>
+
+#include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/statusCodes.h>
+
+namespace nQZMSAI100 {
+
+using namespace nQZMAS100;
+using nQZMHWCF100::foldName;
+
+namespace {
+
+constexpr const char* kFile = "taskModel";
+// Durations longer than this (about 31 years) count as never.
+constexpr double kLongestDuration = 1e9;
+
+tClock::duration durationOf(double seconds) {
+  return std::chrono::duration_cast<tClock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// -1 waits without limit; NaN and other negative values are refused.
+bool validTimeout(double timeout) { return timeout == -1.0 || timeout >= 0.0; }
+
+tClock::time_point deadlineAfter(double timeout, tClock::time_point now) {
+  if (timeout == -1.0 || timeout > kLongestDuration) return tClock::time_point::max();
+  return now + durationOf(timeout);
+}
+
+void refuseTimeout(double timeout, tStatus2& status, uint32_t line) {
+  tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeout).raise(status, kErrorInvalidTimeout, kFile, line);
+}
+
+tSSTimeAbsolute absoluteTime(std::chrono::system_clock::time_point wall, double offsetSeconds) {
+  using namespace std::chrono;
+  int64_t ns = duration_cast<nanoseconds>(wall.time_since_epoch()).count() + int64_t(std::llround(offsetSeconds * 1e9));
+  int64_t seconds = ns / 1000000000;
+  int64_t rest = ns % 1000000000;
+  if (rest < 0) rest += 1000000000, --seconds;
+  tSSTimeAbsolute time;
+  time.seconds = seconds;
+  time.fraction = uint64_t((static_cast<unsigned __int128>(rest) << 64) / 1000000000u);
+  return time;
+}
+
+class tNextSampleClockExpert final : public iWaitForNextSampleClockExpert {
+ public:
+  explicit tNextSampleClockExpert(tTaskModel& model) : _model(model) {}
+  void wait(double timeoutSeconds, uint32_t& isLate, tStatus2& status) override {
+    _model.waitForNextSampleClock(timeoutSeconds, isLate, status);
+  }
+
+ private:
+  tTaskModel& _model;
+};
+
+}  // namespace
+
+tTaskModel* newTaskModel(tTaskKind kind) { return new tTaskModel(kind); }
+void deleteTaskModel(tTaskModel* model) { delete model; }
+
+tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
+  tStatus2 status;
+  _taskAttributes.createCatalogueAttributes(status);
+  _clockMaster.createCatalogueAttributes(status);
+  _triggerMaster.createCatalogueAttributes(status);
+  if (status.isFatal()) throw std::bad_alloc();
+}
+
+// --- Timing attributes ---
+
+namespace {
+
+template <class T>
+nQZMEL200::tAttribute<T>* timingAttribute(const tAttributeOwner& owner, nQZMEL200::tAttributeID identifier) {
+  nQZMEL200::iAttribute* attribute = owner.getAttribute(identifier);
+  if (!attribute) return nullptr;
+  return static_cast<nQZMEL200::tAttribute<T>*>(
+      attribute->___CPPKRLDynamicCast(nQZMEL200::tAttribute<T>::___classID));
+}
+
+template <class T>
+void readTiming(const tAttributeOwner& owner, nQZMEL200::tAttributeID identifier, T& value) {
+  if (auto* attribute = timingAttribute<T>(owner, identifier)) value = attribute->coercedValue;
+}
+
+template <class T>
+void writeTiming(tAttributeOwner& owner, nQZMEL200::tAttributeID identifier, const T& value) {
+  if (auto* attribute = timingAttribute<T>(owner, identifier)) {
+    attribute->desiredValue = value;
+    attribute->coercedValue = value;
+    attribute->state = nQZMEL200::kAttributeStateSet;
+    attribute->flag = 1;  // checked with the rest of the timing
+  }
+}
+
+}  // namespace
+
+tTimingSettings tTaskModel::currentTiming() const {
+  tTimingSettings timing = _timing;
+  readTiming(_clockMaster, kAttributeSampleTimingType, timing.timingType);
+  readTiming(_clockMaster, kAttributeSampleMode, timing.sampleMode);
+  readTiming(_clockMaster, kAttributeSamplesPerChannel, timing.samplesPerChannel);
+  readTiming(_clockMaster, kAttributeSampleClockRate, timing.rate);
+  return timing;
+}
+
+void tTaskModel::storeTiming(const tTimingSettings& timing) {
+  auto write = [&](tAttributeOwner& owner) {
+    writeTiming(owner, kAttributeSampleTimingType, timing.timingType);
+    writeTiming(owner, kAttributeSampleMode, timing.sampleMode);
+    writeTiming(owner, kAttributeSamplesPerChannel, timing.samplesPerChannel);
+    writeTiming(owner, kAttributeSampleClockRate, timing.rate);
+  };
+  write(_clockMaster);
+  write(_triggerMaster);
+  for (const auto& follower : _clockFollowers) write(*follower);
+  for (const auto& follower : _triggerFollowers) write(*follower);
+}
+
+tAttributeOwner* tTaskModel::addTimingObject(bool followsTriggerMaster, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkUsable(status)) return nullptr;
+  auto& followers = followsTriggerMaster ? _triggerFollowers : _clockFollowers;
+  try {
+    auto owner = std::make_unique<tAttributeOwner>(tAttributeOwnerKind::kTiming, &_taskAttributes);
+    owner->createCatalogueAttributes(status);
+    if (status.isFatal()) return nullptr;
+    followers.push_back(std::move(owner));
+  } catch (const std::bad_alloc&) {
+    setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    return nullptr;
+  }
+  _taskAttributes.setAttributeStateNotVerified(status);
+  return followers.back().get();
+}
+
+bool tTaskModel::prepareAttributeUse(tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkUsable(status)) return false;
+  _taskAttributes.setRefusesChanges(_run == kRunning);
+  return true;
+}
+
+void tTaskModel::attributesChanged(tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkUsable(status)) return;
+  _taskAttributes.setAttributeStateNotVerified(status);
+  _channels.refreshFromAttributes();
+  if (_run != kRunning) becomeUnverified();
+}
+tTaskModel::~tTaskModel() = default;
+
+// --- Settings ---
+
+bool tTaskModel::checkUsable(tStatus2& status) const {
+  if (!_destroyed) return true;
+  setError(status, kErrorInvalidTask, kFile, __LINE__);
+  return false;
+}
+
+bool tTaskModel::checkChangeable(tStatus2& status) const {
+  if (!checkUsable(status)) return false;
+  if (_run != kRunning) return true;
+  setError(status, kErrorTaskIsRunning, kFile, __LINE__);
+  return false;
+}
+
+void tTaskModel::becomeUnverified() {
+  release();
+  _configured = kTaskUnverified;
+  _run = kIdle;
+  _haveRun = false;
+}
+
+tTaskConfiguration tTaskModel::configuration() const {
+  std::lock_guard lock(_mutex);
+  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList};
+}
+
+void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
+  std::lock_guard lock(_mutex);
+  _channels = std::move(configuration.channels);
+  tStatus2 adopted;  // short of memory, a channel keeps its fields only
+  _channels.adoptAttributes(_taskAttributes, adopted);
+  _timing = std::move(configuration.timing);
+  storeTiming(_timing);
+  _triggers = std::move(configuration.triggers);
+  _watchdog = std::move(configuration.watchdog);
+  _scanList = std::move(configuration.scanList);
+}
+
+void tTaskModel::addChannels(const std::vector<tChannel>& channels, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkChangeable(status)) return;
+  _channels.add(channels, status);
+  _channels.adoptAttributes(_taskAttributes, status);
+  if (status.isNotFatal()) becomeUnverified();
+}
+
+void tTaskModel::configureTiming(tTimingSettings candidate, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkChangeable(status)) return;
+  checkTimingValues(candidate, _channels, status);
+  if (!_channels.empty()) checkTimingAgainstDevices(candidate, _channels, status);
+  if (status.isFatal()) return;
+  _timing = std::move(candidate);
+  storeTiming(_timing);
+  becomeUnverified();
+}
+
+void tTaskModel::configureTriggers(const std::function<void(tTriggerSettings&)>& change, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkChangeable(status)) return;
+  tTriggerSettings candidate = _triggers;
+  change(candidate);
+  checkTriggerValues(candidate, _channels, status);
+  if (status.isFatal()) return;
+  _triggers = std::move(candidate);
+  becomeUnverified();
+}
+
+tTriggerSettings tTaskModel::triggers() const {
+  std::lock_guard lock(_mutex);
+  return _triggers;
+}
+
+// --- Transitions ---
+
+bool tTaskModel::raiseTo(tTaskState target, tStatus2& status) {
+  if (_run == kRunning) return false;
+  bool changed = false;
+  if (_run == kAborted) {
+    _run = kIdle;
+    changed = true;
+  }
+  if (_configured >= target) return changed;
+  if (_configured < kTaskVerified) {
+    if (!verify(status)) return changed;
+    _configured = kTaskVerified;
+    changed = true;
+  }
+  if (target >= kTaskReserved && _configured < kTaskReserved) {
+    if (!reserve(status)) return changed;
+    _configured = kTaskReserved;
+  }
+  if (target == kTaskCommitted) _configured = kTaskCommitted;
+  return true;
+}
+
+bool tTaskModel::verify(tStatus2& status) {
+  switch (_kind) {
+    case kTaskKindChannels:
+    case kTaskKindDummy: {
+      if (_channels.empty()) {
+        setError(status, kErrorNoChannels, kFile, __LINE__);
+        return false;
+      }
+      checkChannelsExist(_channels, status);
+      for (const tChannel& channel : _channels.channels()) {
+        if (status.isFatal()) break;
+        if (channel.kind != _channels[0].kind)
+          tErrorReport().context(channel.name).raise(status, kErrorMixedChannelTypes, kFile, __LINE__);
+      }
+      // Values changed through their attributes meet the catalogue's checks
+      // first (those the timing calls stored were checked already).
+      _taskAttributes.verifyAttributes(status);
+      if (status.isNotFatal()) checkTimingAgainstDevices(currentTiming(), _channels, status);
+      tTriggerSettings triggers = _triggers;
+      checkTriggerValues(triggers, _channels, status);
+      break;
+    }
+    case kTaskKindSwitchScan:
+      checkScanList(_scanList, status);
+      break;
+    case kTaskKindWatchdog:
+      checkWatchdog(_watchdog, status);
+      break;
+  }
+  return status.isNotFatal();
+}
+
+std::vector<tResource> tTaskModel::resources() const {
+  std::set<tResource> wanted;
+  switch (_kind) {
+    case kTaskKindChannels:
+      for (const tChannel& channel : _channels.channels()) wanted.insert(tResource{foldName(channel.device), channel.kind, channel.device});
+      break;
+    case kTaskKindSwitchScan:
+      for (const tWideString& device : scanListDevices(_scanList)) wanted.insert(tResource{device, kResourceSwitch, device});
+      break;
+    case kTaskKindWatchdog:
+      wanted.insert(tResource{foldName(_watchdog.device), kResourceWatchdog, _watchdog.device});
+      break;
+    case kTaskKindDummy:
+      break;
+  }
+  return std::vector<tResource>(wanted.begin(), wanted.end());
+}
+
+bool tTaskModel::reserve(tStatus2& status) {
+  if (_kind == kTaskKindDummy) {
+    setError(status, kErrorDummyTaskCannotRun, kFile, __LINE__);
+    return false;
+  }
+  bool acquired = false;
+  guardAllocation(status, kFile, __LINE__, [&] { acquired = acquireResources(_owner, resources(), status); });
+  _reserved = acquired;
+  return acquired;
+}
+
+void tTaskModel::release() {
+  if (!_reserved) return;
+  releaseResources(_owner);
+  _reserved = false;
+}
+
+void tTaskModel::lowerTo(tTaskState configured) {
+  if (configured < kTaskReserved) release();
+  _configured = configured;
+}
+
+void tTaskModel::start(tStatus2& status) {
+  if (_run == kRunning) {
+    setError(status, kErrorTaskAlreadyRunning, kFile, __LINE__);
+    return;
+  }
+  tTaskState before = _configured;
+  raiseTo(kTaskCommitted, status);
+  if (status.isFatal()) return;
+  _beforeStart = before;
+  _run = kRunning;
+  _runPacing = pacing();
+  _startedAt = tClock::now();
+  _startedAtWall = std::chrono::system_clock::now();
+  _stoppedAt = tClock::time_point::max();
+  _haveRun = true;
+  _lastTick = 0;
+  ++_starts;
+  _changed.notify_all();
+}
+
+bool tTaskModel::stop(tStatus2& status) {
+  if (_run != kRunning) return false;
+  tClock::time_point now = tClock::now();
+  bool early = _runPacing.timed && _runPacing.finite && now < doneAt();
+  _run = kIdle;
+  _stoppedAt = now;
+  lowerTo(std::max(_beforeStart, kTaskVerified));
+  _changed.notify_all();
+  if (early) status.setCode(kWarningStoppedBeforeDone, kFrameworkComponent, kFile, __LINE__);
+  return true;
+}
+
+bool tTaskModel::unreserve() {
+  bool changed = false;
+  if (_run == kRunning) {
+    _stoppedAt = tClock::now();
+    _changed.notify_all();
+  }
+  if (_run != kIdle) {
+    _run = kIdle;
+    changed = true;
+  }
+  if (_configured >= kTaskReserved) {
+    lowerTo(kTaskVerified);
+    changed = true;
+  }
+  return changed;
+}
+
+bool tTaskModel::abortRun() {
+  ++_aborts;
+  _changed.notify_all();
+  if (_run != kRunning && _configured < kTaskReserved) return false;
+  if (_run == kRunning) _stoppedAt = tClock::now();
+  lowerTo(std::min(_configured, kTaskVerified));
+  _run = kAborted;
+  return true;
+}
+
+void tTaskModel::control(uint32_t action, uint32_t& flushEvents, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkUsable(status)) return;
+  bool changed = false;
+  switch (action) {
+    case kActionStart:
+      start(status);
+      changed = status.isNotFatal();
+      break;
+    case kActionStop:
+      changed = stop(status);
+      break;
+    case kActionVerify:
+      changed = raiseTo(kTaskVerified, status);
+      break;
+    case kActionCommit:
+      changed = raiseTo(kTaskCommitted, status);
+      break;
+    case kActionReserve:
+      changed = raiseTo(kTaskReserved, status);
+      break;
+    case kActionUnreserve:
+      changed = unreserve();
+      break;
+    case kActionAbort:
+      changed = abortRun();
+      break;
+    case kActionUncommit:
+      if (_run != kRunning && _configured == kTaskCommitted) {
+        _configured = kTaskReserved;
+        changed = true;
+      }
+      break;
+    default:
+      tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, action)
+          .raise(status, kErrorInvalidControlAction, kFile, __LINE__);
+      break;
+  }
+  if (!changed) flushEvents = 0;
+}
+
+void tTaskModel::abort(tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (checkUsable(status)) abortRun();
+}
+
+void tTaskModel::shutdown() {
+  std::lock_guard lock(_mutex);
+  if (_destroyed) return;
+  ++_aborts;
+  if (_run == kRunning) _stoppedAt = tClock::now();
+  release();
+  _run = kIdle;
+  _destroyed = true;
+  _changed.notify_all();
+}
+
+void tTaskModel::abortIfHolding(const tWideString& foldedDevice) {
+  std::lock_guard lock(_mutex);
+  if (_destroyed || !_reserved) return;
+  for (const tResource& resource : resources())
+    if (resource.device == foldedDevice) {
+      abortRun();
+      return;
+    }
+}
+
+// --- Time ---
+
+tTaskModel::tPacing tTaskModel::pacing() const {
+  tPacing p;
+  if (_kind == kTaskKindSwitchScan || _kind == kTaskKindWatchdog) return p;
+  const tTimingSettings timing = currentTiming();
+  int32_t type = timing.timingType;
+  if (type == nQZVYXA100::kTimingOnDemand) return p;
+  p.timed = true;
+  p.finite = timing.sampleMode == nQZVYXA100::kAcquisitionFinite;
+  p.rate = pacingRate(timing, _channels);
+  p.samples = timing.samplesPerChannel;
+  p.sampleClock = type == nQZVYXA100::kTimingSampleClock || type == nQZVYXA100::kTimingPipelinedSampleClock ||
+                  type == nQZVYXA100::kTimingBurstHandshake;
+  return p;
+}
+
+tClock::time_point tTaskModel::doneAt() const {
+  if (!_runPacing.timed || !_runPacing.finite || !(_runPacing.rate > 0)) return tClock::time_point::max();
+  double seconds = double(_runPacing.samples) / _runPacing.rate;
+  if (!(seconds <= kLongestDuration)) return tClock::time_point::max();
+  return _startedAt + durationOf(seconds);
+}
+
+bool tTaskModel::doneNow(tClock::time_point now) const {
+  if (_run != kRunning) return true;
+  if (!_runPacing.timed) return true;
+  return _runPacing.finite && now >= doneAt();
+}
+
+void tTaskModel::waitUntil(tLock& lock, tClock::time_point deadline) {
+  if (deadline == tClock::time_point::max())
+    _changed.wait(lock);
+  else
+    _changed.wait_until(lock, deadline);
+}
+
+// --- Waits and queries ---
+
+tTaskModel::tWait tTaskModel::beginWait(double timeoutSeconds) const {
+  return tWait{deadlineAfter(timeoutSeconds, tClock::now()), _aborts, _starts};
+}
+
+bool tTaskModel::waitGoesOn(const tWait& wait, tStatus2& status) const {
+  if (!checkUsable(status)) return false;
+  if (_aborts == wait.aborts) return true;
+  setError(status, kErrorTaskAborted, kFile, __LINE__);
+  return false;
+}
+
+void tTaskModel::waitUntilDone(double timeoutSeconds, tStatus2& status) {
+  if (!validTimeout(timeoutSeconds)) return refuseTimeout(timeoutSeconds, status, __LINE__);
+  tLock lock(_mutex);
+  if (!checkUsable(status)) return;
+  const tWait wait = beginWait(timeoutSeconds);
+  if (_run == kAborted) return setError(status, kErrorTaskAborted, kFile, __LINE__);
+  while (waitGoesOn(wait, status)) {
+    if (_run != kRunning || _starts != wait.starts) return;  // stopped: its run has ended
+    tClock::time_point now = tClock::now();
+    if (doneNow(now)) return;
+    if (now >= wait.deadline)
+      return tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeoutSeconds)
+          .raise(status, kErrorWaitUntilDoneTimedOut, kFile, __LINE__);
+    waitUntil(lock, std::min(wait.deadline, doneAt()));
+  }
+}
+
+bool tTaskModel::isDone() const {
+  std::lock_guard lock(_mutex);
+  return _destroyed || doneNow(tClock::now());
+}
+
+void tTaskModel::waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate, tStatus2& status) {
+  if (status.isFatal()) return;
+  if (!validTimeout(timeoutSeconds)) return refuseTimeout(timeoutSeconds, status, __LINE__);
+  tLock lock(_mutex);
+  if (!checkUsable(status)) return;
+  const tWait wait = beginWait(timeoutSeconds);
+  bool waited = false;
+  while (waitGoesOn(wait, status)) {
+    if (_run != kRunning || _starts != wait.starts) return setError(status, kErrorTaskNotRunning, kFile, __LINE__);
+    if (!_runPacing.sampleClock || !(_runPacing.rate > 0))
+      return setError(status, kErrorNotSampleClockTimed, kFile, __LINE__);
+    const double period = 1.0 / _runPacing.rate;
+    const uint64_t next = _lastTick + 1;
+    if (_runPacing.finite && next > _runPacing.samples) return setError(status, kErrorTaskNotRunning, kFile, __LINE__);
+    const double nextSeconds = double(next) * period;
+    const tClock::time_point tickAt =
+        nextSeconds > kLongestDuration ? tClock::time_point::max() : _startedAt + durationOf(nextSeconds);
+    const tClock::time_point now = tClock::now();
+    if (now >= tickAt) {
+      if (waited) {
+        isLate = 0;
+        _lastTick = next;
+      } else {
+        // The clock came before the call: the caller is late, and the next
+        // wait is for the clock after the latest one.
+        isLate = 1;
+        double elapsed = std::chrono::duration<double>(now - _startedAt).count();
+        uint64_t latest = std::max<uint64_t>(next, uint64_t(elapsed / period));
+        if (_runPacing.finite) latest = std::min<uint64_t>(latest, _runPacing.samples);
+        _lastTick = latest;
+      }
+      return;
+    }
+    if (now >= wait.deadline)
+      return tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeoutSeconds)
+          .raise(status, kErrorSampleClockWaitTimedOut, kFile, __LINE__);
+    waitUntil(lock, std::min(wait.deadline, tickAt));
+    waited = true;
+  }
+}
+
+void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeAbsolute& time, tStatus2& status) {
+  using namespace nQZVYXA100;
+  if (event != kTimestampReferenceTrigger && event != kTimestampStartTrigger && event != kTimestampArmStartTrigger &&
+      event != kTimestampFirstSample)
+    return tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, event)
+        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+  if (!validTimeout(timeoutSeconds)) return refuseTimeout(timeoutSeconds, status, __LINE__);
+  tLock lock(_mutex);
+  if (!checkUsable(status)) return;
+  if (event == kTimestampArmStartTrigger || (event == kTimestampReferenceTrigger && _triggers.referenceType == kTriggerNone))
+    return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
+  const tWait wait = beginWait(timeoutSeconds);
+  while (waitGoesOn(wait, status)) {
+    tClock::time_point now = tClock::now();
+    tClock::time_point wake = wait.deadline;
+    if (_haveRun) {
+      double offset = 0.0;
+      if (event == kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
+        offset = 1.0 / _runPacing.rate;
+      else if (event == kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
+        offset = double(_triggers.pretriggerSamples) / _runPacing.rate;
+      offset = std::min(offset, kLongestDuration);
+      tClock::time_point at = _startedAt + durationOf(offset);
+      if (at <= _stoppedAt && now >= at) {
+        time = absoluteTime(_startedAtWall, offset);
+        return;
+      }
+      // The run ended before the event came.
+      if (_run != kRunning) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
+      wake = std::min(wait.deadline, at);
+    }
+    if (now >= wait.deadline) return setError(status, kErrorTimestampWaitTimedOut, kFile, __LINE__);
+    waitUntil(lock, wake);
+  }
+}
+
+tTaskState tTaskModel::state() const {
+  std::lock_guard lock(_mutex);
+  if (_run == kRunning) {
+    bool finished = _runPacing.timed && _runPacing.finite && tClock::now() >= doneAt();
+    return finished ? kTaskDone : kTaskRunning;
+  }
+  if (_run == kAborted) return kTaskAborted;
+  return _configured;
+}
+
+bool tTaskModel::isDestroyed() const {
+  std::lock_guard lock(_mutex);
+  return _destroyed;
+}
+
+iWaitForNextSampleClockExpert* tTaskModel::expert() const {
+  std::lock_guard lock(_mutex);
+  return _expert.get();
+}
+
+void tTaskModel::makeExpert(tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkUsable(status) || _expert) return;
+  guardAllocation(status, kFile, __LINE__, [&] { _expert = std::make_unique<tNextSampleClockExpert>(*this); });
+}
+
+}  // namespace nQZMSAI100

@@ -1,0 +1,310 @@
+// The framework's state of one task and the simulation that runs it.
+//
+// States and actions. A task is unverified, verified, reserved or committed
+// while it does not run (its configured state), running or done while it
+// runs, and aborted after an abort until the next action. Every change of
+// channels, timing or triggers makes it unverified (and releases what it
+// reserved); a running task refuses such changes (kErrorTaskIsRunning).
+//
+//   action      from unverified/verified/aborted     reserved        committed       running / done
+//   Start       verify, reserve, commit, run         commit, run     run             kErrorTaskAlreadyRunning
+//   Stop        nothing                              nothing         nothing         back to the state before Start (200052 when early)
+//   Verify      verify                               nothing         nothing         nothing
+//   Reserve     verify, reserve                      nothing         nothing         nothing
+//   Commit      verify, reserve, commit              commit          nothing         nothing
+//   Unreserve   nothing (aborted: verified)          release         release         stop, release
+//   Uncommit    nothing                              nothing         reserved        nothing
+//   Abort       nothing (wakes waits)                aborted         aborted         aborted
+//
+// "Nothing" clears the caller's flush flag. A task aborted or stopped wakes
+// every wait on it at once. Verify checks that the task has channels of one
+// kind on configured devices and that its timing and triggers suit them;
+// reserve takes the subsystems its channels use on each device (another
+// task holding one: kErrorResourceReserved).
+//
+// Time: a task started with finite timing of N samples at a rate r is done
+// N / r seconds after its start on the monotonic clock; continuous and
+// hardware-timed single-point tasks run until they are stopped; a task timed
+// on demand is done as soon as it runs. Handshaking runs at the device's
+// rate, implicit and change-detection timing at a simulated 1 kHz.
+//
+// Every member locks the task's own mutex; waits release it while they
+// block, so that control, abort and destroy get through.
+#pragma once
+
+#include <chrono>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/attributes/tAttributeOwner.h>
+#include <qzvyx/channelApi.h>
+#include <qzvyx/enums.h>
+#include <qzvyx/taskSettings.h>
+#include <qzvyx/tTask.h>
+
+#include "status/frameworkStatus.h"
+
+namespace nQZMSAI100 {
+
+using tClock = std::chrono::steady_clock;
+
+tTaskModel* newTaskModel(tTaskKind kind);  // throws std::bad_alloc
+void deleteTaskModel(tTaskModel* model);
+
+// A device's subsystem as a resource a task reserves. Subsystems 0 to 5 are
+// those of the hardware configuration; switches and watchdogs have their own.
+inline constexpr uint32_t kResourceSwitch = 6;
+inline constexpr uint32_t kResourceWatchdog = 7;
+struct tResource {
+  tWideString device;  // folded
+  uint32_t subsystem;
+  tWideString deviceName;  // as configured, for reports
+  friend bool operator<(const tResource& a, const tResource& b) {
+    return a.device != b.device ? a.device < b.device : a.subsystem < b.subsystem;
+  }
+};
+
+// What a new task takes over from a configuration or another task.
+struct tTaskConfiguration {
+  tChannelList channels;
+  tTimingSettings timing;
+  tTriggerSettings triggers;
+  tWatchdogSettings watchdog;
+  std::vector<tWideString> scanList;  // switch connections, one per entry
+};
+
+class tTaskModel {
+ public:
+  explicit tTaskModel(tTaskKind kind);
+  ~tTaskModel();
+  tTaskModel(const tTaskModel&) = delete;
+  tTaskModel& operator=(const tTaskModel&) = delete;
+
+  void setOwner(const tTask* owner) { _owner = owner; }
+  tTaskKind kind() const { return _kind; }
+
+  // --- Settings ---
+  tTaskConfiguration configuration() const;
+  // Takes a configuration whole (a task that is not live yet).
+  void setConfiguration(tTaskConfiguration configuration);
+  void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
+  // Checks `candidate` (its values, then against the channels' devices) and
+  // makes it the task's timing; the task becomes unverified.
+  void configureTiming(tTimingSettings candidate, tStatus2& status);
+  // Changes the triggers through `change`, checks them and keeps them; the
+  // task becomes unverified.
+  void configureTriggers(const std::function<void(tTriggerSettings&)>& change, tStatus2& status);
+  tTriggerSettings triggers() const;
+
+  // --- Control ---
+  void control(uint32_t action, uint32_t& flushEvents, tStatus2& status);
+  void abort(tStatus2& status);
+  // The end of the task's life: aborted, released, every wait woken with
+  // kErrorInvalidTask, and every later call refused.
+  void shutdown();
+  // Aborts the task when it holds a subsystem of the device (folded name).
+  void abortIfHolding(const tWideString& foldedDevice);
+
+  // --- Waits and queries ---
+  void waitUntilDone(double timeoutSeconds, tStatus2& status);
+  bool isDone() const;
+  void waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeAbsolute& time, tStatus2& status);
+  void waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate, tStatus2& status);
+  nQZMAS100::tTaskState state() const;
+  bool isDestroyed() const;
+
+  // The attribute the task was last asked for (0: none since the last clear).
+  uint32_t lastQueriedAttribute() const { return _lastQueriedAttribute.load(); }
+  void setLastQueriedAttribute(uint32_t attribute) { _lastQueriedAttribute.store(attribute); }
+
+  iWaitForNextSampleClockExpert* expert() const;
+  void makeExpert(tStatus2& status);
+
+  // --- Timing attributes ---
+  // The task's attribute owner and its two timing objects. The catalogued
+  // timing values (sample timing type, sample mode, samples per channel,
+  // rate) live in their attributes, the clock master's being the ones the
+  // task runs with; the timing exports write both masters.
+  tAttributeOwner& taskAttributes() { return _taskAttributes; }
+  tAttributeOwner& clockMaster() { return _clockMaster; }
+  tAttributeOwner& triggerMaster() { return _triggerMaster; }
+  // The timing objects of further devices, each following the clock master
+  // or the trigger master and listed after it.
+  const std::vector<std::unique_ptr<tAttributeOwner>>& clockFollowers() const { return _clockFollowers; }
+  const std::vector<std::unique_ptr<tAttributeOwner>>& triggerFollowers() const { return _triggerFollowers; }
+  // A new timing object with the catalogue's timing attributes at their
+  // defaults; null (-50352) when it cannot be made.
+  tAttributeOwner* addTimingObject(bool followsTriggerMaster, tStatus2& status);
+  // Before the caller hands out the attributes: a running task refuses
+  // changes to them, and a destroyed one gives kErrorInvalidTask.
+  bool prepareAttributeUse(tStatus2& status);
+  // After an attribute changed: the task becomes unverified (when it does
+  // not run).
+  void attributesChanged(tStatus2& status);
+  // --- Device and writer attributes (deviceAttributes.cpp, taskAttributes.cpp) ---
+  // The devices of the task's channels, in channel order, each once.
+  std::vector<tWideString> channelDevices() const;
+  // Whether the task has channels that read (input) or write (output).
+  bool hasChannelsOfDirection(bool output) const;
+  // The attribute owner of a device of the task, and of its writer, each
+  // made on first use with the catalogue's attributes of its kind; null
+  // (-50352) when it cannot be made. Used under the task's lock.
+  tAttributeOwner* deviceAttributes(const tWideString& device, tStatus2& status);
+  tAttributeOwner* writerAttributes(tStatus2& status);
+  // --- Reading (readerRun.cpp) ---
+  // The task's current run (or its last one) as a read sees it.
+  struct tRunView {
+    uint64_t run = 0;       // counts the task's runs; 0 before the first
+    uint64_t aborts = 0;    // counts aborts and the destroy
+    bool running = false;   // started and not stopped or aborted (a finite run stays so when done)
+    bool destroyed = false;
+    bool timed = false;     // paced by a clock; false: samples on demand
+    bool finite = false;
+    double rate = 0.0;      // samples per second of a timed run
+    uint64_t samples = 0;   // per channel, of a finite run
+    tClock::time_point startedAt{};
+    tClock::time_point stoppedAt = tClock::time_point::max();
+    std::chrono::system_clock::time_point startedAtWall{};
+  };
+  tRunView runView() const;
+  // Blocks until the run `run` has acquired `samples` samples per channel,
+  // the run has ended, a new one has begun, the task has been aborted (its
+  // count has moved past `aborts`) or destroyed, or `deadline` has passed;
+  // gives the run as it is then.
+  tRunView waitForSamples(uint64_t run, uint64_t aborts, uint64_t samples, tClock::time_point deadline);
+  // Whether the task has channels that a reader reads.
+  bool hasInputChannels() const;
+
+  // --- Channel creation ---
+  // The names of the channels the last creation made, and their text; used
+  // only under the task's lock (channels.cpp).
+  tChannelListCache channelListCache;
+  // The channels, for the attribute functions that run under the task's
+  // lock (attributeTransactions.cpp).
+  const tChannelList& channelsUnderTaskLock() const { return _channels; }
+  // The typed accessors' active-channel string and the channel names it
+  // selected last; used only under the task's lock (attributeTransactions.cpp).
+  tWideString activeChannelString;
+  tVector<tWideString> channelSelection;
+
+ private:
+  enum tRun { kIdle, kRunning, kAborted };
+  struct tPacing {
+    bool timed = false;   // paced by a clock (not on demand)
+    bool finite = false;  // ends after its samples
+    double rate = 0.0;
+    bool sampleClock = false;  // sample clock, pipelined or burst
+    uint64_t samples = 0;
+  };
+
+  using tLock = std::unique_lock<std::mutex>;
+  // What a wait began with: it ends at its deadline, at an abort or destroy
+  // after its start, and (for waits on a run) when that run ends.
+  struct tWait {
+    tClock::time_point deadline;
+    uint64_t aborts;
+    uint64_t starts;
+  };
+  tWait beginWait(double timeoutSeconds) const;
+  bool waitGoesOn(const tWait& wait, tStatus2& status) const;
+  bool checkUsable(tStatus2& status) const;  // under the lock
+  bool checkChangeable(tStatus2& status) const;
+  void becomeUnverified();
+  bool raiseTo(nQZMAS100::tTaskState target, tStatus2& status);
+  bool verify(tStatus2& status);
+  bool reserve(tStatus2& status);
+  void release();
+  void lowerTo(nQZMAS100::tTaskState configured);
+  void start(tStatus2& status);
+  bool stop(tStatus2& status);
+  bool unreserve();
+  bool abortRun();
+  tPacing pacing() const;
+  tClock::time_point doneAt() const;
+  bool doneNow(tClock::time_point now) const;
+  std::vector<tResource> resources() const;
+  void waitUntil(tLock& lock, tClock::time_point deadline);
+  // The timing with its catalogued values taken from the clock master.
+  tTimingSettings currentTiming() const;
+  // Writes the catalogued values into both masters, as set and verified.
+  void storeTiming(const tTimingSettings& timing);
+
+  std::atomic<uint32_t> _lastQueriedAttribute{0};
+  const tTaskKind _kind;
+  const tTask* _owner = nullptr;
+  mutable std::mutex _mutex;
+  std::condition_variable _changed;
+
+  // Declared before the channels and timing so that they outlive nothing
+  // that refers to them; the masters leave their parent first.
+  tAttributeOwner _taskAttributes{tAttributeOwnerKind::kTask};
+  tAttributeOwner _clockMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
+  tAttributeOwner _triggerMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
+  std::vector<std::unique_ptr<tAttributeOwner>> _clockFollowers;
+  std::vector<std::unique_ptr<tAttributeOwner>> _triggerFollowers;
+  struct tDeviceOwner {
+    tWideString device;  // folded
+    std::unique_ptr<tAttributeOwner> owner;
+  };
+  std::vector<tDeviceOwner> _deviceOwners;
+  std::unique_ptr<tAttributeOwner> _writerOwner;
+
+  tChannelList _channels;
+  tTimingSettings _timing;  // the values not catalogued yet; see currentTiming
+  tTriggerSettings _triggers;
+  tWatchdogSettings _watchdog;
+  std::vector<tWideString> _scanList;
+
+  nQZMAS100::tTaskState _configured = nQZMAS100::kTaskUnverified;
+  nQZMAS100::tTaskState _beforeStart = nQZMAS100::kTaskUnverified;
+  tRun _run = kIdle;
+  bool _reserved = false;
+  bool _destroyed = false;
+  bool _haveRun = false;  // the last run's times stand until the configuration changes
+  uint64_t _starts = 0;   // counts runs, so that a wait knows its run ended
+  uint64_t _aborts = 0;   // counts aborts, so that a wait knows one came
+  tPacing _runPacing;     // of the current (or last) run
+  tClock::time_point _startedAt{};
+  tClock::time_point _stoppedAt = tClock::time_point::max();
+  std::chrono::system_clock::time_point _startedAtWall{};
+  uint64_t _lastTick = 0;  // the sample clock the last next-clock wait returned on
+  std::unique_ptr<iWaitForNextSampleClockExpert> _expert;
+};
+
+// --- The simulation's shared services (timing.cpp, devices.cpp) ---
+
+// A terminal given as "/device/terminal", or as "terminal" of the channels'
+// first device (of any configured device when there are no channels).
+bool resolveTerminal(tWideText name, const tChannelList& channels, tWideString& canonical, tStatus2& status);
+// The values of a timing, with its terminals made canonical.
+void checkTimingValues(tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
+// The timing against every device subsystem the channels use.
+void checkTimingAgainstDevices(const tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
+// The rate at which a timing paces samples on these channels (0 for on demand).
+double pacingRate(const tTimingSettings& timing, const tChannelList& channels);
+// The trigger sources, made canonical.
+void checkTriggerValues(tTriggerSettings& triggers, const tChannelList& channels, tStatus2& status);
+
+// Takes every resource for the owner, or none (kErrorResourceReserved naming the device).
+bool acquireResources(const tTask* owner, const std::vector<tResource>& resources, tStatus2& status);
+void releaseResources(const tTask* owner);
+
+// The physical channel of that name; false, with the code naming it, when
+// it does not exist.
+bool lookUpPhysicalChannel(std::u16string_view name, nQZMHWCF100::tPhysicalChannel& channel, tStatus2& status);
+// The channels of a channel list of physical channel names.
+void channelsFromList(const tWideString& list, std::vector<tChannel>& channels, tStatus2& status);
+// The configured devices' checks at verify: the channels still exist.
+void checkChannelsExist(const tChannelList& channels, tStatus2& status);
+// Switch scan lists and watchdog settings.
+void checkScanList(const std::vector<tWideString>& entries, tStatus2& status);
+// The devices a scan list names, folded.
+std::vector<tWideString> scanListDevices(const std::vector<tWideString>& entries);
+void checkWatchdog(const tWatchdogSettings& watchdog, tStatus2& status);
+
+}  // namespace nQZMSAI100
