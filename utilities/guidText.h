@@ -1,12 +1,9 @@
 // GUIDs as text: 36 lowercase hexadecimal characters grouped 8-4-4-4-12 with
-// dashes and no braces.
+// dashes and no braces. Into a host string: hostbinding/hostGuidText.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include <oxkrt/hostTypes.h>
-#include <qzmdbg/tStatus2.h>
 
 namespace nQZOXKAI100 {
 
@@ -26,9 +23,5 @@ inline constexpr size_t kGuidTextLength = 36;
 // buffer sets -50004 into the code (unless it holds an error) and writes
 // nothing; a null `status` stands for a local code.
 void guidToText(const tGuid& guid, char* buffer, int32_t* status);
-
-// The 36 characters into an existing host string, resized in place. A null
-// handle is left alone: a handle made here could not reach the caller.
-void guidToHostString(const tGuid& guid, LStrHandle handle, nQZMDBG100::tStatus2& status);
 
 }  // namespace nQZOXKAI100

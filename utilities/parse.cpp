@@ -4,7 +4,7 @@
 
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 
-#include "source/qzoxkai/text/oxkstatusDescription.h"
+#include "utilities/genericStatusDescription.h"
 
 namespace nQZOXKAI100 {
 

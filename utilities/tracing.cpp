@@ -2,14 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include <qzpeekr/QzPeekrLog.h>
-#include <qzvyx/taskSync.h>
 #include <qzwin32.h>
 
-#include "source/qzoxkai/frame/tTaskMutexLock.h"
-#include "utilities/codePage.h"
 #include "utilities/moduleDirectory.h"
 
 namespace nQZOXKAI100 {
@@ -20,7 +16,6 @@ constinit std::atomic<uint8_t> gTracingExamined{0};
 namespace {
 
 constexpr const char* kLoaderSource = "qzapal/quarks/library";
-constexpr int32_t kSelectorSystemCodePage = 0;
 
 // The tool's entry points, bound by name once the tool is loaded. Written
 // inside the critical section before the mode pointer and the examined flag
@@ -142,22 +137,6 @@ uint64_t getTraceCookie(const char* tracedName) {
   return gTool.getCookie(5, 1, 1, tracedName ? tracedName : "");
 }
 
-void getTaskNameForTrace(const nQZMSAI100::tTask* task, tNarrowString& name) {
-  if (!task) {
-    if (!name.assign("_invalidTask")) name.clear();
-    return;
-  }
-  tStatus2 status;
-  std::u16string wide;
-  {
-    tTaskMutexLock lock(task, status);
-    nQZMSAI100::tTaskSyncManager::getInstance().getTaskName(task, wide, status);
-  }
-  std::string narrow;
-  wideToMultiByteStringWithStatus(wide, narrow, kSelectorSystemCodePage, status);
-  if (status.isFatal() || !name.assign(narrow.c_str())) name.clear();
-}
-
 // --- Names ---
 
 tTraceName::tTraceName(const char* base, int32_t index, const char* suffix) {
@@ -255,12 +234,6 @@ void tTraceDescriptors::giveStringArray(const char* name, UHandle array) {
   giveArraySizes(name, count, 1);
   const auto* elements = reinterpret_cast<const LStrHandle*>(*array + 8);
   for (int32_t i = 0; i < *count && i < 5; ++i) giveText(tTraceName(name, i), elements[i]);
-}
-
-void tTraceCall::giveTaskName(const nQZMSAI100::tTask* task) {
-  tNarrowString name;
-  getTaskNameForTrace(task, name);
-  if (name.size() > 0) params.text("taskName", name.c_str(), static_cast<int32_t>(name.size()));
 }
 
 void tTraceCall::giveEndParams() { gTool.endParams(_cookie, params.count()); }

@@ -13,7 +13,7 @@
 // A traced call, as the export frame runs it:
 //
 //   tTraceCall trace("VyrCfgSampClkTiming");          // gate and cookie
-//   trace.taskName(task);                              // "taskName" when not empty
+//   traceTaskNameUnderLock(trace, task);               // "taskName" when not empty
 //   trace.params.scalar("rate", rate, kTraceF64);
 //   trace.params.enumeration("activeEdge", kAttrActiveEdge, activeEdge);
 //   trace.endParams();
@@ -25,15 +25,16 @@
 // frame calls them unconditionally; trace.on() says whether to build values
 // that only the trace needs. Parameters and results are indexed apart, from 0,
 // in the order they are given.
+//
+// The task's "taskName" needs the framework's task and its lock, which this
+// layer does not see: source/qzoxkai/frame/taskNameTrace.h traces it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-#include <oxkrt/hostTypes.h>
-#include <qzvyx/tTask.h>
+#include <oxkrt/hostDataTypes.h>
 
-#include "utilities/narrowString.h"
 #include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
@@ -97,11 +98,6 @@ inline bool isTracingOn() {
 // The tool's cookie for a call by its traced name; 0 when the call is not
 // traced. Only after isTracingOn() said yes.
 uint64_t getTraceCookie(const char* tracedName);
-
-// The "taskName" value: the task's name in the system code page, read under
-// the task's lock (taken and released here). "_invalidTask" for a null task;
-// empty on any failure (a task that is not live, a failed conversion).
-void getTaskNameForTrace(const nQZMSAI100::tTask* task, tNarrowString& name);
 
 // --- Descriptors ---
 
@@ -214,10 +210,6 @@ class tTraceCall {
   bool on() const { return _cookie != 0; }
   uint64_t cookie() const { return _cookie; }
 
-  // The task's name as the first parameter, "taskName", when it is not empty.
-  void taskName(const nQZMSAI100::tTask* task) {
-    if (_cookie) giveTaskName(task);
-  }
   // Ends the parameters with their count.
   void endParams() {
     if (_cookie) giveEndParams();
@@ -233,7 +225,6 @@ class tTraceCall {
   tTraceDescriptors results{&_cookie, true};
 
  private:
-  void giveTaskName(const nQZMSAI100::tTask* task);
   void giveEndParams();
   void giveFunctionReturn(const int32_t& status);
 

@@ -6,6 +6,7 @@
 #include <qzoxkai_nr_mbcs.h>
 
 #include "oxkrtTestSupport.h"
+#include "hostbinding/hostGuidText.h"
 #include "utilities/guidText.h"
 
 using namespace nQZOXKAI100;

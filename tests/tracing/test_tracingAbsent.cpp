@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
+#include "source/qzoxkai/frame/taskNameTrace.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(TracingWithoutTool, OneLookTurnsTracingOffForGood) {
   for (int i = 0; i < 1000; ++i) {
     tTraceCall call("VyrLater");
     EXPECT_FALSE(call.on());
-    call.taskName(nullptr);
+    traceTaskNameUnderLock(call, nullptr);
     call.params.scalar("value", i, kTraceI32);
     call.endParams();
     call.functionReturn(i);

@@ -8,6 +8,8 @@
 
 #include <qzvyxfu_testing.h>
 
+#include "source/qzoxkai/frame/taskNameTrace.h"
+
 namespace {
 
 using namespace nQZOXKAI100;
@@ -57,7 +59,7 @@ TEST_F(TracedCall, RunsInFrameOrderWithIndicesCountedPerSide) {
   {
     tTraceCall trace("VyrCfgSampClkTiming");
     ASSERT_TRUE(trace.on());
-    trace.taskName(task);
+    traceTaskNameUnderLock(trace, task);
     trace.params.scalar("rate", rate, kTraceF64);
     trace.params.enumeration("activeEdge", 0x1833, 10280);
     trace.params.text("source", source.string());
@@ -94,7 +96,7 @@ TEST_F(TracedCall, ACookieOfZeroTracesNothing) {
   tool.refuseCookies(true);
   tTraceCall trace("VyrRefused");
   EXPECT_FALSE(trace.on());
-  trace.taskName(task);
+  traceTaskNameUnderLock(trace, task);
   trace.params.scalar("timeout", 10.0, kTraceF64);
   trace.endParams();
   trace.results.text("extendedErrorInfoForPeekr", nullptr);
@@ -109,13 +111,13 @@ TEST_F(TracedCall, AnEmptyTaskNameIsLeftOutAndANullTaskIsNamed) {
   nQZMSAI100::tTask* unnamed = qzvyxTesting::createTask(u"");
   {
     tTraceCall trace("VyrUnnamed");
-    trace.taskName(unnamed);
+    traceTaskNameUnderLock(trace, unnamed);
     trace.params.scalar("first", int32_t{1}, kTraceI32);
     trace.endParams();
   }
   {
     tTraceCall trace("VyrNoTask");
-    trace.taskName(nullptr);
+    traceTaskNameUnderLock(trace, nullptr);
     trace.endParams();
   }
   qzvyxTesting::destroyTask(unnamed);
@@ -260,7 +262,7 @@ TEST_F(TracedCall, TheToolWritesAReadableTraceFileWhenTold) {
   tool.setTraceFile(path);
   {
     tTraceCall trace("VyrReadTimeout");
-    trace.taskName(task);
+    traceTaskNameUnderLock(trace, task);
     trace.params.scalar("timeout", 2.5, kTraceF64);
     trace.params.enumeration("units", 0x1234, -1);
     trace.endParams();

@@ -8,6 +8,8 @@
 
 #include <qzvyxfu_testing.h>
 
+#include "source/qzoxkai/frame/taskNameTrace.h"
+
 namespace {
 
 using namespace nQZOXKAI100;
@@ -30,7 +32,7 @@ TEST(TracingThreads, ExamineOnceAndTraceEveryCallWhole) {
       for (int i = 0; i < kCalls; ++i) {
         tTraceCall trace("VyrConcurrent");
         if (trace.on()) traced.fetch_add(1);
-        trace.taskName(task);
+        traceTaskNameUnderLock(trace, task);
         trace.params.scalar("thread", t, kTraceI32);
         trace.endParams();
         trace.functionReturn(i);

@@ -11,7 +11,7 @@
 
 #include "hostbinding/hostArrays.h"
 #include "source/qzoxkai/text/oxkstringPack.h"
-#include "utilities/tracing.h"
+#include "source/qzoxkai/frame/taskNameTrace.h"
 
 namespace nQZOXKAI100 {
 

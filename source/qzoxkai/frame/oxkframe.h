@@ -16,6 +16,7 @@
 
 #include "hostFunctions.h"
 #include "source/qzoxkai/frame/tStatusWatcher.h"
+#include "source/qzoxkai/frame/taskNameTrace.h"
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
 #include "utilities/tracing.h"
 
@@ -59,7 +60,7 @@ int32_t runTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LSt
                       const char* errorTextName = kTracedErrorTextName) {
   tTraceCall trace(tracedName);
   if (trace.on()) {
-    trace.taskName(task);
+    traceTaskNameUnderLock(trace, task);
     traceParams(trace.params);
     trace.endParams();
   }

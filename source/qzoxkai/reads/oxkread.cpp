@@ -144,7 +144,7 @@ template void readArrayLocked<double>(const tArrayReadForm&, uint32_t, tTask*, i
 void traceReadParams(tTraceCall& trace, const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan,
                      double timeout, const int32_t* incomingStatus) {
   if (!trace.on()) return;
-  trace.taskName(task);
+  traceTaskNameUnderLock(trace, task);
   if (form.counted()) trace.params.scalar("numSamples", numSampsPerChan, kTraceI32);
   trace.params.scalar("timeout", timeout, kTraceF64);
   if (incomingStatus) trace.params.scalar("incomingStatus", *incomingStatus, kTraceI32);

@@ -81,9 +81,6 @@ tStatus2& clearStatus(tStatus2& status) {
 
 namespace nQZQUOKKO_1_0 {
 
-tGenericStatusDescription::tGenericStatusDescription() noexcept = default;
-tGenericStatusDescription::~tGenericStatusDescription() = default;
-
 template <class T>
 tDiscreteRangeErrorDescription<T>::tDiscreteRangeErrorDescription(T value, const tVector<T>& allowed,
                                                                   tStatus2& status) {

@@ -9,6 +9,8 @@
 
 #include <qzmdbg/tStatus2Description.h>
 
+#include "utilities/genericStatusDescription.h"
+
 namespace nQZOXKAI100 {
 
 using nQZMDBG100::tStatus2;
@@ -41,17 +43,6 @@ void addAllowedEnumValuesItem(const tVector<int32_t>& values, tStatus2Descriptio
 tStatus2& clearStatus(tStatus2& status);
 
 namespace nQZQUOKKO_1_0 {
-
-// A status description with a status of its own (empty); its class, copies
-// and external form are those of tStatus2Description.
-class tGenericStatusDescription : public tStatus2Description {
- public:
-  tGenericStatusDescription() noexcept;
-  ~tGenericStatusDescription() override;
-
- private:
-  tStatus2 _status;
-};
 
 // An offending value of attribute 0x1225 with the values it allows. The
 // caller tests `status` after construction and raises its own code with the

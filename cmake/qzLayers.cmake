@@ -1,0 +1,99 @@
+# The library's layers, lowest first. Each layer is a target that sees only
+# what it may use: the folders of the tree it may include and the libraries it
+# may link (docs/architecture.md, "Layers").
+#
+#   utilities    in-house helpers: the standard library, the platform layer
+#                (qzwin32, qzpalu) and the status library (qzmdbgu, with the
+#                object library under it); besides them only types: the host's
+#                data types (oxkrt/hostDataTypes.h alone) and the tracing
+#                tool's entry points, both bound by name at run time
+#   hostbinding  the binding to the host run-time: utilities, the host's
+#                types, the generated host functions and the public header
+#   source       the export layers: both of the above and the driver framework
+#
+# The library's sources include their headers from the tree's root
+# ("utilities/...", "hostbinding/...", "source/..."). A layer does not get the
+# root itself as an include directory: it gets a root of its own in the build
+# tree that holds links to the folders (and single headers) it may include and
+# nothing else, so an include of a higher layer names no file and fails to
+# build. Each entry of a layer's LINKS is <name in its root>=<path in the tree>.
+
+set(QZ_LAYER_ROOTS ${CMAKE_BINARY_DIR}/objects/layers)
+
+set(QZ_LAYER_utilities_LINKS utilities=utilities
+    oxkrt/hostDataTypes.h=standins/oxkrt/include/oxkrt/hostDataTypes.h)
+set(QZ_LAYER_utilities_LIBS qz_common qzwin32 qzpalu qzmdbgu QzPeekrLog_api)
+set(QZ_LAYER_utilities_INCLUDES "")
+
+set(QZ_LAYER_hostbinding_LINKS utilities=utilities hostbinding=hostbinding)
+set(QZ_LAYER_hostbinding_LIBS qzoxkai_utilities oxkrt_types)
+set(QZ_LAYER_hostbinding_INCLUDES ${CMAKE_SOURCE_DIR}/include ${QZ_CODEGEN_DIR})
+
+set(QZ_LAYER_source_LINKS utilities=utilities hostbinding=hostbinding source=source)
+set(QZ_LAYER_source_LIBS qzoxkai_hostbinding qzvyxfu)
+set(QZ_LAYER_source_INCLUDES "")
+
+# The include root of each layer, made again at every configure.
+foreach(layer utilities hostbinding source)
+  set(dir ${QZ_LAYER_ROOTS}/${layer})
+  file(REMOVE_RECURSE ${dir})
+  foreach(entry ${QZ_LAYER_${layer}_LINKS})
+    string(REPLACE "=" ";" entry ${entry})
+    list(GET entry 0 name)
+    list(GET entry 1 path)
+    get_filename_component(parent ${dir}/${name} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${path} ${dir}/${name} SYMBOLIC RESULT linked)
+    if(NOT linked EQUAL 0)
+      message(FATAL_ERROR "the include root of layer ${layer} needs a link to ${path}: ${linked}")
+    endif()
+  endforeach()
+endforeach()
+
+# qz_layer(<target> <layer>): compiles <target> in the context of <layer>,
+# its include root and its libraries, and hands both on to what links it.
+function(qz_layer target layer)
+  if(NOT DEFINED QZ_LAYER_${layer}_LINKS)
+    message(FATAL_ERROR "qz_layer: no layer ${layer}")
+  endif()
+  target_include_directories(${target} PUBLIC ${QZ_LAYER_ROOTS}/${layer} ${QZ_LAYER_${layer}_INCLUDES})
+  target_link_libraries(${target} PUBLIC ${QZ_LAYER_${layer}_LIBS})
+endfunction()
+
+# qz_layer_check(): a test that an include of a higher layer, or of the driver
+# framework below the export layers, fails to build.
+# Each probe is an object library compiled in one layer's context; the test
+# builds them all and expects exactly the probes of a lower layer that
+# includes a higher one to fail, each for the missing file, while the probes
+# that include their own or a lower layer build (so that a failure means the
+# layering and nothing else).
+function(qz_layer_check)
+  set(dir ${CMAKE_SOURCE_DIR}/cmake/layerProbes)
+  set(probes "")
+  foreach(probe
+      "utilities utilities pass utilities/statusRecord.h"
+      "utilities hostbinding fail hostbinding/hostStrings.h"
+      "utilities source fail source/qzoxkai/frame/tTaskMutexLock.h"
+      "utilities framework fail qzvyx/tTask.h"
+      "utilities hostFunctions fail oxkrt/hostFunctions.h"
+      "hostbinding utilities pass utilities/statusRecord.h"
+      "hostbinding source fail source/qzoxkai/frame/tTaskMutexLock.h"
+      "hostbinding framework fail qzvyx/tTask.h"
+      "source hostbinding pass hostbinding/hostStrings.h"
+      "source framework pass qzvyx/tTask.h")
+    separate_arguments(probe)
+    list(GET probe 0 layer)
+    list(GET probe 1 includes)
+    list(GET probe 2 outcome)
+    list(GET probe 3 header)
+    set(target qz_layerProbe_${layer}_${includes})
+    add_library(${target} OBJECT EXCLUDE_FROM_ALL ${dir}/probe.cpp)
+    target_compile_definitions(${target} PRIVATE "QZ_PROBE_HEADER=\"${header}\"")
+    qz_layer(${target} ${layer})
+    list(APPEND probes "${target}:${outcome}:${header}")
+  endforeach()
+  add_test(NAME layers.higherIncludesFail
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} "-DPROBES=${probes}"
+                   -P ${dir}/checkLayers.cmake)
+  set_tests_properties(layers.higherIncludesFail PROPERTIES LABELS layers RUN_SERIAL TRUE)
+endfunction()
