@@ -10,9 +10,10 @@ jobs=$(nproc)
 
 scripts/setup.sh
 
+# Every build treats a warning in the project's own code as an error.
 configure() {  # <build dir> <cmake arguments...>
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 ||
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_WERROR=ON "$@" > "$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
 }
 mkdir -p build

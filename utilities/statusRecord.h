@@ -78,8 +78,16 @@ class tStatusBridge {
 
 }  // namespace nQZOXKAI100
 
+// The source file a raised status names: its base name ("oxktask.cpp"), so
+// that no path of the machine that built the library is in the module.
+#if defined(__FILE_NAME__)
+#define QZ_SOURCE_FILE_NAME __FILE_NAME__
+#else
+#define QZ_SOURCE_FILE_NAME __FILE__  // relative to its tree (-ffile-prefix-map)
+#endif
+
 // Raises `code` in a status or record at the calling source line, by the set rule.
-#define QZ_SET_STATUS(status, code) ::nQZOXKAI100::setStatusCode((status), (code), __FILE__, __LINE__)
+#define QZ_SET_STATUS(status, code) ::nQZOXKAI100::setStatusCode((status), (code), QZ_SOURCE_FILE_NAME, __LINE__)
 
 namespace nQZOXKAI100 {
 inline bool setStatusCode(tStatus2& status, int32_t code, const char* file, uint32_t line) {

@@ -203,7 +203,7 @@ void tStringArrayKind::toHost(const tWStringVector& names, tHost& array, tStatus
   if (status.isFatal()) return clearAfterFailure(array);
   std::vector<tCaseInsensitiveWString> strings;
   strings.reserve(names.size());
-  for (const tAttributeWString& name : names) strings.emplace_back(std::u16string(name.view()));
+  for (const tAttributeWString& name : names) strings.emplace_back(name.view());
   tStatusBridge bridge(status);
   convertWideStringsToHostStringArray(strings, reinterpret_cast<tHostStringArrayHandle*>(&array), bridge);
 }

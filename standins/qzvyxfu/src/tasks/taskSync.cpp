@@ -63,7 +63,7 @@ struct tRegistry {
   uint64_t nextNumber = 1;
 
   void sweepRetired() {  // under the exclusive lock
-    std::erase_if(retired, [this](const tRecord& record) {
+    std::erase_if(retired, [](const tRecord& record) {
       if (record.wrapper->useCount.load(std::memory_order_acquire) != 0) return false;
       tTaskLifetime::free(record.task);
       delete record.wrapper;
