@@ -101,14 +101,14 @@ const nQZORB100::tClassRegistration gJsonDescriptionRegistration(tJSONStatusDesc
 }  // namespace
 
 void tJSONStatusDescription::setJSON(const char* json, int32_t& code) {
-  if (!_json.assign(json)) nQZORB100::mergeCode(code, nQZORB100::kOutOfMemory);
+  if (!_json.assign(json)) nQZORB100::mergeCode(code, kErrorOutOfMemory);
 }
 
 nQZORB100::iCloneable* tJSONStatusDescription::clone(int32_t& code) const {
   if (code < 0) return nullptr;
   auto* copy = new (std::nothrow) tJSONStatusDescription;
   if (!copy) {
-    nQZORB100::mergeCode(code, nQZORB100::kOutOfMemory);
+    nQZORB100::mergeCode(code, kErrorOutOfMemory);
     return nullptr;
   }
   copy->assign(*this, code);

@@ -1,6 +1,6 @@
 // A narrow string that never throws: its storage comes from the platform
 // allocator, and a failed allocation leaves it empty with a flag set, which
-// the owner turns into -50352 at its own source line.
+// the owner turns into kErrorOutOfMemory at its own source line.
 #pragma once
 
 #include <cstddef>
