@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nQZPAL100::tVector<std::u16string> names;
   nQZMSAI100::parseColonSyntaxStringToVectorW(text, names, status);
   const int32_t code = status.getCode();
-  FUZZ_CHECK(code == 0 || code == nQZMHWCF100::kErrorInvalidListSyntax || code == nQZMHWCF100::kErrorListTooLong ||
+  FUZZ_CHECK(code == 0 || code == kErrorInvalidListSyntax || code == kErrorListTooLong ||
         code == kErrorOutOfMemory);
   if (code != 0) {
     FUZZ_CHECK(names.size() == 0);

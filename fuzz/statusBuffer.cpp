@@ -96,10 +96,10 @@ void readPrimitives(const uint8_t* bytes, uint32_t seed) {
     }
     const uint32_t taken = reader.position() - before;
     FUZZ_CHECK(reader.position() <= kSerializedSize);
-    if (codeBefore < 0 || codeBefore == nQZWQSL100::kEndOfData) {
+    if (codeBefore < 0 || codeBefore == kWarningEndOfData) {
       // Once the data has ended or failed nothing more is read.
       FUZZ_CHECK(code == codeBefore && taken == 0);
-    } else if (code == nQZWQSL100::kEndOfData) {
+    } else if (code == kWarningEndOfData) {
       FUZZ_CHECK(taken <= wanted && reader.position() == kSerializedSize);
     } else {
       FUZZ_CHECK(code == codeBefore && taken == wanted);
