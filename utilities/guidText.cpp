@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <qzstatus/statusCodes.h>
+
 namespace nQZOXKAI100 {
 
 void guidToText(const tGuid& guid, char* buffer, int32_t* status) {
