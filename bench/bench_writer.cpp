@@ -62,14 +62,8 @@ tTask* makeTask(const std::u16string& channels, bool clocked) {
   return status.isOK() ? task : nullptr;
 }
 
-void memcpySameBytes(benchmark::State& state) {
-  std::vector<double> target(gRows.size());
-  for (auto _ : state) {
-    std::memcpy(target.data(), gRows.data(), kBytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
+// The same pause and resume as the write's, around the copy alone.
+void memcpySameBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kBytes, 1); }
 
 void writeAnalogF64(benchmark::State& state) {
   iTaskWriter* writer = gTask->getWriter();
@@ -88,13 +82,7 @@ void writeAnalogF64(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
-void copyOneDouble(benchmark::State& state) {
-  double source = 1.0, target = 0.0;
-  for (auto _ : state) {
-    std::memcpy(&target, &source, sizeof target);
-    benchmark::ClobberMemory();
-  }
-}
+void copyOneDouble(benchmark::State& state) { qzBench::copyOneDouble(state); }
 
 void writeOnDemandF64(benchmark::State& state) {
   iTaskWriter* writer = gSingle->getWriter();
