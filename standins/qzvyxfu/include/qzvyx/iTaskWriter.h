@@ -64,6 +64,7 @@
 
 #include <cstdint>
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/attributes/tAttribute.h>
 #include <qzvyx/iTaskReader.h>
 #include <qzvyx/qzvyx.h>
@@ -83,17 +84,6 @@ enum tRegenerationMode : int32_t {
   kRegenerationAllowed = 10097,     // the buffer is put out again (the default)
   kRegenerationNotAllowed = 10158,  // each sample goes out once
 };
-
-// Codes of the writes.
-inline constexpr int32_t kErrorWriteTimedOut = -200292;            // the timeout came before the buffer took all
-inline constexpr int32_t kErrorWriteDoesNotFit = -201170;          // the caller's data do not match the task's outputs
-inline constexpr int32_t kErrorWriteFormatNotSupported = -201171;  // the outputs cannot take samples of that format
-inline constexpr int32_t kErrorWriteNoChannels = -201172;          // the task has no outputs of the sample class
-inline constexpr int32_t kErrorWriteValueOutOfRange = -201173;     // a value outside its channel's range
-inline constexpr int32_t kErrorWriteUnderflow = -201174;           // the run ran out of samples to put out
-inline constexpr int32_t kErrorWriteStartEmpty = -201175;          // a clocked start with nothing written
-inline constexpr int32_t kErrorWriteNotRunningOnDemand = -201176;  // auto-start 0, on demand, not running
-inline constexpr int32_t kErrorWriteRunEnded = -201177;            // the run ended before the samples were taken
 
 class QZVYXFU_API iTaskWriter {
  public:
@@ -137,7 +127,7 @@ class QZVYXFU_API iTaskWriter {
 // size of the next first write); the buffer starts empty. `bufferName`
 // names an onboard buffer, which the simulated devices do not have: it must
 // be empty (kErrorValueNotSupported). A running task refuses it
-// (kErrorTaskIsRunning); a task without outputs gives -200092.
+// (kErrorTaskIsRunning); a task without outputs gives kErrorNoReaderOrWriter.
 QZVYXFU_API void MAPIOutputBufferConfig(tTask* task, uint64_t bufferSize, const tWideString& bufferName,
                                         tStatus2& status);
 

@@ -25,7 +25,6 @@ using nQZMSRL100::tScalingStrategy;
 namespace {
 
 constexpr const char* kFile = "reader";
-constexpr int32_t kErrorWrongType = -89000;
 
 template <class T>
 void put(void* at, T value) {
@@ -569,7 +568,7 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
     return;
   }
   auto* base = dynamic_cast<tScalingStrategy*>(strategy);
-  if (!base) return setError(status, kErrorWrongType, kFile, __LINE__);
+  if (!base) return setError(status, kErrorWrongClass, kFile, __LINE__);
   const tScaledDataFormat format = strategy->getScaledDataFormat(status);
   if (status.isFatal()) return;
   uint32_t widest = checkFit(channels->channels, *base, format, status);

@@ -13,8 +13,6 @@ namespace nQZMSAI100 {
 
 // Samples per channel handed to a strategy in one scale call.
 inline constexpr uint64_t kTransferBlockSamples = 4096;
-// A strategy's context or a list it was given is missing.
-inline constexpr int32_t kErrorMissingObject = -50004;
 
 // The attributes of a reader or writer. A commit of its timeout attribute
 // (by the library's timeout update or by any attribute set) makes the

@@ -779,7 +779,7 @@ void tTaskWriter::write(uint32_t sampleClass, uint64_t samplesPerChannel, iScali
     tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, sampleClass)
         .raise(status, kErrorValueNotSupported, kFile, __LINE__);
   } else if (!base) {
-    setError(status, kErrorWrongValueType, kFile, __LINE__);
+    setError(status, kErrorWrongClass, kFile, __LINE__);
   } else {
     set = currentSet(_task.model().runView(), status);
   }
