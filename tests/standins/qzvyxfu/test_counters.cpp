@@ -283,6 +283,16 @@ TEST_F(Counters, EachKindMeasuresTheFixedTrainOfItsLineInItsUnits) {
       EXPECT_EQ(values[k], expectedCounterValue(task, 0, k)) << c.kind << " sample " << k;
     }
   }
+  // A timestamp on demand is the time of the read, in seconds since the GPS epoch.
+  tTask* gps = taskOf([&](tTask* t, tVector<tWideString>& list, tStatus2& status) {
+    MAPICreateCIGPSTimestampChan(t, ctr, u"", kTimeUnitsSeconds, kGpsNone, u"", list, status);
+  });
+  ASSERT_NE(gps, nullptr);
+  int32_t code = 0;
+  std::vector<double> values = readValues(gps, 1, code);
+  ASSERT_EQ(values.size(), 1u);
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_NEAR(values[0], now - 315964800.0, 5.0);
 }
 
 TEST_F(Counters, TheZIndexReloadsAnEncodersPositionEveryThousandCyclesOfA) {
