@@ -472,7 +472,7 @@ uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2
       break;
     }
     uint64_t take = std::min(acquired > _position ? acquired - _position : 0, wanted - delivered);
-    if (take && !view.timed && !ready(now)) take = 0;
+    if (take && !view.timed && !ready()) take = 0;
     if (take) {
       while (take && status.isNotFatal()) {
         uint64_t block = std::min(take, kBlockSamples);
@@ -630,7 +630,7 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
           uint64_t valueA = n, valueB = first;
           strategy->scale(samplesPerChannel, offset, &block, valueA, valueB, nullptr, status);
         },
-        [&](tClock::time_point) { return pulsesArrived(channels->channels, sampleTimesOf(view)); }, status);
+        [&] { return pulsesArrived(channels->channels, sampleTimesOf(view)); }, status);
   }
   strategy->endScaling(samplesPerChannel, delivered, status);
   *samplesPerChannelRead = delivered;
@@ -764,7 +764,7 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
             }
         }
       },
-      [&](tClock::time_point) { return pulsesArrived(_classes[kSampleClassCounter - 1].channels, sampleTimesOf(view)); },
+      [&] { return pulsesArrived(_classes[kSampleClassCounter - 1].channels, sampleTimesOf(view)); },
       status);
   *samplesPerChannelRead = delivered;
   finishRun(status);

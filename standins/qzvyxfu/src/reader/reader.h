@@ -109,7 +109,7 @@ class tTaskReader final : public iTaskReader {
   bool ensureRunning(tTaskModel::tRunView& view, tStatus2& status);
   // Waits for and hands over up to `wanted` samples, `deliver(first, count)`
   // for each block; the samples delivered. Samples on demand wait, too,
-  // until `ready(now)` (the pulses a counter measures).
+  // until `ready()` (the pulses a counter measures).
   template <class F, class R>
   uint64_t transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2& status);
   void deliverAttributes(const tClassChannels& channels, uint64_t first, const tTaskModel::tRunView& view,
