@@ -15,8 +15,10 @@ class tNarrowString {
   tNarrowString& operator=(const tNarrowString&) = delete;
   ~tNarrowString();
 
-  // Replaces the content; false (and the flag set) when storage was not obtained.
+  // Replaces the content (a terminated text, or `length` bytes of one); false
+  // (and the flag set) when storage was not obtained.
   bool assign(const char* text);
+  bool assign(const char* text, size_t length);
   // Empties the string; needs no storage.
   void clear();
   const char* c_str() const { return _text ? _text : ""; }
