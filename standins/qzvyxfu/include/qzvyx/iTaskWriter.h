@@ -12,7 +12,9 @@
 // of the first write into the empty buffer). A task timed by a clock puts
 // out one sample of every channel per clock, from its buffer:
 //   - A task that does not run keeps what is written for its start; a start
-//     with nothing written is refused (kErrorWriteStartEmpty).
+//     of analog or digital outputs with nothing written is refused
+//     (kErrorWriteStartEmpty). (Counter outputs generate the pulses of their
+//     settings whether or not anything was written.)
 //   - With regeneration (attribute 0x7A20 at kRegenerationAllowed, the
 //     default) a continuous run repeats the buffer (what was written, when
 //     it is less than the buffer) for as long as it runs, a finite one up to

@@ -509,7 +509,11 @@ bool tTaskWriter::mayStart(const tTaskModel::tRunView& last, bool timed, const t
   settle(last);
   refresh(channels, last, status);
   if (status.isFatal()) return false;
-  if (_set->channels.empty()) return true;
+  // Counter outputs generate their pulses from their settings: only analog
+  // and digital outputs put out what was written.
+  const bool buffered = std::any_of(_set->channels.begin(), _set->channels.end(),
+                                    [](const tWriteChannel& c) { return c.sampleClass != kSampleClassCounter; });
+  if (!buffered) return true;
   if (timed && _written == 0) {
     setError(status, kErrorWriteStartEmpty, kFile, __LINE__);
     return false;
