@@ -82,7 +82,7 @@ class Counters : public ReaderTest {
     uint64_t read = 0;
     code = readAs(task, kSampleClassCounter, iScaler::kScaledF64, tLayout::kInterleaved, 8, samples, data, read);
     std::vector<double> values(static_cast<size_t>(read));
-    std::memcpy(values.data(), data.data(), values.size() * 8);
+    if (!values.empty()) std::memcpy(values.data(), data.data(), values.size() * 8);  // none: no buffer
     return values;
   }
 };
@@ -429,7 +429,9 @@ TEST_F(Counters, CreationRefusesWhatTheCountersCannotDoNamingChannelAndAttribute
     c.create(task, list, status);
     EXPECT_EQ(status.getCode(), c.code) << c.what;
     EXPECT_EQ(driverTesting::reportedAttribute(status), c.attribute) << c.what;
-    if (c.attribute != kAttributeCICustomScaleName) EXPECT_EQ(reportText(status, 0), u"c") << c.what;
+    if (c.attribute != kAttributeCICustomScaleName) {
+      EXPECT_EQ(reportText(status, 0), u"c") << c.what;
+    }
     EXPECT_TRUE(list.empty()) << c.what;
     qzvyxTesting::tTaskSnapshot snapshot;
     ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
