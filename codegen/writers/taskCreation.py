@@ -89,7 +89,7 @@ class Creator:
         out = self.task_out
         if out is not None:
             lines += ["if (!%s) {" % out.name,
-                      "  raiseTaskError(status, nQZMSAI100::kErrorNullOutput, %d);" % self.line,
+                      "  raiseTaskError(status, kErrorNullOutput, %d);" % self.line,
                       "  return;", "}"]
         for a in self.args:
             lines += a.conversion()

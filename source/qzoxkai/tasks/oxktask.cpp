@@ -61,14 +61,14 @@ void hostNames(LStrArrayHandle handle, tNameVector& out, tStatus2& status) {
   std::vector<tCaseInsensitiveWString> names;
   hostStringArrayToWideStrings(reinterpret_cast<tHostStringArrayHandle>(handle), names, status);
   for (const tCaseInsensitiveWString& name : names)
-    if (!out.push_back(name.str())) RAISE(status, kErrorHostMemory);
+    if (!out.push_back(name.str())) RAISE(status, kErrorOutOfMemory);
 }
 
 void hostI32Values(UHandle handle, tI32Vector& out, tStatus2& status) {
   std::vector<uint32_t> values;
   hostU32ArrayToVector(handle, values, status);
   for (uint32_t value : values)
-    if (!out.push_back(int32_t(value))) RAISE(status, kErrorHostMemory);
+    if (!out.push_back(int32_t(value))) RAISE(status, kErrorOutOfMemory);
 }
 
 void storeLocation(const uint32_t* hostContext, tCaseInsensitiveWString& location, tStatus2& status) {
@@ -88,9 +88,6 @@ namespace {
 
 using nQZMSAI100::tTask;
 using tWide = tCaseInsensitiveWString;
-
-constexpr int32_t kErrorValueNotAccepted = -50150;
-constexpr int32_t kWarningStoppedBeforeDone = 200052;
 
 tTask* asTask(VyrTaskHandle task) { return static_cast<tTask*>(task); }
 
@@ -116,7 +113,7 @@ void dropReference(nQZMSAI100::tMutexWrapper* wrapper) {
 
 void controlTask(const tTask* flushTask, tTask* task, uint32_t action, int32_t incomingStatus, tStatus2& status) {
   if (action == 6) {
-    RAISE(status, kErrorValueNotAccepted);
+    RAISE(status, kErrorItemNotSupported);
     return;
   }
   if (incomingStatus < 0 && !isCleanupAction(action)) return;
@@ -216,7 +213,7 @@ QZOXKAI_API int32_t VyrAutoCreateSessionWithOXKContext(LStrHandle* channelList, 
       },
       [&](tStatus2& status) {
         if (!sessionID) {
-          RAISE(status, nQZMSAI100::kErrorNullOutput);
+          RAISE(status, kErrorNullOutput);
           return;
         }
         tWide list, location;
@@ -375,7 +372,7 @@ QZOXKAI_API int32_t VyrWaitForValidTimestamp(VyrTaskHandle task, int32_t timesta
         if (absoluteTime)
           for (int i = 0; i < 4; ++i) absoluteTime[i] = words[i];
         else
-          RAISE(status, nQZMSAI100::kErrorNullOutput);
+          RAISE(status, kErrorNullOutput);
       },
       [&](tTraceDescriptors& r) {
         static const char* const names[] = {"absoluteTime.t1", "absoluteTime.t2", "absoluteTime.t3",
@@ -392,7 +389,7 @@ QZOXKAI_API int32_t VyrTestLastQueriedAttribute(VyrTaskHandle task, uint32_t* at
       if (attribute)
         *attribute = identifier;
       else
-        QZ_SET_STATUS(status, -200604);
+        QZ_SET_STATUS(status, kErrorNullOutput);
     }
   });
 }

@@ -42,9 +42,6 @@ inline uint32_t registrationMode(uint32_t autoCleanup) {
 // creators and the control exports give it.
 void reportWarning(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle name, LStrHandle* errorText);
 
-// Remote sessions are not supported: the code of their creator's refusal.
-inline constexpr int32_t kErrorRemoteSessionsNotSupported = -50256;
-
 // A code the task exports raise themselves, at `line` of oxktask.
 void raiseTaskError(tStatus2& status, int32_t code, uint32_t line);
 
