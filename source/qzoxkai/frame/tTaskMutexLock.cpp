@@ -1,6 +1,11 @@
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
 
+#include "utilities/statusRecord.h"
+
 namespace nQZOXKAI100 {
+
+// A framework that gives neither a lock nor an error still ends the call.
+void raiseNoTaskLock(tStatus2& status) { QZ_SET_STATUS(status, nQZMSAI100::kErrorInvalidTask); }
 
 // Out of line: only contended calls come here.
 void tTaskMutexLock::waitForTurn(nQZMSAI100::tMutexWrapper& wrapper) {
