@@ -18,7 +18,7 @@
 #include <qzpalu_testing.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
-#include <qzvyx/statusCodes.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyxfu_testing.h>
 
 #include "expectStatus.h"
@@ -29,8 +29,6 @@ namespace {
 
 using namespace taskTest;
 
-constexpr int32_t kErrorOutOfMemory = -50352;
-constexpr int32_t kErrorInvalidTask = -200088;
 constexpr uint32_t kAttributePhysicalChannelName = 0x18F5, kAttributeNotOfChannels = 0x3FEE;
 constexpr uint32_t kActionStart = 0, kActionStop = 1, kActionAbort = 6;
 
@@ -89,29 +87,29 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     return {
         {"task export", [this] { return VyrWaitForNextSampleClock(task, 10.0, &late, &errorText); },
          [this] { return VyrWaitForNextSampleClock(idle, 10.0, &late, &errorText); },
-         nQZMSAI100::kErrorTaskNotRunning, &errorText},
+         kErrorTaskNotRunning, &errorText},
         {"unlocked task export", [this] { return VyrIsTaskDone(task, 0, &done, &errorText); },
-         [this] { return VyrControl(task, kActionAbort, &errorText); }, -50150, &errorText},
+         [this] { return VyrControl(task, kActionAbort, &errorText); }, kErrorItemNotSupported, &errorText},
         {"task-less export", [this] { return VyrDeviceSelfTest(device, &errorText); },
-         [this] { return VyrDeviceSelfTest(noDevice, &errorText); }, -200220, &errorText},
+         [this] { return VyrDeviceSelfTest(noDevice, &errorText); }, kErrorDeviceNotFound, &errorText},
         {"array read", [this] { return VyrReadNChanNSamp2DI16Unscaled_130(task, 2, 10.0, 0, data, errorOut); },
-         [this] { return VyrReadNChanNSamp2DI16Unscaled_130(task, -2, 10.0, 0, data, errorOut); }, -200096,
+         [this] { return VyrReadNChanNSamp2DI16Unscaled_130(task, -2, 10.0, 0, data, errorOut); }, kErrorSampleCountBelowAll,
          &errorOut},
         {"core read", [this] { return VyrReadNChanNSamp2DF64(task, 2, 10.0, data, errorOut); },
-         [this] { return VyrReadNChanNSamp2DF64(task, -2, 10.0, data, errorOut); }, -200096, &errorOut},
+         [this] { return VyrReadNChanNSamp2DF64(task, -2, 10.0, data, errorOut); }, kErrorSampleCountBelowAll, &errorOut},
         {"scalar read", [this] { return VyrRead1Chan1SampF64(task, 10.0, &reading, errorOut); },
-         [this] { return VyrRead1Chan1SampF64(task, 10.0, nullptr, errorOut); }, -200604, &errorOut},
+         [this] { return VyrRead1Chan1SampF64(task, 10.0, nullptr, errorOut); }, kErrorNullOutput, &errorOut},
         {"waveform read", [this] { return VyrRead1ChanNSampWfm(task, 2, 10.0, waveform, errorOut); },
-         [this] { return VyrRead1ChanNSampWfm(task, -2, 10.0, waveform, errorOut); }, -200096, &errorOut,
+         [this] { return VyrRead1ChanNSampWfm(task, -2, 10.0, waveform, errorOut); }, kErrorSampleCountBelowAll, &errorOut,
          [] {}, kHostWaveformOutOfMemory},
         {"channel creation", [this] { return aiVoltage(physical); }, [this] { return aiVoltage(noPhysical); },
-         -200170, &errorOut,
+         kErrorPhysicalChannelNotFound, &errorOut,
          // A task of its own for each creation, which may leave its channel.
          [this] { create("frameFaultsChannels" + std::to_string(++channelTasks), "", 1, &refnum); }},
         {"typed accessor",
          [this] { return getChannelWstringAP(task, &selector, kAttributePhysicalChannelName, &value, &errorText); },
          [this] { return getChannelWstringAP(task, &selector, kAttributeNotOfChannels, &value, &errorText); },
-         -200452, &errorText},
+         kErrorAttributeNotSupported, &errorText},
     };
   }
 
@@ -236,7 +234,7 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
     qzvyxTesting::giveNoTaskLock(1);
     EXPECT_STATUS(kErrorInvalidTask, family.succeeding(), *family.errorText);
     qzvyxTesting::giveNoTaskLock(0);
-    EXPECT_NE(text(family).find("-200088"), std::string::npos);
+    EXPECT_NE(text(family).find(std::to_string(kErrorInvalidTask)), std::string::npos);
     for (const qzvyxTesting::tCall& call : qzvyxTesting::callLog()) ADD_FAILURE() << call.entryPoint << " was called";
   }
 }

@@ -6,7 +6,6 @@
 
 namespace {
 
-using nQZMSAI100::kErrorInvalidTask;
 using nQZMSAI100::tEvent;
 using nQZMSAI100::tTask;
 using nQZMSAI100::tTaskSyncManager;
@@ -72,8 +71,8 @@ TEST_F(TaskLock, LookupFailureHoldsNothingAndKeepsTheError) {
 }
 
 // A framework that gives neither a lock object nor an error: the lock and
-// the abort paths' reference hold nothing and say -200088 themselves; a live
-// task's reference holds its object without taking the lock.
+// the abort paths' reference hold nothing and say kErrorInvalidTask
+// themselves; a live task's reference holds its object without the lock.
 TEST_F(TaskLock, ALookupWithNeitherLockNorErrorIsInvalidTask) {
   {
     tStatus2 status;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <oxkrt/hostTypes.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/channelApi.h>
 
 #include "hostbinding/hostStrings.h"
@@ -32,8 +33,6 @@ namespace nQZOXKAI100 {
 
 inline constexpr const char* kCreateChannelSource = "source\\qzoxkai\\oxkcreateChannel";
 inline constexpr const char* kUtilitiesSource = "nUtilities";
-// A channel type of no usage-type attribute.
-inline constexpr int32_t kErrorChannelTypeUnknown = -200077;
 
 // A host string as the framework takes it: one trailing NUL left out; a
 // null handle, a null block or an empty string give the empty text.
@@ -48,9 +47,9 @@ nQZMSAI100::tWideString trimmedCreationString(LStrHandle handle, tStatus2& statu
 std::vector<double> creationReals(UHandle array, tStatus2& status);
 
 // The attribute that labels a generic creation's usage type for a channel
-// type: 0 for the digital types, and 0 with -200077 (source nUtilities) for
+// type: 0 for the digital types, and 0 with kErrorValueNotSupported (source nUtilities) for
 // a type outside the known ones. The status form does nothing once the
-// status holds an error, and describes -200077 with the channel type
+// status holds an error, and describes kErrorValueNotSupported with the channel type
 // (report key 43, attribute 0x187F).
 uint32_t remapAttributeEnumValue(uint32_t channelType, tStatusRecord& record);
 uint32_t remapAttributeEnumValueWithStatus(uint32_t channelType, tStatus2& status);
@@ -60,7 +59,7 @@ const char* lineGroupingWord(int32_t lineGrouping);
 
 namespace detail {
 
-// Step 4 of the frame. A list whose own allocation failed gives -50352 at
+// Step 4 of the frame. A list whose own allocation failed gives kErrorOutOfMemory at
 // the export's `listLine`.
 void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
                        LStrHandle channelNamesOut, uint32_t listLine, tStatus2& status);

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include <qzvyx/statusCodes.h>
+#include <qzstatus/statusCodes.h>
 
 #include "utilities/codePage.h"
 
@@ -35,7 +35,7 @@ void raiseCurrentException(tStatus2& status, const char* source, uint32_t line) 
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    code = nQZMSAI100::kErrorOutOfMemory;
+    code = kErrorOutOfMemory;
   } catch (...) {
   }
   status.setCode(code, kComponent, source, line);

@@ -5,11 +5,11 @@
 //      nothing else done);
 //   3. a local status and a status watcher for the caller's error text;
 //   4. the task lock, when the family holds it; a lookup that gives no lock
-//      stops the call with the framework's error, or with -200088 when it
-//      gave none (tTaskMutexLock.h);
+//      stops the call with the framework's error, or with kErrorInvalidTask
+//      when it gave none (tTaskMutexLock.h);
 //   5. the work, unless the status already holds an error; an exception out
-//      of it becomes the status (std::bad_alloc -50352, any other -50011)
-//      and the frame goes on as after any error;
+//      of it becomes the status (std::bad_alloc kErrorOutOfMemory, any other
+//      kErrorUnexpectedException) and the frame goes on as after any error;
 //   6. when traced, the returns: under the lock with the error text made for
 //      the trace, or after the caller's text with the caller's handle, or the
 //      status alone;
@@ -31,6 +31,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <qzstatus/statusCodes.h>
+
 #include "hostFunctions.h"
 #include "source/qzoxkai/frame/tStatusWatcher.h"
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
@@ -51,8 +53,6 @@ struct tNoEarlyEnd {
 inline constexpr const char* kTracedErrorTextName = "extendedErrorInfoForPeekr";
 // The source the frame's own errors name unless the family gives its own.
 inline constexpr const char* kFrameSource = "oxkframe";
-// An exception of another kind than a failed allocation.
-inline constexpr int32_t kErrorUnexpectedException = -50011;
 
 // --- The forms ---
 
@@ -120,8 +120,8 @@ void traceTaskNameUnlocked(tTraceDescriptors& params, const nQZMSAI100::tTask* t
 // "taskName" read under the task's lock, given even when it is empty.
 void traceTaskNameAlways(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
 
-// The exception being handled as a status: std::bad_alloc -50352, any other
-// -50011 (an error already in the status stays).
+// The exception being handled as a status: std::bad_alloc kErrorOutOfMemory,
+// any other kErrorUnexpectedException (an error already in the status stays).
 void raiseCurrentException(tStatus2& status, const char* source, uint32_t line) noexcept;
 
 // What the frame has done of the trace, for the end of a call that an

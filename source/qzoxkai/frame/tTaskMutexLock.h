@@ -10,7 +10,7 @@
 // Every lookup of a task's lock object goes through lookUp below, which
 // holds the one rule for a lookup that fails: the framework's error stays in
 // the status, and a lookup that gives no lock object and no error either is
-// -200088 here, so that nothing ever runs on a task without its lock.
+// kErrorInvalidTask here, so that nothing ever runs on a task without its lock.
 #pragma once
 
 #include <atomic>
@@ -21,7 +21,7 @@ namespace nQZOXKAI100 {
 
 using nQZMDBG100::tStatus2;
 
-// -200088 for a lookup that gave neither a lock object nor an error.
+// kErrorInvalidTask for a lookup that gave neither a lock object nor an error.
 void raiseNoTaskLock(tStatus2& status);
 
 // The task's lock object with one more reference, or null with the status

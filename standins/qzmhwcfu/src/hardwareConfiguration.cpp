@@ -353,7 +353,7 @@ void tHardwareConfiguration::loadConfiguration(tWideText text, tStatus2& status,
     if (status.isFatal()) return;
     _state->install(std::move(devices));
   } catch (const std::bad_alloc&) {
-    status.setCode(-50352, kComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
   }
 }
 

@@ -57,10 +57,10 @@ class QZVYXFU_API iWaitForNextSampleClockExpert {
   // previous wait returned) or `timeoutSeconds` (-1: no limit). `isLate` is
   // 1 when that clock had already come when the call began (the caller has
   // missed it; the wait then returns at once and the next one waits for
-  // the clock after the latest one), else 0. Errors: time-out -201116; a
-  // task not running -201115 (also once a finite task has had all its
-  // clocks); not sample-clock timed -201117; abort -201114; destroyed
-  // -200088; a time-out that is NaN or below -1 -201120.
+  // the clock after the latest one), else 0. Errors: time-out kErrorSampleClockWaitTimedOut; a
+  // task not running kErrorTaskNotRunning (also once a finite task has had all its
+  // clocks); not sample-clock timed kErrorNotSampleClockTimed; abort kErrorTaskAborted; destroyed
+  // kErrorInvalidTask; a time-out that is NaN or below -1 kErrorInvalidTimeout.
   virtual void wait(double timeoutSeconds, uint32_t& isLate, tStatus2& status) = 0;
   virtual ~iWaitForNextSampleClockExpert();
 };

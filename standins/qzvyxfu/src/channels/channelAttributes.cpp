@@ -131,7 +131,7 @@ void setAttributeValue(iAttribute& attribute, const tValue& value, tStatus2& sta
     typed.state = nQZMEL200::kAttributeStateSet;
     typed.flag = 1;  // the creation checked it
   });
-  if (!known || !typeMatches) setError(status, -89000, kFile, __LINE__);
+  if (!known || !typeMatches) setError(status, kErrorWrongClass, kFile, __LINE__);
 }
 
 std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, const tChannelSettings& settings,
@@ -147,7 +147,7 @@ std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, 
   for (const tChannelSetting& setting : settings) {
     const tAttributeCatalogueEntry* entry = findAttributeCatalogueEntry(setting.identifier);
     if (!entry || entry->owner != tAttributeOwnerKind::kChannel) {
-      setError(status, -89000, kFile, __LINE__);
+      setError(status, kErrorWrongClass, kFile, __LINE__);
       return nullptr;
     }
     if (setting.value.allocationFailed()) {

@@ -40,8 +40,8 @@ tChannelSetting integersSetting(tAttributeID identifier, const std::vector<int32
 tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID unitsAttribute = 0);
 
 // A new owner under `parent` holding one attribute per setting, each set to
-// its value (as set by the caller, and verified). Null with -50352 when it
-// cannot be made, -89000 for a setting of no catalogued channel attribute or
+// its value (as set by the caller, and verified). Null with kErrorOutOfMemory when it
+// cannot be made, kErrorWrongClass for a setting of no catalogued channel attribute or
 // of another value type.
 std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, const tChannelSettings& settings,
                                                        tStatus2& status);
@@ -50,8 +50,8 @@ std::shared_ptr<tAttributeOwner> copyChannelAttributes(const tAttributeOwner& fr
                                                        tStatus2& status);
 
 // Sets an attribute of any class to a value of its type: desired and
-// coerced value, state set, flag verified. -89000 for a value of another
-// type, -50352.
+// coerced value, state set, flag verified. kErrorWrongClass for a value of another
+// type, kErrorOutOfMemory.
 void setAttributeValue(iAttribute& attribute, const tValue& value, tStatus2& status);
 
 // The fields of the channel from its attributes (nothing without them).

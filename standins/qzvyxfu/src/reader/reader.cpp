@@ -24,8 +24,6 @@ using nQZMSRL100::tScalingStrategy;
 namespace {
 
 constexpr const char* kFile = "reader";
-constexpr int32_t kErrorMissingObject = -50004;
-constexpr int32_t kErrorWrongType = -89000;
 // Samples per channel handed to the strategy in one scale call.
 constexpr uint64_t kBlockSamples = 4096;
 // Timeouts longer than this (about 31 years) wait without limit.
@@ -590,7 +588,7 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
     return;
   }
   auto* base = dynamic_cast<tScalingStrategy*>(strategy);
-  if (!base) return setError(status, kErrorWrongType, kFile, __LINE__);
+  if (!base) return setError(status, kErrorWrongClass, kFile, __LINE__);
   const tScaledDataFormat format = strategy->getScaledDataFormat(status);
   if (status.isFatal()) return;
   uint32_t widest = checkFit(channels->channels, *base, format, status);

@@ -61,7 +61,7 @@ void readAttributeInto(iAttribute& attribute, tValue& value, tStatus2& status) {
   if (status.isFatal()) return;
   bool known = withTypedAttribute(attribute, [&](auto& typed) {
     using T = typename std::remove_reference_t<decltype(typed)>::value_type;
-    if (!value.get<T>()) return setBareCode(status, kErrorWrongValueType);
+    if (!value.get<T>()) return setBareCode(status, kErrorWrongClass);
     typed._invokeRetrievalStrategy(status);
     if (status.isFatal()) return;
     if constexpr (std::is_same_v<T, uint32_t>) {
@@ -74,7 +74,7 @@ void readAttributeInto(iAttribute& attribute, tValue& value, tStatus2& status) {
     }
     if (value.allocationFailed()) setError(status, kErrorOutOfMemory, kFile, __LINE__);
   });
-  if (!known) setBareCode(status, kErrorWrongValueType);
+  if (!known) setBareCode(status, kErrorWrongClass);
 }
 
 namespace {
@@ -110,12 +110,12 @@ uint32_t writeAttributeFrom(iAttribute& attribute, const tValue& value, tStatus2
   bool known = withTypedAttribute(attribute, [&](auto& typed) {
     using T = typename std::remove_reference_t<decltype(typed)>::value_type;
     const T* given = value.get<T>();
-    if (!given) return setBareCode(status, kErrorWrongValueType);
+    if (!given) return setBareCode(status, kErrorWrongClass);
     if (!typed.committalStrategy && typed.owner && typed.owner->refusesChanges(status))
       return typed.setStatusAndDescription(kErrorAttributeChangeRefused, status);
     if (status.isNotFatal()) changed = replaceValue(typed, *given, nQZMEL200::kAttributeStateSet, true, status);
   });
-  if (!known) setBareCode(status, kErrorWrongValueType);
+  if (!known) setBareCode(status, kErrorWrongClass);
   return changed;
 }
 
@@ -125,7 +125,7 @@ uint32_t resetAttributeToDefault(iAttribute& attribute, tStatus2& status) {
   bool known = withTypedAttribute(attribute, [&](auto& typed) {
     changed = replaceValue(typed, typed.defaultValue, nQZMEL200::kAttributeStateDefault, false, status);
   });
-  if (!known) setBareCode(status, kErrorWrongValueType);
+  if (!known) setBareCode(status, kErrorWrongClass);
   return changed;
 }
 
@@ -164,7 +164,7 @@ tAttributeOwner* tTaskModel::writerAttributes(tStatus2& status) {
 
 namespace {
 
-// The task's own attribute of that identifier: -200452 naming it when the
+// The task's own attribute of that identifier: kErrorAttributeNotSupported naming it when the
 // task has none.
 iAttribute* taskAttribute(tTaskUse& use, tAttributeID attributeID, tStatus2& status) {
   if (!use || !use.model().prepareAttributeUse(status)) return nullptr;

@@ -8,7 +8,7 @@
 //
 //   action      from unverified/verified/aborted     reserved        committed       running / done
 //   Start       verify, reserve, commit, run         commit, run     run             kErrorTaskAlreadyRunning
-//   Stop        nothing                              nothing         nothing         back to the state before Start (200052 when early)
+//   Stop        nothing                              nothing         nothing         back to the state before Start (early: a warning)
 //   Verify      verify                               nothing         nothing         nothing
 //   Reserve     verify, reserve                      nothing         nothing         nothing
 //   Commit      verify, reserve, commit              commit          nothing         nothing
@@ -16,7 +16,8 @@
 //   Uncommit    nothing                              nothing         reserved        nothing
 //   Abort       nothing (wakes waits)                aborted         aborted         aborted
 //
-// "Nothing" clears the caller's flush flag. A task aborted or stopped wakes
+// "Nothing" clears the caller's flush flag. The early Stop of a finite task,
+// before it had all its samples, gives kWarningStoppedBeforeDone. A task aborted or stopped wakes
 // every wait on it at once. Verify checks that the task has channels of one
 // kind on configured devices and that its timing and triggers suit them;
 // reserve takes the subsystems its channels use on each device (another
@@ -138,7 +139,7 @@ class tTaskModel {
   const std::vector<std::unique_ptr<tAttributeOwner>>& clockFollowers() const { return _clockFollowers; }
   const std::vector<std::unique_ptr<tAttributeOwner>>& triggerFollowers() const { return _triggerFollowers; }
   // A new timing object with the catalogue's timing attributes at their
-  // defaults; null (-50352) when it cannot be made.
+  // defaults; null (kErrorOutOfMemory) when it cannot be made.
   tAttributeOwner* addTimingObject(bool followsTriggerMaster, tStatus2& status);
   // Before the caller hands out the attributes: a running task refuses
   // changes to them, and a destroyed one gives kErrorInvalidTask.
@@ -153,7 +154,7 @@ class tTaskModel {
   bool hasChannelsOfDirection(bool output) const;
   // The attribute owner of a device of the task, and of its writer, each
   // made on first use with the catalogue's attributes of its kind; null
-  // (-50352) when it cannot be made. Used under the task's lock.
+  // (kErrorOutOfMemory) when it cannot be made. Used under the task's lock.
   tAttributeOwner* deviceAttributes(const tWideString& device, tStatus2& status);
   tAttributeOwner* writerAttributes(tStatus2& status);
   // --- Reading (readerRun.cpp) ---
