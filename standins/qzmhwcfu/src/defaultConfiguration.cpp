@@ -54,7 +54,7 @@ CO.TimingTypes = OnDemand, Implicit
 CO.SampleModes = Finite, Continuous
 CO.MaxRate = 1000000
 
-Terminals = PFI0:15, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, do/SampleClock, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
+Terminals = PFI0:15, 20MHzTimebase, 100kHzTimebase, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, do/SampleClock, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
 
 ; A device for sensors: bridge completion and excitation, IEPE current
 ; excitation, AC excitation, charge inputs and its own temperature sensor;

@@ -353,4 +353,27 @@ inline std::vector<uint8_t> expectedLineStates(nQZMSAI100::tTask* task, uint32_t
 // is not live or has not run on a clock.
 QZVYXFU_API bool expectedSampleTime(nQZMSAI100::tTask* task, uint64_t sample, nQZMSAI100::tSSTimeAbsolute& time);
 
+// Counters: a counter input's sample k is its measurement at the time of
+// sample k (the run's start plus (k + 1) / rate; for a task on demand the
+// time of the read, or now), of the trains on its input terminals
+// (counterChannelApi.h, and src/channels/counterSignals.h for what each kind
+// measures). expectedSample gives any counter sample in any format the
+// channel gives; these give the common ones.
+inline double expectedCounterValue(nQZMSAI100::tTask* task, uint32_t channelIndex, uint64_t sample) {
+  double value = std::numeric_limits<double>::quiet_NaN();
+  expectedSample(task, nQZMSAI100::kSampleClassCounter, channelIndex, sample, nQZMSRL100::iScaler::kScaledF64, &value);
+  return value;
+}
+// A count (edges, or an encoder's position in ticks); 0 when there is none.
+inline uint32_t expectedCounterCount(nQZMSAI100::tTask* task, uint32_t channelIndex, uint64_t sample) {
+  uint32_t count = 0;
+  expectedSample(task, nQZMSAI100::kSampleClassCounter, channelIndex, sample, nQZMSRL100::iScaler::kScaledU32, &count);
+  return count;
+}
+// The fixed train a terminal carries ("/Dev1/PFI3": 1 kHz times the line's
+// number plus 1, duty cycle 0.25 + 0.05 (number mod 8); the timebases at
+// their frequencies, duty cycle 0.5); false for one without (Ctr<n>Out
+// carries what a counter output generates).
+QZVYXFU_API bool fixedPulseTrain(const std::u16string& terminal, double& frequency, double& dutyCycle);
+
 }  // namespace qzvyxTesting

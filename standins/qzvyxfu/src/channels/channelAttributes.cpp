@@ -67,6 +67,19 @@ bool readText(const tAttributeOwner& owner, tAttributeID identifier, tWideString
 
 }  // namespace
 
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, double& out) {
+  return readValue(owner, identifier, out);
+}
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, int32_t& out) {
+  return readValue(owner, identifier, out);
+}
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, uint32_t& out) {
+  return readValue(owner, identifier, out);
+}
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, tWideString& out) {
+  return readText(owner, identifier, out);
+}
+
 tChannelSetting enumSetting(tAttributeID identifier, int32_t value) { return {identifier, tValue(value)}; }
 tChannelSetting realSetting(tAttributeID identifier, double value) { return {identifier, tValue(value)}; }
 tChannelSetting flagSetting(tAttributeID identifier, uint32_t value) {

@@ -57,6 +57,13 @@ void setAttributeValue(iAttribute& attribute, const tValue& value, tStatus2& sta
 // The fields of the channel from its attributes (nothing without them).
 void refreshChannelFields(tChannel& channel);
 
+// The coerced value of one of the owner's attributes; false when it holds
+// no attribute of that identifier and type (Booleans are u32).
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, double& out);
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, int32_t& out);
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, uint32_t& out);
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, tWideString& out);
+
 // The channel attributes that hold units, one of which each analog channel has.
 bool isUnitsAttribute(tAttributeID identifier);
 

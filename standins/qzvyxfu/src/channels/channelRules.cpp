@@ -142,18 +142,16 @@ void createChannelsOf(const tKindRules& rules, uint32_t measurement, tTask* task
   });
 }
 
-// Units of the kind (or of a custom scale), and the scale they may ask for:
-// the framework holds no custom scales yet, so any scale named is unknown.
+}  // namespace
+
 bool checkUnits(const tWideString& context, uint32_t attribute, int32_t units, std::vector<int32_t> allowed,
-                const tWideString& scale, tStatus2& status) {
+                const tWideString& scale, tStatus2& status, uint32_t scaleAttribute) {
   allowed.push_back(kUnitsFromCustomScale);
   if (!checkEnumeration(context, attribute, units, std::move(allowed), status)) return false;
   if (scale.empty() && units != kUnitsFromCustomScale) return true;
-  return tErrorReport().context(scale.empty() ? context : tWideText(scale)).property(kAttributeCustomScaleName)
+  return tErrorReport().context(scale.empty() ? context : tWideText(scale)).property(scaleAttribute)
              .raise(status, kErrorScaleNotFound, kFile, __LINE__), false;
 }
-
-}  // namespace
 
 tKindRules inputRules(uint32_t unitsAttribute) {
   return tKindRules{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum, kAttributeAIMaximum,
@@ -207,12 +205,15 @@ bool channelNames(const tWideString& given, const std::vector<tWideString>& defa
 }
 
 void addToTask(tTask* task, std::vector<tChannel>& channels, tVector<tWideString>& channelList, tStatus2& status,
-               const tChannelSettings& settings, uint32_t unitsAttribute) {
+               const tChannelSettings& settings, uint32_t unitsAttribute,
+               const std::vector<tChannelSettings>* perChannel) {
   tTaskUse use(task, status);
   if (!use) return;
-  for (tChannel& channel : channels) {
+  for (size_t i = 0; i < channels.size(); ++i) {
+    tChannel& channel = channels[i];
     tChannelSettings all = commonChannelSettings(channel, unitsAttribute);
     all.insert(all.end(), settings.begin(), settings.end());
+    if (perChannel && i < perChannel->size()) all.insert(all.end(), (*perChannel)[i].begin(), (*perChannel)[i].end());
     channel.attributes = makeChannelAttributes(use.model().taskAttributes(), all, status);
     if (status.isFatal()) return;
   }

@@ -111,10 +111,11 @@ bool channelNames(const tWideString& given, const std::vector<tWideString>& defa
                   std::vector<tWideString>& names, tStatus2& status);
 
 // Gives the channels their attributes (the common ones, the units in
-// `unitsAttribute`, and the kind's `settings`), adds them to the task and
-// lists their names.
+// `unitsAttribute`, the kind's `settings` and, where given, each channel's
+// own in `perChannel`), adds them to the task and lists their names.
 void addToTask(tTask* task, std::vector<tChannel>& channels, tVector<tWideString>& channelList, tStatus2& status,
-               const tChannelSettings& settings = {}, uint32_t unitsAttribute = 0);
+               const tChannelSettings& settings = {}, uint32_t unitsAttribute = 0,
+               const std::vector<tChannelSettings>* perChannel = nullptr);
 
 // Voltage channels give `volts` 1; current channels the shunt's ohms; 0
 // for a sensor whose range the caller has checked. Kinds of no units of
@@ -137,6 +138,13 @@ void createSensorChannels(const tKindRules& rules, uint32_t measurement, tTask* 
                           const tWideString& customScaleName,
                           const std::function<void(const tPhysicalChannel&, tStatus2&)>& check,
                           const tChannelSettings& settings, tVector<tWideString>& channelList, tStatus2& status);
+
+// Units of a kind that may take a custom scale: one of `allowed` or the
+// custom scale's, and the scale they may ask for. The framework holds no
+// custom scales yet, so any scale named is unknown (a refusal naming
+// `scaleAttribute`). False after a refusal.
+bool checkUnits(const tWideString& context, uint32_t attribute, int32_t units, std::vector<int32_t> allowed,
+                const tWideString& scale, tStatus2& status, uint32_t scaleAttribute = kAttributeCustomScaleName);
 
 // An enumerated value of an attribute, one of `allowed`; false after a refusal.
 bool checkEnumeration(const tWideString& context, uint32_t attribute, int32_t value, std::vector<int32_t> allowed,

@@ -1,8 +1,9 @@
 // The simulated signals of input channels: every analog input delivers a
 // sine of its own step and phase inside its channel's range, every digital
-// line a deterministic bit pattern, every counter input a count. A sample is
-// named by its index in the run, so a channel's data do not depend on how
-// it is read.
+// line a deterministic bit pattern. A sample is named by its index in the
+// run, so a channel's data do not depend on how it is read. A counter input
+// measures the pulse trains on its terminals at the sample's time
+// (counterSignals.h).
 //
 // Analog samples come from a per-channel table of one period of its scaled
 // values, and of the device codes that stand for them, in sample order, so
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <qzvyx/taskSettings.h>
+
+#include "channels/counterSignals.h"
 
 namespace nQZMSAI100 {
 
@@ -32,6 +35,8 @@ struct tSignal {
   // Digital: each line's bit of its port's pattern, pattern(k) = k + port * 37.
   std::vector<uint32_t> lineBits;
   std::vector<uint32_t> linePorts;
+  // Counter: what it measures.
+  tCounterSignal counter;
 
   size_t index(uint64_t k) const { return size_t(k & (period - 1)); }
 };
@@ -51,13 +56,5 @@ inline uint32_t portValue(const tSignal& s, uint64_t k) {
   for (size_t line = 0; line < s.lineBits.size() && line < 32; ++line) value |= uint32_t(lineState(s, line, k)) << line;
   return value;
 }
-// A counter's count, and the pulse measurements of its pulse kinds.
-inline uint32_t counterCount(uint64_t k) { return uint32_t(k + 1); }
-inline double counterFrequency(uint64_t k) { return 1000.0 + double(k % 10); }
-inline double counterDutyCycle(uint64_t k) { return 0.25 + 0.05 * double(k % 10); }
-inline double counterHighTime(uint64_t k) { return 0.001 * double(1 + k % 4); }
-inline double counterLowTime(uint64_t k) { return 0.002 * double(1 + k % 3); }
-inline uint32_t counterHighTicks(uint64_t k) { return uint32_t(100 + k % 10); }
-inline uint32_t counterLowTicks(uint64_t k) { return uint32_t(200 + k % 7); }
 
 }  // namespace nQZMSAI100

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/statusCodes.h>
@@ -60,10 +61,7 @@ uint32_t widthIn(const tReadChannel& channel, tScaledDataFormat format) {
         default: return 0;
       }
     case kSampleClassCounter:
-      return format == F::kScaledF64 || format == F::kScaledU32 || format == F::kScaledCounterDutyCycleFrequencyF64 ||
-                     format == F::kScaledCounterHighLowTimesF64 || format == F::kScaledCounterHighLowTicksU32
-                 ? 1
-                 : 0;
+      return counterWidth(channel.signal.counter, format);
   }
   return 0;
 }
@@ -102,35 +100,21 @@ void fillFromTable(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
 // `at` and every `stride` bytes after it. A sample of formats 16 to 22 is
 // padded with 0 up to the layout's width.
 void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
-                  tScaledDataFormat format, uint32_t layoutWidth) {
+                  tScaledDataFormat format, uint32_t layoutWidth, const tSampleTimes& times) {
   using F = iScaler;
   const tSignal& s = channel.signal;
-  const bool counter = channel.sampleClass == kSampleClassCounter;
+  if (channel.sampleClass == kSampleClassCounter)
+    return writeCounterSamples(s.counter, times, at, stride, first, count, format);
   switch (format) {
-    case F::kScaledF64:
-      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return double(counterCount(k)); });
-      return fillFromTable(at, stride, first, count, s, s.values);
+    case F::kScaledF64: return fillFromTable(at, stride, first, count, s, s.values);
     case F::kScaledUnscaledI16: return fillFromTable(at, stride, first, count, s, s.codes16);
     case F::kScaledUnscaledI32: return fillFromTable(at, stride, first, count, s, s.codes32);
     case F::kScaledU32:
-      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return counterCount(k); });
       return fill(at, stride, first, count, [&](uint64_t k) { return uint32_t(analogCode32(s, k)); });
     case F::kScaledPortU8: return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, k)); });
     case F::kScaledPortU16:
       return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, k)); });
     case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, k); });
-    case F::kScaledCounterDutyCycleFrequencyF64:
-      return fill(at, stride, first, count, [](uint64_t k) {
-        return nQZMSRL100::tCounterDutyCycleAndFrequencyF64{counterDutyCycle(k), counterFrequency(k)};
-      });
-    case F::kScaledCounterHighLowTimesF64:
-      return fill(at, stride, first, count, [](uint64_t k) {
-        return nQZMSRL100::tCounterHighAndLowTimesF64{counterHighTime(k), counterLowTime(k)};
-      });
-    case F::kScaledCounterHighLowTicksU32:
-      return fill(at, stride, first, count, [](uint64_t k) {
-        return nQZMSRL100::tCounterHighAndLowTicks<uint32_t>{counterHighTicks(k), counterLowTicks(k)};
-      });
     case F::kScaledDigitalLines:
     case F::kScaledDigitalWaveform:
       for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
@@ -165,7 +149,7 @@ class tChannelScaler final : public iScaler {
     if (!width) return setError(status, kErrorReadFormatNotSupported, kFile, __LINE__);
     uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
     writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, format,
-                 std::max(layoutWidth, width));
+                 std::max(layoutWidth, width), block->times);
   }
 
  private:
@@ -256,6 +240,17 @@ nQZMSEL200::tSSTimeAbsolute sampleTimeOf(const tTaskModel::tRunView& view, uint6
   return absoluteTime(view.startedAtWall, view.rate > 0 ? double(sample + 1) / view.rate : 0.0);
 }
 
+tSampleTimes sampleTimesOf(const tTaskModel::tRunView& view) {
+  tSampleTimes times;
+  times.timed = view.timed && view.rate > 0;
+  times.rate = view.rate;
+  times.start = view.startedAt;
+  times.startWall = view.startedAtWall;
+  times.now = tClock::now();
+  times.nowWall = std::chrono::system_clock::now();
+  return times;
+}
+
 // The channels of one sample class, with the lists the strategies get.
 struct tTaskReader::tClassChannels {
   std::vector<tReadChannel> channels;
@@ -290,7 +285,10 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
   if (view.running && view.run == _channelsRun) return;
   guardAllocation(status, kFile, __LINE__, [&] {
     std::vector<tChannel> channels = _task.model().configuration().channels.channels();
-    if (!sameChannels(channels, _configured)) {
+    // A counter's settings live in its attributes alone: its signal is made again each time.
+    const bool counters = std::any_of(channels.begin(), channels.end(),
+                                      [](const tChannel& c) { return c.kind == kChannelCounterInput; });
+    if (counters || !sameChannels(channels, _configured)) {
       std::unique_ptr<tClassChannels[]> classes(new tClassChannels[3]);
       for (const tChannel& channel : channels) {
         tReadChannel read;
@@ -376,7 +374,7 @@ bool tTaskReader::scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t
   if (!channels || channelIndex >= channels->channels.size()) return false;
   tChannelScaler& scaler = *channels->scalerObjects[channelIndex];
   uint32_t width = scaler.getScaledDataWidth(format, status);
-  tReadBlock block{kReadBlockMagic, width, sample, 1};
+  tReadBlock block{kReadBlockMagic, width, sample, 1, sampleTimesOf(_task.model().runView())};
   scaler.scale(element, width, 1, sample, 0, &block, format, status);
   return status.isNotFatal();
 }
@@ -442,8 +440,8 @@ void tTaskReader::finishRun(tStatus2& status) {
   if (own.isFatal() && status.isNotFatal()) status = own;
 }
 
-template <class F>
-uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, tStatus2& status) {
+template <class F, class R>
+uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2& status) {
   tTaskModel::tRunView view = _task.model().runView();
   const uint64_t run = view.run, aborts = view.aborts;
 
@@ -474,6 +472,7 @@ uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, tStatus2& status) {
       break;
     }
     uint64_t take = std::min(acquired > _position ? acquired - _position : 0, wanted - delivered);
+    if (take && !view.timed && !ready()) take = 0;
     if (take) {
       while (take && status.isNotFatal()) {
         uint64_t block = std::min(take, kBlockSamples);
@@ -494,6 +493,10 @@ uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, tStatus2& status) {
     } else if (now >= deadline) {
       tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeout)
           .raise(status, kErrorReadTimedOut, kFile, __LINE__);
+    } else if (!view.timed) {
+      // A sample on demand waits for what it measures, looking again each millisecond.
+      std::this_thread::sleep_for(std::min<tClock::duration>(std::chrono::milliseconds(1), deadline - now));
+      view = _task.model().runView();
     } else {
       // A continuous run is drained at least every half buffer, so that a
       // read of more than a buffer full keeps up with it.
@@ -542,6 +545,14 @@ void tTaskReader::deliverAttributes(const tClassChannels& channels, uint64_t fir
     name = nQZMSEL200::kStreamAttributeFirstSample;
     receiver->setIntegerAttributeB(k, name, uint32_t(first), status);
   }
+}
+
+// Whether every counter of the channels has the pulses a sample on demand
+// measures.
+static bool pulsesArrived(const std::vector<tReadChannel>& channels, const tSampleTimes& times) {
+  for (const tReadChannel& channel : channels)
+    if (channel.sampleClass == kSampleClassCounter && !counterHasPulses(channel.signal.counter, times)) return false;
+  return true;
 }
 
 // The caller's data must hold every sample the read writes: as many
@@ -609,16 +620,17 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
   if (channels && samplesPerChannel && status.isNotFatal()) {
     _lastFirst[sampleClass - 1] = _position;
     deliverAttributes(*channels, _position, view, receiver, status);
-    tReadBlock block{kReadBlockMagic, widest, 0, 0};
+    tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view)};
     delivered = transfer(
         samplesPerChannel,
         [&](uint64_t first, uint64_t n, uint64_t offset) {
           block.first = first;
           block.count = n;
+          block.times = sampleTimesOf(view);
           uint64_t valueA = n, valueB = first;
           strategy->scale(samplesPerChannel, offset, &block, valueA, valueB, nullptr, status);
         },
-        status);
+        [&] { return pulsesArrived(channels->channels, sampleTimesOf(view)); }, status);
   }
   strategy->endScaling(samplesPerChannel, delivered, status);
   *samplesPerChannelRead = delivered;
@@ -681,11 +693,11 @@ uint32_t rawWidth(const tReadChannel& channel) {
   return 0;
 }
 
-uint32_t rawCode(const tReadChannel& channel, uint64_t k) {
+uint32_t rawCode(const tReadChannel& channel, uint64_t k, const tSampleTimes& times) {
   switch (channel.sampleClass) {
     case kSampleClassAnalog: return uint16_t(analogCode16(channel.signal, k));
     case kSampleClassDigital: return portValue(channel.signal, k);
-    case kSampleClassCounter: return counterCount(k);
+    case kSampleClassCounter: return counterRawValue(channel.signal.counter, times, k);
   }
   return 0;
 }
@@ -741,16 +753,18 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
   uint64_t delivered = transfer(
       samplesPerChannel,
       [&](uint64_t first, uint64_t n, uint64_t offset) {
+        const tSampleTimes times = sampleTimesOf(view);
         for (uint64_t i = 0; i < n; ++i) {
           uint64_t at = (offset + i) * bits;
           for (size_t c = 0; c < 3; ++c)
             for (const tReadChannel& channel : _classes[c].channels) {
               uint32_t width = rawWidth(channel);
-              putBits(bytes, at, rawCode(channel, first + i), width);
+              putBits(bytes, at, rawCode(channel, first + i, times), width);
               at += width;
             }
         }
       },
+      [&] { return pulsesArrived(_classes[kSampleClassCounter - 1].channels, sampleTimesOf(view)); },
       status);
   *samplesPerChannelRead = delivered;
   finishRun(status);

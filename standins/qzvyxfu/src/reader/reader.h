@@ -55,6 +55,7 @@ struct tReadBlock {
   uint32_t maxWidth;              // elements of the widest channel's sample (formats 16 to 22)
   uint64_t first;                 // the run's index of the block's first sample
   uint64_t count;                 // samples per channel in the block
+  tSampleTimes times;             // when the run takes its samples
 };
 inline constexpr uint32_t kReadBlockMagic = 0x52424C4B;
 
@@ -107,9 +108,10 @@ class tTaskReader final : public iTaskReader {
   // Starts the task when it does not run; false (with the code) when it cannot.
   bool ensureRunning(tTaskModel::tRunView& view, tStatus2& status);
   // Waits for and hands over up to `wanted` samples, `deliver(first, count)`
-  // for each block; the samples delivered.
-  template <class F>
-  uint64_t transfer(uint64_t wanted, F&& deliver, tStatus2& status);
+  // for each block; the samples delivered. Samples on demand wait, too,
+  // until `ready()` (the pulses a counter measures).
+  template <class F, class R>
+  uint64_t transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2& status);
   void deliverAttributes(const tClassChannels& channels, uint64_t first, const tTaskModel::tRunView& view,
                          iMultiChannelStreamAttributes2* receiver, tStatus2& status);
   void finishRun(tStatus2& status);
@@ -129,6 +131,8 @@ class tTaskReader final : public iTaskReader {
 
 // The time of the run's sample: its start plus (sample + 1) / rate.
 nQZMSEL200::tSSTimeAbsolute sampleTimeOf(const tTaskModel::tRunView& view, uint64_t sample);
+// When the run takes its samples, a sample on demand now.
+tSampleTimes sampleTimesOf(const tTaskModel::tRunView& view);
 
 // Made with the task, destroyed with it (before its model).
 tTaskReader* newTaskReader(tTask& task);  // throws std::bad_alloc

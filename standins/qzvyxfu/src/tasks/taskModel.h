@@ -24,7 +24,9 @@
 // task holding one: kErrorResourceReserved).
 //
 // Time: a task started with finite timing of N samples at a rate r is done
-// N / r seconds after its start on the monotonic clock; continuous and
+// N / r seconds after its start on the monotonic clock (a task of counter
+// outputs: N pulses at its pulse frequency after its initial delay, one
+// pulse when it is timed on demand); continuous and
 // hardware-timed single-point tasks run until they are stopped; a task timed
 // on demand is done as soon as it runs. Handshaking runs at the device's
 // rate, implicit and change-detection timing at a simulated 1 kHz.
@@ -61,6 +63,9 @@ void deleteTaskModel(tTaskModel* model);
 // those of the hardware configuration; switches and watchdogs have their own.
 inline constexpr uint32_t kResourceSwitch = 6;
 inline constexpr uint32_t kResourceWatchdog = 7;
+// A counter is one resource, whether it counts or generates: counter n is
+// kResourceCounter + n.
+inline constexpr uint32_t kResourceCounter = 16;
 struct tResource {
   tWideString device;  // folded
   uint32_t subsystem;
@@ -201,6 +206,7 @@ class tTaskModel {
     double rate = 0.0;
     bool sampleClock = false;  // sample clock, pipelined or burst
     uint64_t samples = 0;
+    double delay = 0.0;  // seconds before the first sample (a counter output's initial delay)
   };
 
   using tLock = std::unique_lock<std::mutex>;
