@@ -13,7 +13,8 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, channelCreation, hostFunctions, readExports,  # noqa: E402
-                     statusStrings, stringPacks, triggerTimingAttributes, typedAccessors, waveformReads)
+                     statusStrings, stringPacks, triggerTimingAttributes, typedAccessors, waveformReads,
+                     writeExports)
 
 WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "channelCreation.tsv": channelCreation.channel_creation,
@@ -22,7 +23,8 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "stringPacks.tsv": stringPacks.string_packs,
            "attributeCatalogue.tsv": attributeCatalogue.attribute_catalogue,
            "triggerTimingAttributes.tsv": triggerTimingAttributes.trigger_timing_attributes,
-           "readExports.tsv": readExports.read_exports}
+           "readExports.tsv": readExports.read_exports,
+           "writeExports.tsv": writeExports.write_exports}
 
 
 def writer_of(table):

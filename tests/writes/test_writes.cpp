@@ -1,0 +1,257 @@
+// The scaled write exports as a host program calls them: the layout each
+// shape of host data takes, the frame's preparation and its failures, and
+// what reaches the simulated outputs.
+#include <oxkrt_testing.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <qzvyx/channelApi.h>
+#include <qzvyx/iTaskWriter.h>
+
+#include "readTestSupport.h"
+
+namespace {
+
+using namespace readTest;
+using nQZMDBG100::tStatus2;
+using qzvyxTesting::tOutputBuffer;
+using qzvyxTesting::tOutputSample;
+using qzvyxTesting::tWriteRecord;
+
+class Writes : public ReadTest {
+ protected:
+  // A task of the output channels, clocked for 1000 samples and not running.
+  tTask* clockedOutputs(const std::string& name, const std::string& channels) {
+    tTask* task = create(name, channels);
+    EXPECT_EQ(sampleClock(task, kFinite, 1000), 0) << oxkrtTest::text(errorText);
+    return task;
+  }
+  // A task of digital output channels on demand: one per port, or one for the lines.
+  tTask* digitalOutputs(const std::string& name, const std::u16string& lines, bool port) {
+    tTask* task = create(name, "");
+    tStatus2 status;
+    nQZPAL100::tVector<nQZMSAI100::tWideString> names;
+    if (port)
+      nQZMSAI100::MAPICreateDOPortChan(task, lines, u"", names, status);
+    else
+      nQZMSAI100::MAPICreateDOLineChan(task, lines, u"", names, status);
+    EXPECT_TRUE(status.isOK()) << status.getCode();
+    return task;
+  }
+
+  // A host array of `rank` dimensions holding `values`, freed after the test.
+  template <class T>
+  UHandle hostArray(int32_t rows, int32_t columns, const std::vector<T>& values, int32_t rank = 2) {
+    const size_t offset = rank == 2 || sizeof(T) >= 8 ? 8 : 4;
+    UHandle h = DSNewHandle(offset + values.size() * sizeof(T) + 8);
+    int32_t sizes[2] = {rows, columns};
+    std::memcpy(*h, sizes, 4 * size_t(rank));
+    if (!values.empty()) std::memcpy(*h + offset, values.data(), values.size() * sizeof(T));
+    return held_.emplace_back(h);
+  }
+  void TearDown() override {
+    for (UHandle h : held_) DSDisposeHandle(h);
+    ReadTest::TearDown();
+  }
+
+  static tWriteRecord lastWrite(tTask* task) {
+    const auto records = qzvyxTesting::writeRecords(task);
+    return records.empty() ? tWriteRecord{} : records.back();
+  }
+  static bool noninterleaved(const tWriteRecord& record) {
+    return record.strategyType.find("Noninterleaved") != std::string::npos;
+  }
+  // Whether the abort procedure was registered for the write and cleared before it returned.
+  // `since`: the registrations made before the write.
+  static bool abortRegisteredAndCleared(size_t since) {
+    const auto calls = oxkrtTesting::cleanupCalls();
+    return calls.size() == since + 2 && calls[since].procedure && !calls[since + 1].procedure &&
+           oxkrtTesting::cleanupProcedureCount() == 0;
+  }
+  static std::vector<double> bufferValues(tTask* task, uint32_t channel) {
+    tOutputBuffer buffer;
+    std::vector<double> values;
+    if (qzvyxTesting::outputBuffer(task, channel, buffer))
+      for (const tOutputSample& s : buffer.samples) values.push_back(s.value);
+    return values;
+  }
+
+  int32_t written = -1;
+
+ private:
+  std::vector<UHandle> held_;
+};
+
+// Each shape of 2-D host data: the layout and counts the writer saw, the
+// abort procedure only around writes of 2 or more samples per channel, and
+// the device's buffer holding the host's values. The port form runs on
+// clocked line channels (one line each, the port value's low bit), the
+// analog form on the two analog outputs a device has.
+struct tShapeCase {
+  int32_t rows, columns;
+  bool byChannel;
+  int32_t channelCount;  // as the writer saw it; -1 when left unset
+  uint64_t samples;
+  bool abort;
+};
+constexpr tShapeCase kShapeCases[] = {
+    {1, 1000, false, 1, 1000, true}, {8, 1, false, 8, 1, false}, {8, 1000, true, 8, 1000, true},
+    {3, 5, true, 3, 5, true},        {2, 4, true, 2, 4, true},   {0, 7, true, -1, 0, true},
+    {3, 0, true, -1, 0, false},
+};
+
+TEST_F(Writes, Each2DShapeReachesTheWriterInPlaceWithItsLayoutAndCounts) {
+  int n = 0;
+  for (const bool analog : {false, true}) {
+    for (const tShapeCase& c : kShapeCases) {
+      const int32_t channels = c.rows > 0 ? c.rows : 2;
+      if (analog && channels > 2) continue;
+      SCOPED_TRACE((analog ? "f64 " : "u8 ") + std::to_string(c.rows) + "x" + std::to_string(c.columns));
+      tTask* task = nullptr;
+      if (analog) {
+        task = clockedOutputs("shape" + std::to_string(n++), channels == 1 ? "Dev1/ao0" : "Dev1/ao0:1");
+      } else {
+        task = digitalOutputs("shape" + std::to_string(n++), u"Dev1/port0/line0:" + std::u16string(1, char16_t(u'0' + channels - 1)), false);
+        EXPECT_EQ(sampleClock(task, kFinite, 1000), 0) << oxkrtTest::text(errorText);
+      }
+      const size_t count = size_t(c.rows) * size_t(c.columns);
+      std::vector<double> values(count);
+      std::vector<uint8_t> bytes(count);
+      for (size_t i = 0; i < count; ++i) {
+        bytes[i] = uint8_t((i * 7 / 3) & 1);
+        values[i] = analog ? double(i % 997) * 0.005 - 2.0 : double(bytes[i]);
+      }
+      const size_t since = oxkrtTesting::cleanupCalls().size();
+      const int32_t code = analog
+          ? VyrWriteNChanNSamp2DF64(task, 10.0, 0, hostArray<double>(c.rows, c.columns, values), &written, errorOut)
+          : VyrWriteNChanNSamp2DU8Port(task, 10.0, 0, hostArray<uint8_t>(c.rows, c.columns, bytes), &written,
+                                       errorOut);
+      ASSERT_EQ(code, 0) << oxkrtTest::text(errorOut);
+      const tWriteRecord record = lastWrite(task);
+      EXPECT_EQ(noninterleaved(record), c.byChannel);
+      EXPECT_EQ(record.channelCount, c.channelCount);
+      EXPECT_EQ(record.samplesPerChannel, c.samples);
+      EXPECT_EQ(record.sampleClass, analog ? 1u : 2u);
+      EXPECT_EQ(record.format, analog ? 2u : 3u);
+      EXPECT_EQ(uint64_t(written), c.samples);
+      EXPECT_EQ(abortRegisteredAndCleared(since), c.abort);
+      if (!c.abort) EXPECT_EQ(oxkrtTesting::cleanupCalls().size(), since);
+      for (int32_t k = 0; k < c.rows && c.columns > 0; ++k)
+        EXPECT_EQ(bufferValues(task, uint32_t(k)),
+                  std::vector<double>(values.begin() + k * c.columns, values.begin() + (k + 1) * c.columns));
+    }
+  }
+}
+
+// One sample per channel and one value: interleaved, no abort procedure.
+TEST_F(Writes, OneSamplePerChannelAndScalarsAreInterleavedWithoutAbort) {
+  // One sample per channel from a 1-D array, and a scalar: interleaved, no abort.
+  tTask* four = clockedOutputs("oneD", "Dev1/ao0:1");
+  const size_t since = oxkrtTesting::cleanupCalls().size();
+  ASSERT_EQ(VyrWriteNChan1Samp1DF64(four, 10.0, 0, hostArray<double>(2, 0, {0.5, 2.5}, 1), &written,
+                                    errorOut), 0) << oxkrtTest::text(errorOut);
+  tWriteRecord record = lastWrite(four);
+  EXPECT_FALSE(noninterleaved(record));
+  EXPECT_EQ(record.channelCount, 2);
+  EXPECT_EQ(record.samplesPerChannel, 1u);
+  EXPECT_EQ(bufferValues(four, 1), std::vector<double>{2.5});
+  ASSERT_EQ(VyrWriteNChan1Samp1DF64(four, 10.0, 0, hostArray<double>(0, 0, {}, 1), &written, errorOut), 0);
+  EXPECT_EQ(lastWrite(four).samplesPerChannel, 0u);
+  EXPECT_EQ(lastWrite(four).channelCount, -1);
+  EXPECT_EQ(oxkrtTesting::cleanupCalls().size(), since);
+
+  tTask* one = clockedOutputs("scalar", "Dev1/ao1");
+  const double value = -4.25;
+  ASSERT_EQ(VyrWrite1Chan1SampF64(one, 10.0, 0, &value, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+  record = lastWrite(one);
+  EXPECT_FALSE(noninterleaved(record));
+  EXPECT_EQ(record.channelCount, 1);
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(bufferValues(one, 0), std::vector<double>{value});
+}
+
+// A task without outputs: the 2-D forms have applied the auto-start flag,
+// the others not; nothing is written and the count is 0.
+TEST_F(Writes, WithoutAWriterEveryFormFailsAndOnlyThe2DFormsSetAutoStart) {
+  tTask* task = create("inputs", "Dev1/ai0");
+  nQZMEL200::tAttribute<uint32_t>* autoStart = task->autoStartAttribute();
+  ASSERT_NE(autoStart, nullptr);
+  const uint32_t before = autoStart->desiredValue;
+  const double value = 1.0;
+  EXPECT_EQ(VyrWrite1Chan1SampF64(task, 10.0, uint8_t(!before), &value, &written, errorOut), kErrorNoReaderOrWriter);
+  EXPECT_EQ(written, 0);
+  EXPECT_NE(oxkrtTest::text(errorOut), "");
+  EXPECT_EQ(autoStart->desiredValue, before);
+  written = -1;
+  const uint8_t byte = 1;
+  EXPECT_EQ(VyrWrite1Chan1Samp1LineBool(task, 10.0, uint8_t(!before), &byte, &written, errorOut),
+            kErrorNoReaderOrWriter);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(autoStart->desiredValue, before);
+  EXPECT_EQ(VyrWriteNChanNSamp2DU8Port(task, 10.0, uint8_t(!before), hostArray<uint8_t>(1, 1, {1}), &written,
+                                       errorOut), kErrorNoReaderOrWriter);
+  EXPECT_EQ(autoStart->desiredValue, uint32_t(!before));
+}
+
+// The host passes both pointers; a null one is refused, never used.
+TEST_F(Writes, NullCountOrValuePointersAreRefused) {
+  tTask* task = clockedOutputs("nulls", "Dev1/ao0");
+  const double value = 1.0;
+  EXPECT_EQ(VyrWrite1Chan1SampF64(task, 10.0, 0, &value, nullptr, errorOut), kErrorNullOutput);
+  EXPECT_EQ(VyrWrite1Chan1SampF64(task, 10.0, 0, nullptr, &written, errorOut), kErrorNullOutput);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, 10.0, 0, hostArray<double>(1, 2, {1, 2}), nullptr, errorOut),
+            kErrorNullOutput);
+  EXPECT_TRUE(qzvyxTesting::writeRecords(task).empty());
+}
+
+// The timeout goes to attribute 0x1461 only when it changed; a failed update
+// leaves the cache, so the next write tries again; a NaN is always new.
+TEST_F(Writes, TheTimeoutIsLookedUpOnlyWhenItChanged) {
+  tTask* task = clockedOutputs("timeout", "Dev1/ao0");
+  UHandle data = hostArray<double>(1, 2, {0.5, 0.25});
+  ASSERT_EQ(VyrWriteNChanNSamp2DF64(task, 5.0, 0, data, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(task->cachedWriteTimeout(), 5.0);
+  qzvyxTesting::hideWriteTimeout(task, true);
+  qzvyxTesting::emptyOutputBuffer(task);
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, 5.0, 0, data, &written, errorOut), 0) << "no lookup for the same timeout";
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, 6.0, 0, data, &written, errorOut), kErrorAttributeNotSupported);
+  EXPECT_EQ(written, 0);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("1461"), std::string::npos) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(task->cachedWriteTimeout(), 5.0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  qzvyxTesting::hideWriteTimeout(task, false);
+  qzvyxTesting::emptyOutputBuffer(task);
+  ASSERT_EQ(VyrWriteNChanNSamp2DF64(task, 6.0, 0, data, &written, errorOut), 0) << "the failed update is retried";
+  EXPECT_EQ(task->cachedWriteTimeout(), 6.0);
+  qzvyxTesting::hideWriteTimeout(task, true);
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, nan, 0, data, &written, errorOut), kErrorAttributeNotSupported);
+}
+
+// A count beyond 32 bits replaces a success (or warning) with its error and keeps the low bits.
+TEST_F(Writes, ACountBeyond32BitsIsAnErrorWithItsLowBits) {
+  tTask* task = clockedOutputs("wide", "Dev1/ao0");
+  qzvyxTesting::forceWrittenCount(task, (uint64_t(1) << 32) + 3);
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, 10.0, 0, hostArray<double>(1, 2, {0.5, 0.25}), &written, errorOut),
+            kErrorValueBeyond32Bits);
+  EXPECT_EQ(written, 3);
+}
+
+// Data that do not match the task's outputs are refused before any is taken.
+TEST_F(Writes, DataThatDoNotFitTheOutputsAreRefusedWithNothingTaken) {
+  tTask* four = digitalOutputs("four", u"Dev1/port0/line0:3", false);
+  EXPECT_EQ(VyrWriteNChan1Samp1DU8Port(four, 10.0, 1, hostArray<uint8_t>(2, 0, {1, 2}, 1), &written, errorOut),
+            kErrorWriteDoesNotFit);
+  EXPECT_EQ(written, 0);
+  EXPECT_TRUE(bufferValues(four, 0).empty());
+  tTask* lines = digitalOutputs("eightLines", u"Dev1/port0/line0:7", true);
+  EXPECT_EQ(VyrWrite1Chan1SampNLine1DBool(lines, 10.0, 1, hostArray<uint8_t>(4, 0, {1, 1, 1, 1}, 1), &written,
+                                          errorOut), kErrorWriteDoesNotFit);
+  EXPECT_EQ(written, 0);
+}
+
+}  // namespace
