@@ -254,4 +254,63 @@ TEST_F(Writes, DataThatDoNotFitTheOutputsAreRefusedWithNothingTaken) {
   EXPECT_EQ(written, 0);
 }
 
+// What goes out reads back: an analog level through the loop-back input,
+// a port value as its lines, Boolean lines by channel.
+TEST_F(Writes, WhatIsWrittenOnDemandReachesTheOutputs) {
+  tTask* ao = create("ao", "Dev1/ao0");
+  const double volts = 2.5;
+  ASSERT_EQ(VyrWrite1Chan1SampF64(ao, 10.0, 1, &volts, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+  tTask* loop = create("loop", "Dev1/aoloop0");
+  double back = 0.0;
+  ASSERT_EQ(VyrRead1Chan1SampF64(loop, 10.0, &back, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(back, 2.5, 10.0 / 32767 * 1.01);
+
+  tOutputSample level;
+  tTask* port = digitalOutputs("port", u"Dev1/port0", true);
+  const uint8_t pattern = 0xA5;
+  ASSERT_EQ(VyrWrite1Chan1SampU8Port(port, 10.0, 1, &pattern, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+  for (uint32_t line = 0; line < 8; ++line) {
+    ASSERT_TRUE(qzvyxTesting::outputLevel(u"Dev1/port0/line" + std::u16string(1, char16_t(u'0' + line)), level));
+    EXPECT_EQ(level.code, (line == 0 || line == 2 || line == 5 || line == 7) ? 1 : 0) << line;
+  }
+
+  // Eight Booleans of one channel: the task's width list holds {8}.
+  tTask* eight = digitalOutputs("eight", u"Dev1/port1/line0:7", true);
+  ASSERT_EQ(VyrWrite1Chan1SampNLine1DBool(eight, 10.0, 1, hostArray<uint8_t>(8, 0, {1, 0, 0, 1, 0, 0, 0, 1}, 1),
+                                          &written, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(written, 1);
+  ASSERT_EQ(eight->channelWidthList().size(), 1u);
+  EXPECT_EQ(eight->channelWidthList()[0], 8u);
+  ASSERT_TRUE(qzvyxTesting::outputLevel(u"Dev1/port1", level));
+  EXPECT_EQ(level.code, 0b10001001);
+
+  // Three port channels of eight lines, one row each: by channel.
+  tTask* ports = create("ports", "");
+  tStatus2 status;
+  nQZPAL100::tVector<nQZMSAI100::tWideString> names;
+  for (const char16_t* lines : {u"Dev1/port0/line0:7", u"Dev1/port1/line0:7", u"Dev1/port2/line0:7"})
+    nQZMSAI100::MAPICreateDOPortChan(ports, lines, u"", names, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  std::vector<uint8_t> rows(24, 0);
+  for (int k = 0; k < 3; ++k) rows[size_t(k * 8 + k)] = 1;  // channel k: line k high
+  ASSERT_EQ(VyrWriteNChan1SampNLine2DBool(ports, 10.0, 1, hostArray<uint8_t>(3, 8, rows), &written, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  const tWriteRecord record = lastWrite(ports);
+  EXPECT_TRUE(noninterleaved(record));
+  EXPECT_EQ(record.channelCount, 3);
+  EXPECT_EQ(record.lineCount, 8u);
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(qzvyxTesting::outputLevel(u"Dev1/port" + std::u16string(1, char16_t(u'0' + k)), level));
+    EXPECT_EQ(level.code, 1 << k) << k;
+  }
+  // Arrays without rows or without lines write nothing.
+  for (auto [r, c] : {std::pair{0, 5}, std::pair{1, 0}, std::pair{3, 0}}) {
+    written = -1;
+    ASSERT_EQ(VyrWriteNChan1SampNLine2DBool(ports, 10.0, 1, hostArray<uint8_t>(r, c, {}), &written, errorOut), 0)
+        << r << "x" << c << ": " << oxkrtTest::text(errorOut);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(lastWrite(ports).samplesPerChannel, 0u);
+  }
+}
+
 }  // namespace
