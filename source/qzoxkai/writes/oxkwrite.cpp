@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kWriteSource = "write";
 constexpr const char* kOxkwriteSource = "oxkwrite";
 
+// The task's frame with the caller's own error-text handle, as the reads take it.
+constexpr tFrameForm kWriteExportForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kByValue};
+
 iTaskWriter* getTaskWriter(tTask& task, tStatus2& status) {
   iTaskWriter* writer = task.getWriter();
   if (!writer && status.isNotFatal()) status.setCode(kErrorNoReaderOrWriter, kComponent, kTaskSource, 48);
@@ -200,8 +203,9 @@ int32_t runWriteExport(const tWriteForm& form, tTask* task, double timeout, uint
   auto results = [&](tTraceDescriptors& r) {
     if (numSamplesWritten) r.scalar("*numSamplesWritten", *numSamplesWritten, kTraceU32);
   };
-  return runTaskExport(form.tracedName, task, extendedErrorInfo ? &extendedErrorInfo : nullptr, params, work,
-                       results);
+  return runFrame<kWriteExportForm>(
+      {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkwriteSource}, task, params, work,
+      results);
 }
 
 template int32_t runWriteExport<double>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
