@@ -50,13 +50,11 @@ void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status) {
   status = local;
 }
 
-void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
-                             tStatus2& status) {
-  if (status.isFatal() || timeout == cachedTimeout) return;
-  iAttribute* attribute = reader.getAttribute(nQZMSAI100::kAttributeReadTimeout, status);
+void setTimeoutAttributeIfChanged(double timeout, tTask* task, iAttribute* attribute, uint32_t identifier,
+                                  const char* source, uint32_t line, double& cachedTimeout, tStatus2& status) {
   if (status.isFatal()) return;
   if (!attribute) {
-    setStatusWithPropertyID(nQZMSAI100::kAttributeReadTimeout, kErrorAttributeNotSupported, kReadSource, 51, status);
+    setStatusWithPropertyID(identifier, kErrorAttributeNotSupported, source, line, status);
     return;
   }
   tF64Attribute* typed = castToAttributeF64(attribute, status);
@@ -68,6 +66,14 @@ void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, d
                                                     : setAttributeValueF64(*typed, 1, timeout, status);
   if (changed && status.isNotFatal()) nQZMSAI100::setAttributeStateNotVerified(*task, status);
   if (status.isNotFatal()) cachedTimeout = timeout;
+}
+
+void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
+                             tStatus2& status) {
+  if (status.isFatal() || timeout == cachedTimeout) return;
+  iAttribute* attribute = reader.getAttribute(nQZMSAI100::kAttributeReadTimeout, status);
+  setTimeoutAttributeIfChanged(timeout, task, attribute, nQZMSAI100::kAttributeReadTimeout, kReadSource, 51,
+                               cachedTimeout, status);
 }
 
 void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t elements, uint32_t line,
