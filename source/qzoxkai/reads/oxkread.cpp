@@ -110,7 +110,10 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
                               : oneChannel                         ? uint64_t(samples)
                                                                    : uint64_t(channels);
     resizeHostArray(form.hostType, form.rank(), data, elements, form.resizeLine, status);
-    if (status.isNotFatal()) {
+    // A refused resize leaves the handle as the caller passed it: its block
+    // may be too small for the dimension sizes, or not the host's at all.
+    if (status.isFatal()) return;
+    {
       tOXKAbortRegistrar registrar;
       if (form.counted()) registrar.registerIfMultiSample(task, uint32_t(samples), status);
       setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
@@ -125,6 +128,12 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
         strategy.destination = destination;
         if (oneChannel) strategy.channelCount = 1;
         reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
+      }
+      // A refused read gives the block it sized back, so that a refused
+      // request of many samples leaves the caller's array empty.
+      if (delivered == 0 && status.isFatal()) {
+        UHandle handle = data;
+        NumericArrayResize(form.hostType, form.rank(), &handle, 0);
       }
     }
   }
