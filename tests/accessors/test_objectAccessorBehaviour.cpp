@@ -204,7 +204,11 @@ TEST_F(ObjectAccessors, BooleansAreTrueForAnyNonZeroValue) {
   nQZMSAI100::getTaskAttribute(*inputs, id::kTaskAutoStart, held, status);
   EXPECT_EQ(*held.get<uint32_t>(), 1u);
 
-  holdInTask(id::kTaskAutoStart, tValue(uint32_t(256)));
+  // A true the framework holds as 256 (the attribute commits at once, and a
+  // commit takes only 0 or 1: it is put in place).
+  nQZMEL200::tAttribute<uint32_t>* autoStart = inputs->autoStartAttribute();
+  ASSERT_NE(autoStart, nullptr);
+  autoStart->desiredValue = autoStart->coercedValue = 256;
   uint8_t flag = 0;
   EXPECT_EQ(getTaskBool(inputs, id::kTaskAutoStart, &flag, &errorText), 0);
   EXPECT_EQ(flag, 1);

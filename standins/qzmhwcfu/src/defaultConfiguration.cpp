@@ -36,6 +36,8 @@ AO.TimingTypes = OnDemand, SampleClock
 AO.SampleModes = Finite, Continuous, HWTimedSinglePoint
 AO.MinRate = 0.1
 AO.MaxRate = 840000
+; Internal analog inputs aoloop0 and aoloop1 measure the outputs' levels.
+AO.Loopback = 1
 
 DIO.Ports = 3
 DIO.LinesPerPort = 8

@@ -372,3 +372,84 @@ inline uint32_t expectedCounterCount(nQZMSAI100::tTask* task, uint32_t channelIn
 QZVYXFU_API bool fixedPulseTrain(const std::u16string& terminal, double& frequency, double& dutyCycle);
 
 }  // namespace qzvyxTesting
+
+// --- Writing ---
+
+#include <qzvyx/iTaskWriter.h>
+
+namespace qzvyxTesting {
+
+// A sample of an output channel: the value as written (volts; a digital
+// channel's lines as a number; a counter pair's first value) and the
+// device's code (the converter's code; the lines as bits; 0 for a counter).
+struct tOutputSample {
+  double value = 0.0;
+  int64_t code = 0;
+  friend bool operator==(const tOutputSample& a, const tOutputSample& b) {
+    return a.value == b.value && a.code == b.code;
+  }
+};
+
+// An output channel's buffer (the index counts the task's output channels
+// in task order), by position.
+struct tOutputBuffer {
+  uint64_t size = 0;     // samples per channel (0: none yet)
+  uint64_t written = 0;  // the write position: samples per channel written since it was last emptied
+  uint64_t putOut = 0;   // the clocks of the current (or last) run that have put a sample out
+  std::vector<tOutputSample> samples;
+};
+// False for a task that is not live or a channel it lacks.
+QZVYXFU_API bool outputBuffer(nQZMSAI100::tTask* task, uint32_t outputIndex, tOutputBuffer& buffer);
+// What an output channel has put out, in order, up to now: the first
+// kOutputHistoryLimit samples since the task's output channels last changed.
+inline constexpr size_t kOutputHistoryLimit = size_t(1) << 18;
+QZVYXFU_API std::vector<tOutputSample> outputHistory(nQZMSAI100::tTask* task, uint32_t outputIndex);
+// A physical output's present level, as put out by now ("Dev1/ao0": the
+// value written and the converter's code; a line: 0 or 1; a port: its lines
+// as the bits of the code and the value). It outlives the task that put it
+// out. False, and 0, for an output nothing was put out on since the levels
+// were last reset (or that does not exist).
+QZVYXFU_API bool outputLevel(const std::u16string& physicalChannel, tOutputSample& level);
+// Forgets every output's level: all are 0 again.
+QZVYXFU_API void resetOutputLevels();
+// Empties the task's output buffer: what was written and not put out is
+// dropped, and the next write sizes it again (unless its size was set).
+QZVYXFU_API bool emptyOutputBuffer(nQZMSAI100::tTask* task);
+
+// Hooks: every write reports `count` as what it took (none: what it took);
+// getRawDataWidth answers `width` (0: its own); getAttributePtr has no
+// attribute 0x1461. False for a task that is not live.
+QZVYXFU_API bool forceWrittenCount(nQZMSAI100::tTask* task, std::optional<uint64_t> count);
+QZVYXFU_API bool forceRawDataWidth(nQZMSAI100::tTask* task, uint32_t width);
+QZVYXFU_API bool hideWriteTimeout(nQZMSAI100::tTask* task, bool hidden);
+
+// What one write or raw write was told, and what it did.
+struct tScaleTarget {
+  const void* address = nullptr;
+  uint32_t stride = 0;
+};
+struct tWriteRecord {
+  bool raw = false;
+  uint32_t sampleClass = 0;
+  uint64_t samplesPerChannel = 0;
+  // The strategy (scaled writes).
+  std::string strategyType;       // its dynamic type's name (typeid)
+  uint32_t format = 0;
+  int32_t channelCount = 0;
+  uint32_t lineCount = 0;
+  bool hasChannelWidths = false;
+  std::vector<uint32_t> channelWidths;
+  uint32_t scaleCalls = 0;
+  std::vector<tScaleTarget> firstScale;  // where each channel's samples began in the first scale call
+  uint64_t endLaidOut = 0, endActual = 0;  // endScaling's arguments (none: 0, 0)
+  bool endScalingCalled = false;
+  const void* data = nullptr;     // of a raw write
+  // The outcome.
+  uint64_t written = 0;
+  int32_t code = 0;
+};
+// The task's last 256 writes, oldest first; empty for a task that is not live.
+QZVYXFU_API std::vector<tWriteRecord> writeRecords(nQZMSAI100::tTask* task);
+QZVYXFU_API bool clearWriteRecords(nQZMSAI100::tTask* task);
+
+}  // namespace qzvyxTesting

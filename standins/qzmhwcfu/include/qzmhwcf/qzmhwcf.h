@@ -197,6 +197,7 @@ struct tDevice {
   std::vector<tRange> chargeRanges;               // coulombs
   std::vector<tRange> analogOutputCurrentRanges;  // amperes
   double functionGeneratorMaximumFrequency = 0.0; // hertz; 0 when its outputs generate no functions
+  bool analogOutputLoopback = false;  // each analog output n has an internal analog input "aoloop<n>" reading it
   std::vector<tWideString> terminals;       // without the device part: "PFI0", "ai/SampleClock"
   std::vector<tWideString> switchChannels;  // of a switch: "ch0", "com0"
   tSubsystemCapabilities subsystems[kSubsystemCount];
@@ -220,6 +221,9 @@ struct tPhysicalChannel {
   tPhysicalChannelKind kind = kPhysicalAnalogInput;
   uint32_t index = 0;  // channel, port or counter number
   uint32_t line = 0;   // the line of a kPhysicalLine
+  // Of an internal loop-back input ("Dev1/aoloop0", a kPhysicalAnalogInput):
+  // the output whose level it measures ("Dev1/ao0"); empty otherwise.
+  tWideString loopbackOutput;
 };
 
 // The built-in configuration, as INI text.

@@ -16,6 +16,7 @@
 #include "support/callLog.h"
 #include "status/frameworkStatus.h"
 #include "tasks/taskRegistry.h"
+#include "writer/outputLevels.h"
 
 namespace nQZMSAI100 {
 
@@ -25,16 +26,6 @@ using nQZMSRL100::tScalingStrategy;
 namespace {
 
 constexpr const char* kFile = "reader";
-// Samples per channel handed to the strategy in one scale call.
-constexpr uint64_t kBlockSamples = 4096;
-// Timeouts longer than this (about 31 years) wait without limit.
-constexpr double kLongestTimeout = 1e9;
-
-template <class T>
-nQZMEL200::tAttribute<T>* readerAttribute(tAttributeOwner& owner, uint32_t identifier) {
-  nQZMEL200::iAttribute* attribute = owner.getAttribute(identifier);
-  return attribute ? nQZORB100::orbCast<nQZMEL200::tAttribute<T>>(attribute) : nullptr;
-}
 
 template <class T>
 void put(void* at, T value) {
@@ -51,15 +42,7 @@ uint32_t widthIn(const tReadChannel& channel, tScaledDataFormat format) {
                      format == F::kScaledU32
                  ? 1
                  : 0;
-    case kSampleClassDigital:
-      switch (format) {
-        case F::kScaledPortU8: return channel.lines <= 8 ? 1 : 0;
-        case F::kScaledPortU16: return channel.lines <= 16 ? 1 : 0;
-        case F::kScaledPortU32: return channel.lines <= 32 ? 1 : 0;
-        case F::kScaledDigitalLines:
-        case F::kScaledDigitalWaveform: return channel.lines;
-        default: return 0;
-      }
+    case kSampleClassDigital: return digitalScaledDataWidth(channel.lines, format);
     case kSampleClassCounter:
       return counterWidth(channel.signal.counter, format);
   }
@@ -132,12 +115,8 @@ class tChannelScaler final : public iScaler {
  public:
   explicit tChannelScaler(const tReadChannel& channel) : _channel(channel) {}
   uint32_t getScaledDataWidth(tScaledDataFormat format, tStatus2& status) const override {
-    if (status.isFatal()) return 0;
-    uint32_t width = widthIn(_channel, format);
-    if (!width)
-      tErrorReport().context(_channel.channel.name).number(nQZMDBG100::kReportKeyAttributeValue, uint32_t(format))
-          .raise(status, kErrorReadFormatNotSupported, kFile, __LINE__);
-    return width;
+    return answerScaledDataWidth(status.isFatal() ? 0 : widthIn(_channel, format), _channel.channel.name, format,
+                                 kErrorReadFormatNotSupported, status);
   }
   void scale(void* address, uint32_t strideBytes, uint64_t valueA, uint64_t valueB, uint64_t, void* context,
              tScaledDataFormat format, tStatus2& status) override {
@@ -147,6 +126,11 @@ class tChannelScaler final : public iScaler {
       return setError(status, kErrorMissingObject, kFile, __LINE__);
     uint32_t width = widthIn(_channel, format);
     if (!width) return setError(status, kErrorReadFormatNotSupported, kFile, __LINE__);
+    if (!_channel.loopbackOutput.empty())
+      return measureOutputLevels(_channel.loopbackOutput, block->times.start,
+                                 block->times.timed ? block->times.rate : 0.0, block->first, block->count,
+                                 _channel.channel.minimum, _channel.channel.maximum, static_cast<uint8_t*>(address),
+                                 strideBytes, format);
     uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
     writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, format,
                  std::max(layoutWidth, width), block->times);
@@ -171,6 +155,14 @@ std::vector<tWideString> linesOf(const tChannel& channel) {
     for (uint32_t line = 0; line < physical.device->linesPerPort; ++line)
       lines.push_back(physical.name + u"/line" + numberText(uint64_t(line)));
   return lines;
+}
+
+// The output a loop-back input measures (folded); empty for another channel.
+tWideString loopbackOutputOf(const tChannel& channel) {
+  nQZMHWCF100::tPhysicalChannel physical;
+  tStatus2 ignored;
+  nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(channel.physicalChannel, physical, ignored);
+  return nQZMHWCF100::foldName(physical.loopbackOutput);
 }
 
 bool sameChannels(const std::vector<tChannel>& a, const std::vector<tChannel>& b) {
@@ -259,17 +251,14 @@ struct tTaskReader::tClassChannels {
   nQZPAL100::tVector<uint32_t> ids;                 // 0, 1, ...
 };
 
-uint32_t tReaderAttributes::commitAttribute(tAttributeBase& attribute, tStatus2& status) {
-  uint32_t result = tAttributeOwner::commitAttribute(attribute, status);
-  if (attribute.identifier == kAttributeReadTimeout) _task.cachedReadTimeout() = std::numeric_limits<double>::quiet_NaN();
-  return result;
-}
-
 tTaskReader* newTaskReader(tTask& task) { return new tTaskReader(task); }
 void deleteTaskReader(tTaskReader* reader) { delete reader; }
 
 tTaskReader::tTaskReader(tTask& task)
-    : _task(task), _attributes(task, &task.model().taskAttributes()), _classes(new tClassChannels[3]) {
+    : _task(task),
+      _attributes(tAttributeOwnerKind::kReader, &task.model().taskAttributes(), kAttributeReadTimeout,
+                  task.cachedReadTimeout()),
+      _classes(new tClassChannels[3]) {
   tStatus2 status;
   _attributes.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
@@ -303,6 +292,7 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
         read.lines = uint32_t(read.channel.lines.size());
         read.signal = makeSignal(read.channel);
         read.nameUtf8 = nQZMHWCF100::utf8FromWide(channel.name);
+        if (read.sampleClass == kSampleClassAnalog) read.loopbackOutput = loopbackOutputOf(channel);
         read.unitsUtf8 = unitsOf(channel);
         classes[read.sampleClass - 1].channels.push_back(std::move(read));
       }
@@ -446,18 +436,9 @@ uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2
   const uint64_t run = view.run, aborts = view.aborts;
 
   // The timeout of attribute 0x1224: -1 without limit, else seconds from now.
-  double timeout = 10.0;
-  if (auto* attribute = readerAttribute<double>(_attributes, kAttributeReadTimeout)) timeout = attribute->coercedValue;
-  if (!(timeout == -1.0 || timeout >= 0.0)) {
-    tErrorReport().property(kAttributeReadTimeout).number(nQZMDBG100::kReportKeyAttributeValue, timeout)
-        .raise(status, kErrorInvalidTimeout, kFile, __LINE__);
-    return 0;
-  }
-  const tClock::time_point begun = tClock::now();
-  const tClock::time_point deadline =
-      timeout == -1.0 || timeout > kLongestTimeout
-          ? tClock::time_point::max()
-          : begun + std::chrono::duration_cast<tClock::duration>(std::chrono::duration<double>(timeout));
+  double timeout = 0.0;
+  const tClock::time_point deadline = _attributes.deadline(timeout, status);
+  if (status.isFatal()) return 0;
 
   uint64_t delivered = 0;
   while (delivered < wanted && status.isNotFatal()) {
@@ -475,7 +456,7 @@ uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2
     if (take && !view.timed && !ready()) take = 0;
     if (take) {
       while (take && status.isNotFatal()) {
-        uint64_t block = std::min(take, kBlockSamples);
+        uint64_t block = std::min(take, kTransferBlockSamples);
         deliver(_position, block, delivered);
         _position += block;
         delivered += block;
@@ -514,7 +495,7 @@ void tTaskReader::deliverAttributes(const tClassChannels& channels, uint64_t fir
                                     iMultiChannelStreamAttributes2* receiver, tStatus2& status) {
   if (!receiver || status.isFatal()) return;
   int32_t mode = kWaveformAttributesTiming;
-  if (auto* attribute = readerAttribute<int32_t>(_attributes, kAttributeReadWaveformAttributeMode))
+  if (auto* attribute = _attributes.typed<int32_t>(kAttributeReadWaveformAttributeMode))
     mode = attribute->coercedValue;
   if (mode != kWaveformAttributesTiming && mode != kWaveformAttributesTimingAndNamed) return;
   const bool paced = view.timed && view.rate > 0;
@@ -776,7 +757,7 @@ uint64_t tTaskReader::samplesToRead(tStatus2& status) {
   if (status.isFatal()) return 0;
   tLock lock(_mutex);
   uint32_t readAll = 0;
-  if (auto* attribute = readerAttribute<uint32_t>(_attributes, kAttributeReadAllAvailable))
+  if (auto* attribute = _attributes.typed<uint32_t>(kAttributeReadAllAvailable))
     readAll = attribute->coercedValue;
   tTaskModel::tRunView view = _task.model().runView();
   if (!view.running) {

@@ -15,6 +15,7 @@
 #include <qzvyx/tTask.h>
 
 #include "channels/signalTables.h"
+#include "support/transferAttributes.h"
 #include "tasks/taskModel.h"
 
 namespace nQZMSAI100 {
@@ -22,19 +23,6 @@ namespace nQZMSAI100 {
 using nQZMSRL100::iScalingStrategy;
 using nQZMSRL100::tScaledDataFormat;
 using nQZMSEL200::iMultiChannelStreamAttributes2;
-
-// The reader's attributes. A commit of the read timeout (by the library's
-// timeout update or by any attribute set) makes the task's cached timeout
-// NaN, so that the cache never claims a value the attribute no longer holds.
-class tReaderAttributes final : public tAttributeOwner {
- public:
-  tReaderAttributes(tTask& task, tAttributeOwner* parent) noexcept
-      : tAttributeOwner(tAttributeOwnerKind::kReader, parent), _task(task) {}
-  uint32_t commitAttribute(tAttributeBase& attribute, tStatus2& status) override;
-
- private:
-  tTask& _task;
-};
 
 class tTaskReader;
 
@@ -46,6 +34,7 @@ struct tReadChannel {
   tSignal signal;                 // its data
   std::string nameUtf8;           // for the named attributes
   std::string unitsUtf8;
+  tWideString loopbackOutput;     // of a loop-back input: the output it measures (folded)
 };
 
 // What a block of samples handed to the strategy is; the scalers get it as
@@ -81,7 +70,7 @@ class tTaskReader final : public iTaskReader {
                           tStatus2& status) override;
   void refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAttributes2* receiver, tStatus2& status) override;
 
-  tReaderAttributes& attributes() { return _attributes; }
+  tTransferAttributes& attributes() { return _attributes; }
 
   // The samples -1 reads now (MAPICalculateNumberOfSamplesToRead).
   uint64_t samplesToRead(tStatus2& status);
@@ -117,7 +106,7 @@ class tTaskReader final : public iTaskReader {
   void finishRun(tStatus2& status);
 
   tTask& _task;
-  tReaderAttributes _attributes;
+  tTransferAttributes _attributes;  // the read timeout is cached by the task
   std::mutex _mutex;  // one read (or query) at a time
   std::unique_ptr<tClassChannels[]> _classes;  // by sample class - 1
   std::vector<tChannel> _configured;           // the channels the classes were made from

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <qzvyx/iTaskReader.h>
+#include <qzvyx/iTaskWriter.h>
 #include <qzvyx/timingAttributes.h>
 
 #include "attributes/attributeValueAccess.h"
@@ -129,7 +130,7 @@ uint32_t resetAttributeToDefault(iAttribute& attribute, tStatus2& status) {
   return changed;
 }
 
-// --- The task model's writer ---
+// --- Output channels and attribute owners ---
 
 bool tTaskModel::hasChannelsOfDirection(bool output) const {
   std::lock_guard lock(_mutex);
@@ -153,12 +154,6 @@ std::unique_ptr<tAttributeOwner> newAttributeOwner(tAttributeOwnerKind kind, tAt
   return status.isFatal() ? nullptr : std::move(owner);
 }
 
-tAttributeOwner* tTaskModel::writerAttributes(tStatus2& status) {
-  if (status.isFatal()) return nullptr;
-  std::lock_guard lock(_mutex);
-  if (!_writerOwner) _writerOwner = newAttributeOwner(tAttributeOwnerKind::kWriter, &_taskAttributes, status);
-  return _writerOwner.get();
-}
 
 // --- The framework's calls ---
 
@@ -205,12 +200,12 @@ iAttribute* getWriteAttributePtr(tTask& task, tAttributeID attributeID, tStatus2
   if (status.isFatal()) return nullptr;
   tTaskUse use(&task, status);
   if (!use || !use.model().prepareAttributeUse(status)) return nullptr;
-  if (!use.model().hasChannelsOfDirection(true)) {
+  iTaskWriter* writer = task.getWriter();
+  if (!writer) {
     setError(status, kErrorNoReaderOrWriter, kFile, __LINE__);
     return nullptr;
   }
-  tAttributeOwner* writer = use.model().writerAttributes(status);
-  return writer ? writer->getAttribute(attributeID) : nullptr;
+  return writer->getAttributePtr(attributeID, status);
 }
 
 iAttribute* getReadAttributePtr(tTask& task, tAttributeID attributeID, tStatus2& status) {

@@ -340,9 +340,11 @@ void tTaskModel::start(tStatus2& status) {
   tTaskState before = _configured;
   raiseTo(kTaskCommitted, status);
   if (status.isFatal()) return;
+  const tPacing next = pacing();
+  if (_startCheck && !_startCheck->mayStart(runViewLocked(), next.timed, _channels, status)) return;
   _beforeStart = before;
   _run = kRunning;
-  _runPacing = pacing();
+  _runPacing = next;
   _startedAt = tClock::now();
   _startedAtWall = std::chrono::system_clock::now();
   _stoppedAt = tClock::time_point::max();

@@ -152,16 +152,15 @@ class tTaskModel {
   // After an attribute changed: the task becomes unverified (when it does
   // not run).
   void attributesChanged(tStatus2& status);
-  // --- Device and writer attributes (deviceAttributes.cpp, taskAttributes.cpp) ---
+  // --- Device attributes (deviceAttributes.cpp, taskAttributes.cpp) ---
   // The devices of the task's channels, in channel order, each once.
   std::vector<tWideString> channelDevices() const;
   // Whether the task has channels that read (input) or write (output).
   bool hasChannelsOfDirection(bool output) const;
-  // The attribute owner of a device of the task, and of its writer, each
-  // made on first use with the catalogue's attributes of its kind; null
-  // (kErrorOutOfMemory) when it cannot be made. Used under the task's lock.
+  // The attribute owner of a device of the task, made on first use with the
+  // catalogue's attributes of its kind; null (kErrorOutOfMemory) when it
+  // cannot be made. Used under the task's lock.
   tAttributeOwner* deviceAttributes(const tWideString& device, tStatus2& status);
-  tAttributeOwner* writerAttributes(tStatus2& status);
   // --- Reading (readerRun.cpp) ---
   // The task's current run (or its last one) as a read sees it.
   struct tRunView {
@@ -185,6 +184,25 @@ class tTaskModel {
   tRunView waitForSamples(uint64_t run, uint64_t aborts, uint64_t samples, tClock::time_point deadline);
   // Whether the task has channels that a reader reads.
   bool hasInputChannels() const;
+
+  // --- Writing (writerRun.cpp) ---
+  // What the task's outputs say to a start, asked under the model's lock
+  // (so it calls nothing of the model) after the task is committed and
+  // before the run begins, with the last run as it stands, whether the new
+  // one is timed by a clock, and the channels: false, with the code, when it
+  // cannot begin.
+  class iStartCheck {
+   public:
+    virtual bool mayStart(const tRunView& last, bool timed, const tChannelList& channels, tStatus2& status) = 0;
+
+   protected:
+    ~iStartCheck() = default;
+  };
+  // The writer's check (null: none).
+  void setStartCheck(iStartCheck* check);
+  // Blocks until the task starts a run after `seen`'s, its run stops, it is
+  // aborted or destroyed, or `deadline` passes; gives the run as it is then.
+  tRunView waitForRunChange(const tRunView& seen, tClock::time_point deadline);
 
   // --- Channel creation ---
   // The names of the channels the last creation made, and their text; used
@@ -217,6 +235,7 @@ class tTaskModel {
     uint64_t aborts;
     uint64_t starts;
   };
+  tRunView runViewLocked() const;
   tWait beginWait(double timeoutSeconds) const;
   bool waitGoesOn(const tWait& wait, tStatus2& status) const;
   bool checkUsable(tStatus2& status) const;  // under the lock
@@ -259,7 +278,6 @@ class tTaskModel {
     std::unique_ptr<tAttributeOwner> owner;
   };
   std::vector<tDeviceOwner> _deviceOwners;
-  std::unique_ptr<tAttributeOwner> _writerOwner;
 
   tChannelList _channels;
   tTimingSettings _timing;  // the values not catalogued yet; see currentTiming
@@ -281,6 +299,7 @@ class tTaskModel {
   std::chrono::system_clock::time_point _startedAtWall{};
   uint64_t _lastTick = 0;  // the sample clock the last next-clock wait returned on
   std::unique_ptr<iWaitForNextSampleClockExpert> _expert;
+  iStartCheck* _startCheck = nullptr;
 };
 
 // --- The simulation's shared services (timing.cpp, devices.cpp) ---
