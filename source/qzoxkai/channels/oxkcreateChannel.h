@@ -22,6 +22,7 @@
 #include <oxkrt/hostTypes.h>
 #include <qzstatus/statusCodes.h>
 #include <qzvyx/channelApi.h>
+#include <qzvyx/counterChannelApi.h>
 
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/tasks/oxkTaskRegistration.h"
@@ -40,6 +41,11 @@ nQZMSAI100::tWideString creationString(LStrHandle handle, tStatus2& status);
 // The same, with white space (space, tab, CR, LF, form feed, vertical tab)
 // trimmed at both ends: for custom scale names and other single names.
 nQZMSAI100::tWideString trimmedCreationString(LStrHandle handle, tStatus2& status);
+
+// A host string that names one terminal at most (a source terminal), white
+// space removed; two or more names are kErrorMoreThanOneTerminal naming
+// `attributeID` and the count. Nothing when the status holds an error.
+nQZMSAI100::tWideString singleTerminalString(uint32_t attributeID, LStrHandle handle, tStatus2& status);
 
 // A host array of doubles as a vector: a null handle or block gives the
 // empty vector. Nothing when the status holds an error.
