@@ -19,33 +19,8 @@ namespace {
 using namespace channelTest;
 using namespace nQZVYXA100;
 
-class TracedCounters : public ChannelTest {
- protected:
-  void SetUp() override {
-    ChannelTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
-    tool->clear();
-  }
-  // The one call of `function` in the tool's records; null when not exactly one.
-  const qzpeekrTesting::tCall* only(const std::string& function) {
-    calls_ = tool->calls();
-    const qzpeekrTesting::tCall* found = nullptr;
-    int count = 0;
-    for (const auto& call : calls_)
-      if (call.function == function) ++count, found = &call;
-    return count == 1 ? found : nullptr;
-  }
-  qzpeekrTesting::tTool* tool = nullptr;
-
- private:
-  std::vector<qzpeekrTesting::tCall> calls_;
-};
-
-std::string described(const std::vector<qzpeekrTesting::tDescriptor>& descriptors) {
-  std::string out;
-  for (const auto& d : descriptors) out += (out.empty() ? "" : ",") + d.name + ":" + std::to_string(d.typeCode);
-  return out;
-}
+using TracedCounters = tracingTests::tTraced<ChannelTest>;
+using tracingTests::shape;
 
 // The values of a call's arguments after the task, comma-separated.
 std::string valuesOf(const qzvyxTesting::tCall& call) {
@@ -227,7 +202,7 @@ TEST_F(TracedCounters, EveryExportTracesItsParametersAndReachesItsFrameworkCallI
     EXPECT_EQ(c.call(refnum("counter " + std::to_string(index++))), 0) << oxkrtTest::text(errorOut);
     const qzpeekrTesting::tCall* call = only(c.traced);
     ASSERT_NE(call, nullptr);
-    EXPECT_EQ(described(call->params), "taskName:79," + c.params);
+    EXPECT_EQ(shape(call->params), "taskName:79," + c.params);
     EXPECT_EQ(call->paramsEnded, int32_t(call->params.size()));
     EXPECT_EQ(enumerationLabels(*call), c.labels);
     for (const auto& d : call->params) {
@@ -237,7 +212,7 @@ TEST_F(TracedCounters, EveryExportTracesItsParametersAndReachesItsFrameworkCallI
         EXPECT_EQ(d.size, 4) << d.name;
       }
     }
-    EXPECT_EQ(described(call->results), "channelNamesOut:79,extendedErrorInfoForPeekr:79,:23");
+    EXPECT_EQ(shape(call->results), "channelNamesOut:79,extendedErrorInfoForPeekr:79,:23");
     auto created = qzvyxTesting::callsTo(c.framework);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(valuesOf(created[0]), c.values);

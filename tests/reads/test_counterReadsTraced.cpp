@@ -14,29 +14,8 @@
 namespace readTest {
 namespace {
 
-std::string shape(const std::vector<qzpeekrTesting::tDescriptor>& descriptors) {
-  std::string text;
-  for (const auto& d : descriptors) text += (text.empty() ? "" : ",") + d.name + ":" + std::to_string(d.typeCode);
-  return text;
-}
-
-class TracedCounterReads : public CounterReadTest {
- protected:
-  void SetUp() override {
-    CounterReadTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
-    tool->clear();
-  }
-  // The one traced call of `function`.
-  qzpeekrTesting::tCall call(const std::string& function) {
-    std::vector<qzpeekrTesting::tCall> found;
-    for (const auto& c : tool->calls())
-      if (c.function == function) found.push_back(c);
-    EXPECT_EQ(found.size(), 1u) << function;
-    return found.empty() ? qzpeekrTesting::tCall{} : found[0];
-  }
-  qzpeekrTesting::tTool* tool = nullptr;
-};
+using tracingTests::shape;
+using TracedCounterReads = tracingTests::tTraced<CounterReadTest>;
 
 TEST_F(TracedCounterReads, EachFormTracesItsParametersAndOutputs) {
   tTask* edges = edgeTask("tracedEdges", "Dev1/ctr0", 0, 1000.0, 1000);
@@ -82,7 +61,7 @@ TEST_F(TracedCounterReads, EachFormTracesItsParametersAndOutputs) {
     SCOPED_TRACE(c.traced);
     tool->clear();
     ASSERT_EQ(c.read(), 0) << oxkrtTest::text(errorOut);
-    const qzpeekrTesting::tCall traced = call(c.traced);
+    const qzpeekrTesting::tCall traced = single(c.traced);
     EXPECT_EQ(shape(traced.params), std::string("taskName:79,") + c.params);
     EXPECT_EQ(shape(traced.results), c.results);
     EXPECT_EQ(traced.results.back().success, 1);
@@ -91,30 +70,30 @@ TEST_F(TracedCounterReads, EachFormTracesItsParametersAndOutputs) {
   // 4 bytes each, and an N-sample pulse read as 2 x min(n, 8) values.
   tool->clear();
   ASSERT_EQ(VyrCtrRead1Chan1SampU32(edges, 10.0, &u, errorOut), 0);
-  auto results = call("VyrCtrRead1Chan1SampU32").results;
+  auto results = single("VyrCtrRead1Chan1SampU32").results;
   EXPECT_EQ(results[0].size, 4);
   tool->clear();
   ASSERT_EQ(VyrCtrRead1Chan1SampTicks(pulses, 10.0, &u, &v, errorOut), 0);
-  results = call("VyrRead1Chan1SampTicks").results;
+  results = single("VyrRead1Chan1SampTicks").results;
   EXPECT_EQ(results[0].elementSize, 4);
   EXPECT_EQ(results[1].size, 4);
   EXPECT_EQ(results[1].bytes, std::string(reinterpret_cast<const char*>(&v), 4));
   tool->clear();
   ASSERT_EQ(VyrCtrRead1ChanNSamp1DFreq(frequency, 10, 10.0, 0, data, errorOut), 0);
-  results = call("VyrRead1ChanNSamp1DFreq").results;
+  results = single("VyrRead1ChanNSamp1DFreq").results;
   EXPECT_EQ(results[1].elementSize, 8);
   EXPECT_EQ(results[1].size, 8 * 16) << "the first 8 pairs";
   EXPECT_EQ(results[1].bytes, std::string(reinterpret_cast<const char*>(*data + 8), 8 * 16));
   tool->clear();
   ASSERT_EQ(VyrCtrRead1ChanNSamp1DTicks_110(pulses, 3, 10.0, data, errorOut), 0);
-  results = call("VyrRead1ChanNSamp1DTicks").results;
+  results = single("VyrRead1ChanNSamp1DTicks").results;
   EXPECT_EQ(results[1].elementSize, 4);
   EXPECT_EQ(results[1].size, 3 * 8);
   EXPECT_EQ(results[1].bytes, std::string(reinterpret_cast<const char*>(*data + 4), 3 * 8));
   // The legacy one-channel form traces under its newer form's name.
   tool->clear();
   ASSERT_EQ(VyrCtrRead1ChanNSamp1DF64(edges, 1, 10.0, data, errorOut), 0);
-  const qzpeekrTesting::tCall legacy = call("VyrCtrRead1ChanNSamp1DF64_130");
+  const qzpeekrTesting::tCall legacy = single("VyrCtrRead1ChanNSamp1DF64_130");
   int32_t incoming = -1;
   ASSERT_EQ(legacy.params.size(), 3u);
   std::memcpy(&incoming, legacy.params[2].bytes.data(), 4);
@@ -128,7 +107,7 @@ TEST_F(TracedCounterReads, TheOutputsAndTheErrorTextTraced) {
   tTask* pulses = pulseTask("tracedNull", "Dev1/ctr0", 1);
   double high = 0;
   EXPECT_EQ(VyrCtrRead1Chan1SampTime(pulses, 10.0, &high, nullptr, errorOut), kErrorNullOutput);
-  auto results = call("VyrRead1Chan1SampTime").results;
+  auto results = single("VyrRead1Chan1SampTime").results;
   EXPECT_EQ(shape(results), "extendedErrorInfoForPeekr:79,:23");
   EXPECT_EQ(results[0].bytes, oxkrtTest::text(errorOut));
   VyrControl(pulses, 1, &errorText);
@@ -140,7 +119,7 @@ TEST_F(TracedCounterReads, TheOutputsAndTheErrorTextTraced) {
   UHandle data = array();
   tool->clear();
   EXPECT_EQ(VyrCtrReadNChanNSamp2DF64(noReader, 5, 10.0, data, errorOut), kErrorNoReaderOrWriter);
-  results = call("VyrCtrReadNChanNSamp2DF64").results;
+  results = single("VyrCtrReadNChanNSamp2DF64").results;
   ASSERT_EQ(results.size(), 5u);
   EXPECT_EQ(results[3].name, "extendedErrorInfo");
   EXPECT_EQ(results[3].bytes, oxkrtTest::text(errorOut));
@@ -150,7 +129,7 @@ TEST_F(TracedCounterReads, TheOutputsAndTheErrorTextTraced) {
   LStrHandle held = str("held by the caller");
   tool->clear();
   ASSERT_EQ(VyrCtrReadNChan1Samp1DF64(edges, 10.0, data, held), 0);
-  results = call("VyrCtrReadNChan1Samp1DF64").results;
+  results = single("VyrCtrReadNChan1Samp1DF64").results;
   ASSERT_EQ(results.size(), 4u);
   EXPECT_EQ(results[2].bytes, "held by the caller");
 }

@@ -11,29 +11,10 @@ namespace {
 
 using namespace taskTest;
 
-class TracedTasks : public TaskTest {
+class TracedTasks : public tracingTests::tTraced<TaskTest> {
  protected:
-  void SetUp() override {
-    TaskTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
-    tool->clear();
-  }
-  void TearDown() override {
-    tool->setMode(1);
-    TaskTest::TearDown();
-  }
   // name:type of each parameter of the only call of `function`.
-  std::string params(const std::string& function) {
-    std::string out;
-    int found = 0;
-    for (const auto& call : tool->calls())
-      if (call.function == function) {
-        ++found;
-        for (const auto& p : call.params) out += (out.empty() ? "" : ",") + p.name + ":" + std::to_string(p.typeCode);
-      }
-    return found == 1 ? out : "calls: " + std::to_string(found);
-  }
-  qzpeekrTesting::tTool* tool = nullptr;
+  std::string params(const std::string& function) { return tracingTests::shape(single(function).params); }
 };
 
 TEST_F(TracedTasks, CreationAndTimingTraceTheirParametersInOrder) {

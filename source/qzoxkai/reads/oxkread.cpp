@@ -159,14 +159,11 @@ template void readArrayLocked<tCounterHighAndLowTimesF64>(const tArrayReadForm&,
 template void readArrayLocked<tCounterHighAndLowTicks<uint32_t>>(const tArrayReadForm&, uint32_t, tTask*, int32_t,
                                                                  double, UHandle, tStatus2&);
 
-void traceReadParams(tTraceCall& trace, const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan,
-                     double timeout, const int32_t* incomingStatus) {
-  if (!trace.on()) return;
-  trace.taskName(task);
-  if (form.counted() && form.tracesCount) trace.params.scalar("numSamples", numSampsPerChan, kTraceI32);
-  trace.params.scalar("timeout", timeout, kTraceF64);
-  if (incomingStatus && form.tracesIncoming) trace.params.scalar("incomingStatus", *incomingStatus, kTraceI32);
-  trace.endParams();
+void traceReadParams(tTraceDescriptors& params, const tArrayReadForm& form, int32_t numSampsPerChan, double timeout,
+                     const int32_t* incomingStatus) {
+  if (form.counted() && form.tracesCount) params.scalar("numSamples", numSampsPerChan, kTraceI32);
+  params.scalar("timeout", timeout, kTraceF64);
+  if (incomingStatus && form.tracesIncoming) params.scalar("incomingStatus", *incomingStatus, kTraceI32);
 }
 
 void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width,
@@ -174,10 +171,8 @@ void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UH
   results.numericArray("data", data, form.rank(), width, form.traceType, fields);
 }
 
-bool lockHeld(const tTaskMutexLock& lock, tStatus2& status) {
-  if (status.isNotFatal() && !lock.holds())
-    status.setCode(kErrorInvalidTask, kComponent, kOxkreadSource, __LINE__);
-  return status.isNotFatal();
+void takeCoreCode(int32_t code, tStatus2& status) {
+  if (code != 0) status.setCode(code, nullptr, nullptr, 0);
 }
 
 }  // namespace detail
@@ -231,23 +226,14 @@ bool readOneSampleLocked(const tArrayReadForm& form, tTask* task, double timeout
   return true;
 }
 
-// The scalar forms' frame: trace, lock, `body` under it, the returns traced
-// with the error text made for the trace, the release and the caller's text.
+// The scalar forms on the read export's frame: `body` under the lock, the
+// returns traced with the error text made for the trace.
 template <class Body, class Results>
 int32_t runOneSampleFrame(const tArrayReadForm& form, tTask* task, double timeout, LStrHandle extendedErrorInfo,
                           Body&& body, Results&& results) {
-  tTraceCall trace(form.tracedName);
-  detail::traceReadParams(trace, form, task, 0, timeout, nullptr);
-  tStatus2 status;
-  LStrHandle tracedErrorText = nullptr;
-  {
-    tTaskMutexLock lock(task, status);
-    if (detail::lockHeld(lock, status)) body(status);
-    detail::traceReturns(trace, status, task, results, kTracedErrorTextName, tracedErrorText, status.isFatal());
-  }
-  detail::writeErrorText(status, task, extendedErrorInfo);
-  detail::disposeTracedErrorText(tracedErrorText);
-  return status.getCode();
+  return runFrame<kReadExportForm>(
+      {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, task,
+      [&](tTraceDescriptors& p) { detail::traceReadParams(p, form, 0, timeout, nullptr); }, body, results);
 }
 
 }  // namespace

@@ -20,23 +20,6 @@
 
 namespace nQZOXKAI100 {
 
-namespace detail {
-
-void traceTaskNameUnlocked(tTraceDescriptors& params, const nQZMSAI100::tTask* task) {
-  if (!task) {
-    params.text("taskName", "_invalidTask", 12);
-    return;
-  }
-  tStatus2 status;
-  std::u16string wide;
-  nQZMSAI100::tTaskSyncManager::getInstance().getTaskName(task, wide, status);
-  std::string narrow;
-  wideToMultiByteStringWithStatus(wide, narrow, 0, status);  // the system code page
-  if (status.isNotFatal() && !narrow.empty()) params.text("taskName", narrow.data(), int32_t(narrow.size()));
-}
-
-}  // namespace detail
-
 namespace {
 
 using nQZMSAI100::tTask;
@@ -129,11 +112,6 @@ void traceLabel(tTraceDescriptors& p, const char* name, const char* label) {
   p.text(name, label, int32_t(std::char_traits<char>::length(label)));
 }
 
-// Drops the reference that getTaskMutex gave.
-void dropReference(nQZMSAI100::tMutexWrapper* wrapper) {
-  if (wrapper) wrapper->useCount.fetch_sub(1, std::memory_order_acq_rel);
-}
-
 void controlTask(const tTask* flushTask, tTask* task, uint32_t action, int32_t incomingStatus, tStatus2& status) {
   if (action == 6) {
     RAISE(status, kErrorItemNotSupported);
@@ -152,9 +130,10 @@ void controlTask(const tTask* flushTask, tTask* task, uint32_t action, int32_t i
 // task's storage alive while it is aborted, whoever holds the lock.
 template <class Abort>
 void abortSequence(tTask* task, tStatus2& status, Abort abort) {
-  nQZMSAI100::tMutexWrapper* wrapper = nQZMSAI100::tTaskSyncManager::getInstance().getTaskMutex(task, status);
-  if (status.isNotFatal() && wrapper) abort(status);
-  dropReference(wrapper);
+  {
+    tTaskLockReference reference(task, status);
+    if (reference.holds()) abort(status);
+  }
   if (hostSupportsEvents()) flushPendingEventsWithStatus(task, status);
 }
 
@@ -528,12 +507,8 @@ QZOXKAI_API int32_t VyrAutoDestroyTask(VyrTaskHandle task) {
                                [&](tStatus2& status) {
                                  {
                                    tStatus2 abortStatus;  // an abort failure does not keep the destroy out
-                                   nQZMSAI100::tMutexWrapper* wrapper =
-                                       nQZMSAI100::tTaskSyncManager::getInstance().getTaskMutex(asTask(task),
-                                                                                                abortStatus);
-                                   if (abortStatus.isNotFatal() && wrapper)
-                                     nQZMSAI100::MAPIAbort(asTask(task), abortStatus);
-                                   dropReference(wrapper);
+                                   tTaskLockReference reference(asTask(task), abortStatus);
+                                   if (reference.holds()) nQZMSAI100::MAPIAbort(asTask(task), abortStatus);
                                  }
                                  nQZMSAI100::MAPIDestroyTask(asTask(task), nullptr, status);
                                });
@@ -577,13 +552,11 @@ QZOXKAI_API int32_t VyrAbort(VyrTaskHandle task, uint32_t action, LStrHandle* er
 
 QZOXKAI_API int32_t VyrAbortTaskFromOXKAbortButton(uintptr_t taskArgument) {
   nQZMSAI100::tTask* task = reinterpret_cast<nQZMSAI100::tTask*>(taskArgument);
-  tTraceCall trace("VyrAbortTaskFromOXKAbortButton");
-  trace.endParams();
-  tStatus2 status;
-  // The task's own abort only once the reference vouches for the task.
-  abortSequence(task, status, [task](tStatus2& s) { task->abort(s); });
-  trace.functionReturn(status.getCode());
-  return status.getCode();
+  return runFrame<kHostAbortForm>({.tracedName = "VyrAbortTaskFromOXKAbortButton", .source = kSource}, task,
+                                  tTraceNothing{}, [&](tStatus2& status) {
+                                    // The task's own abort only once the reference vouches for the task.
+                                    abortSequence(task, status, [task](tStatus2& s) { task->abort(s); });
+                                  });
 }
 
 // --- Waits, the done test and devices ---
