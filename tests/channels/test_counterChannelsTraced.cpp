@@ -2,6 +2,7 @@
 // under its name with its parameters in host order and their type codes,
 // each reaching its framework call with the host's values unchanged, and
 // the single source terminal of the tick forms.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -242,6 +243,19 @@ TEST_F(TracedCounters, TickCountsPassUnchangedAndTheFrameworkRefusesWhatHardware
   EXPECT_EQ(high, 4294967295u);
 }
 
+// A custom scale name reaches the framework trimmed; an absent one as none.
+TEST_F(TracedCounters, TheCustomScaleNameIsTrimmedOrAbsent) {
+  EXPECT_EQ(VyrCreateCIDutyCycleChan(nullptr, refnum("trimmedScale"), str("Dev1/ctr0"), str(""), 10, 1000, kEdgeRising,
+                                     str(" \tmyScale\r\n"), namesOut, errorOut),
+            kErrorScaleNotFound);
+  EXPECT_EQ(VyrCreateCIGPSTimestampChan(nullptr, refnum("absentScale"), str("Dev1/ctr1"), str(""), kTimeUnitsSeconds,
+                                        kGpsPPS, nullptr, namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPICreateCIDutyCycleChan").at(0)["customScaleName"], "myScale");
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPICreateCIGPSTimestampChan").at(0)["customScaleName"], "");
+}
+
 // The source terminal of the tick forms names one terminal at most: its white
 // space is removed, and a list of two is refused before the framework could
 // create anything, with the attribute and the count in the report.
@@ -279,7 +293,9 @@ TEST_F(TracedCounters, TheSourceTerminalNamesOneTerminalAtMost) {
     qzvyxTesting::clearCallLog();
     RefnumCookie two = refnum("terminals " + std::to_string(index++));
     EXPECT_EQ(form.create(two, "PFI3, PFI4"), kErrorMoreThanOneTerminal);
-    EXPECT_NE(oxkrtTest::text(errorOut), "");
+    char attribute[16];
+    std::snprintf(attribute, sizeof attribute, "0x%X", form.attribute);
+    EXPECT_NE(oxkrtTest::text(errorOut).find(attribute), std::string::npos) << oxkrtTest::text(errorOut);
     EXPECT_EQ(oxkrtTest::text(namesOut), "");
     qzvyxTesting::tTaskSnapshot snapshot;
     ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(two), snapshot));

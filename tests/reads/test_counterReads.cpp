@@ -221,9 +221,16 @@ TEST_F(Counters, TheSampleCountAndTheAbortRegistration) {
   ASSERT_EQ(VyrCtrRead1ChanNSamp1DF64(edges, -1, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
   EXPECT_EQ(dim(data, 0), 17);
   EXPECT_EQ(at<double>(data, 1, 16), double(qzvyxTesting::expectedCounterCount(edges, 0, 19)));
-  EXPECT_EQ(VyrCtrRead1ChanNSamp1DTicks(pulseTask("belowAll", "Dev1/ctr1", 2), -2, 10.0, 0, data, errorOut),
-            kErrorSampleCountBelowAll);
+  tTask* ticks = pulseTask("belowAll", "Dev1/ctr1", 2);
+  EXPECT_EQ(VyrCtrRead1ChanNSamp1DTicks(ticks, -2, 10.0, 0, data, errorOut), kErrorSampleCountBelowAll);
   EXPECT_EQ(dim(data, 0), 0);
+  // Pairs are sized as twice their count, formed in 64 bits: 2^30 pairs are
+  // 2^31 values, more than a host array holds, refused before any read.
+  const int64_t sizeBefore = oxkrtTesting::handleSize(data);
+  qzvyxTesting::clearCallLog();
+  EXPECT_EQ(VyrCtrRead1ChanNSamp1DTicks(ticks, 0x40000000, 10.0, 0, data, errorOut), kErrorOutOfMemory);
+  EXPECT_EQ(oxkrtTesting::handleSize(data), sizeBefore);
+  EXPECT_TRUE(qzvyxTesting::callsTo("iTaskReader::read").empty());
 }
 
 // The caller's memory is written only where the caller gave room: a null
