@@ -1,5 +1,6 @@
 """Writes the code of codegen/readExports.tsv."""
 import os
+import re
 
 from .common import *  # noqa: F401,F403
 
@@ -18,79 +19,132 @@ PAIR_OUTPUTS = {"dutyCycleFrequency": ("double", ["frequency", "dutyCycle"]),
                 "highLowTime": ("double", ["highTime", "lowTime"]),
                 "highLowTicks": ("uint32_t", ["highTicks", "lowTicks"])}
 SCALAR_ELEMENTS = {"f64", "u32"} | set(PAIR_OUTPUTS)
-READ_CLASSES = {"1", "2", "3"}
 YES_NO = {"yes": "true", "no": "false"}
+# The named constants of the type columns, by their prefixes: the host's type
+# codes (oxkrt/hostTypes.h), the framework's scaled data formats
+# (qzvyx/scalingStrategy.h) and the trace type codes (utilities/tracing.h).
+CONSTANT_PREFIXES = {"hostType": "kHostType", "format": "kScaled", "traceType": "kTrace", "class": "kSampleClass"}
+
+
+def constant(r, column):
+    """A named constant of a type column, or None for -."""
+    value = r.field(column)
+    if value == "-":
+        return None
+    prefix = CONSTANT_PREFIXES[column]
+    if not re.match(r"%s[A-Za-z0-9_]+$" % prefix, value):
+        r.refuse(column, "%r is no named constant %s..." % (value, prefix))
+    return value
+
+
+def form_constant(traced, shape, **fields):
+    """The export's tArrayReadForm; the fields not given (those a core gives
+    itself) are value-initialized."""
+    if "format" in fields:
+        fields["format"] = "tScaledDataFormat::" + fields["format"]
+    values = [".tracedName = \"%s\"" % traced, ".shape = tReadShape::%s" % shape]
+    values += [".%s = %s" % (k, fields.get(k, "{}")) for k in ("hostType", "format", "resizeLine", "traceType")]
+    values += [".%s = %s" % (k, fields[k]) for k in ("sampleClass", "tracesCount", "tracesIncoming")]
+    return "  static constexpr tArrayReadForm kForm{%s};\n" % ", ".join(values)
+
+
+def read_rows(table):
+    """The rows, checked: (row, form, element, core, hostType, format, resizeLine, traceType, the
+    fields of the read's class and trace)."""
+    out = []
+    seen = {}
+    for r in read_table(table):
+        name = r.field("export")
+        twin = r.field("twin")
+        for column, value in (("export", name), ("twin", twin)):
+            if value in seen:
+                r.refuse(column, "%s appears twice (and at %s)" % (value, seen[value].where()))
+            if value != "-":
+                seen[value] = r
+        r.field("traced")
+        form = r.field("form", set(READ_FORMS))
+        element = r.field("element", set(READ_ELEMENTS))
+        core = r.field("core")
+        host_type, data_format, trace_type = constant(r, "hostType"), constant(r, "format"), constant(r, "traceType")
+        if trace_type is None:
+            r.refuse("traceType", "every read traces the type of its output's elements")
+        resize = None if r.field("resizeLine") == "-" else r.number("resizeLine", 1, 99999)
+        sample_class = constant(r, "class")
+        if sample_class is None:
+            r.refuse("class", "every read names its sample class")
+        traces_count = YES_NO[r.field("numSamples", set(YES_NO))]
+        if form == "scalar":
+            if twin != "-" or core != "-" or element not in SCALAR_ELEMENTS:
+                r.refuse("form", "a scalar read is f64, u32 or a pair, without twin or core")
+            if data_format is None:
+                r.refuse("format", "a scalar read gives its format")
+        else:
+            if core == "-" and None in (host_type, data_format, resize):
+                r.refuse("core", "an export without a core gives its hostType, format and resizeLine")
+            if element in PAIR_OUTPUTS and (form != "oneChanNSamp" or core != "-"):
+                r.refuse("element", "pairs are read for one channel, without a core")
+        # A read without a twin takes no incoming status.
+        fields = {"sampleClass": sample_class, "tracesCount": traces_count,
+                  "tracesIncoming": "true" if twin != "-" else "false"}
+        out.append((r, form, element, core, host_type, data_format, resize, trace_type, fields))
+    return out
+
+
+def exports(table):
+    names = []
+    for r, *_ in read_rows(table):
+        names.append((r["export"], r))
+        if r["twin"] != "-":
+            names.append((r["twin"], r))
+    return names
 
 
 def read_exports(table, library_dir):
-    """The analog read exports: their declarations and bodies, each the read
+    """The analog and counter read exports: their declarations and bodies, each the read
     frame (source/qzoxkai/reads/oxkread.h) with the row's form."""
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/reads/oxkread.h\"\n\n",
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]
-    seen = set()
-    for r in read_table(table):
-        name, form, element, core = r["export"], r["form"], r["element"], r["core"]
-        if name in seen or r["twin"] in seen:
-            sys.exit("%s: %s appears twice" % (table, name))
-        seen.add(name)
-        if r["twin"] != "-":
-            seen.add(r["twin"])
-        if form not in READ_FORMS or element not in READ_ELEMENTS:
-            sys.exit("%s: %s has an unknown form or element" % (table, name))
-        if r["class"] not in READ_CLASSES or r["numSamples"] not in YES_NO:
-            sys.exit("%s: %s: the class is 1, 2 or 3, numSamples yes or no" % (table, name))
+    for r, form, element, core, host_type, data_format, resize, trace_type, fields in read_rows(table):
+        name = r["export"]
         shape, counted = READ_FORMS[form]
         ctype = READ_ELEMENTS[element]
-        trace_type = int(r["traceType"])
-        incoming = r["twin"] != "-"
-        # The fields after the trace type: the sample class, and whether the
-        # parameters trace "numSamples" and "incomingStatus".
-        extra = "%s, %s, %s" % (r["class"], YES_NO[r["numSamples"]], "true" if incoming else "false")
         if form == "scalar":
-            if incoming or core != "-" or element not in SCALAR_ELEMENTS:
-                sys.exit("%s: %s: a scalar read is f64, u32 or a pair, without twin or core" % (table, name))
-            outputs = (["%s* value" % ctype] if element not in PAIR_OUTPUTS
-                       else ["%s* %s" % (PAIR_OUTPUTS[element][0], field) for field in PAIR_OUTPUTS[element][1]])
+            pair = PAIR_OUTPUTS.get(element)
+            outputs = ["%s* %s" % (pair[0], f) for f in pair[1]] if pair else ["%s* value" % ctype]
             signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, double timeout, %s, LStrHandle extendedErrorInfo)"
                          % (name, ", ".join(outputs)))
             h.append(signature + ";\n")
             cpp.append(signature + " {\n")
-            cpp.append("  static constexpr tArrayReadForm kForm{\"%s\", tReadShape::kScalar, 0, tScaledDataFormat(%d), 0, "
-                       "tTraceType(%d), %s};\n" % (r["traced"], int(r["format"]), trace_type, extra))
-            if element not in PAIR_OUTPUTS:
+            cpp.append(form_constant(r["traced"], "kScalar", format=data_format, traceType=trace_type, **fields))
+            if pair:
+                cpp.append("  using tPair = %s;\n" % ctype)
+                cpp.append("  return runPulseScalarReadExport<tPair, %s>(\n      kForm, static_cast<tTask*>(task), "
+                           "timeout, %s, extendedErrorInfo);\n}\n\n"
+                           % (pair[0], ", ".join("{\"*%s\", &tPair::%s, %s}" % (f, f, f) for f in pair[1])))
+            else:
                 cpp.append("  return runScalarReadExport(kForm, static_cast<tTask*>(task), timeout, value, "
                            "extendedErrorInfo);\n}\n\n")
-                continue
-            field_type, fields = PAIR_OUTPUTS[element]
-            cpp.append("  using tPair = %s;\n" % ctype)
-            cpp.append("  return runPulseScalarReadExport<tPair, %s>(\n      kForm, static_cast<tTask*>(task), timeout, "
-                       "%s, extendedErrorInfo);\n}\n\n"
-                       % (field_type, ", ".join("{\"*%s\", &tPair::%s, %s}" % (f, f, f) for f in fields)))
             continue
-        if element in PAIR_OUTPUTS and (form != "oneChanNSamp" or core != "-"):
-            sys.exit("%s: %s: pairs are read for one channel, without a core" % (table, name))
+        incoming = r["twin"] != "-"
         count_param = "int32_t numSampsPerChan, " if counted else ""
         count_arg = "numSampsPerChan" if counted else "0"
+        incoming_arg = "incomingStatus" if incoming else "0"
         signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, %sdouble timeout, %sUHandle data, "
                      "LStrHandle extendedErrorInfo)" % (name, count_param, "int32_t incomingStatus, " if incoming else ""))
         twin = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, %sdouble timeout, UHandle data, "
                 "LStrHandle extendedErrorInfo)" % (r["twin"], count_param))
         h.append(signature + ";\n" + (twin + ";\n" if incoming else ""))
         cpp.append(signature + " {\n")
-        incoming_arg = "incomingStatus" if incoming else "0"
         if core == "-":
-            if "-" in (r["hostType"], r["format"], r["resizeLine"]):
-                sys.exit("%s: %s: an export without a core gives its type, format and line" % (table, name))
-            cpp.append("  static constexpr tArrayReadForm kForm{\"%s\", tReadShape::%s, %d, tScaledDataFormat(%d), %d, "
-                       "tTraceType(%d), %s};\n" % (r["traced"], shape, int(r["hostType"]), int(r["format"]),
-                                                   int(r["resizeLine"]), trace_type, extra))
+            cpp.append(form_constant(r["traced"], shape, hostType=host_type, format=data_format,
+                                     resizeLine=str(resize), traceType=trace_type, **fields))
             cpp.append("  return runArrayReadExport<%s>(kForm, static_cast<tTask*>(task), %s, timeout, %s, "
                        "data, extendedErrorInfo);\n}\n" % (ctype, count_arg, incoming_arg))
         else:
-            core_args = ("t, n, timeout, %s, d, e" if counted else "t, timeout, %s, d, e") % r["class"]
-            cpp.append("  static constexpr tArrayReadForm kForm{\"%s\", tReadShape::%s, 0, tScaledDataFormat(0), 0, "
-                       "tTraceType(%d), %s};\n" % (r["traced"], shape, trace_type, extra))
+            # The core gives the host type, the format and the line itself.
+            core_args = ("t, n, timeout, %s, d, e" if counted else "t, timeout, %s, d, e") % fields["sampleClass"]
+            cpp.append(form_constant(r["traced"], shape, traceType=trace_type, **fields))
             cpp.append("  return runCoreReadExport<%s>(\n      kForm, static_cast<tTask*>(task), %s, timeout, %s, "
                        "data, extendedErrorInfo,\n      [](tTask* t, int32_t n, double timeout, UHandle d, LStrHandle e) "
                        "{\n        %sreturn %s(%s);\n      });\n}\n"

@@ -9,7 +9,6 @@
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 #include <qzmdbg/tPropertyReportables.h>
 #include <qzmdbg/tStatus2Description.h>
-#include <qzvyx/counterChannelApi.h>
 
 #include "channelTestSupport.h"
 #include "source/qzoxkai/tasks/oxkutility.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include <qzvyx/counterChannelApi.h>
+#include <qzvyx/channelApi.h>
 #include <qzvyx/scalingStrategy.h>
 
 #include "readTestSupport.h"

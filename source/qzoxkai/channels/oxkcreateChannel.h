@@ -23,7 +23,6 @@
 #include <oxkrt/hostTypes.h>
 #include <qzstatus/statusCodes.h>
 #include <qzvyx/channelApi.h>
-#include <qzvyx/counterChannelApi.h>
 
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/tasks/oxkTaskRegistration.h"
