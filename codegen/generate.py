@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, channelCreation, channelEnumerations, exportIndex, hostFunctions,  # noqa: E402
                      readExports, statusStrings, stringPacks, taskCreation, timingExports,
-                     triggerTimingAttributes, typedAccessors, waveformReads)
+                     triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
 WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
@@ -34,7 +34,8 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "stringPacks.tsv": stringPacks.string_packs,
            "attributeCatalogue.tsv": attributeCatalogue.attribute_catalogue,
            "triggerTimingAttributes.tsv": triggerTimingAttributes.trigger_timing_attributes,
-           "readExports.tsv": readExports.read_exports}
+           "readExports.tsv": readExports.read_exports,
+           "writeExports.tsv": writeExports.write_exports}
 
 
 def writer_of(table):

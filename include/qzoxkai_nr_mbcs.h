@@ -191,6 +191,15 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    extendedErrorInfo handle. */
 #include "readExports.h"
 
+/* Scaled writes of analog samples, digital ports and digital lines
+   (writeExports.tsv): timeout seconds for space in the device's buffer (-1
+   no limit), autoStart starts a task that does not run once the samples are
+   in. `data` is the caller's host numeric array handle ([channel][sample],
+   or [channel][line] for the 2-D Boolean form), or the address of one value.
+   *numSamplesWritten receives the samples per channel taken; the error text
+   goes into the caller's extendedErrorInfo handle. */
+#include "writeExports.h"
+
 /* Waveform reads (waveformReads.tsv): numSampsPerChan samples per channel
    (-1: all available) within timeout seconds into one host waveform (an
    iHostWaveform, hWaveform) or into an array of waveforms, one per channel

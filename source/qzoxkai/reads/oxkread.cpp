@@ -53,13 +53,11 @@ void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status) {
   status = local;
 }
 
-void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
-                             tStatus2& status) {
-  if (status.isFatal() || timeout == cachedTimeout) return;
-  iAttribute* attribute = reader.getAttribute(nQZMSAI100::kAttributeReadTimeout, status);
+void setTimeoutAttributeIfChanged(double timeout, tTask* task, iAttribute* attribute, uint32_t identifier,
+                                  const char* source, uint32_t line, double& cachedTimeout, tStatus2& status) {
   if (status.isFatal()) return;
   if (!attribute) {
-    setStatusWithPropertyID(nQZMSAI100::kAttributeReadTimeout, kErrorAttributeNotSupported, kReadSource, 51, status);
+    setStatusWithPropertyID(identifier, kErrorAttributeNotSupported, source, line, status);
     return;
   }
   tF64Attribute* typed = castToAttributeF64(attribute, status);
@@ -71,6 +69,14 @@ void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, d
                                                     : setAttributeValueF64(*typed, 1, timeout, status);
   if (changed && status.isNotFatal()) nQZMSAI100::setAttributeStateNotVerified(*task, status);
   if (status.isNotFatal()) cachedTimeout = timeout;
+}
+
+void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
+                             tStatus2& status) {
+  if (status.isFatal() || timeout == cachedTimeout) return;
+  iAttribute* attribute = reader.getAttribute(nQZMSAI100::kAttributeReadTimeout, status);
+  setTimeoutAttributeIfChanged(timeout, task, attribute, nQZMSAI100::kAttributeReadTimeout, kReadSource, 51,
+                               cachedTimeout, status);
 }
 
 void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t elements, uint32_t line,
@@ -109,7 +115,10 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
     // A pair is sized as its values: the host's arrays of clusters count the
     // field's type.
     resizeHostArray(form.hostType, form.rank(), data, elements * kFieldsPerElement<T>, form.resizeLine, status);
-    if (status.isNotFatal()) {
+    // A refused resize leaves the handle as the caller passed it: its block
+    // may be too small for the dimension sizes, or not the host's at all.
+    if (status.isFatal()) return;
+    {
       tOXKAbortRegistrar registrar;
       if (form.counted()) registrar.registerIfMultiSample(task, uint32_t(samples), status);
       setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
@@ -131,6 +140,12 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
         strategy.destination = destination;
         if (oneChannel) strategy.channelCount = 1;
         reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
+      }
+      // A refused read gives the block it sized back, so that a refused
+      // request of many samples leaves the caller's array empty.
+      if (delivered == 0 && status.isFatal()) {
+        UHandle handle = data;
+        NumericArrayResize(form.hostType, form.rank(), &handle, 0);
       }
     }
   }

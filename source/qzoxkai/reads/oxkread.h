@@ -65,6 +65,15 @@ iTaskReader* getTaskReader(tTask* task, tStatus2& status);
 // with the count as report item 48. Nothing while the status holds an error.
 void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status);
 
+// Writes a timeout attribute (f64 seconds) of the reader or writer, found
+// under `identifier` (null: kErrorAttributeNotSupported at `line` of
+// `source`, naming it), marking the task's attributes not verified when the
+// write counted; the cache follows a write that succeeded. Nothing while the
+// status holds an error.
+void setTimeoutAttributeIfChanged(double timeout, tTask* task, nQZMEL200::iAttribute* attribute,
+                                  uint32_t identifier, const char* source, uint32_t line, double& cachedTimeout,
+                                  tStatus2& status);
+
 // Writes the reader's timeout attribute when `timeout` differs from the
 // task's cached read timeout (a NaN always differs), marking the task's
 // attributes not verified when the write counted; the cache follows a write
