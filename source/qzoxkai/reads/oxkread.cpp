@@ -123,19 +123,17 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
       if (form.counted()) registrar.registerIfMultiSample(task, uint32_t(samples), status);
       setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
       T* destination = hostArrayElements<T>(data, form.rank());
-      // Both layouts coincide for one sample or one channel; the pairs come
-      // interleaved only, and only one channel's.
-      bool rows = form.shape == tReadShape::kNChanNSamp && samples != 1 && channels != 1;
-      if constexpr (kFieldsPerElement<T> == 1) {
-        if (rows) {
+      // Both layouts coincide for one sample or one channel; the pairs are
+      // laid out interleaved only (their reads are of one channel).
+      const bool rows =
+          kFieldsPerElement<T> == 1 && form.shape == tReadShape::kNChanNSamp && samples != 1 && channels != 1;
+      if (rows) {
+        if constexpr (kFieldsPerElement<T> == 1) {
           tNoninterleavedInputScalingStrategy<T> strategy(form.format);
           strategy.destination = destination;
           reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
         }
       } else {
-        rows = false;
-      }
-      if (!rows) {
         tInterleavedInputScalingStrategy<T> strategy(form.format);
         strategy.destination = destination;
         if (oneChannel) strategy.channelCount = 1;
