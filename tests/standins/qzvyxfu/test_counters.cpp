@@ -8,7 +8,7 @@
 #include <thread>
 
 #include <qzvyx/attributeTransactions.h>
-#include <qzvyx/counterChannelApi.h>
+#include <qzvyx/channelApi.h>
 
 #include "readerTesting.h"
 
