@@ -82,7 +82,7 @@ class Counters : public ReaderTest {
     uint64_t read = 0;
     code = readAs(task, kSampleClassCounter, iScaler::kScaledF64, tLayout::kInterleaved, 8, samples, data, read);
     std::vector<double> values(static_cast<size_t>(read));
-    if (!values.empty()) std::memcpy(values.data(), data.data(), values.size() * 8);  // none: no buffer
+    if (!values.empty()) std::memcpy(values.data(), data.data(), values.size() * 8);  // no copy from an empty read
     return values;
   }
 };
