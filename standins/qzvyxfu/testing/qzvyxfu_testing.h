@@ -35,6 +35,13 @@ namespace qzvyxTesting {
 QZVYXFU_API nQZMSAI100::tTask* createTask(const std::u16string& name);
 // Destroys a live task; false (and nothing done) for one that is not live.
 QZVYXFU_API bool destroyTask(nQZMSAI100::tTask* task);
+// While on, a new task is placed in the task block the framework freed
+// last, as a heap that hands a freed block straight back would; off again
+// when false. The framework frees only the blocks of tasks that never became
+// live: it keeps each destroyed task's block for the rest of the process as
+// the task's retired record, so that no later task takes the address a
+// stale pointer still names.
+QZVYXFU_API void reuseFreedTaskBlocks(bool reuse);
 
 // What a task's lock object holds right now, without taking a reference.
 struct tTaskLockState {

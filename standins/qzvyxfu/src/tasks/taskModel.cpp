@@ -421,6 +421,10 @@ void tTaskModel::control(uint32_t action, uint32_t& flushEvents, tStatus2& statu
           .raise(status, kErrorInvalidControlAction, kFile, __LINE__);
       break;
   }
+  if (action == kActionStop || action == kActionUnreserve || action == kActionUncommit) {
+    ++_windDowns;
+    _changed.notify_all();
+  }
   if (!changed) flushEvents = 0;
 }
 
@@ -490,7 +494,7 @@ void tTaskModel::waitUntil(tLock& lock, tClock::time_point deadline) {
 // --- Waits and queries ---
 
 tTaskModel::tWait tTaskModel::beginWait(double timeoutSeconds) const {
-  return tWait{deadlineAfter(timeoutSeconds, tClock::now()), _aborts, _starts};
+  return tWait{deadlineAfter(timeoutSeconds, tClock::now()), _aborts, _starts, _windDowns};
 }
 
 bool tTaskModel::waitGoesOn(const tWait& wait, tStatus2& status) const {
@@ -594,6 +598,7 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
       if (_run != kRunning) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
       wake = std::min(wait.deadline, at);
     }
+    if (_windDowns != wait.windDowns) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
     if (now >= wait.deadline) return setError(status, kErrorTimestampWaitTimedOut, kFile, __LINE__);
     waitUntil(lock, wake);
   }

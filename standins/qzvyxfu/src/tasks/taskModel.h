@@ -17,7 +17,9 @@
 //   Abort       nothing (wakes waits)                aborted         aborted         aborted
 //
 // "Nothing" clears the caller's flush flag. A task aborted or stopped wakes
-// every wait on it at once. Verify checks that the task has channels of one
+// every wait on it at once; Stop, Unreserve and Uncommit (after which the
+// library flushes events under the task lock) also end a timestamp wait
+// that began before them, run or no run (kErrorTimestampNotAvailable). Verify checks that the task has channels of one
 // kind on configured devices and that its timing and triggers suit them;
 // reserve takes the subsystems its channels use on each device (another
 // task holding one: kErrorResourceReserved).
@@ -209,6 +211,7 @@ class tTaskModel {
     tClock::time_point deadline;
     uint64_t aborts;
     uint64_t starts;
+    uint64_t windDowns;
   };
   tWait beginWait(double timeoutSeconds) const;
   bool waitGoesOn(const tWait& wait, tStatus2& status) const;
@@ -268,6 +271,7 @@ class tTaskModel {
   bool _haveRun = false;  // the last run's times stand until the configuration changes
   uint64_t _starts = 0;   // counts runs, so that a wait knows its run ended
   uint64_t _aborts = 0;   // counts aborts, so that a wait knows one came
+  uint64_t _windDowns = 0;  // counts Stop, Unreserve and Uncommit actions, for the timestamp waits
   tPacing _runPacing;     // of the current (or last) run
   tClock::time_point _startedAt{};
   tClock::time_point _stoppedAt = tClock::time_point::max();
