@@ -171,4 +171,28 @@ TEST_F(TaskTest, StopUnreserveAndUncommitEndATimestampWaitOnATaskThatNeverStarte
   }
 }
 
+// --- Values the device cannot take, through the accessors ---
+
+TEST_F(TaskTest, TheRateThroughItsAccessorIsRefusedAtTheSetAsTheTimingCallRefusesIt) {
+  tTask* task = create("rated");
+  ASSERT_EQ(sampleClock(task, kFinite, 100, 2000.0), 0);
+  constexpr uint32_t kRate = 0x1344;
+  const double inf = std::numeric_limits<double>::infinity();
+  // Dev1's analog inputs run from 0.1 S/s to 250 kS/s.
+  for (double rate : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 0.0, -1.0, 0.05, 250001.0, 1e9}) {
+    EXPECT_EQ(VyrCfgSampClkTiming(task, nullptr, rate, kRising, kFinite, 100, &errorText), vyx::kErrorRateOutOfRange)
+        << rate;
+    const std::string timingText = text(errorText);
+    EXPECT_EQ(setTimingF64AP(task, nullptr, kRate, &rate, &errorText), vyx::kErrorRateOutOfRange) << rate;
+    EXPECT_EQ(text(errorText), timingText) << rate;
+  }
+  double rate = 0;
+  EXPECT_EQ(getTimingF64AP(task, nullptr, kRate, &rate, &errorText), 0) << text(errorText);
+  EXPECT_EQ(rate, 2000.0) << "a refused set changes nothing";
+  const double accepted = 250000.0;
+  EXPECT_EQ(setTimingF64AP(task, nullptr, kRate, &accepted, &errorText), 0) << text(errorText);
+  EXPECT_EQ(VyrControl(task, 0, &errorText), 0) << text(errorText);
+  EXPECT_EQ(VyrWaitUntilDone(task, 10.0, &errorText), 0) << text(errorText);
+}
+
 }  // namespace

@@ -60,6 +60,22 @@ class tNextSampleClockExpert final : public iWaitForNextSampleClockExpert {
 
 }  // namespace
 
+// The coercer of the sample-clock rate attributes: refuses what the timing
+// calls refuse, as the device would at the set.
+class tRateCheck final : public nQZMEL200::iCoercer<double> {
+ public:
+  void coerce(double& candidate, nQZMEL200::tAttributeID, void* context, tStatus2& status) override {
+    if (status.isFatal() || !context) return;
+    const tTaskModel& model = *static_cast<const tTaskModel*>(context);
+    std::lock_guard lock(model._mutex);
+    checkSampleClockRate(candidate, model._channels, status);
+  }
+};
+
+namespace {
+tRateCheck gRateCheck;
+}  // namespace
+
 tTaskModel* newTaskModel(tTaskKind kind) { return new tTaskModel(kind); }
 void deleteTaskModel(tTaskModel* model) { delete model; }
 
@@ -69,7 +85,10 @@ tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
   _clockMaster.createCatalogueAttributes(status);
   _triggerMaster.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
+  checkRateOnSet(_clockMaster);
+  checkRateOnSet(_triggerMaster);
 }
+
 
 // --- Timing attributes ---
 
@@ -122,6 +141,13 @@ void tTaskModel::storeTiming(const tTimingSettings& timing) {
   for (const auto& follower : _triggerFollowers) write(*follower);
 }
 
+void tTaskModel::checkRateOnSet(tAttributeOwner& timingObject) {
+  if (auto* rate = timingAttribute<double>(timingObject, kAttributeSampleClockRate)) {
+    rate->coercer = &gRateCheck;
+    rate->coercerContext = this;
+  }
+}
+
 tAttributeOwner* tTaskModel::addTimingObject(bool followsTriggerMaster, tStatus2& status) {
   std::lock_guard lock(_mutex);
   if (!checkUsable(status)) return nullptr;
@@ -130,6 +156,7 @@ tAttributeOwner* tTaskModel::addTimingObject(bool followsTriggerMaster, tStatus2
     auto owner = std::make_unique<tAttributeOwner>(tAttributeOwnerKind::kTiming, &_taskAttributes);
     owner->createCatalogueAttributes(status);
     if (status.isFatal()) return nullptr;
+    checkRateOnSet(*owner);
     followers.push_back(std::move(owner));
   } catch (const std::bad_alloc&) {
     setError(status, kErrorOutOfMemory, kFile, __LINE__);

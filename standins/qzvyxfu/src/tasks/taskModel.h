@@ -140,7 +140,9 @@ class tTaskModel {
   const std::vector<std::unique_ptr<tAttributeOwner>>& clockFollowers() const { return _clockFollowers; }
   const std::vector<std::unique_ptr<tAttributeOwner>>& triggerFollowers() const { return _triggerFollowers; }
   // A new timing object with the catalogue's timing attributes at their
-  // defaults; null (-50352) when it cannot be made.
+  // defaults; null (-50352) when it cannot be made. The sample-clock rate
+  // of every timing object refuses at its set what the timing calls refuse
+  // (checkSampleClockRate against the task's channels).
   tAttributeOwner* addTimingObject(bool followsTriggerMaster, tStatus2& status);
   // Before the caller hands out the attributes: a running task refuses
   // changes to them, and a destroyed one gives kErrorInvalidTask.
@@ -236,6 +238,9 @@ class tTaskModel {
   tTimingSettings currentTiming() const;
   // Writes the catalogued values into both masters, as set and verified.
   void storeTiming(const tTimingSettings& timing);
+  // Gives the timing object's rate attribute the task's rate check.
+  void checkRateOnSet(tAttributeOwner& timingObject);
+  friend class tRateCheck;
 
   std::atomic<uint32_t> _lastQueriedAttribute{0};
   const tTaskKind _kind;
@@ -289,6 +294,9 @@ bool resolveTerminal(tWideText name, const tChannelList& channels, tWideString& 
 void checkTimingValues(tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
 // The timing against every device subsystem the channels use.
 void checkTimingAgainstDevices(const tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
+// A sample-clock rate as the timing calls check it: finite and above 0,
+// then within the range of every device subsystem the channels use.
+void checkSampleClockRate(double rate, const tChannelList& channels, tStatus2& status);
 // The rate at which a timing paces samples on these channels (0 for on demand).
 double pacingRate(const tTimingSettings& timing, const tChannelList& channels);
 // The trigger sources, made canonical.
