@@ -195,4 +195,42 @@ TEST_F(TaskTest, TheRateThroughItsAccessorIsRefusedAtTheSetAsTheTimingCallRefuse
   EXPECT_EQ(VyrWaitUntilDone(task, 10.0, &errorText), 0) << text(errorText);
 }
 
+// --- The reader's counts of a run ---
+
+TEST_F(TaskTest, TheReadersSampleCountsFollowAContinuousRun) {
+  tTask* task = create("counted");
+  ASSERT_EQ(sampleClock(task, kContinuous, 1000, 1000.0), 0);
+  constexpr uint32_t kAvailable = 0x7A32, kAcquired = 0x7A33;
+  uint32_t available = 7;
+  uint64_t acquired = 7;
+  auto counts = [&] {
+    EXPECT_EQ(getReaderU32AP(task, nullptr, kAvailable, &available, &errorText), 0) << text(errorText);
+    EXPECT_EQ(getReaderU64AP(task, nullptr, kAcquired, &acquired, &errorText), 0) << text(errorText);
+  };
+  counts();
+  EXPECT_EQ(available, 0u);
+  EXPECT_EQ(acquired, 0u);
+
+  ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  counts();
+  EXPECT_GE(available, 200u) << "200 ms at 1 kS/s, nothing read";
+  EXPECT_GE(acquired, available);
+
+  UHandle data = DSNewHandle(0);
+  ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 150, 10.0, data, nullptr), 0);
+  const uint64_t before = acquired;
+  counts();
+  EXPECT_GE(acquired, before);
+  EXPECT_LE(available, acquired - 150) << "the samples read are no longer there to read";
+
+  ASSERT_EQ(VyrControl(task, 1, &errorText), 0);
+  counts();
+  const uint64_t atStop = acquired;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  counts();
+  EXPECT_EQ(acquired, atStop) << "a stopped run acquires no more";
+  DSDisposeHandle(data);
+}
+
 }  // namespace

@@ -79,8 +79,9 @@ class QZVYXFU_API tChannelList {
   // owner): a channel without them gets those of its fields, one whose
   // attributes belong to another owner a copy of them. -50352.
   void adoptAttributes(tAttributeOwner& parent, tStatus2& status);
-  // Copies the attributes' values into the fields, after they changed.
-  void refreshFromAttributes();
+  // Copies the attributes' values into the fields, after they changed;
+  // -50352 when a text cannot be copied (that channel's fields stay).
+  void refreshFromAttributes(tStatus2& status);
 
  private:
   std::vector<tChannel> _channels;

@@ -272,6 +272,20 @@ uint32_t tReaderAttributes::commitAttribute(tAttributeBase& attribute, tStatus2&
   return result;
 }
 
+void tReaderAttributes::retrieveAttribute(tAttributeBase& attribute, tStatus2& status) {
+  if (status.isFatal()) return;
+  const bool available = attribute.identifier == kAttributeReadAvailable;
+  if (!available && attribute.identifier != kAttributeReadTotalAcquired) return;
+  uint64_t there = 0, acquired = 0;
+  if (!_task.readerObject().runFigures(there, acquired)) return;
+  if (available) {
+    if (auto* typed = nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(&attribute))
+      typed->coercedValue = uint32_t(std::min<uint64_t>(there, UINT32_MAX));
+  } else if (auto* typed = nQZORB100::orbCast<nQZMEL200::tAttribute<uint64_t>>(&attribute)) {
+    typed->coercedValue = acquired;
+  }
+}
+
 tTaskReader* newTaskReader(tTask& task) { return new tTaskReader(task); }
 void deleteTaskReader(tTaskReader* reader) { delete reader; }
 
@@ -783,6 +797,24 @@ uint64_t tTaskReader::samplesToRead(tStatus2& status) {
   const uint64_t available = acquired > position ? acquired - position : 0;
   // A finite run keeps all its samples; a continuous one at most a buffer full.
   return view.finite ? available : std::min(available, bufferSizeFor(view));
+}
+
+bool tTaskReader::runFigures(uint64_t& available, uint64_t& acquired) {
+  tLock lock(_mutex);
+  const tTaskModel::tRunView view = _task.model().runView();
+  if (view.run == 0) return false;
+  const uint64_t position = view.run == _positionRun ? _position : 0;
+  if (!view.timed) {
+    // Samples on demand are taken as they are read.
+    available = 0;
+    acquired = position;
+    return true;
+  }
+  acquired = acquiredBy(view, tClock::now());
+  available = acquired > position ? acquired - position : 0;
+  // A continuous run keeps at most a buffer full.
+  if (!view.finite) available = std::min(available, bufferSizeFor(view));
+  return true;
 }
 
 uint64_t MAPICalculateNumberOfSamplesToRead(tTask* task, tStatus2& status) {

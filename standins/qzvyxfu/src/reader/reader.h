@@ -26,11 +26,15 @@ using nQZMSEL200::iMultiChannelStreamAttributes2;
 // The reader's attributes. A commit of the read timeout (by the library's
 // timeout update or by any attribute set) makes the task's cached timeout
 // NaN, so that the cache never claims a value the attribute no longer holds.
+// The samples available and acquired are retrieved from the task's current
+// (or last) run before each read of them; before the first run they keep
+// their value.
 class tReaderAttributes final : public tAttributeOwner {
  public:
   tReaderAttributes(tTask& task, tAttributeOwner* parent) noexcept
       : tAttributeOwner(tAttributeOwnerKind::kReader, parent), _task(task) {}
   uint32_t commitAttribute(tAttributeBase& attribute, tStatus2& status) override;
+  void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override;
 
  private:
   tTask& _task;
@@ -84,6 +88,9 @@ class tTaskReader final : public iTaskReader {
 
   // The samples -1 reads now (MAPICalculateNumberOfSamplesToRead).
   uint64_t samplesToRead(tStatus2& status);
+  // Of the task's current (or last) run, per channel: the samples there to
+  // read now and those acquired so far; false before the task's first run.
+  bool runFigures(uint64_t& available, uint64_t& acquired);
   // The circular buffer of a continuous run, in samples per channel; 0 sets
   // the default (by the rate) again.
   void setBufferSize(uint64_t samples);

@@ -177,7 +177,7 @@ void tTaskModel::attributesChanged(tStatus2& status) {
   std::lock_guard lock(_mutex);
   if (!checkUsable(status)) return;
   _taskAttributes.setAttributeStateNotVerified(status);
-  _channels.refreshFromAttributes();
+  _channels.refreshFromAttributes(status);
   if (_run != kRunning) becomeUnverified();
 }
 tTaskModel::~tTaskModel() = default;
