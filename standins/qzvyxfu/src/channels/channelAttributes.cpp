@@ -229,6 +229,7 @@ void tChannelList::adoptAttributes(tAttributeOwner& parent, tStatus2& status) {
 }
 
 void tChannelList::refreshFromAttributes(tStatus2& status) {
+  forgetIndex();  // names may change
   for (tChannel& channel : _channels) refreshChannelFields(channel, status);
 }
 
