@@ -308,11 +308,24 @@ namespace qzvyxTesting {
 QZVYXFU_API bool setReadBufferSize(nQZMSAI100::tTask* task, uint64_t samples);
 QZVYXFU_API uint64_t readBufferSize(nQZMSAI100::tTask* task);
 
+// The simulated signals follow time: a run's sample k is taken k / rate
+// after the run's first sample (samples on demand 1 ms apart, as at
+// 1 kS/s), so a run sampled faster shows the same signal sampled more finely.
+//   <device>/ai<n>        a sine of (1 + n mod 16) Hz with a phase of its own,
+//                         centred in the channel's range at 90 % of its
+//                         half-width; its unscaled codes are the value at
+//                         full scale (the range's larger magnitude) of
+//                         2^15 - 1 or 2^31 - 1, rounded to even.
+//   <device>/port<p>/line<b>  bit b of floor(t / 1 ms) + 37 p.
+//   counter inputs        floor(t / 1 ms) + 1 edges counted; the pulse
+//                         measurements change every millisecond.
+//
 // One sample as the task's reader delivers it: channel `channelIndex` of the
 // sample class (in the task's channel order), the run's sample `sample`, in
 // `format`, written to `element` (getScaledDataWidth elements of the
-// format's type). False for a task that is not live, a channel it lacks or a
-// format the channel cannot give.
+// format's type). The run is the current one, or, while the task does not
+// run, the one its timing would start. False for a task that is not live, a
+// channel it lacks or a format the channel cannot give.
 QZVYXFU_API bool expectedSample(nQZMSAI100::tTask* task, uint32_t sampleClass, uint32_t channelIndex,
                                 uint64_t sample, nQZMSRL100::tScaledDataFormat format, void* element);
 // The scaled value of an analog input (NaN when there is none).

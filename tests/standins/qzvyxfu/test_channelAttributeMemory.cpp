@@ -74,7 +74,9 @@ class ChannelAttributeMemory : public DriverTest {
       qzpalTesting::failAllocation(n);
       step(task, status);
       qzpalTesting::failAllocation(0);
-      if (status.isFatal()) EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
+      if (status.isFatal()) {
+        EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
+      }
       check(task, status);
     }
   }

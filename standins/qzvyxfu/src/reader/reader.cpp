@@ -76,67 +76,134 @@ void fill(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, V&& valu
   for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) put(at, value(k));
 }
 
-// Analog samples straight from the channel's table of one period: runs of
-// it copied whole where the samples lie side by side.
-template <class T>
-void fillFromTable(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, const tSignal& s,
-                   const std::vector<T>& table) {
-  size_t index = s.index(first);
-  const T* values = table.data();
-  if (stride == sizeof(T)) {
-    while (count) {
-      size_t run = size_t(std::min<uint64_t>(count, s.period - index));
-      std::memcpy(at, values + index, run * sizeof(T));
-      at += run * sizeof(T);
-      count -= run;
-      index = 0;
-    }
-    return;
+// One block of an analog input's f64 values, values[i] = middle + (a * c[i]
+// + b * d[i]), each made by the same operations in the same order as
+// forEachAnalogValue makes it, `Lanes` at a time.
+template <int Lanes>
+struct tLanesOf;
+template <>
+struct tLanesOf<2> {
+  typedef double type __attribute__((vector_size(16), aligned(8), may_alias));
+};
+template <>
+struct tLanesOf<4> {
+  typedef double type __attribute__((vector_size(32), aligned(8), may_alias));
+};
+template <>
+struct tLanesOf<8> {
+  typedef double type __attribute__((vector_size(64), aligned(8), may_alias));
+};
+
+template <int Lanes>
+[[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
+                                                 uint64_t n, double* values) {
+  using tLanes = typename tLanesOf<Lanes>::type;
+  tLanes vm, va, vb;
+  for (int lane = 0; lane < Lanes; ++lane) vm[lane] = middle, va[lane] = a, vb[lane] = b;
+  uint64_t i = 0;
+  for (; i + Lanes <= n; i += Lanes) {
+    const tLanes& vc = *reinterpret_cast<const tLanes*>(c + i);
+    const tLanes& vd = *reinterpret_cast<const tLanes*>(d + i);
+    *reinterpret_cast<tLanes*>(values + i) = vm + (va * vc + vb * vd);
   }
-  const size_t mask = s.period - 1;
-  for (uint64_t i = 0; i < count; ++i, at += stride) {
-    put(at, values[index]);
-    index = (index + 1) & mask;
-  }
+  for (; i < n; ++i) values[i] = middle + (a * c[i] + b * d[i]);
+}
+
+using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, double*);
+
+void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, double* values) {
+  blockValuesOf<2>(middle, a, b, c, d, n, values);
+}
+
+#if defined(__x86_64__)
+// The wider forms, without contraction into fused multiply-adds (which
+// would round otherwise than the other forms).
+#define QZVYX_WIDER(isa) __attribute__((target(isa), optimize("fp-contract=off")))
+QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
+                                       uint64_t n, double* values) {
+  blockValuesOf<4>(middle, a, b, c, d, n, values);
+}
+QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
+                                              uint64_t n, double* values) {
+  blockValuesOf<8>(middle, a, b, c, d, n, values);
+}
+#undef QZVYX_WIDER
+
+// The widest form the processor runs (the same values in each).
+tBlockValues widestBlockValues() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return blockValuesAvx512;
+  if (__builtin_cpu_supports("avx")) return blockValuesAvx;
+  return blockValues;
+}
+#else
+tBlockValues widestBlockValues() { return blockValues; }
+#endif
+
+const tBlockValues gBlockValues = widestBlockValues();
+
+// The f64 values of an analog input side by side, each block made where it
+// stays in the cache and then copied out whole.
+void writeAnalogF64(const tSignal& s, const tSineSampling& sampling, uint8_t* at, uint64_t first, uint64_t count) {
+  alignas(64) double values[kSineBlock];
+  forEachAnalogBlock(s, sampling, first, count,
+                     [&](uint64_t done, uint64_t n, double a, double b, const double* c, const double* d) {
+                       gBlockValues(s.middle, a, b, c, d, n, values);
+                       std::memcpy(at + done * sizeof(double), values, n * sizeof(double));
+                     });
+}
+
+// The analog values of a block, converted, one every `stride` bytes.
+template <class Convert>
+void writeAnalog(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
+                 Convert convert) {
+  forEachAnalogValue(channel.signal, *channel.sine, first, count,
+                     [&](uint64_t i, double value) { put(at + i * stride, convert(value)); });
 }
 
 // Writes `count` samples of the channel, from the run's sample `first`, at
-// `at` and every `stride` bytes after it. A sample of formats 16 to 22 is
-// padded with 0 up to the layout's width.
+// `at` and every `stride` bytes after it, sampled at `rate`. A sample of
+// formats 16 to 22 is padded with 0 up to the layout's width.
 void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
-                  tScaledDataFormat format, uint32_t layoutWidth) {
+                  double rate, tScaledDataFormat format, uint32_t layoutWidth) {
   using F = iScaler;
   const tSignal& s = channel.signal;
   const bool counter = channel.sampleClass == kSampleClassCounter;
+  auto tick = [rate](uint64_t k) { return signalTick(k, rate); };
   switch (format) {
     case F::kScaledF64:
-      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return double(counterCount(k)); });
-      return fillFromTable(at, stride, first, count, s, s.values);
-    case F::kScaledUnscaledI16: return fillFromTable(at, stride, first, count, s, s.codes16);
-    case F::kScaledUnscaledI32: return fillFromTable(at, stride, first, count, s, s.codes32);
+      if (counter) return fill(at, stride, first, count, [&](uint64_t k) { return double(counterCount(tick(k))); });
+      if (stride == sizeof(double)) return writeAnalogF64(s, *channel.sine, at, first, count);
+      return writeAnalog(channel, at, stride, first, count, [](double v) { return v; });
+    case F::kScaledUnscaledI16:
+      return writeAnalog(channel, at, stride, first, count, [&](double v) { return analogCode16(s, v); });
+    case F::kScaledUnscaledI32:
+      return writeAnalog(channel, at, stride, first, count, [&](double v) { return analogCode32(s, v); });
     case F::kScaledU32:
-      if (counter) return fill(at, stride, first, count, [](uint64_t k) { return counterCount(k); });
-      return fill(at, stride, first, count, [&](uint64_t k) { return uint32_t(analogCode32(s, k)); });
-    case F::kScaledPortU8: return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, k)); });
+      if (counter) return fill(at, stride, first, count, [&](uint64_t k) { return counterCount(tick(k)); });
+      return writeAnalog(channel, at, stride, first, count, [&](double v) { return uint32_t(analogCode32(s, v)); });
+    case F::kScaledPortU8:
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, tick(k))); });
     case F::kScaledPortU16:
-      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, k)); });
-    case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, k); });
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, tick(k))); });
+    case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, tick(k)); });
     case F::kScaledCounterDutyCycleFrequencyF64:
-      return fill(at, stride, first, count, [](uint64_t k) {
-        return nQZMSRL100::tCounterDutyCycleAndFrequencyF64{counterDutyCycle(k), counterFrequency(k)};
+      return fill(at, stride, first, count, [&](uint64_t k) {
+        return nQZMSRL100::tCounterDutyCycleAndFrequencyF64{counterDutyCycle(tick(k)), counterFrequency(tick(k))};
       });
     case F::kScaledCounterHighLowTimesF64:
-      return fill(at, stride, first, count, [](uint64_t k) {
-        return nQZMSRL100::tCounterHighAndLowTimesF64{counterHighTime(k), counterLowTime(k)};
+      return fill(at, stride, first, count, [&](uint64_t k) {
+        return nQZMSRL100::tCounterHighAndLowTimesF64{counterHighTime(tick(k)), counterLowTime(tick(k))};
       });
     case F::kScaledCounterHighLowTicksU32:
-      return fill(at, stride, first, count, [](uint64_t k) {
-        return nQZMSRL100::tCounterHighAndLowTicks<uint32_t>{counterHighTicks(k), counterLowTicks(k)};
+      return fill(at, stride, first, count, [&](uint64_t k) {
+        return nQZMSRL100::tCounterHighAndLowTicks<uint32_t>{counterHighTicks(tick(k)), counterLowTicks(tick(k))};
       });
     case F::kScaledDigitalLines:
     case F::kScaledDigitalWaveform:
       for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
-        for (uint32_t line = 0; line < channel.lines; ++line) at[line] = lineState(s, line, k);
+        const uint64_t t = tick(k);
+        for (uint32_t line = 0; line < channel.lines; ++line) at[line] = lineState(s, line, t);
         if (layoutWidth > channel.lines) std::memset(at + channel.lines, 0, layoutWidth - channel.lines);
       }
       return;
@@ -165,9 +232,12 @@ class tChannelScaler final : public iScaler {
       return setError(status, kErrorMissingObject, kFile, __LINE__);
     uint32_t width = widthIn(_channel, format);
     if (!width) return setError(status, kErrorReadFormatNotSupported, kFile, __LINE__);
+    // An analog input is sampled only once the reader has its sampling.
+    if (_channel.sampleClass == kSampleClassAnalog && !_channel.sine)
+      return setError(status, kErrorMissingObject, kFile, __LINE__);
     uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
-    writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, format,
-                 std::max(layoutWidth, width));
+    writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, block->rate,
+                 format, std::max(layoutWidth, width));
   }
 
  private:
@@ -335,9 +405,33 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
       }
       _classes = std::move(classes);
       _configured = std::move(channels);
+      ++_channelsMade;
     }
     _channelsRun = view.running ? view.run : UINT64_MAX;
   });
+}
+
+double tTaskReader::prepareSampling(double rate, tStatus2& status) {
+  if (status.isFatal()) return 0.0;
+  if (rate == _samplingRate && _sampledChannels == _channelsMade) return rate;
+  std::vector<tReadChannel>& analog = _classes[kSampleClassAnalog - 1].channels;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    std::vector<std::unique_ptr<tSineSampling>> samplings;
+    auto samplingOf = [&](double frequency) -> const tSineSampling* {
+      for (const auto& made : samplings)
+        if (made->frequency == frequency) return made.get();
+      return nullptr;
+    };
+    for (const tReadChannel& channel : analog)
+      if (!samplingOf(channel.signal.frequency)) samplings.push_back(makeSineSampling(channel.signal.frequency, rate));
+    for (tReadChannel& channel : analog) channel.sine = samplingOf(channel.signal.frequency);
+    _samplings = std::move(samplings);
+    _samplingRate = rate;
+    _sampledChannels = _channelsMade;
+  });
+  if (status.isNotFatal()) return rate;
+  _samplingRate = 0.0;
+  return 0.0;
 }
 
 const tTaskReader::tClassChannels* tTaskReader::classChannels(uint32_t sampleClass, tStatus2& status) {
@@ -390,9 +484,14 @@ bool tTaskReader::scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t
   tStatus2 status;
   const tClassChannels* channels = classChannels(sampleClass, status);
   if (!channels || channelIndex >= channels->channels.size()) return false;
+  // The sampling of the run, or of the run the task's timing would start.
+  tTaskModel::tRunView view = _task.model().runView();
+  if (!view.running) guardAllocation(status, kFile, __LINE__, [&] { view = _task.model().plannedRun(); });
+  const double rate = prepareSampling(signalRate(view), status);
   tChannelScaler& scaler = *channels->scalerObjects[channelIndex];
   uint32_t width = scaler.getScaledDataWidth(format, status);
-  tReadBlock block{kReadBlockMagic, width, sample, 1};
+  if (status.isFatal()) return false;
+  tReadBlock block{kReadBlockMagic, width, sample, 1, rate};
   scaler.scale(element, width, 1, sample, 0, &block, format, status);
   return status.isNotFatal();
 }
@@ -624,8 +723,9 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
   }
   if (channels && samplesPerChannel && status.isNotFatal()) {
     _lastFirst[sampleClass - 1] = _position;
+    const double rate = prepareSampling(signalRate(view), status);
     deliverAttributes(*channels, _position, view, receiver, status);
-    tReadBlock block{kReadBlockMagic, widest, 0, 0};
+    tReadBlock block{kReadBlockMagic, widest, 0, 0, rate};
     delivered = transfer(
         samplesPerChannel,
         [&](uint64_t first, uint64_t n, uint64_t offset) {
@@ -697,13 +797,20 @@ uint32_t rawWidth(const tReadChannel& channel) {
   return 0;
 }
 
-uint32_t rawCode(const tReadChannel& channel, uint64_t k) {
+// The raw codes of `count` samples of the channel from the run's sample `first`.
+void rawCodes(const tReadChannel& channel, uint64_t first, uint64_t count, double rate, uint32_t* codes) {
+  const tSignal& s = channel.signal;
   switch (channel.sampleClass) {
-    case kSampleClassAnalog: return uint16_t(analogCode16(channel.signal, k));
-    case kSampleClassDigital: return portValue(channel.signal, k);
-    case kSampleClassCounter: return counterCount(k);
+    case kSampleClassAnalog:
+      return forEachAnalogValue(s, *channel.sine, first, count,
+                                [&](uint64_t i, double value) { codes[i] = uint16_t(analogCode16(s, value)); });
+    case kSampleClassDigital:
+      for (uint64_t i = 0; i < count; ++i) codes[i] = portValue(s, signalTick(first + i, rate));
+      return;
+    case kSampleClassCounter:
+      for (uint64_t i = 0; i < count; ++i) codes[i] = counterCount(signalTick(first + i, rate));
+      return;
   }
-  return 0;
 }
 
 // Writes the low `width` bits of `value` from bit `at` on, lowest first; a
@@ -752,19 +859,28 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
   tTaskModel::tRunView view;
   if (!ensureRunning(view, status)) return;
   refreshChannels(view, status);
+  const double rate = prepareSampling(signalRate(view), status);
+  // Every channel's codes of one block, channel after channel.
+  std::vector<const tReadChannel*> channels;
+  std::vector<uint32_t> codes;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    for (size_t c = 0; c < 3; ++c)
+      for (const tReadChannel& channel : _classes[c].channels) channels.push_back(&channel);
+    codes.resize(size_t(kBlockSamples) * channels.size());
+  });
   if (status.isFatal()) return;
   auto* bytes = static_cast<uint8_t*>(buffer);
   uint64_t delivered = transfer(
       samplesPerChannel,
       [&](uint64_t first, uint64_t n, uint64_t offset) {
+        for (size_t c = 0; c < channels.size(); ++c) rawCodes(*channels[c], first, n, rate, codes.data() + c * n);
         for (uint64_t i = 0; i < n; ++i) {
           uint64_t at = (offset + i) * bits;
-          for (size_t c = 0; c < 3; ++c)
-            for (const tReadChannel& channel : _classes[c].channels) {
-              uint32_t width = rawWidth(channel);
-              putBits(bytes, at, rawCode(channel, first + i), width);
-              at += width;
-            }
+          for (size_t c = 0; c < channels.size(); ++c) {
+            const uint32_t width = rawWidth(*channels[c]);
+            putBits(bytes, at, codes[c * n + i], width);
+            at += width;
+          }
         }
       },
       status);

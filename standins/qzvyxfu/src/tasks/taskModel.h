@@ -176,6 +176,9 @@ class tTaskModel {
     std::chrono::system_clock::time_point startedAtWall{};
   };
   tRunView runView() const;
+  // The pacing (timed, finite, rate, samples) a run started now would have,
+  // as the view of a run that has not begun; throws std::bad_alloc.
+  tRunView plannedRun() const;
   // Blocks until the run `run` has acquired `samples` samples per channel,
   // the run has ended, a new one has begun, the task has been aborted (its
   // count has moved past `aborts`) or destroyed, or `deadline` has passed;
