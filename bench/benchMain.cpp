@@ -1,6 +1,7 @@
 #include "benchMain.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace qzBench {
@@ -27,6 +28,32 @@ class tCollectingReporter : public benchmark::ConsoleReporter {
 
 void compare(const std::string& figure, const std::string& baseline) {
   comparisons().emplace_back(figure, baseline);
+}
+
+void memcpyBaseline(benchmark::State& state, size_t bytes, int pauses) {
+  std::vector<unsigned char> from(bytes, 0x5A), to(bytes);
+  auto pause = [&](int pairs) {
+    for (int i = 0; i < pairs; ++i) {
+      state.PauseTiming();
+      state.ResumeTiming();
+    }
+  };
+  for (auto _ : state) {
+    pause(pauses / 2);
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    pause(pauses - pauses / 2);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void copyOneDouble(benchmark::State& state) {
+  double source = 1.0, target = 0.0;
+  for (auto _ : state) {
+    std::memcpy(&target, &source, sizeof target);
+    benchmark::ClobberMemory();
+  }
 }
 
 int run(int argc, char** argv) {

@@ -15,4 +15,11 @@ void compare(const std::string& figure, const std::string& baseline);
 
 int run(int argc, char** argv);
 
+// Baselines of the transfers: memcpy of `bytes` between two buffers each
+// iteration, inside `pauses` pause-and-resume pairs of the timer as the
+// figure has them (half before the copy, half after), so that their cost
+// is on both sides; and one double copied.
+void memcpyBaseline(benchmark::State& state, size_t bytes, int pauses = 0);
+void copyOneDouble(benchmark::State& state);
+
 }  // namespace qzBench

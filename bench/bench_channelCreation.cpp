@@ -96,7 +96,7 @@ void refused(benchmark::State& state) {
   const std::string list = repeats(Channels);
   for (auto _ : state)
     for (int task = 0; task < kAllChannels / Channels; ++task)
-      if (!makeAndDestroy(list, nQZMSAI100::kErrorDuplicateChannel)) state.SkipWithError("not refused");
+      if (!makeAndDestroy(list, kErrorDuplicateChannel)) state.SkipWithError("not refused");
   state.SetItemsProcessed(int64_t(state.iterations()) * kAllChannels);
 }
 

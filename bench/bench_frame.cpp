@@ -14,7 +14,7 @@ nQZMSAI100::tTask* gTask = nullptr;
 
 // The work of a small export: a check and an output.
 inline void work(tStatus2& status, double rate, double* out) {
-  if (rate <= 0) QZ_SET_STATUS(status, -200077);
+  if (rate <= 0) QZ_SET_STATUS(status, kErrorValueNotSupported);
   *out = rate * 2;
 }
 

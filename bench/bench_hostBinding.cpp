@@ -26,7 +26,8 @@ void stubWithModuleSetting(benchmark::State& state) {
 }
 
 // No setting: every call probes the main program's exports and then finds the
-// host run-time module by name.
+// host run-time module by name, which the platform layer answers from what it
+// resolved on the first call.
 void stubWithMainProgramProbe(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(nQZOXKAI100::StrLen(kText));
 }

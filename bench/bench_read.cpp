@@ -65,14 +65,7 @@ VyrTaskHandle makeTask(const char* name, const char* channels) {
   return session;
 }
 
-void memcpySameBytes(benchmark::State& state) {
-  std::vector<double> source(size_t(kChannels) * kSamples, 1.0), target(source.size());
-  for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), kBytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
+void memcpySameBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kBytes); }
 
 void readAnalogF64(benchmark::State& state) {
   for (auto _ : state) {
@@ -83,13 +76,7 @@ void readAnalogF64(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
-void copyOneDouble(benchmark::State& state) {
-  double source = 1.0, target = 0.0;
-  for (auto _ : state) {
-    std::memcpy(&target, &source, sizeof target);
-    benchmark::ClobberMemory();
-  }
-}
+void copyOneDouble(benchmark::State& state) { qzBench::copyOneDouble(state); }
 
 void read1Chan1SampF64(benchmark::State& state) {
   double value = 0;

@@ -102,17 +102,7 @@ void readerDirect(benchmark::State& state) {
 
 // The same pause and resume as the read, around the copy alone.
 void memcpySameBytes(benchmark::State& state) {
-  std::vector<double> from(size_t(kChannels) * kSamples, 0.5), to(from.size());
-  for (auto _ : state) {
-    state.PauseTiming();
-    state.ResumeTiming();
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(double));
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-    state.PauseTiming();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(from.size() * sizeof(double)));
+  qzBench::memcpyBaseline(state, size_t(kChannels) * kSamples * sizeof(double), 2);
 }
 
 BENCHMARK(memcpySameBytes)->UseRealTime();

@@ -22,11 +22,11 @@ constexpr size_t elementOffset(size_t elementSize) { return (4 + elementSize - 1
 bool mayWrite(const void* output, size_t count, tStatusRecord& status) {
   if (status.isFatal()) return false;
   if (!output) {
-    QZ_SET_STATUS_FROM(status, kErrorNullHostArray, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorNullHandle, kConvertSource);
     return false;
   }
   if (count > kMaxHostCount) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kInternalUtilsSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kInternalUtilsSource);
     return false;
   }
   return true;
@@ -39,7 +39,7 @@ void writeNumericArray(std::span<const Element> values, UHandle* handle, int32_t
                        tStatusRecord& status) {
   if (!mayWrite(handle, values.size(), status)) return;
   if (NumericArrayResize(typeCode, 1, handle, values.size()) != 0 || !*handle || !**handle) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return;
   }
   uint8_t* block = **handle;
@@ -57,13 +57,13 @@ void writeNumericArray(std::span<const Element> values, UHandle* handle, int32_t
 }
 
 // The element count at the start of a host array's block being read: 0 for a
-// null block, -1 (and -50352) for a negative count.
+// null block, -1 (and kErrorOutOfMemory) for a negative count.
 int64_t hostArrayCount(const void* block, tStatusRecord& status) {
   if (!block) return 0;
   int32_t count;
   std::memcpy(&count, block, sizeof count);
   if (count < 0) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return -1;
   }
   return count;
@@ -80,10 +80,10 @@ int64_t sizeToHostArray(const void* block, Vector& out, tStatusRecord& status) {
     out.clear();
     out.resize(size_t(count));
   } catch (const std::bad_alloc&) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return -1;
   } catch (const std::length_error&) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return -1;
   }
   return count;
@@ -101,7 +101,7 @@ void writeStringArray(std::span<const String> strings, tHostStringArrayHandle* a
                       Convert convert) {
   if (!mayWrite(array, strings.size(), status)) return;
   if (resizeHostStringArray(array, int32_t(strings.size())) != 0) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return;
   }
   // Filling a slot resizes that string's handle only; the array's block stays.
@@ -117,7 +117,7 @@ void resizeInPlace(std::span<const Element> values, UHandle handle, tStatus2& st
   tStatusBridge bridge(status);
   if (bridge.record().isFatal()) return;
   if (!handle) {
-    QZ_SET_STATUS_FROM(bridge.record(), kErrorNullHostArray, kConvertSource);
+    QZ_SET_STATUS_FROM(bridge.record(), kErrorNullHandle, kConvertSource);
     return;
   }
   UHandle local = handle;

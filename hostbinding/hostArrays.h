@@ -10,8 +10,8 @@
 // Core forms report into a C status record and do nothing while it holds an
 // error; bridged forms take a Status through one status bridge. A vector of
 // more than 2^31 - 1 elements cannot be written, and a non-zero host result
-// gives -50352 (as does a negative count in a host array being read); an
-// output that is resized in place must not be null (-52002).
+// gives kErrorOutOfMemory (as does a negative count in a host array being read); an
+// output that is resized in place must not be null (kErrorNullHandle).
 #pragma once
 
 #include <cstdint>
@@ -55,7 +55,7 @@ void convertByteStringsToHostStringArray(std::span<const std::string> strings, t
 // --- Bridged forms ---
 
 void u32VectorToHostU32Array(std::span<const uint32_t> values, UHandle* handle, tStatus2& status);
-// These two resize the host's own handle in place; a null handle gives -52002.
+// These two resize the host's own handle in place; a null handle gives kErrorNullHandle.
 void f64VectorToHostArray(std::span<const double> values, UHandle handle, tStatus2& status);
 void i32VectorToHostArray(std::span<const int32_t> values, UHandle handle, tStatus2& status);
 void hostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStatus2& status);

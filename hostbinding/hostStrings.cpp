@@ -20,13 +20,13 @@ constexpr MgErr kHostResultBadCount = 1;
 UHandle asHandle(LStrHandle handle) { return reinterpret_cast<UHandle>(handle); }
 
 // The bytes of a host string that reading uses: all of them less one trailing
-// NUL. False (and -50352) for a negative count.
+// NUL. False (and kErrorOutOfMemory) for a negative count.
 bool readableBytes(const LStrHandle& handle, std::string_view& bytes, tStatusRecord& status) {
   bytes = {};
   if (!handle || !*handle) return true;
   const int32_t count = (*handle)->cnt;
   if (count < 0) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return false;
   }
   const char* first = reinterpret_cast<const char*>((*handle)->str);
@@ -41,17 +41,17 @@ bool readableBytes(const LStrHandle& handle, std::string_view& bytes, tStatusRec
 // the rest are zero; otherwise they are copied exactly.
 void storeText(std::string_view text, LStrHandle& handle, bool zeroFromNul, tStatusRecord& status) {
   if (text.size() > kMaxHostCount) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kInternalUtilsSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kInternalUtilsSource);
     return;
   }
   const int32_t n = int32_t(text.size());
   if (resizeHostString(handle, n) != 0) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return;
   }
   uint8_t* bytes = getHostStringBytes(handle);
   if (!bytes) {  // a host that reports success without a block
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return;
   }
   size_t copied = text.size();
@@ -168,9 +168,9 @@ void convertHostStringToByteString(const LStrHandle& handle, std::string& out, t
   try {
     out.assign(bytes);
   } catch (const std::bad_alloc&) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
   } catch (const std::length_error&) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
   }
 }
 
@@ -202,12 +202,12 @@ void convertByteStringToHostString(std::string_view bytes, LStrHandle& handle, t
   if (status.isFatal()) return;
   if (bytes.empty()) return storeEmpty(handle);
   if (bytes.size() > kMaxHostCount) {
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kInternalUtilsSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kInternalUtilsSource);
     return;
   }
   if (bytes.back() == '\0') bytes.remove_suffix(1);
   if (setHostStringBytes(handle, bytes.data(), int32_t(bytes.size())) != 0)
-    QZ_SET_STATUS_FROM(status, kErrorHostMemory, kConvertSource);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
 }
 
 void hostStringToWideString(const LStrHandle& handle, tCaseInsensitiveWString& out, tStatus2& status) {

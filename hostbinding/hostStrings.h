@@ -4,7 +4,7 @@
 // by the bytes: multibyte text in the system code page, with no terminator of
 // its own. A null handle, a handle whose block is null and a count of 0 all
 // read as the empty string; text the host wrote may end in one NUL byte, which
-// reading drops. A negative count is not a string: reading it gives -50352.
+// reading drops. A negative count is not a string: reading it gives kErrorOutOfMemory.
 //
 // The handle primitives return the host memory manager's result (0 success,
 // 2 when a new handle was not made, 1 for a negative size or count) and raise
@@ -12,8 +12,8 @@
 // C status record and does nothing while the record holds an error (a warning
 // lets it run); the bridged form takes a Status and runs the core inside one
 // status bridge. Counts handed to the host are i32: text longer than 2^31 - 1
-// bytes cannot be written (-50352), and every non-zero host result becomes
-// -50352 at the conversion that called the primitive.
+// bytes cannot be written (kErrorOutOfMemory), and every non-zero host result becomes
+// kErrorOutOfMemory at the conversion that called the primitive.
 #pragma once
 
 #include <cstddef>
@@ -22,15 +22,12 @@
 #include <string_view>
 
 #include <oxkrt/hostTypes.h>
+#include <qzstatus/statusCodes.h>
 
 #include "utilities/caseInsensitive.h"
 #include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
-
-// The codes of the host-data conversions.
-inline constexpr int32_t kErrorHostMemory = -50352;      // host memory, a count beyond i32, a bad host count
-inline constexpr int32_t kErrorNullHostArray = -52002;   // an array output to resize in place is null
 
 // The source files the conversions' statuses name.
 inline constexpr const char kConvertSource[] = "nOXKConvert";

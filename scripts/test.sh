@@ -53,14 +53,11 @@ export TSAN_OPTIONS=halt_on_error=1
 run_ctest build/tsan -L concurrency
 
 if [ -f fuzz/CMakeLists.txt ]; then
-  echo "== Fuzz targets"
+  # Each target from its seed corpus for QZ_FUZZ_SECONDS (20) seconds, side by side.
+  echo "== Fuzz targets, ${QZ_FUZZ_SECONDS:-20} s each"
   configure build/fuzz -DQZ_BUILD_FUZZ=ON -DQZ_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   ninja -C build/fuzz -j"$jobs"
-  for target in build/fuzz/bin/fuzz_*; do
-    [ -x "$target" ] || continue
-    echo "-- $(basename "$target")"
-    "$target" -max_total_time=20 -print_final_stats=0 2>&1 | tail -n 2
-  done
+  QZ_FUZZ_SECONDS=${QZ_FUZZ_SECONDS:-20} ninja -C build/fuzz -j"$jobs" -k 0 fuzz_run
 fi
 
 echo "all targets: $total passed, 0 failed"

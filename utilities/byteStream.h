@@ -10,7 +10,7 @@
 //
 // Every operation takes the caller's status code last, does nothing once it
 // holds an error, and merges its own outcome into it by the status rule.
-// Reading past the end of the data gives the warning 88800.
+// Reading past the end of the data gives the warning kWarningEndOfData.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,6 @@
 namespace nQZWQSL100 {
 
 using nQZORB100::mergeCode;
-inline constexpr int32_t kMemoryFullError = nQZORB100::kOutOfMemory;
 
 // Gives an array whose capacity is below 1024 bytes a capacity of exactly
 // 1024 bytes, keeping its contents. False when the storage was not obtained.
@@ -79,7 +78,7 @@ class tDataWriter {
     if (code < 0) return;
     int32_t local = 0;
     if (values.size() > UINT32_MAX) {
-      local = kMemoryFullError;
+      local = kErrorOutOfMemory;
     } else {
       local = putBigEndian(values.size(), 4);
       for (size_t i = 0; i < values.size() && local == 0; ++i) local = putBigEndian(values[i], sizeof(values[i]));
@@ -90,7 +89,7 @@ class tDataWriter {
  private:
   int32_t putBigEndian(uint64_t value, unsigned size) {
     for (unsigned i = size; i-- > 0;)
-      if (!_sink.put(static_cast<uint8_t>(value >> (8 * i)))) return kMemoryFullError;
+      if (!_sink.put(static_cast<uint8_t>(value >> (8 * i)))) return kErrorOutOfMemory;
     return 0;
   }
   tSink& _sink;
@@ -103,7 +102,7 @@ class tDataReader {
  public:
   explicit tDataReader(tSource& source) : _source(source) {}
 
-  // A value of `size` bytes; bytes past the end of the data are 0 (88800).
+  // A value of `size` bytes; bytes past the end of the data are 0 (kWarningEndOfData).
   uint64_t readBigEndian(unsigned size, int32_t& code) {
     if (code < 0) return 0;
     int32_t local = 0;
@@ -130,12 +129,12 @@ class tDataReader {
     const size_t available = (size_t(_source.remaining()) + sizeof(tElement) - 1) / sizeof(tElement);
     const size_t wanted = count < available ? count : available;
     if (wanted && !reserveElements(result, wanted)) {
-      mergeCode(code, kMemoryFullError);
+      mergeCode(code, kErrorOutOfMemory);
       return tSequence();
     }
     for (size_t i = 0; i < wanted; ++i)
       result.push_back(static_cast<tElement>(takeBigEndian(sizeof(tElement), local)));
-    if (count > wanted) local = kEndOfData;
+    if (count > wanted) local = kWarningEndOfData;
     mergeCode(code, local);
     return result;
   }
@@ -157,7 +156,7 @@ class tDataReader {
     uint64_t value = 0;
     for (unsigned i = size; i-- > 0;) {
       uint8_t byte = 0;
-      if (local >= 0 && local != kEndOfData && !_source.take(byte)) local = kEndOfData;
+      if (local >= 0 && local != kWarningEndOfData && !_source.take(byte)) local = kWarningEndOfData;
       value |= uint64_t(byte) << (8 * i);
     }
     return value;

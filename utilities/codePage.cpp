@@ -12,13 +12,6 @@ namespace {
 
 constexpr uint64_t kMaxLength = 0x7FFFFFFFu;  // the platform counts in int
 
-// Errors of these conversions.
-constexpr int32_t kErrorLength = -52005;          // a length or capacity beyond 2^31 - 1
-constexpr int32_t kErrorBufferTooSmall = -52019;  // no room in the caller's buffer
-constexpr int32_t kErrorToWide = -200811;         // the platform refused a conversion to wide text
-constexpr int32_t kErrorToMultiByte = -200810;    // the platform refused a conversion to multibyte text
-constexpr int32_t kErrorMemory = -50352;
-
 #if defined(_WIN32)
 using tPlatformWide = wchar_t;
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
@@ -51,7 +44,7 @@ uint64_t convertChars(const From* source, uint64_t sourceLength, To* buffer, uin
                       tStatusRecord& status, int32_t terminate, int32_t failure, Convert convert) {
   if (status.isFatal()) return 0;
   if (sourceLength > kMaxLength || capacity > kMaxLength) {
-    QZ_SET_STATUS(status, kErrorLength);
+    QZ_SET_STATUS(status, kErrorInvalidParameter);
     return 0;
   }
   if (terminate == 1) sourceLength = lengthBeforeNul(source, sourceLength);
@@ -84,7 +77,7 @@ uint64_t convertChars(const From* source, uint64_t sourceLength, To* buffer, uin
 
 uint64_t toWideChars(const char* source, uint64_t sourceLength, char16_t* buffer, uint64_t capacity,
                      uint16_t codePage, tStatusRecord& status, int32_t terminate) {
-  return convertChars(source, sourceLength, buffer, capacity, status, terminate, kErrorToWide,
+  return convertChars(source, sourceLength, buffer, capacity, status, terminate, kErrorConversionToWide,
                       [codePage](const char* s, uint64_t n, char16_t* b, uint64_t c) {
                         return platformToWide(codePage, s, n, b, c);
                       });
@@ -92,13 +85,13 @@ uint64_t toWideChars(const char* source, uint64_t sourceLength, char16_t* buffer
 
 uint64_t toMultiByteChars(const char16_t* source, uint64_t sourceLength, char* buffer, uint64_t capacity,
                           uint16_t codePage, tStatusRecord& status, int32_t terminate) {
-  return convertChars(source, sourceLength, buffer, capacity, status, terminate, kErrorToMultiByte,
+  return convertChars(source, sourceLength, buffer, capacity, status, terminate, kErrorConversionToMultiByte,
                       [codePage](const char16_t* s, uint64_t n, char* b, uint64_t c) {
                         return platformToMultiByte(codePage, s, n, b, c);
                       });
 }
 
-// Sizes a string, turning a failure to grow into -50352.
+// Sizes a string, turning a failure to grow into kErrorOutOfMemory.
 template <class String>
 bool sizeString(String& out, uint64_t size, tStatusRecord& status) {
   try {
@@ -107,7 +100,7 @@ bool sizeString(String& out, uint64_t size, tStatusRecord& status) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  QZ_SET_STATUS(status, kErrorMemory);
+  QZ_SET_STATUS(status, kErrorOutOfMemory);
   return false;
 }
 

@@ -6,9 +6,6 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr int32_t kLoadFailed = -52005;
-constexpr int32_t kMemoryFull = -52000;
-
 #define QZ_LOAD_ERROR_SOURCE tJsonErrorSource{"dynload", __LINE__, kComponent, "qzapalerr_invalidParameter"}
 #define QZ_MEMORY_ERROR_SOURCE tJsonErrorSource{"Allocator", __LINE__, kComponent, "qzapalerr_memoryFull"}
 
@@ -36,12 +33,12 @@ void addPlatformError(tJsonStatusRecord& record, char* position, DWORD error) {
   if (message) LocalFree(message);
 }
 
-// Sets -52005 with the source, then, when the record took it, the loader's
+// Sets kErrorInvalidParameter with the source, then, when the record took it, the loader's
 // "qzdynlib_debug" object (the debug text and one named detail) and the
 // platform's error.
 void reportFailure(tJsonStatusRecord& record, const tJsonErrorSource& source, DWORD error, const char* debug,
                    const char* detailName, const char* detail) {
-  if (!setJsonStatusRecordError(record, kLoadFailed, source)) return;
+  if (!setJsonStatusRecordError(record, kErrorInvalidParameter, source)) return;
   char* p = insertJsonStatusRecordObject(record, jsonStatusRecordObjectEnd(record), "qzdynlib_debug");
   if (!p) return;
   char* inner = insertJsonStatusRecordString(record, p - 1, "debug", debug);
@@ -67,7 +64,7 @@ HMODULE qzdynlib_load(const char* path, tJsonStatusRecord* record) {
   }
   nQZPAL100::tVector<WCHAR> wide;
   if (!wide.reserve(static_cast<size_t>(units))) {
-    setJsonStatusRecordError(*record, kMemoryFull, QZ_MEMORY_ERROR_SOURCE);
+    setJsonStatusRecordError(*record, kErrorMemoryFull, QZ_MEMORY_ERROR_SOURCE);
     return nullptr;
   }
   for (int i = 0; i < units; ++i) wide.push_back(0);

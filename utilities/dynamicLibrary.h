@@ -13,13 +13,13 @@ namespace nQZOXKAI100 {
 // Loads the library at `path` (NUL-terminated UTF-8). The path must be
 // absolute: a bare name or a relative path, which the platform would resolve
 // through its search order or the current directory, is refused. Null, with
-// -52005 (or -52000 when memory is short) and the details in the record, on
+// kErrorInvalidParameter (or kErrorMemoryFull when memory is short) and the details in the record, on
 // failure; nothing is done while the record holds an error. Nothing is ever
 // unloaded: the caller keeps the handle for the life of the process.
 HMODULE qzdynlib_load(const char* path, tJsonStatusRecord* record);
 
 // The address of `name` in a module that qzdynlib_load returned; null, with
-// -52005 and the details in the record, when it is not there.
+// kErrorInvalidParameter and the details in the record, when it is not there.
 void* qzdynlib_getSymbol(HMODULE module, const char* name, tJsonStatusRecord* record);
 
 }  // namespace nQZOXKAI100

@@ -11,7 +11,7 @@ void guidToText(const tGuid& guid, char* buffer, int32_t* status) {
   int32_t local = 0;
   if (!status) status = &local;
   if (!buffer) {
-    if (*status >= 0) *status = -50004;
+    if (*status >= 0) *status = kErrorMissingObject;
     return;
   }
   std::snprintf(buffer, kGuidTextLength + 1, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",

@@ -23,7 +23,7 @@ static_assert(offsetof(tGuid, data4) == 8);
 inline constexpr size_t kGuidTextLength = 36;
 
 // Writes the text and its NUL into `buffer` (at least 37 bytes). A null
-// buffer sets -50004 into the code (unless it holds an error) and writes
+// buffer sets kErrorMissingObject into the code (unless it holds an error) and writes
 // nothing; a null `status` stands for a local code.
 void guidToText(const tGuid& guid, char* buffer, int32_t* status);
 

@@ -70,6 +70,16 @@ const char* wellFormedObject(const char* json) {
   return *json == '{' && findJsonContainerEnd(json) ? json : nullptr;
 }
 
+// The record's text: its buffer up to the terminator, or, when the library
+// that filled the buffer left no terminator in it, every byte up to its
+// capacity, copied into `bounded` and terminated there. Null without a buffer
+// or when that copy could not be made (bounded.allocationFailed()).
+const char* recordText(const tJsonStatusRecord& record, tNarrowString& bounded) {
+  if (!record.json) return nullptr;
+  if (std::memchr(record.json, 0, record.capacity)) return record.json;
+  return bounded.assign(record.json, record.capacity) ? bounded.c_str() : nullptr;
+}
+
 struct tSourceTexts {
   char component[24];
   char file[101];
@@ -101,14 +111,14 @@ const nQZORB100::tClassRegistration gJsonDescriptionRegistration(tJSONStatusDesc
 }  // namespace
 
 void tJSONStatusDescription::setJSON(const char* json, int32_t& code) {
-  if (!_json.assign(json)) nQZORB100::mergeCode(code, nQZORB100::kOutOfMemory);
+  if (!_json.assign(json)) nQZORB100::mergeCode(code, kErrorOutOfMemory);
 }
 
 nQZORB100::iCloneable* tJSONStatusDescription::clone(int32_t& code) const {
   if (code < 0) return nullptr;
   auto* copy = new (std::nothrow) tJSONStatusDescription;
   if (!copy) {
-    nQZORB100::mergeCode(code, nQZORB100::kOutOfMemory);
+    nQZORB100::mergeCode(code, kErrorOutOfMemory);
     return nullptr;
   }
   copy->assign(*this, code);
@@ -258,7 +268,8 @@ bool statusToJsonStatusRecord(const tStatus2& status, tJsonStatusRecord& record)
 
 bool jsonStatusRecordToStatus(const tJsonStatusRecord& record, tStatus2& status) {
   if (record.code == 0 || status.isFatal()) return true;
-  const char* json = record.json;
+  tNarrowString bounded;
+  const char* json = recordText(record, bounded);
   if (!json) {
     if (!status.setCode(record.code, kComponent, kEmptyRecordFile, 0)) return true;
   } else {
@@ -275,7 +286,18 @@ bool jsonStatusRecordToStatus(const tJsonStatusRecord& record, tStatus2& status)
       if (!infoText || !parseJsonValue(infoText, &info)) return false;
       if (info.kind == kJsonTokenObject) {
         const char* base64 = stringMember(infoText, "tStatus2_base64", length);
-        if (base64 && length) return statusFromBase64(base64, length, status);
+        // The serialized Status stands for the record only when it carries the
+        // record's code: one that would turn the error into another code (or
+        // into success) is no Status of this record, which then keeps its
+        // code and its text as for a record of no translator.
+        tStatus2 restored;
+        if (base64 && length) {
+          if (!statusFromBase64(base64, length, restored)) return false;
+          if (restored.getCode() == record.code) {
+            status = restored;
+            return true;
+          }
+        }
       }
     }
   }
@@ -284,7 +306,7 @@ bool jsonStatusRecordToStatus(const tJsonStatusRecord& record, tStatus2& status)
   int32_t code = 0;
   description->setJSON(json ? json : "{}", code);
   status.setDescription(description);
-  return code >= 0;
+  return code >= 0 && !bounded.allocationFailed();
 }
 
 bool statusRecordToJsonStatusRecord(const tStatusRecord& source, tJsonStatusRecord& record) {
@@ -314,8 +336,9 @@ bool statusRecordToJsonStatusRecord(const tStatusRecord& source, tJsonStatusReco
 
 bool jsonStatusRecordToStatusRecord(const tJsonStatusRecord& record, tStatusRecord& destination) {
   if (record.code == 0 || destination.isFatal()) return true;
+  tNarrowString bounded;
   tSourceTexts texts;
-  readSourceTexts(record.json, false, texts);
+  readSourceTexts(recordText(record, bounded), false, texts);
   setStatusRecordCode(destination, record.code, texts.component, texts.file, texts.line);
   return true;
 }

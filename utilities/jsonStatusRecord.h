@@ -59,7 +59,7 @@ class tJSONStatusDescription final : public nQZMDBG100::tStatus2Description {
   tJSONStatusDescription() noexcept = default;
 
   const char* getJSON() const { return _json.c_str(); }
-  // Takes a copy of the text; -50352 into `code` when it cannot be made.
+  // Takes a copy of the text; kErrorOutOfMemory into `code` when it cannot be made.
   void setJSON(const char* json, int32_t& code);
 
   nQZORB100::iCloneable* clone(int32_t& code) const override;

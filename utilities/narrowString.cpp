@@ -14,13 +14,14 @@ void tNarrowString::clear() {
   _size = 0;
 }
 
-bool tNarrowString::assign(const char* text) {
-  if (!text) text = "";
-  size_t n = std::strlen(text);
+bool tNarrowString::assign(const char* text) { return assign(text ? text : "", text ? std::strlen(text) : 0); }
+
+bool tNarrowString::assign(const char* text, size_t n) {
   char* copy = static_cast<char*>(_memNewUsingCRT(n + 1, 0, nullptr));
   _failed = copy == nullptr;
   if (_failed) return false;
-  std::memcpy(copy, text, n + 1);
+  if (n) std::memcpy(copy, text, n);
+  copy[n] = 0;
   _memDelete(_text);
   _text = copy;
   _size = n;

@@ -1,6 +1,6 @@
 // A narrow string that never throws: its storage comes from the platform
 // allocator, and a failed allocation leaves it empty with a flag set, which
-// the owner turns into -50352 at its own source line.
+// the owner turns into kErrorOutOfMemory at its own source line.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,10 @@ class tNarrowString {
   tNarrowString& operator=(const tNarrowString&) = delete;
   ~tNarrowString();
 
-  // Replaces the content; false (and the flag set) when storage was not obtained.
+  // Replaces the content (a terminated text, or `length` bytes of one); false
+  // (and the flag set) when storage was not obtained.
   bool assign(const char* text);
+  bool assign(const char* text, size_t length);
   // Empties the string; needs no storage.
   void clear();
   const char* c_str() const { return _text ? _text : ""; }

@@ -7,18 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include <qzstatus/statusCodes.h>
+
 #include "utilities/caseInsensitive.h"
 #include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
-
-// Errors of validateName.
-inline constexpr int32_t kErrorNameEmpty = -200467;
-inline constexpr int32_t kErrorNameInvalidCharacter = -200552;  // at a position, or a colon at either end
-inline constexpr int32_t kErrorNameLeadingSpace = -200553;
-inline constexpr int32_t kErrorNameTrailingSpace = -200554;
-inline constexpr int32_t kErrorNameLeadingUnderscore = -200555;
-inline constexpr int32_t kErrorNameTooLong = -201337;  // kind 4: 255 code units or more
 
 // Removes leading and trailing space, tab, CR, LF, form feed and vertical tab.
 void trimWhitespaceW(tCaseInsensitiveWString& text, tStatusRecord& status);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <qzmdbg/tStatus2.h>
+#include <qzstatus/statusCodes.h>
 
 namespace nQZOXKAI100 {
 

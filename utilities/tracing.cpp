@@ -93,7 +93,7 @@ void examineTool(tStatusRecord& local) {
     module = nullptr;
   }
   if (!module) {
-    setStatusRecordCode(local, -52005, kComponent, kLoaderSource, __LINE__);
+    setStatusRecordCode(local, kErrorInvalidParameter, kComponent, kLoaderSource, __LINE__);
     gTraceModePointer.store(&kTraceModeOff, std::memory_order_release);
     return;
   }

@@ -1,5 +1,6 @@
 """What every writer shares: reading tables, writing files, C parameter lists and localized texts."""
 import csv
+import sys
 import os
 
 

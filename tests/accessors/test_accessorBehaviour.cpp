@@ -31,7 +31,7 @@ TEST_F(AccessorTest, ANullValuePointerIsRefusedBeforeAnythingElse) {
   };
   for (const auto& [what, call] : calls) {
     oxkrtTest::dispose(errorText);
-    EXPECT_EQ(call(), -200604) << what;
+    EXPECT_EQ(call(), kErrorNullOutput) << what;
     EXPECT_TRUE(textHas(errorText, "output pointer is null")) << what << ": " << oxkrtTest::text(errorText);
     EXPECT_EQ(narrow(activeChannelString()), "before") << what;
   }
@@ -65,7 +65,7 @@ TEST_F(AccessorTest, AFailedGetLeavesItsPresetOrAnEmptyOutput) {
     seed(master(true), c.id, c.cls, c.cls == tClass::Str ? "a" : "1");
     seed(*follower, c.id, c.cls, c.cls == tClass::Str ? "b" : "2");
     std::string out;
-    EXPECT_EQ(c.get(out), -200708) << std::hex << c.id;
+    EXPECT_EQ(c.get(out), kErrorTimingAttributesDisagree) << std::hex << c.id;
     EXPECT_EQ(out, c.preset) << std::hex << c.id;
   }
 }
@@ -73,16 +73,17 @@ TEST_F(AccessorTest, AFailedGetLeavesItsPresetOrAnEmptyOutput) {
 TEST_F(AccessorTest, AnAttributeOfAnotherClassIsTheWrongIdentifierForTheExport) {
   for (tAttributeOwner* owner : owners(false)) seed(*owner, 0x3F02, tClass::F64, "1");
   int32_t value = 3;
-  EXPECT_EQ(getTimingI32EnumAP(task, nullptr, 0x3F02, &value, &errorText), -200233);
+  EXPECT_EQ(getTimingI32EnumAP(task, nullptr, 0x3F02, &value, &errorText), kErrorAttributeClassMismatch);
   EXPECT_EQ(value, -1);
   EXPECT_TRUE(textHas(errorText, "does not match the type")) << oxkrtTest::text(errorText);
   EXPECT_TRUE(textHas(errorText, "Attribute")) << oxkrtTest::text(errorText);
   LStrHandle text = str("x");
-  EXPECT_EQ(setTimingWstringAP(task, nullptr, 0x3F02, &text, &errorText), -200233);
-  EXPECT_EQ(resetTimingU32AP(task, nullptr, 0x3F02, &errorText), -200233) << "after the 64-bit retry too";
+  EXPECT_EQ(setTimingWstringAP(task, nullptr, 0x3F02, &text, &errorText), kErrorAttributeClassMismatch);
+  EXPECT_EQ(resetTimingU32AP(task, nullptr, 0x3F02, &errorText), kErrorAttributeClassMismatch)
+      << "after the 64-bit retry too";
   // An observable export on a plain attribute: get and reset refuse, set takes it.
   double d = 0;
-  EXPECT_EQ(getTimingF64ObservableAP(task, nullptr, 0x3F02, &d, &errorText), -200233);
+  EXPECT_EQ(getTimingF64ObservableAP(task, nullptr, 0x3F02, &d, &errorText), kErrorAttributeClassMismatch);
   d = 6;
   EXPECT_EQ(setTimingF64ObservableAP(task, nullptr, 0x3F02, &d, &errorText), 0);
   EXPECT_EQ(held(master(false), 0x3F02, tClass::F64), "6@1");
@@ -90,17 +91,17 @@ TEST_F(AccessorTest, AnAttributeOfAnotherClassIsTheWrongIdentifierForTheExport) 
 
 TEST_F(AccessorTest, AnAttributeNothingAddressedHoldsIsAnError) {
   double value = 8;
-  EXPECT_EQ(getTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), -200452);
+  EXPECT_EQ(getTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), kErrorAttributeNotSupported);
   EXPECT_EQ(value, 0.0);
   EXPECT_TRUE(textHas(errorText, "not supported")) << oxkrtTest::text(errorText);
-  EXPECT_EQ(setTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), -200452);
-  EXPECT_EQ(resetTimingF64AP(task, nullptr, 0x3FEE, &errorText), -200452);
-  EXPECT_EQ(getChannelF64AP(task, nullptr, 0x3FEE, &value, &errorText), -200452);
+  EXPECT_EQ(setTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), kErrorAttributeNotSupported);
+  EXPECT_EQ(resetTimingF64AP(task, nullptr, 0x3FEE, &errorText), kErrorAttributeNotSupported);
+  EXPECT_EQ(getChannelF64AP(task, nullptr, 0x3FEE, &value, &errorText), kErrorAttributeNotSupported);
 
   tTask* empty = qzvyxTesting::createTask(u"noChannels");
   ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(getChannelF64AP(empty, nullptr, 0x17DD, &value, &errorText), -201104);
-  EXPECT_EQ(resetChannelF64AP(empty, nullptr, 0x17DD, &errorText), -201104);
+  EXPECT_EQ(getChannelF64AP(empty, nullptr, 0x17DD, &value, &errorText), kErrorNoChannels);
+  EXPECT_EQ(resetChannelF64AP(empty, nullptr, 0x17DD, &errorText), kErrorNoChannels);
   EXPECT_TRUE(qzvyxTesting::destroyTask(empty));
 }
 
@@ -108,10 +109,10 @@ TEST_F(AccessorTest, AnInvalidTaskGivesItsErrorAndEmptiesTextOutputs) {
   tTask* gone = create("gone");
   ASSERT_EQ(VyrDestroyTask(gone, &errorText), 0);
   LStrHandle text = str("old");
-  EXPECT_EQ(getTimingWstringAP(gone, nullptr, 0x3F09, &text, &errorText), -200088);
+  EXPECT_EQ(getTimingWstringAP(gone, nullptr, 0x3F09, &text, &errorText), kErrorInvalidTask);
   EXPECT_EQ(oxkrtTest::text(text), "");
   int32_t value = 4;
-  EXPECT_EQ(getChannelUnitsAP(gone, nullptr, 0x3D04, &value, &errorText), -200088);
+  EXPECT_EQ(getChannelUnitsAP(gone, nullptr, 0x3D04, &value, &errorText), kErrorInvalidTask);
   EXPECT_EQ(value, -1);
 }
 
@@ -169,18 +170,21 @@ TEST_P(TimingAgreement, DevicesMustHoldOneValue) {
   }
   EXPECT_EQ(code, c.code);
   EXPECT_EQ(out, c.expected);
-  if (code == -200708) {
+  if (code == kErrorTimingAttributesDisagree) {
     EXPECT_TRUE(textHas(errorText, "timing values")) << oxkrtTest::text(errorText);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimingAgreement,
                          ::testing::Values(tAgreement{"equal", false, "1000", "1000", 0, "1000"},
-                                           tAgreement{"different", false, "1000", "2000", -200708, "0"},
-                                           tAgreement{"bothNaN", false, "nan", "nan", -200708, "0"},
+                                           tAgreement{"different", false, "1000", "2000",
+                                                      kErrorTimingAttributesDisagree, "0"},
+                                           tAgreement{"bothNaN", false, "nan", "nan", kErrorTimingAttributesDisagree,
+                                                      "0"},
                                            tAgreement{"signedZeros", false, "0", "-0", 0, "0"},
                                            tAgreement{"letterCase", true, "/Dev1/PFI0", "/dev1/pfi0", 0, "/Dev1/PFI0"},
-                                           tAgreement{"otherTerminal", true, "/Dev1/PFI0", "/Dev1/PFI1", -200708, ""}),
+                                           tAgreement{"otherTerminal", true, "/Dev1/PFI0", "/Dev1/PFI1",
+                                                      kErrorTimingAttributesDisagree, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The disagreement names the timing workers' source and line: one line for
@@ -197,7 +201,7 @@ TEST_F(AccessorTest, ATimingDisagreementNamesItsSourceLine) {
   getTimingAttributeF64(*task, nQZMSAI100::emptyDeviceListW(), 0x3F02, value, plain);
   getTimingAttributeF64Observable(*task, nQZMSAI100::emptyDeviceListW(), 0x3F03, value, observable);
   for (auto [status, line] : {std::pair{&plain, 1464u}, std::pair{&observable, 1943u}}) {
-    EXPECT_EQ(status->getCode(), -200708);
+    EXPECT_EQ(status->getCode(), kErrorTimingAttributesDisagree);
     EXPECT_STREQ(status->getComponent(), "qzoxkai_nr_mbcs");
     EXPECT_STREQ(status->getFile(), "genericAttributes");
     EXPECT_EQ(status->getLine(), line);
@@ -214,7 +218,7 @@ TEST_F(AccessorTest, AOneObjectNaNIsReturnedAsItIs) {
 TEST_F(AccessorTest, TheU32ExportsRetryWithTheU64AttributeAndTheU32U64OnesTakeItsLow32Bits) {
   for (tAttributeOwner* owner : owners(false)) seed(*owner, 0x3F04, tClass::U64, "4294967301");
   uint32_t value = 9;
-  EXPECT_EQ(getTimingU32AP(task, nullptr, 0x3F04, &value, &errorText), -50175);
+  EXPECT_EQ(getTimingU32AP(task, nullptr, 0x3F04, &value, &errorText), kErrorValueBeyond32Bits);
   EXPECT_EQ(value, 5u);
   EXPECT_TRUE(textHas(errorText, "64-bit value does not fit")) << oxkrtTest::text(errorText);
   value = 9;
@@ -235,7 +239,7 @@ TEST_F(AccessorTest, AnF64ThatNamesNoU64IsRefusedWithTheAttributeAndTheValue) {
   for (tAttributeOwner* owner : owners(false)) seed(*owner, 0x3F04, tClass::U64, "7");
   for (double refused : {-1.0, kNaN, 1.9e19}) {
     oxkrtTest::dispose(errorText);
-    EXPECT_EQ(setTimingF64U64AP(task, nullptr, 0x3F04, &refused, &errorText), -200394) << refused;
+    EXPECT_EQ(setTimingF64U64AP(task, nullptr, 0x3F04, &refused, &errorText), kErrorU64Conversion) << refused;
     EXPECT_TRUE(textHas(errorText, "Attribute")) << oxkrtTest::text(errorText);
     EXPECT_TRUE(textHas(errorText, "Attribute Value")) << oxkrtTest::text(errorText);
     EXPECT_EQ(held(master(false), 0x3F04, tClass::U64), "7@1");
@@ -248,12 +252,12 @@ TEST_F(AccessorTest, AnF64ThatNamesNoU64IsRefusedWithTheAttributeAndTheValue) {
 TEST_F(AccessorTest, TerminalSetsNameOneTerminalAtMost) {
   for (tAttributeOwner* owner : owners(false)) seed(*owner, 0x2223, tClass::Str, "/Dev1/PFI9");
   LStrHandle two = str("/Dev1/PFI0, /Dev1/PFI1");
-  EXPECT_EQ(setTimingTerminalAP(task, selector("Dev1"), 0x2223, &two, &errorText), -200098);
+  EXPECT_EQ(setTimingTerminalAP(task, selector("Dev1"), 0x2223, &two, &errorText), kErrorMoreThanOneTerminal);
   EXPECT_TRUE(textHas(errorText, "Number of Names: 2")) << oxkrtTest::text(errorText);
   EXPECT_TRUE(textHas(errorText, "Attribute")) << oxkrtTest::text(errorText);
   EXPECT_EQ(held(master(false), 0x2223, tClass::Str), "/Dev1/PFI9@1");
   EXPECT_EQ(narrow(activeChannelString()), "Dev1") << "the selector stays after a failure";
-  EXPECT_EQ(setTimingTerminalObservableAP(task, nullptr, 0x2223, &two, &errorText), -200098);
+  EXPECT_EQ(setTimingTerminalObservableAP(task, nullptr, 0x2223, &two, &errorText), kErrorMoreThanOneTerminal);
 
   LStrHandle empty = str("");
   ASSERT_EQ(setTimingTerminalAP(task, nullptr, 0x2223, &empty, &errorText), 0);
@@ -272,13 +276,14 @@ TEST_F(AccessorTest, ListTextsJoinAndExpandInTheListSyntax) {
   EXPECT_EQ(oxkrtTest::text(out), "Dev1/ai3, Dev1/ai2, Dev1/ai1, Dev1/ai7");
   disposeHandle(out);
   LStrHandle bad = str("Dev1/ai:3");
-  EXPECT_EQ(setTimingTerminalVtrAP(task, nullptr, 0x3F0C, &bad, &errorText), -201107);
+  EXPECT_EQ(setTimingTerminalVtrAP(task, nullptr, 0x3F0C, &bad, &errorText), kErrorInvalidListSyntax);
 }
 
 TEST_F(AccessorTest, VectorsAgreeInOrderAndLength) {
   tAttributeOwner* follower = qzvyxTesting::addTimingObject(task, false);
   ASSERT_NE(follower, nullptr);
-  for (auto [other, code] : {std::pair{"1;2", 0}, std::pair{"2;1", -200708}, std::pair{"1;2;3", -200708}}) {
+  for (auto [other, code] : {std::pair{"1;2", 0}, std::pair{"2;1", kErrorTimingAttributesDisagree},
+                             std::pair{"1;2;3", kErrorTimingAttributesDisagree}}) {
     seed(master(false), 0x3F08, tClass::I32Vec, "1;2");
     seed(master(true), 0x3F08, tClass::I32Vec, "1;2");
     seed(*follower, 0x3F08, tClass::I32Vec, other);

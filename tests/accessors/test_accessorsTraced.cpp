@@ -111,7 +111,7 @@ TEST_F(TracedAccessors, AFailedGetTracesItsPresetAndTheErrorText) {
   ASSERT_NE(follower, nullptr);
   seed(*follower, 0x3F06, tClass::I32, "2");
   int32_t value = 5;
-  ASSERT_EQ(getTimingI32EnumAP(task, nullptr, 0x3F06, &value, &errorText), -200708);
+  ASSERT_EQ(getTimingI32EnumAP(task, nullptr, 0x3F06, &value, &errorText), kErrorTimingAttributesDisagree);
   EXPECT_EQ(value, -1);
   const qzpeekrTesting::tCall call = traced("getTimingI32EnumAP");
   ASSERT_EQ(call.results.size(), 3u);

@@ -41,12 +41,12 @@ TEST_F(ChannelAccessors, TheSelectorNamesTheChannelsAndStaysInTheTask) {
   EXPECT_EQ(heldEach(kF64, tClass::F64), "0@0 0@0");
   EXPECT_EQ(activeChannelString(), u"");
 
-  EXPECT_EQ(getChannelF64AP(task, selector("Dev1/ai0, Dev1/ai7"), kF64, &value, &errorText), -200486);
+  EXPECT_EQ(getChannelF64AP(task, selector("Dev1/ai0, Dev1/ai7"), kF64, &value, &errorText), kErrorChannelNotInTask);
   EXPECT_TRUE(textHas(errorText, "Dev1/ai7")) << oxkrtTest::text(errorText);
   EXPECT_TRUE(textHas(errorText, "not in the task")) << oxkrtTest::text(errorText);
   EXPECT_EQ(value, 0.0);
   EXPECT_EQ(narrow(activeChannelString()), "Dev1/ai0, Dev1/ai7") << "kept after a failure too";
-  EXPECT_EQ(getChannelF64AP(task, selector("Dev1/ai0"), 0x1234, &value, &errorText), -200452);
+  EXPECT_EQ(getChannelF64AP(task, selector("Dev1/ai0"), 0x1234, &value, &errorText), kErrorAttributeNotSupported);
 }
 
 struct tDisagreement {
@@ -69,9 +69,10 @@ TEST_P(ChannelDisagreement, TheCodeTellsHowManyNamesTheSelectorHeld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChannelDisagreement,
-                         ::testing::Values(tDisagreement{"noName", "", -200658},
-                                           tDisagreement{"oneNameForTwoChannels", "Dev1/ai0:1", -200659},
-                                           tDisagreement{"twoNames", "Dev1/ai0, Dev1/ai1", -200657}),
+                         ::testing::Values(tDisagreement{"noName", "", kErrorChannelsDisagreeNoName},
+                                           tDisagreement{"oneNameForTwoChannels", "Dev1/ai0:1",
+                                                         kErrorChannelsDisagreeOneName},
+                                           tDisagreement{"twoNames", "Dev1/ai0, Dev1/ai1", kErrorChannelsDisagree}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChannelAccessors, TextsAgreeIgnoringCaseAndGiveTheFirstChannelsSpelling) {
@@ -80,7 +81,7 @@ TEST_F(ChannelAccessors, TextsAgreeIgnoringCaseAndGiveTheFirstChannelsSpelling) 
   ASSERT_EQ(getChannelTerminalAP(task, nullptr, kText, &out, &errorText), 0);
   EXPECT_EQ(oxkrtTest::text(out), "/Dev1/PFI0");
   seedEach(kText, tClass::Str, {"/Dev1/PFI0", "/Dev1/PFI1"});
-  EXPECT_EQ(getChannelWstringAP(task, nullptr, kText, &out, &errorText), -200658);
+  EXPECT_EQ(getChannelWstringAP(task, nullptr, kText, &out, &errorText), kErrorChannelsDisagreeNoName);
   EXPECT_EQ(oxkrtTest::text(out), "");
   // The channel-name form takes a plain channel-name attribute too.
   seedEach(kWide, tClass::ChanName, {"Dev1/ai0", "DEV1/AI0"});
@@ -91,11 +92,11 @@ TEST_F(ChannelAccessors, TextsAgreeIgnoringCaseAndGiveTheFirstChannelsSpelling) 
 TEST_F(ChannelAccessors, FailedListGetsLeaveEmptyOutputs) {
   seedEach(0x3D03, tClass::F64Vec, {"1;2", "1;2;3"});
   UHandle values = keep(hostArray<double>({4, 5}));
-  EXPECT_EQ(getChannelF64VtrAP(task, nullptr, 0x3D03, &values, &errorText), -200658);
+  EXPECT_EQ(getChannelF64VtrAP(task, nullptr, 0x3D03, &values, &errorText), kErrorChannelsDisagreeNoName);
   EXPECT_EQ(hostArrayText<double>(values), "");
   seedEach(0x3D08, tClass::StrVec, {"a;b", "a;c"});
   LStrArrayHandle names = nullptr;
-  ASSERT_EQ(getChannelWstringVtrAP(task, nullptr, 0x3D08, &names, &errorText), -200658);
+  ASSERT_EQ(getChannelWstringVtrAP(task, nullptr, 0x3D08, &names, &errorText), kErrorChannelsDisagreeNoName);
   EXPECT_EQ(stringArrayText(names), "");
   disposeStringArray(names);
   seedEach(0x3D08, tClass::StrVec, {"a;B", "A;b"});
@@ -112,15 +113,15 @@ TEST_F(ChannelAccessors, The32BitExportsRetryWith64BitAttributes) {
     int32_t out;
   };
   for (const tCase& c : {tCase{"2147483647", 0, 2147483647}, tCase{"-2147483647", 0, -2147483647},
-                         tCase{"-2147483648", -50175, std::numeric_limits<int32_t>::min()},
-                         tCase{"4294967301", -50175, 5}}) {
+                         tCase{"-2147483648", kErrorValueBeyond32Bits, std::numeric_limits<int32_t>::min()},
+                         tCase{"4294967301", kErrorValueBeyond32Bits, 5}}) {
     seedEach(0x3D0C, tClass::I64, {c.value, c.value});
     int32_t value = 9;
     EXPECT_EQ(getChannelI32AP(task, nullptr, 0x3D0C, &value, &errorText), c.code) << c.value;
     EXPECT_EQ(value, c.out) << c.value;
   }
   int32_t value = 9;
-  EXPECT_EQ(getChannelI32EnumAP(task, nullptr, 0x3D0C, &value, &errorText), -200233) << "no retry";
+  EXPECT_EQ(getChannelI32EnumAP(task, nullptr, 0x3D0C, &value, &errorText), kErrorAttributeClassMismatch) << "no retry";
   EXPECT_EQ(value, -1);
   value = -3;
   ASSERT_EQ(setChannelI32AP(task, nullptr, 0x3D0C, &value, &errorText), 0);
@@ -130,7 +131,7 @@ TEST_F(ChannelAccessors, The32BitExportsRetryWith64BitAttributes) {
 
   seedEach(0x3D0D, tClass::U64, {"4294967296", "4294967296"});
   uint32_t u = 9;
-  EXPECT_EQ(getChannelU32AP(task, nullptr, 0x3D0D, &u, &errorText), -50175);
+  EXPECT_EQ(getChannelU32AP(task, nullptr, 0x3D0D, &u, &errorText), kErrorValueBeyond32Bits);
   EXPECT_EQ(u, 0u);
   u = 4000000000u;
   ASSERT_EQ(setChannelU32AP(task, nullptr, 0x3D0D, &u, &errorText), 0);
@@ -140,7 +141,7 @@ TEST_F(ChannelAccessors, The32BitExportsRetryWith64BitAttributes) {
 TEST_F(ChannelAccessors, TerminalSetsNameOneTerminalAtMost) {
   seedEach(kText, tClass::Str, {"/Dev1/PFI9", "/Dev1/PFI9"});
   LStrHandle two = str("/Dev1/PFI0,/Dev1/PFI1");
-  EXPECT_EQ(setChannelTerminalAP(task, nullptr, kText, &two, &errorText), -200098);
+  EXPECT_EQ(setChannelTerminalAP(task, nullptr, kText, &two, &errorText), kErrorMoreThanOneTerminal);
   EXPECT_TRUE(textHas(errorText, "Number of Names: 2")) << oxkrtTest::text(errorText);
   EXPECT_EQ(heldEach(kText, tClass::Str), "/Dev1/PFI9@1 /Dev1/PFI9@1");
   ASSERT_EQ(setChannelWstringAP(task, nullptr, kText, &two, &errorText), 0);
@@ -181,7 +182,7 @@ TEST_F(ChannelAccessors, ASetThatFailsAtTheSecondOfThreeChannelsNamesItAndKeepsT
   all[1]->setRefusesChanges(true);
   qzvyxTesting::clearCallLog();
   double value = 2;
-  EXPECT_EQ(setChannelF64AP(three, selector("Dev1/ai0:2"), kF64, &value, &errorText), -200557);
+  EXPECT_EQ(setChannelF64AP(three, selector("Dev1/ai0:2"), kF64, &value, &errorText), kErrorAttributeChangeRefused);
   EXPECT_TRUE(textHas(errorText, "Dev1/ai1")) << oxkrtTest::text(errorText);
   EXPECT_EQ(held(*all[0], kF64, tClass::F64), "2@1") << "the first keeps its new value";
   EXPECT_EQ(held(*all[1], kF64, tClass::F64), "1@1");
@@ -204,8 +205,8 @@ TEST_F(ChannelAccessors, ResetsResetEveryChannelAndTheObservableFormTellsItsObse
   EXPECT_EQ(observer.calls, 2);
   EXPECT_EQ(heldEach(0x3D05, tClass::ObsI32), "0@0 0@0");
   int32_t value = 10123;
-  observer.failCode = -200077;
-  EXPECT_EQ(setChannelI32EnumObservableAP(task, nullptr, 0x3D05, &value, &errorText), -200077);
+  observer.failCode = kErrorValueNotSupported;
+  EXPECT_EQ(setChannelI32EnumObservableAP(task, nullptr, 0x3D05, &value, &errorText), kErrorValueNotSupported);
   EXPECT_EQ(heldEach(0x3D05, tClass::ObsI32), "0@0 0@0") << "the observer's refusal undoes the set";
   for (tAttributeOwner* owner : channels())
     static_cast<tObservableI32Attribute*>(owner->getAttribute(0x3D05)->___CPPKRLDynamicCast(

@@ -1,5 +1,5 @@
 // The device attribute workers on a task of three devices: a get gives the
-// value they agree on or -224506 with the first device's value, a set or
+// value they agree on or kErrorDevicesDisagree with the first device's value, a set or
 // reset writes every device and marks the task once, a multi-device set that
 // fails at one device names it, and a task without devices has nothing.
 #include <cmath>
@@ -37,7 +37,7 @@ TEST_F(DeviceWorkers, AGetGivesTheValueEveryDeviceHoldsOrTheFirstWithTheDisagree
   struct Case {
     uint32_t values[3];
     int32_t code;
-  } cases[] = {{{3, 3, 3}, 0}, {{3, 4, 4}, kDeviceAttributesDisagree}, {{3, 3, 9}, kDeviceAttributesDisagree}};
+  } cases[] = {{{3, 3, 3}, 0}, {{3, 4, 4}, kErrorDevicesDisagree}, {{3, 3, 9}, kErrorDevicesDisagree}};
   for (const Case& c : cases) {
     const char16_t* devices[] = {u"Dev1", u"Dev2", u"Dev3"};
     for (int i = 0; i < 3; ++i) hold(on<tU32Attribute>(devices[i], id::kDevSampleDelay), c.values[i]);
@@ -59,7 +59,7 @@ TEST_F(DeviceWorkers, NaNsNeverAgreeButOneDevicesNaNIsItsValue) {
   tStatus2 status;
   double value = 0;
   getDeviceAttributeF64(*task, id::kDevRefClkRate, value, status);
-  EXPECT_EQ(status.getCode(), kDeviceAttributesDisagree);
+  EXPECT_EQ(status.getCode(), kErrorDevicesDisagree);
 
   tTask* single = create("oneDevice", "Dev2/ai1");
   hold(attributeOf<tF64Attribute>(deviceOwner(single, u"Dev2"), id::kDevRefClkRate), kNaN);
@@ -84,7 +84,7 @@ TEST_F(DeviceWorkers, ListsAgreeIgnoringCaseAndAU32GetOfAU64AttributeIsTheBareMi
   tStatus2 mismatch;
   uint32_t value = 0;
   getDeviceAttributeU32(*task, id::kDevSampleCount, value, mismatch);
-  EXPECT_EQ(mismatch.getCode(), kAttributeWrongClass);
+  EXPECT_EQ(mismatch.getCode(), kErrorWrongClass);
   EXPECT_STREQ(mismatch.getFile(), "");
 }
 
@@ -111,7 +111,7 @@ TEST_F(DeviceWorkers, ASetThatFailsAtOneDeviceKeepsTheEarlierOnesAndStillMarks) 
   const size_t before = marks();
   tStatus2 status;
   setDeviceAttributeI32(*task, id::kDevRefClkSrc, 10201, status);
-  EXPECT_EQ(status.getCode(), kAttributeChangeRefused);
+  EXPECT_EQ(status.getCode(), kErrorAttributeChangeRefused);
   EXPECT_EQ(on<tI32Attribute>(u"Dev1", id::kDevRefClkSrc).coercedValue, 10201);
   EXPECT_EQ(on<tI32Attribute>(u"Dev2", id::kDevRefClkSrc).coercedValue, 10201);
   EXPECT_EQ(on<tI32Attribute>(u"Dev3", id::kDevRefClkSrc).coercedValue, 10200);
@@ -124,7 +124,7 @@ TEST_F(DeviceWorkers, AMultiDeviceSetThatFailsNamesTheDeviceAndLeavesTheLaterOne
   const size_t before = marks();
   tStatus2 status;
   setDeviceMultiAttributeF64(*task, listed, id::kDevRefClkRate, 2e6, status);
-  EXPECT_EQ(status.getCode(), kAttributeChangeRefused);
+  EXPECT_EQ(status.getCode(), kErrorAttributeChangeRefused);
   EXPECT_EQ(itemsOf(status.getDescription()), "43=<{p:0x7A41 0=<{s:Device: Dev2");
   EXPECT_EQ(on<tF64Attribute>(u"Dev1", id::kDevRefClkRate).coercedValue, 2e6);
   EXPECT_EQ(on<tF64Attribute>(u"Dev3", id::kDevRefClkRate).coercedValue, 1e7);
@@ -136,7 +136,7 @@ TEST_F(DeviceWorkers, AMultiDeviceSetThatFailsNamesTheDeviceAndLeavesTheLaterOne
   EXPECT_EQ(on<tF64Attribute>(u"Dev1", id::kDevRefClkRate).coercedValue, 1e7);
   tStatus2 unknown;
   setDeviceMultiAttributeI32(*task, tDeviceNameList{u"Dev9"}, id::kDevRefClkSrc, 10201, unknown);
-  EXPECT_EQ(unknown.getCode(), nQZMSAI100::kErrorAttributeNotSupported);
+  EXPECT_EQ(unknown.getCode(), kErrorAttributeNotSupported);
 }
 
 TEST_F(DeviceWorkers, ATaskWithoutDevicesHasNothingToGetOrChange) {

@@ -20,10 +20,6 @@ using nQZMDBG100::tStatus2;
 using nQZMSAI100::tU32Vector;
 using nQZMSAI100::tValue;
 
-constexpr int32_t kBeyond32Bits = -50175;
-constexpr int32_t kHostPathRefused = -50150;
-constexpr int32_t kDevicesDisagree = -224506;
-
 class ObjectAccessors : public ObjectAccessorTest {
  protected:
   void SetUp() override {
@@ -92,25 +88,25 @@ TEST_F(ObjectAccessors, APathTheHostCannotConvertIsAnErrorAndChangesNothing) {
 
   Path path = tPathHost::make("/new/place.log");
   oxkrtTesting::failPathToText(1, kHostArgumentError);
-  EXPECT_EQ(setReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, &path, &errorText), kHostPathRefused);
+  EXPECT_EQ(setReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, &path, &errorText), kErrorItemNotSupported);
   EXPECT_FALSE(oxkrtTest::text(errorText).empty());
   EXPECT_EQ(readerText(id::kLoggingFilePath), "kept");
 
   // A get whose text the host cannot make a path of leaves the not-a-path value.
   oxkrtTesting::failTextToPath(1, kHostArgumentError);
-  EXPECT_EQ(getReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, &path, &errorText), kHostPathRefused);
+  EXPECT_EQ(getReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, &path, &errorText), kErrorItemNotSupported);
   EXPECT_EQ(tPathHost::text(path), "");
   oxkrtTesting::failTextToPath(1, kHostOutOfMemory);
-  EXPECT_EQ(getReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, &path, &errorText), -50352);
+  EXPECT_EQ(getReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, &path, &errorText), kErrorOutOfMemory);
   tPathHost::dispose(path);
 }
 
 TEST_F(ObjectAccessors, ATaskWithoutAWriterOrReaderSaysSo) {
   int32_t value = 5;
-  EXPECT_EQ(getWriterI32AP(inputs, nullptr, id::kWriteOffset, &value, &errorText), -200092);
+  EXPECT_EQ(getWriterI32AP(inputs, nullptr, id::kWriteOffset, &value, &errorText), kErrorNoReaderOrWriter);
   EXPECT_EQ(value, 0);
   tTask* outputs = create("outputs", "Dev1/ao0");
-  EXPECT_EQ(getReaderI32AP(outputs, nullptr, id::kReadOffset, &value, &errorText), -200092);
+  EXPECT_EQ(getReaderI32AP(outputs, nullptr, id::kReadOffset, &value, &errorText), kErrorNoReaderOrWriter);
 }
 
 // --- Capabilities: the device name and empty lists ---
@@ -130,9 +126,9 @@ TEST_F(ObjectAccessors, ADeviceNameWithoutTheSessionMarkerGetsTheSessionsText) {
       {session, " Dev1 ", 0, "Dev1::||::URL=C:\\stores\\lab.ini", 250000},
       {session, "Dev2::||::URL=elsewhere", 0, "Dev2::||::URL=elsewhere", 1e6},
       {session, "dev2::||::hostName=lab7", 0, "dev2::||::hostName=lab7", 1e6},
-      {session, "", -200220, "::||::URL=C:\\stores\\lab.ini", 0},
+      {session, "", kErrorDeviceNotFound, "::||::URL=C:\\stores\\lab.ini", 0},
       {nullptr, "Dev3", 0, "Dev3", 1e6},
-      {reinterpret_cast<void*>(uintptr_t(0x1234)), "Dev1", nQZMSAI100::kErrorInvalidSession, "<none>", 0},
+      {reinterpret_cast<void*>(uintptr_t(0x1234)), "Dev1", kErrorInvalidSession, "<none>", 0},
   };
   for (const Case& c : cases) {
     qzvyxTesting::clearCallLog();
@@ -145,7 +141,7 @@ TEST_F(ObjectAccessors, ADeviceNameWithoutTheSessionMarkerGetsTheSessionsText) {
 }
 
 TEST_F(ObjectAccessors, AListTheDeviceLacksOrHasNoEntriesForIsEmpty) {
-  // Dev3 has no analog outputs (-200452) and no terminals (-200197).
+  // Dev3 has no analog outputs (kErrorAttributeNotSupported) and no terminals (kErrorAttributeHasNoValue).
   UHandle ranges = accessorTest::hostArray(std::vector<double>{1, 2, 3});
   LStrArrayHandle names = tStringArrayHost::make("x;y");
   EXPECT_EQ(getCapabilitiesF64VtrAP(nullptr, select("Dev3"), id::kCapAOVoltageRngs, &ranges, &errorText), 0);
@@ -157,7 +153,8 @@ TEST_F(ObjectAccessors, AListTheDeviceLacksOrHasNoEntriesForIsEmpty) {
   tStringArrayHost::dispose(names);
   // A scalar the device lacks is an error.
   LStrHandle type = nullptr;
-  EXPECT_EQ(getCapabilitiesWstringAP(nullptr, select("Dev9"), id::kCapProductType, &type, &errorText), -200220);
+  EXPECT_EQ(getCapabilitiesWstringAP(nullptr, select("Dev9"), id::kCapProductType, &type, &errorText),
+            kErrorDeviceNotFound);
   EXPECT_EQ(oxkrtTest::text(type), "");
   if (type) oxkrtTest::dispose(type);
 }
@@ -181,16 +178,19 @@ TEST_F(ObjectAccessors, CapabilitiesOf64BitsAreReachedByThe32BitExports) {
   nQZMSAI100::setDeviceCapabilitiesAttribute(u"Dev1", id::kCapTimeOffset, tValue(int64_t(INT_MIN)), status);
   ASSERT_EQ(status.getCode(), 0);
   uint32_t count = 0;
-  EXPECT_EQ(getCapabilitiesU32AP(nullptr, select("Dev1"), id::kCapAIMaxBufferSamps, &count, &errorText), kBeyond32Bits);
+  EXPECT_EQ(getCapabilitiesU32AP(nullptr, select("Dev1"), id::kCapAIMaxBufferSamps, &count, &errorText),
+            kErrorValueBeyond32Bits);
   EXPECT_EQ(count, 5u);
   int32_t offset = 0;
-  EXPECT_EQ(getCapabilitiesI32AP(nullptr, select("Dev1"), id::kCapTimeOffset, &offset, &errorText), kBeyond32Bits);
+  EXPECT_EQ(getCapabilitiesI32AP(nullptr, select("Dev1"), id::kCapTimeOffset, &offset, &errorText),
+            kErrorValueBeyond32Bits);
   EXPECT_EQ(offset, INT_MIN);
   EXPECT_EQ(resetCapabilitiesU32AP(nullptr, select("Dev1"), id::kCapAIMaxBufferSamps, &errorText), 0);
   EXPECT_EQ(getCapabilitiesU32AP(nullptr, select("Dev1"), id::kCapAIMaxBufferSamps, &count, &errorText), 0);
   EXPECT_EQ(count, 16u << 20);
   // The enumeration does not retry.
-  EXPECT_EQ(getCapabilitiesI32EnumAP(nullptr, select("Dev1"), id::kCapTimeOffset, &offset, &errorText), -200233);
+  EXPECT_EQ(getCapabilitiesI32EnumAP(nullptr, select("Dev1"), id::kCapTimeOffset, &offset, &errorText),
+            kErrorAttributeClassMismatch);
   EXPECT_EQ(offset, -1);
 }
 
@@ -204,7 +204,11 @@ TEST_F(ObjectAccessors, BooleansAreTrueForAnyNonZeroValue) {
   nQZMSAI100::getTaskAttribute(*inputs, id::kTaskAutoStart, held, status);
   EXPECT_EQ(*held.get<uint32_t>(), 1u);
 
-  holdInTask(id::kTaskAutoStart, tValue(uint32_t(256)));
+  // A true the framework holds as 256 (the attribute commits at once, and a
+  // commit takes only 0 or 1: it is put in place).
+  nQZMEL200::tAttribute<uint32_t>* autoStart = inputs->autoStartAttribute();
+  ASSERT_NE(autoStart, nullptr);
+  autoStart->desiredValue = autoStart->coercedValue = 256;
   uint8_t flag = 0;
   EXPECT_EQ(getTaskBool(inputs, id::kTaskAutoStart, &flag, &errorText), 0);
   EXPECT_EQ(flag, 1);
@@ -230,8 +234,8 @@ TEST_F(ObjectAccessors, ATaskI32ReachesA64BitAttributeAndRefusesWhatDoesNotFit) 
     int64_t held;
     int32_t code;
     int32_t got;
-  } cases[] = {{(int64_t(1) << 32) + 7, kBeyond32Bits, 7},
-               {INT_MIN, kBeyond32Bits, INT_MIN},
+  } cases[] = {{(int64_t(1) << 32) + 7, kErrorValueBeyond32Bits, 7},
+               {INT_MIN, kErrorValueBeyond32Bits, INT_MIN},
                {-2147483647, 0, -2147483647},
                {INT_MAX, 0, INT_MAX}};
   for (const Case& c : cases) {
@@ -244,7 +248,7 @@ TEST_F(ObjectAccessors, ATaskI32ReachesA64BitAttributeAndRefusesWhatDoesNotFit) 
   EXPECT_EQ(held64(id::kTaskSampleLimit), 0);
   // The enumeration does not retry.
   int32_t enumeration = 0;
-  EXPECT_EQ(getTaskI32Enum(inputs, id::kTaskSampleLimit, &enumeration, &errorText), -200233);
+  EXPECT_EQ(getTaskI32Enum(inputs, id::kTaskSampleLimit, &enumeration, &errorText), kErrorAttributeClassMismatch);
   EXPECT_EQ(enumeration, -1);
 }
 
@@ -257,7 +261,7 @@ TEST_F(ObjectAccessors, ATaskTextListRoundTripsItsElementsUnfiltered) {
   EXPECT_EQ(getTaskWstringVtr(inputs, id::kTaskTags, &got, &errorText), 0);
   EXPECT_EQ(tStringArrayHost::text(got), tags);
   // A failed get leaves an empty array.
-  EXPECT_EQ(getTaskWstringVtr(inputs, id::kTaskDescription, &got, &errorText), -200233);
+  EXPECT_EQ(getTaskWstringVtr(inputs, id::kTaskDescription, &got, &errorText), kErrorAttributeClassMismatch);
   EXPECT_EQ(tStringArrayHost::text(got), "");
   tStringArrayHost::dispose(got);
 }
@@ -269,7 +273,7 @@ TEST_F(ObjectAccessors, ADeviceGetNeedsEveryDeviceToAgree) {
   const char16_t* devices[] = {u"Dev1", u"Dev2", u"Dev3"};
   for (int i = 0; i < 3; ++i) hold(attributeOf<tAttribute<double>>(deviceOwner(inputs, devices[i]), id::kDevRefClkRate), rates[i]);
   double rate = 0;
-  EXPECT_EQ(getDeviceF64AP(inputs, nullptr, id::kDevRefClkRate, &rate, &errorText), kDevicesDisagree);
+  EXPECT_EQ(getDeviceF64AP(inputs, nullptr, id::kDevRefClkRate, &rate, &errorText), kErrorDevicesDisagree);
   EXPECT_EQ(rate, 1.5);
   EXPECT_FALSE(oxkrtTest::text(errorText).empty());
   hold(attributeOf<tAttribute<double>>(deviceOwner(inputs, u"Dev3"), id::kDevRefClkRate), 1.5);
@@ -279,14 +283,15 @@ TEST_F(ObjectAccessors, ADeviceGetNeedsEveryDeviceToAgree) {
   for (const char16_t* device : devices)
     hold(attributeOf<tAttribute<uint64_t>>(deviceOwner(inputs, device), id::kDevSampleCount), (uint64_t(1) << 32) + 5);
   uint32_t count = 0;
-  EXPECT_EQ(getDeviceU32AP(inputs, nullptr, id::kDevSampleCount, &count, &errorText), kBeyond32Bits);
+  EXPECT_EQ(getDeviceU32AP(inputs, nullptr, id::kDevSampleCount, &count, &errorText), kErrorValueBeyond32Bits);
   EXPECT_EQ(count, 5u);
 }
 
 TEST_F(ObjectAccessors, AMultiDeviceSetThatFailsAtOneDeviceNamesIt) {
   deviceOwner(inputs, u"Dev2")->setRefusesChanges(true);
   const double rate = 2e6;
-  EXPECT_EQ(setDeviceMultiF64AP(inputs, select("Dev1, Dev2, Dev3"), id::kDevRefClkRate, &rate, &errorText), -200557);
+  EXPECT_EQ(setDeviceMultiF64AP(inputs, select("Dev1, Dev2, Dev3"), id::kDevRefClkRate, &rate, &errorText),
+            kErrorAttributeChangeRefused);
   EXPECT_NE(oxkrtTest::text(errorText).find("Device: Dev2"), std::string::npos) << oxkrtTest::text(errorText);
   EXPECT_EQ(attributeOf<tAttribute<double>>(deviceOwner(inputs, u"Dev1"), id::kDevRefClkRate).coercedValue, 2e6);
   EXPECT_EQ(attributeOf<tAttribute<double>>(deviceOwner(inputs, u"Dev3"), id::kDevRefClkRate).coercedValue, 1e7);

@@ -1,8 +1,8 @@
 // Every accessor of a task's writer, reader and devices, of the task itself
 // and of device capabilities, on the object it addresses: the get gives the
 // object's value, the set changes it and the reset brings it back, each
-// traced under its own name; a get with a null output gives -200604, and an
-// identifier of another type than the export's is refused (-200233).
+// traced under its own name; a get with a null output gives kErrorNullOutput, and an
+// identifier of another type than the export's is refused (kErrorAttributeClassMismatch).
 #include <ostream>
 
 #include <oxkrt_testing.h>
@@ -18,9 +18,6 @@ using namespace objectAccessorTest;
 using accessorTest::tArrayHost;
 
 enum tTarget { kInputs, kOutputs, kSession };
-
-constexpr int32_t kNullOutput = -200604;
-constexpr int32_t kClassMismatch = -200233;
 
 // One attribute through its get, set and reset exports (those that exist).
 struct tFamily {
@@ -181,14 +178,14 @@ TEST_P(ObjectAccessorTable, GetsSetsAndResetsItsObjectsAttribute) {
   std::string out;
   if (f.calls[0]) {
     EXPECT_EQ(got(f.id), f.initial);
-    EXPECT_EQ(run(0, f.id, "<null>", out), kNullOutput);
-    EXPECT_EQ(run(0, f.wrongId, "", out), kClassMismatch) << oxkrtTest::text(errorText);
+    EXPECT_EQ(run(0, f.id, "<null>", out), kErrorNullOutput);
+    EXPECT_EQ(run(0, f.wrongId, "", out), kErrorAttributeClassMismatch) << oxkrtTest::text(errorText);
     EXPECT_FALSE(oxkrtTest::text(errorText).empty());
   }
   if (!f.calls[1]) return;
   ASSERT_EQ(run(1, f.id, f.given, out), 0) << oxkrtTest::text(errorText);
   EXPECT_EQ(got(f.id), f.after);
-  EXPECT_EQ(run(1, f.wrongId, f.given, out), kClassMismatch);
+  EXPECT_EQ(run(1, f.wrongId, f.given, out), kErrorAttributeClassMismatch);
   ASSERT_EQ(run(2, f.id, "", out), 0) << oxkrtTest::text(errorText);
   EXPECT_EQ(got(f.id), f.initial);
 }
@@ -204,7 +201,7 @@ TEST_F(ObjectAccessorTable_Path, IsTracedAsItsText) {
   EXPECT_EQ(calls[0].params[3].name, "pathStrTemp");
   EXPECT_EQ(calls[0].params[3].bytes, "C:\\logs\\a.log");
   tool->clear();
-  EXPECT_EQ(setReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, nullptr, &errorText), kNullOutput);
+  EXPECT_EQ(setReaderPathStringAP(inputs, nullptr, id::kLoggingFilePath, nullptr, &errorText), kErrorNullOutput);
   calls = tool->calls();
   ASSERT_EQ(calls.size(), 1u);
   ASSERT_EQ(calls[0].params.size(), 4u);

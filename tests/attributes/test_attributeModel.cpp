@@ -84,7 +84,7 @@ TEST(AttributeCatalogue, TheSampleClockTimingAttributesHaveTheClassesTheirWriter
 TEST(AttributeCatalogue, AnUnknownIdentifierMakesNoAttribute) {
   tStatus2 status;
   EXPECT_EQ(nQZMSAI100::createAttribute(0x1351, nullptr, status), nullptr);
-  EXPECT_EQ(status.getCode(), -200077);
+  EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
   EXPECT_EQ(reportedAttribute(status), 0x1351u);
 }
 
@@ -119,7 +119,7 @@ TEST_F(AttributeOwners, AChangeInAHeldOwnerIsVerifiedWithTheTask) {
   nQZMSAI100::setAttributeStateNotVerified(task, status);
   EXPECT_FALSE(task.attributesVerified());
   status = verify();
-  EXPECT_EQ(status.getCode(), -200077);
+  EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
   EXPECT_EQ(reportedAttribute(status), 0x1344u);
   EXPECT_FALSE(task.attributesVerified());
   ASSERT_EQ(resetAttributeValue(rate(), status = tStatus2()), 1u);
@@ -132,13 +132,13 @@ TEST_F(AttributeOwners, ARefusingTaskRefusesForTheObjectsItHolds) {
   task.setRefusesChanges(true);
   tStatus2 status;
   EXPECT_EQ(setAttributeF64Committed(rate(), 1, 500.0, status), 0u);
-  EXPECT_EQ(status.getCode(), -200557);
+  EXPECT_EQ(status.getCode(), kErrorAttributeChangeRefused);
   // An attribute that commits at once goes through the owner's check instead.
   auto& newFile = *nQZORB100::orbCast<tU32Attribute>(reader.getAttribute(0x2FEA));
   EXPECT_EQ(setAttributeU32Committed(newFile, 1u, status = tStatus2()), 1u);
   EXPECT_EQ(newFile.flag, 1u);
   EXPECT_EQ(setAttributeU32Committed(newFile, 2u, status), 0u);  // a Boolean is 0 or 1
-  EXPECT_EQ(status.getCode(), -200077);
+  EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
   EXPECT_EQ(newFile.desiredValue, 1u);
 }
 

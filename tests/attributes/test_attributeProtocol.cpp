@@ -103,7 +103,7 @@ TYPED_TEST(AttributeProtocol, ARefusingOwnerStopsAChangeThatWaitsForItsCommit) {
   this->owner.refuses = 1;
   const auto before = this->fields(*x);
   EXPECT_EQ(K::set(*x, K::a(), this->status), 0u);
-  EXPECT_EQ(this->status.getCode(), -200557);
+  EXPECT_EQ(this->status.getCode(), kErrorAttributeChangeRefused);
   EXPECT_EQ(reportedAttribute(this->status), kId);
   this->expectFields(*x, before);
   EXPECT_EQ(this->coercer.calls, 0);
@@ -293,7 +293,7 @@ TYPED_TEST(GrowableProtocol, ACopyThatCannotBeAllocatedLeavesTheAttributeAsItWas
       if (status.isOK()) continue;  // fewer allocations than n
       ++failures;
       EXPECT_EQ(result, 0u);
-      EXPECT_EQ(status.getCode(), -50352);
+      EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
       EXPECT_STREQ(status.getFile(), kAttributeSource);
       this->expectFields(*x, {1, 2, K::a(), K::a()});
     }
@@ -383,7 +383,7 @@ TEST(AttributeProtocolCasts, ANullOrForeignAttributeGivesABareWrongClassCode) {
     tStatus2 status;
     status.setCode(5, "warning", "held", 9);  // a warning is replaced
     EXPECT_FALSE(c.cast(c.attribute, status)) << c.name;
-    EXPECT_EQ(status.getCode(), -89000) << c.name;
+    EXPECT_EQ(status.getCode(), kErrorWrongClass) << c.name;
     EXPECT_STREQ(status.getComponent(), "") << c.name;
     EXPECT_STREQ(status.getFile(), "") << c.name;
     EXPECT_EQ(status.getLine(), 0u) << c.name;
@@ -403,7 +403,7 @@ TEST(AttributeProtocolCasts, EachClassAnswersItsOwnIdentityAndANegativeCodeStays
   EXPECT_EQ(code, -7);
   code = 0;
   EXPECT_EQ(castToAttribute<tU64Attribute>(nullptr, code), nullptr);
-  EXPECT_EQ(code, -89000);
+  EXPECT_EQ(code, kErrorWrongClass);
 }
 
 TEST(AttributeProtocolCasts, APreviousValueCopyStartsBareInState3) {
@@ -419,7 +419,7 @@ TEST(AttributeProtocolCasts, APreviousValueCopyStartsBareInState3) {
   std::unique_ptr<tChannelNameStringAttribute> none(constructChannelNameStringAttribute(0x1407, status));
   qzpalTesting::failAllocation(0);
   EXPECT_EQ(none, nullptr);
-  EXPECT_EQ(status.getCode(), -50352);
+  EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_P(TimingGet, GivesTheFirstValueWhenTheAskedMastersAgree) {
   double value = -1;
   getTimingAttributeF64(*task, emptyDeviceListW(), c.identifier, value, status);
   EXPECT_EQ(status.getCode(), c.code);
-  if (c.code == kTimingAttributesDisagree) {
+  if (c.code == kErrorTimingAttributesDisagree) {
     EXPECT_NE(status.getDescription(), nullptr);
   }
   if (std::isnan(c.expected)) {
@@ -187,19 +187,19 @@ TEST_P(TimingGet, GivesTheFirstValueWhenTheAskedMastersAgree) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimingGet,
     ::testing::Values(tGetCase{"agree", kRate, 500, 500, 7, 0, 500},
-                      tGetCase{"disagree", kRate, 500, 501, 500, kTimingAttributesDisagree, -1},
-                      tGetCase{"bothNaN", kRate, kNaN, kNaN, 0, kTimingAttributesDisagree, -1},
-                      tGetCase{"oneNaN", kRate, 500, kNaN, 500, kTimingAttributesDisagree, -1},
+                      tGetCase{"disagree", kRate, 500, 501, 500, kErrorTimingAttributesDisagree, -1},
+                      tGetCase{"bothNaN", kRate, kNaN, kNaN, 0, kErrorTimingAttributesDisagree, -1},
+                      tGetCase{"oneNaN", kRate, 500, kNaN, 500, kErrorTimingAttributesDisagree, -1},
                       tGetCase{"signedZeros", kRate, 0.0, -0.0, 1, 0, 0.0},
                       tGetCase{"triggerAgree", kTriggerTimed, 3, 3, 9, 0, 3},
-                      tGetCase{"triggerDisagree", kTriggerTimed, 3, 4, 3, kTimingAttributesDisagree, -1}),
+                      tGetCase{"triggerDisagree", kTriggerTimed, 3, 4, 3, kErrorTimingAttributesDisagree, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimingAttributes, AnotherClassGivesTheBareWrongClassCodeAndThe32BitFormsRetryAs64Bits) {
   tStatus2 status;
   uint32_t narrow = 7;
   getTimingAttributeU32(*task, emptyDeviceListW(), kSamples, narrow, status);
-  EXPECT_EQ(status.getCode(), kAttributeWrongClass);
+  EXPECT_EQ(status.getCode(), kErrorWrongClass);
   EXPECT_EQ(status.getDescription(), nullptr);
   EXPECT_EQ(narrow, 7u);
 
@@ -215,7 +215,7 @@ TEST_F(TimingAttributes, ObservableMembersGetOnlyObservablesButSetPlainOnesThrou
   tStatus2 status;
   double value = -1;
   getTimingAttributeF64Observable(*task, emptyDeviceListW(), kRate, value, status);
-  EXPECT_EQ(status.getCode(), kAttributeWrongClass);
+  EXPECT_EQ(status.getCode(), kErrorWrongClass);
   EXPECT_EQ(value, -1);
   tStatus2 set;
   setTimingAttributeF64Observable(*task, emptyDeviceListW(), kRate, 300.0, set);
@@ -229,7 +229,7 @@ TEST_F(TimingAttributes, AWorkerWriteOutsideTheCataloguesRangeFailsTheTasksVerif
   tStatus2 status;
   setTimingAttributeU64(*task, emptyDeviceListW(), kSamples, 0, status);
   ASSERT_EQ(status.getCode(), 0);
-  EXPECT_EQ(VyrControl(task, nQZMSAI100::kActionVerify, &errorText), -200077);
+  EXPECT_EQ(VyrControl(task, nQZMSAI100::kActionVerify, &errorText), kErrorValueNotSupported);
 }
 
 TEST_F(TimingAttributes, ARunningTaskRefusesTimingChanges) {
@@ -237,7 +237,7 @@ TEST_F(TimingAttributes, ARunningTaskRefusesTimingChanges) {
   ASSERT_EQ(VyrControl(task, nQZMSAI100::kActionStart, &errorText), 0);
   tStatus2 status;
   setTimingAttributeF64(*task, emptyDeviceListW(), kRate, 10.0, status);
-  EXPECT_EQ(status.getCode(), kAttributeChangeRefused);
+  EXPECT_EQ(status.getCode(), kErrorAttributeChangeRefused);
   EXPECT_EQ(VyrControl(task, nQZMSAI100::kActionStop, &errorText), 0);
   EXPECT_EQ(rate(), 1000.0);
   tStatus2 stopped;
@@ -291,7 +291,7 @@ TEST_F(TimingAttributes, AWaveformWithoutAUsableIntervalIsRefusedAndChangesNothi
   for (double dt : {0.0, -0.001, kNaN, 1e-320 /* 1/dt is not finite */}) {
     void* w = waveform(std::vector<double>(4, 0.0), dt);
     qzvyxTesting::clearCallLog();
-    EXPECT_EQ(VyrTimingUseWDT(task, kContinuous, w, &errorText), -200327) << dt;
+    EXPECT_EQ(VyrTimingUseWDT(task, kContinuous, w, &errorText), kErrorInvalidWaveformTiming) << dt;
     EXPECT_EQ(notVerifiedMarks(), 0u) << dt;
     qzvyxTesting::tTaskSnapshot snapshot;
     ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
@@ -299,7 +299,7 @@ TEST_F(TimingAttributes, AWaveformWithoutAUsableIntervalIsRefusedAndChangesNothi
     EXPECT_EQ(snapshot.timing.samplesPerChannel, 10u) << dt;
     EXPECT_EQ(snapshot.timing.sampleMode, kFinite) << dt;
   }
-  EXPECT_EQ(VyrTimingUseWDT(task, kContinuous, nullptr, &errorText), -200327);
+  EXPECT_EQ(VyrTimingUseWDT(task, kContinuous, nullptr, &errorText), kErrorInvalidWaveformTiming);
   EXPECT_EQ(rate(), 20.0);
 }
 

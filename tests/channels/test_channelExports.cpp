@@ -44,20 +44,20 @@ TEST_F(ChannelTest, StringsReachTheFrameworkWithOneNulDroppedAndOnlyTheScaleTrim
   EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "customScaleName"), "");
 
   // A scale with blanks around it reaches the framework without them.
-  EXPECT_EQ(aiVoltage(task, "Dev1/ai1", "", -10, 10, kVolts, " \tMyScale\r\n"), nQZMSAI100::kErrorScaleNotFound);
+  EXPECT_EQ(aiVoltage(task, "Dev1/ai1", "", -10, 10, kVolts, " \tMyScale\r\n"), kErrorScaleNotFound);
   EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "customScaleName"), "MyScale");
 }
 
 TEST_F(ChannelTest, ARefusalReturnsTheFrameworksCodeWithTextNamingTheChannel) {
   RefnumCookie task = refnum("refusals");
   namesOut = str("stale names");
-  EXPECT_EQ(aiVoltage(task, "Dev1/ai2", "", -10, 50), nQZMSAI100::kErrorRangeNotSupported);
+  EXPECT_EQ(aiVoltage(task, "Dev1/ai2", "", -10, 50), kErrorRangeNotSupported);
   EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1/ai2"), std::string::npos) << oxkrtTest::text(errorOut);
   EXPECT_EQ(oxkrtTest::text(namesOut), "") << "the names the failed creation left: none";
 
   EXPECT_EQ(VyrCreateAOVoltageChan(nullptr, task, str("Dev1/ai0"), str(""), -1, -10, 10, int32_t(kVolts), str(""),
                                    namesOut, errorOut),
-            nQZMSAI100::kErrorPhysicalChannelKind);
+            kErrorPhysicalChannelKind);
   EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
 }
 
@@ -65,7 +65,7 @@ TEST_F(ChannelTest, ATaskThatCannotBeFoundStopsTheCallBeforeAnyConversion) {
   oxkrtTesting::setRegistrationResult(-1);  // the creation on the fly fails
   RefnumCookie task = oxkrtTesting::newRefnum("nowhere");
   namesOut = str("kept");
-  EXPECT_EQ(aiVoltage(task, "Dev1/ai0"), nQZMSAI100::kErrorInvalidTask);
+  EXPECT_EQ(aiVoltage(task, "Dev1/ai0"), kErrorInvalidTask);
   oxkrtTesting::setRegistrationResult(0);
   EXPECT_EQ(oxkrtTest::text(namesOut), "kept");
   EXPECT_FALSE(oxkrtTest::text(errorOut).empty());
@@ -121,13 +121,13 @@ TEST_F(ChannelTest, SensorRefusalsComeWithTextNamingTheChannel) {
          return VyrCreateAOFuncGenChan(nullptr, t, str("Dev1/ao1"), str(""), kFuncGenSine, 1000, 1, 0, namesOut,
                                        errorOut);
        },
-       nQZMSAI100::kErrorPhysicalChannelKind, "Dev1/ao1"},
+       kErrorPhysicalChannelKind, "Dev1/ao1"},
       {"a half bridge beyond the inputs",
        [&](RefnumCookie t) {
          return VyrCreateAIBridgeChan(nullptr, t, str("Dev2/ai3"), str(""), -5000, 5000, kBridgeUnitsMillivoltsPerVolt,
                                       kBridgeHalf, kExcitationInternal, 10, 350, str(""), namesOut, errorOut);
        },
-       nQZMSAI100::kErrorRangeNotSupported, "Dev2/ai3"},
+       kErrorRangeNotSupported, "Dev2/ai3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -203,7 +203,7 @@ TEST_F(TracedChannels, TheResistiveSensorExportsTraceTheirArgumentsInOrder) {
 TEST_F(TracedChannels, ARefusalTracesTheErrorTextTheCallerGets) {
   ASSERT_EQ(VyrCreateAOVoltageChan(nullptr, refnum("tracedOutput"), str("Dev1/ao0"), str(""), -1, -20, 20, kVolts,
                                    str(""), namesOut, errorOut),
-            nQZMSAI100::kErrorRangeNotSupported);
+            kErrorRangeNotSupported);
   const qzpeekrTesting::tCall* call = only("VyrCreateAOVoltageChan");
   ASSERT_NE(call, nullptr);
   ASSERT_EQ(call->results.size(), 3u);
@@ -428,7 +428,7 @@ TEST_F(EveryExport, TracesItsParametersAndReachesItsFrameworkCallInHostOrder) {
     qzvyxTesting::clearCallLog();
     int32_t code = c.call(refnum("every " + std::to_string(index++)));
     if (c.names.empty()) {
-      EXPECT_EQ(code, nQZMSAI100::kErrorScaleNotFound);
+      EXPECT_EQ(code, kErrorScaleNotFound);
     } else {
       EXPECT_EQ(code, 0) << oxkrtTest::text(errorOut);
     }
@@ -451,7 +451,7 @@ TEST_F(TracedChannels, BridgeArraysAreTracedWhenThereAndReachTheFrameworkWhole) 
                                             kForceUnitsNewtons, kBridgeFull, kExcitationInternal, 10, 350, nullptr,
                                             kBridgeElectricalMillivoltsPerVolt, reals({0, 50, 100}),
                                             kBridgePhysicalNewtons, str(""), namesOut, errorOut),
-            nQZMSAI100::kErrorValueNotSupported);
+            kErrorValueNotSupported);
   const qzpeekrTesting::tCall* call = only("VyrCreateAIForceBridgeTableChan");
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call->paramsEnded, 15);
@@ -518,7 +518,7 @@ TEST_F(TracedChannels, TheRosetteReturnsItsGagesAndItsCalculatedChannels) {
   // refuses, and both outputs emptied.
   tool->clear();
   qzvyxTesting::clearCallLog();
-  EXPECT_EQ(rosette(refnum("emptyRosette"), nullptr), nQZMSAI100::kErrorValueNotSupported);
+  EXPECT_EQ(rosette(refnum("emptyRosette"), nullptr), kErrorValueNotSupported);
   call = only("VyrCreateAIRosetteStrainGageChan");
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call->paramsEnded, 14);
@@ -527,14 +527,14 @@ TEST_F(TracedChannels, TheRosetteReturnsItsGagesAndItsCalculatedChannels) {
   EXPECT_EQ(oxkrtTest::text(calculatedOut), "");
   EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
 
-  // Without a string pack the callback answers -50004, which refuses the
+  // Without a string pack the callback answers kErrorMissingObject, which refuses the
   // creation: nothing is made and both outputs are empty.
   nQZORB100::tClassImplementation unmakeable{nQZOXKAI100::getStringPackClassName().c_str()};
   nQZORB100::tClassRegistration shadow(unmakeable, []() -> nQZORB100::tObject* { return nullptr; });
   namesOut = str("kept?");
   calculatedOut = str("kept?");
   RefnumCookie noPack = refnum("noPack");
-  EXPECT_EQ(rosette(noPack, integers({kRosettePrincipalStrain1})), -50004);
+  EXPECT_EQ(rosette(noPack, integers({kRosettePrincipalStrain1})), kErrorMissingObject);
   EXPECT_EQ(oxkrtTest::text(namesOut), "");
   EXPECT_EQ(oxkrtTest::text(calculatedOut), "");
   ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(noPack), snapshot));
@@ -559,7 +559,7 @@ TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {
        "taskName:79,channelNameIn:79,physicalChannelName:79,channelType:103,lineGroupingType:79,customScale:79", 0},
       {9999, 1, 1, "Dev1/ai1",
        "taskName:79,channelNameIn:79,physicalChannelName:79,channelType:103,lineGroupingType:79,customScale:79",
-       nQZMSAI100::kErrorValueNotSupported},
+       kErrorValueNotSupported},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.channelType);
@@ -584,7 +584,7 @@ TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {
   tool->clear();
   ASSERT_EQ(VyrCreateChannel(refnum("older"), str("  n  "), str("Dev1/port1/line0"), 0, kChannelTypeDO, 2,
                              str(" \tS\n"), namesOut, errorOut),
-            nQZMSAI100::kErrorScaleNotFound);
+            kErrorScaleNotFound);
   const qzpeekrTesting::tCall* call = only("VyrCreateChannel140");
   ASSERT_NE(call, nullptr) << "the older form traces as the newer one";
   EXPECT_EQ(call->params[4].bytes, "");
@@ -595,7 +595,7 @@ TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {
 }
 
 // The names of a list that failed to grow cannot be told: the output is
-// emptied, and -50352 comes from the export's own line.
+// emptied, and kErrorOutOfMemory comes from the export's own line.
 TEST_F(TracedChannels, AListThatFailedToGrowEmptiesTheNamesAtTheExportsLine) {
   RefnumCookie task = refnum("failedList");
   ASSERT_EQ(aiVoltage(task, "Dev1/ai0"), 0) << oxkrtTest::text(errorOut);
@@ -606,7 +606,7 @@ TEST_F(TracedChannels, AListThatFailedToGrowEmptiesTheNamesAtTheExportsLine) {
   qzpalTesting::failAllocation(0);
   nQZMDBG100::tStatus2 status;
   nQZOXKAI100::detail::writeChannelNames(sessionOf(task), list, namesOut, 5693, status);
-  EXPECT_EQ(status.getCode(), -50352);
+  EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   EXPECT_STREQ(status.getFile(), nQZOXKAI100::kCreateChannelSource);
   EXPECT_EQ(status.getLine(), 5693u);
   EXPECT_EQ(oxkrtTest::text(namesOut), "");
@@ -616,7 +616,7 @@ TEST(UsageTypeAttribute, AnUnknownChannelTypeIsDescribedAndAnEarlierErrorKept) {
   nQZMDBG100::tStatus2 status;
   EXPECT_EQ(nQZOXKAI100::remapAttributeEnumValueWithStatus(nQZVYXA100::kChannelTypeAO, status), 0x1108u);
   EXPECT_EQ(nQZOXKAI100::remapAttributeEnumValueWithStatus(12345, status), 0u);
-  EXPECT_EQ(status.getCode(), -200077);
+  EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
   const nQZMDBG100::tStatus2Description* description = status.getDescription();
   ASSERT_NE(description, nullptr);
   EXPECT_NE(description->findReportItem(nQZMDBG100::kReportKeyPropertyID), nullptr);

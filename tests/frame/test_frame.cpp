@@ -42,7 +42,7 @@ class Frame : public oxkrtTest::HostTest {
 };
 
 TEST_F(Frame, AnErrorWritesTheReportNamingTheTaskIntoANewHandle) {
-  EXPECT_EQ(raising(-50352), -50352);
+  EXPECT_EQ(raising(kErrorOutOfMemory), kErrorOutOfMemory);
   ASSERT_NE(errorText, nullptr);  // made for the caller
   const std::string report = text(errorText);
   EXPECT_NE(report.find("frameTask"), std::string::npos) << report;
@@ -51,7 +51,7 @@ TEST_F(Frame, AnErrorWritesTheReportNamingTheTaskIntoANewHandle) {
 
 TEST_F(Frame, AWarningLeavesTheHandleUntouched) {
   errorText = oxkrtTest::hostString("before");
-  EXPECT_EQ(raising(200052), 200052);
+  EXPECT_EQ(raising(kWarningStoppedBeforeDone), kWarningStoppedBeforeDone);
   EXPECT_EQ(text(errorText), "before");
   EXPECT_EQ(raising(0), 0);
   EXPECT_EQ(text(errorText), "before");
@@ -59,10 +59,10 @@ TEST_F(Frame, AWarningLeavesTheHandleUntouched) {
 
 TEST_F(Frame, TheTextFollowsTheStringFormat) {
   setReportLanguageOverride(3);  // Japanese: text the system code page 1252 cannot hold
-  raising(-50352);
+  raising(kErrorOutOfMemory);
   const std::string inCodePage = text(errorText);
   setErrorReportStringFormat(1);
-  raising(-50352);
+  raising(kErrorOutOfMemory);
   const std::string utf8 = text(errorText);
   EXPECT_NE(utf8, inCodePage);
   EXPECT_NE(inCodePage.find('?'), std::string::npos);  // unmappable in 1252
@@ -93,7 +93,7 @@ TEST_F(Frame, ATaskThatIsNotLiveGivesAnErrorAndSkipsTheWork) {
 TEST_F(Frame, FailedAllocationsLeaveNoHandleBehind) {
   for (long n = 1; n <= 6; ++n) {
     oxkrtTesting::failAllocation(n);
-    EXPECT_EQ(raising(-50352), -50352) << n;  // the export's own status is kept
+    EXPECT_EQ(raising(kErrorOutOfMemory), kErrorOutOfMemory) << n;  // the export's own status is kept
     oxkrtTesting::failAllocation(0);
     if (errorText) oxkrtTest::dispose(errorText);
   }

@@ -59,7 +59,7 @@ class TracedFrame : public oxkrtTest::HostTest {
 };
 
 TEST_F(TracedFrame, DescriptorsFollowTheCallAndTheErrorTextIsTracedToo) {
-  const tOutcome outcome = call(-50352);
+  const tOutcome outcome = call(kErrorOutOfMemory);
   std::vector<qzpeekrTesting::tCall> calls = tool->calls();
   ASSERT_EQ(calls.size(), 1u);
   const qzpeekrTesting::tCall& c = calls[0];
@@ -81,7 +81,7 @@ TEST_F(TracedFrame, DescriptorsFollowTheCallAndTheErrorTextIsTracedToo) {
 }
 
 TEST_F(TracedFrame, AWarningTracesAnEmptyErrorText) {
-  EXPECT_EQ(call(200052).errorText, "<none>");
+  EXPECT_EQ(call(kWarningStoppedBeforeDone).errorText, "<none>");
   std::vector<qzpeekrTesting::tCall> calls = tool->calls();
   ASSERT_EQ(calls.size(), 1u);
   ASSERT_EQ(calls[0].results.size(), 3u);
@@ -90,9 +90,9 @@ TEST_F(TracedFrame, AWarningTracesAnEmptyErrorText) {
 }
 
 TEST_F(TracedFrame, ResultsAreTheSameWithTracingOnAndOff) {
-  const tOutcome traced = call(-50352);
+  const tOutcome traced = call(kErrorOutOfMemory);
   tool->setMode(0);
-  const tOutcome untraced = call(-50352);
+  const tOutcome untraced = call(kErrorOutOfMemory);
   EXPECT_EQ(traced.code, untraced.code);
   EXPECT_EQ(traced.errorText, untraced.errorText);
   EXPECT_EQ(tool->calls().size(), 1u);  // the second call was not traced

@@ -50,10 +50,10 @@ TEST_F(Exports, StatusStringsComeInTheCodePageOfTheirLanguage) {
     UINT codePage;
   };
   for (const Case& c : {Case{0, 1252}, Case{2, 1252}, Case{3, 932}, Case{4, 949}, Case{5, 936}, Case{9, 1252}}) {
-    ASSERT_EQ(VyrGetStatusString(-50352, c.language, &output, &errorText), 0) << c.language;
-    EXPECT_EQ(text(output), inCodePage(frameworkText(-50352, c.language), c.codePage)) << c.language;
-    ASSERT_EQ(VyrGetStatusStringUTF8(-50352, c.language, &output, &errorText), 0);
-    EXPECT_EQ(text(output), inCodePage(frameworkText(-50352, c.language), CP_UTF8)) << c.language;
+    ASSERT_EQ(VyrGetStatusString(kErrorOutOfMemory, c.language, &output, &errorText), 0) << c.language;
+    EXPECT_EQ(text(output), inCodePage(frameworkText(kErrorOutOfMemory, c.language), c.codePage)) << c.language;
+    ASSERT_EQ(VyrGetStatusStringUTF8(kErrorOutOfMemory, c.language, &output, &errorText), 0);
+    EXPECT_EQ(text(output), inCodePage(frameworkText(kErrorOutOfMemory, c.language), CP_UTF8)) << c.language;
   }
   EXPECT_EQ(errorText, nullptr);
 }
@@ -132,9 +132,9 @@ TEST_F(Exports, TokenZeroDoesNothing) {
 TEST_F(Exports, FailedHostAllocationsGiveAStatusAndLeakNothing) {
   for (long n = 1; n <= 4; ++n) {
     oxkrtTesting::failAllocation(n);
-    const int32_t code = VyrGetStatusString(-50352, 3, &output, &errorText);
+    const int32_t code = VyrGetStatusString(kErrorOutOfMemory, 3, &output, &errorText);
     oxkrtTesting::failAllocation(0);
-    EXPECT_TRUE(code == 0 || code == -50352) << n << ": " << code;
+    EXPECT_TRUE(code == 0 || code == kErrorOutOfMemory) << n << ": " << code;
     for (LStrHandle* h : {&output, &errorText})
       if (*h) oxkrtTest::dispose(*h);
   }
@@ -148,9 +148,9 @@ TEST_F(Exports, FailedFrameworkAllocationsAreSurvived) {
     VyrErrorReportAddAttributeAndI32(token, 0x1225, 5);
     VyrErrorReportAddWString(token, 177, nullptr);
     VyrErrorReportFinalizeSession(token, nullptr, &errorText);
-    const int32_t code = VyrGetStatusString(-50352, 3, &output, &errorText);
+    const int32_t code = VyrGetStatusString(kErrorOutOfMemory, 3, &output, &errorText);
     qzpalTesting::failAllocation(0);
-    EXPECT_TRUE(code == 0 || code == -50352) << n << ": " << code;
+    EXPECT_TRUE(code == 0 || code == kErrorOutOfMemory) << n << ": " << code;
     for (LStrHandle* h : {&output, &errorText})
       if (*h) oxkrtTest::dispose(*h);
   }

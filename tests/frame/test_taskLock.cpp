@@ -6,7 +6,6 @@
 
 namespace {
 
-using nQZMSAI100::kErrorInvalidTask;
 using nQZMSAI100::tEvent;
 using nQZMSAI100::tTask;
 using nQZMSAI100::tTaskSyncManager;

@@ -74,7 +74,7 @@ struct OversizedText {
 
 // Runs `run` (which returns its status code) with the k-th host allocation
 // failing, for k = 1, 2, ..., until a run needs fewer than k allocations and
-// must succeed. Every earlier run must end in -50352, and after `cleanup` no
+// must succeed. Every earlier run must end in kErrorOutOfMemory, and after `cleanup` no
 // handle may be left. `setup` makes a run's inputs before the failure is
 // armed. Returns the number of failing runs.
 template <class Setup, class Run, class Cleanup>
@@ -93,7 +93,7 @@ long failEachAllocation(Setup setup, Run run, Cleanup cleanup) {
       EXPECT_EQ(code, 0) << "no allocation failed";
       return k - 1;
     }
-    EXPECT_EQ(code, nQZOXKAI100::kErrorHostMemory) << "allocation " << k << " failing";
+    EXPECT_EQ(code, kErrorOutOfMemory) << "allocation " << k << " failing";
     if (code == 0) return k;  // stop a run that ignores failures
   }
 }

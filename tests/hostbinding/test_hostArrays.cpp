@@ -133,7 +133,7 @@ TEST_F(HostArrays, NegativeHostCountIsRefused) {
   for (const auto& read : reads) {
     tStatusRecord record;
     read(record);
-    EXPECT_EQ(record.code, kErrorHostMemory);
+    EXPECT_EQ(record.code, kErrorOutOfMemory);
     EXPECT_STREQ(record.file, "nOXKConvert");
   }
   EXPECT_EQ(doubles.size() + words.size() + strings.size(), 3u) << "outputs untouched";
@@ -142,7 +142,7 @@ TEST_F(HostArrays, NegativeHostCountIsRefused) {
   const long live = oxkrtTesting::liveHandleCount();
   tStatusRecord record;
   convertByteStringsToHostStringArray(std::vector<std::string>{"x"}, &names, record);
-  EXPECT_EQ(record.code, kErrorHostMemory);
+  EXPECT_EQ(record.code, kErrorOutOfMemory);
   EXPECT_EQ(oxkrtTesting::liveHandleCount(), live);
   EXPECT_EQ(resizeHostStringArray(&names, -1), 1);
   (*names)->count = 1;
@@ -177,7 +177,7 @@ TEST_F(HostArrays, FailedNameLeavesTheRestEmpty) {
   // The array, its three empty strings and the first name succeed; the second name's resize fails.
   oxkrtTesting::failAllocation(6);
   convertWideStringsToHostStringArray(std::vector<tCaseInsensitiveWString>{u"one", u"two", u"three"}, &array, record);
-  EXPECT_EQ(record.code, kErrorHostMemory);
+  EXPECT_EQ(record.code, kErrorOutOfMemory);
   EXPECT_STREQ(record.file, "nOXKConvert");
   ASSERT_NE(array, nullptr);
   EXPECT_EQ(texts(array), (std::vector<std::string>{"one", "", ""}));
@@ -204,14 +204,14 @@ TEST_F(HostArrays, NullOutputsAreRefusedWithoutCallingTheHost) {
   f64VectorToHostArray(std::vector<double>{1}, nullptr, f64);
   i32VectorToHostArray(std::vector<int32_t>{1}, nullptr, i32);
   for (const tStatus2* s : {&f64, &i32}) {
-    EXPECT_EQ(s->getCode(), kErrorNullHostArray);
+    EXPECT_EQ(s->getCode(), kErrorNullHandle);
     EXPECT_STREQ(s->getFile(), "nOXKConvert");
   }
   tStatusRecord numbers, names;
   convertF64VectorToHostArray(std::vector<double>{1}, nullptr, numbers);
   convertWideStringsToHostStringArray(std::vector<tCaseInsensitiveWString>{u"a"}, nullptr, names);
-  EXPECT_EQ(numbers.code, kErrorNullHostArray);
-  EXPECT_EQ(names.code, kErrorNullHostArray);
+  EXPECT_EQ(numbers.code, kErrorNullHandle);
+  EXPECT_EQ(names.code, kErrorNullHandle);
   EXPECT_EQ(oxkrtTesting::allocationCount(), allocations);
 }
 
@@ -238,7 +238,7 @@ TEST_F(HostArrays, BridgedFormsResizeInPlaceAndReport) {
 
   oxkrtTesting::failAllocation(1);
   f64VectorToHostArray(std::vector<double>{1}, h, status);
-  EXPECT_EQ(status.getCode(), kErrorHostMemory);
+  EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   std::vector<tCaseInsensitiveWString> strings{u"kept"};
   tHostStringArrayHandle names = hostStringArray({"a"});
   hostStringArrayToWideStrings(names, strings, status);
@@ -255,7 +255,7 @@ TEST_F(HostArrays, VectorLongerThanTheHostTakesIsRefused) {
   const long allocations = oxkrtTesting::allocationCount();
   tStatusRecord record;
   convertU8VectorToHostArray(std::span(reinterpret_cast<const uint8_t*>(big.bytes), big.kSize), &h, record);
-  EXPECT_EQ(record.code, kErrorHostMemory);
+  EXPECT_EQ(record.code, kErrorOutOfMemory);
   EXPECT_STREQ(record.file, "nOXKInternalUtils");
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(oxkrtTesting::allocationCount(), allocations);

@@ -73,7 +73,7 @@ TEST_F(HostStrings, NegativeCountIsRefused) {
   for (const auto& read : reads) {
     tStatusRecord record;
     read(record);
-    EXPECT_EQ(record.code, kErrorHostMemory);
+    EXPECT_EQ(record.code, kErrorOutOfMemory);
     EXPECT_STREQ(record.file, "nOXKConvert");
   }
   EXPECT_EQ(wide.str(), u"old");
@@ -187,7 +187,7 @@ TEST_F(HostStrings, TextLongerThanTheHostTakesIsRefused) {
     const long allocations = oxkrtTesting::allocationCount();
     tStatusRecord record;
     write(h, record);
-    EXPECT_EQ(record.code, kErrorHostMemory);
+    EXPECT_EQ(record.code, kErrorOutOfMemory);
     EXPECT_STREQ(record.file, "nOXKInternalUtils");
     EXPECT_EQ(oxkrtTesting::allocationCount(), allocations);
     EXPECT_EQ(text(h), "kept");
@@ -259,7 +259,7 @@ TEST_F(HostStrings, BridgedFormsCarryTheErrorIntoTheStatus) {
   tStatus2 status;
   oxkrtTesting::failAllocation(1);
   wideStringToHostString(u"abc", h, status);
-  EXPECT_EQ(status.getCode(), kErrorHostMemory);
+  EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   EXPECT_STREQ(status.getFile(), "nOXKConvert");
   EXPECT_STREQ(status.getComponent(), "qzoxkai_n");
   EXPECT_NE(status.getLine(), 0u);

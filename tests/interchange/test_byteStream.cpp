@@ -82,15 +82,15 @@ TEST(ByteStreamReader, EndOfDataGivesTheWarningAndZeroes) {
   tVirtualDataReader r(two, 2);
   int32_t code = 0;
   EXPECT_EQ(r.readUInt32(code), 0x12340000u);  // the bytes that were there, the rest 0
-  EXPECT_EQ(code, kEndOfData);
+  EXPECT_EQ(code, kWarningEndOfData);
   EXPECT_EQ(r.readUInt8(code), 0u);
   EXPECT_EQ(r.readByteArray(code).size(), 0u);
-  EXPECT_EQ(code, kEndOfData);
+  EXPECT_EQ(code, kWarningEndOfData);
 
   tVirtualDataReader none(nullptr, 0);
   code = 0;
   EXPECT_EQ(none.readInt16(code), 0);
-  EXPECT_EQ(code, kEndOfData);
+  EXPECT_EQ(code, kWarningEndOfData);
 }
 
 TEST(ByteStreamReader, CountBeyondTheDataGivesWhatTheDataHolds) {
@@ -102,7 +102,7 @@ TEST(ByteStreamReader, CountBeyondTheDataGivesWhatTheDataHolds) {
     tVirtualDataReader r(data, 6);
     int32_t code = 0;
     tByteArray got = r.readByteArray(code);
-    EXPECT_EQ(code, kEndOfData);
+    EXPECT_EQ(code, kWarningEndOfData);
     EXPECT_EQ(bytesOf(got), (std::vector<uint8_t>{0xAA, 0xBB}));
   }
   // A wide string whose data ends inside a code unit keeps that unit's first byte.
@@ -110,7 +110,7 @@ TEST(ByteStreamReader, CountBeyondTheDataGivesWhatTheDataHolds) {
   tVirtualDataReader r(odd, 7);
   int32_t code = 0;
   tWideString w = r.readWideString(code);
-  EXPECT_EQ(code, kEndOfData);
+  EXPECT_EQ(code, kWarningEndOfData);
   ASSERT_EQ(w.size(), 2u);
   EXPECT_EQ(w[0], u'A');
   EXPECT_EQ(w[1], 0x4200);
@@ -125,7 +125,7 @@ TEST(ByteStream, CallerCodeRules) {
   const Case cases[] = {
       {-7, -7, 0},              // an error: nothing is read
       {5, 5, 0x01020304},       // a warning stays, the read goes on
-      {kEndOfData, kEndOfData, 0x01020304},
+      {kWarningEndOfData, kWarningEndOfData, 0x01020304},
   };
   for (const auto& c : cases) {
     tVirtualDataReader r(data, 4);
@@ -150,7 +150,7 @@ TEST(ByteStream, AllocationFailures) {
   int32_t code = 0;
   qzpalTesting::failAllocation(1);
   w.writeInt32(int32_t(7), code);
-  EXPECT_EQ(code, kMemoryFullError);
+  EXPECT_EQ(code, kErrorOutOfMemory);
   EXPECT_TRUE(out.allocationFailed());
 
   const uint8_t data[] = {0, 0, 0, 3, 'a', 'b', 'c'};
@@ -158,7 +158,7 @@ TEST(ByteStream, AllocationFailures) {
   code = 200;  // a warning is replaced by the error
   qzpalTesting::failAllocation(1);
   EXPECT_EQ(r.readByteArray(code).size(), 0u);
-  EXPECT_EQ(code, kMemoryFullError);
+  EXPECT_EQ(code, kErrorOutOfMemory);
   qzpalTesting::failAllocation(0);
 }
 

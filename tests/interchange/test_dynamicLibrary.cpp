@@ -85,7 +85,7 @@ TEST(DynamicLibrary, LoadsByUtf8PathAndFindsSymbols) {
   EXPECT_EQ(probe(), 42);
 
   EXPECT_FALSE(qzdynlib_getSymbol(module, "noSuchSymbol", &record.r));
-  EXPECT_EQ(record.r.code, -52005);
+  EXPECT_EQ(record.r.code, kErrorInvalidParameter);
   EXPECT_EQ(record.member("qzdynlib_debug.debug"), "failed to get symbol");
   EXPECT_EQ(record.member("qzdynlib_debug.qzdynlib_symbol"), "noSuchSymbol");
   EXPECT_EQ(record.member("internal_error.code"), std::to_string(ERROR_PROC_NOT_FOUND));
@@ -96,7 +96,7 @@ TEST(DynamicLibrary, MissingLibraryGivesTheDetails) {
   record.r.code = 17;  // a warning gives way to the error
   const std::string path = utf8(programDirectory() / "no such module.dll");
   EXPECT_FALSE(qzdynlib_load(path.c_str(), &record.r));
-  EXPECT_EQ(record.r.code, -52005);
+  EXPECT_EQ(record.r.code, kErrorInvalidParameter);
   EXPECT_EQ(record.member("error_constant"), "qzapalerr_invalidParameter");
   EXPECT_EQ(record.member("file"), "dynload");
   EXPECT_EQ(record.member("component"), kComponent);
@@ -126,15 +126,15 @@ TEST(DynamicLibrary, RefusesWhatItMustNotLoad) {
   for (const auto& c : cases) {
     Record record;
     EXPECT_FALSE(qzdynlib_load(c.path.c_str(), &record.r)) << c.what;
-    EXPECT_EQ(record.r.code, -52005) << c.what;
+    EXPECT_EQ(record.r.code, kErrorInvalidParameter) << c.what;
     EXPECT_EQ(record.member("internal_error.code"), std::to_string(c.error)) << c.what;
   }
   Record record;
   EXPECT_FALSE(qzdynlib_load(nullptr, &record.r));
-  EXPECT_EQ(record.r.code, -52005);
+  EXPECT_EQ(record.r.code, kErrorInvalidParameter);
   Record symbol;
   EXPECT_FALSE(qzdynlib_getSymbol(nullptr, "qzdynlibProbe", &symbol.r));  // never the main program's
-  EXPECT_EQ(symbol.r.code, -52005);
+  EXPECT_EQ(symbol.r.code, kErrorInvalidParameter);
   EXPECT_FALSE(qzdynlib_load(utf8(kProbe).c_str(), nullptr));
 }
 
@@ -151,7 +151,7 @@ TEST(DynamicLibrary, WidePathNotObtained) {
   qzpalTesting::failAllocation(1);
   EXPECT_FALSE(qzdynlib_load(utf8(kProbe).c_str(), &record.r));
   qzpalTesting::failAllocation(0);
-  EXPECT_EQ(record.r.code, -52000);
+  EXPECT_EQ(record.r.code, kErrorMemoryFull);
   EXPECT_EQ(record.member("error_constant"), "qzapalerr_memoryFull");
   EXPECT_EQ(record.member("file"), "Allocator");
 }

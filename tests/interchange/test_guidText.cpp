@@ -48,7 +48,7 @@ TEST(GuidText, NullBuffer) {
   struct Case {
     int32_t before, after;
   };
-  const Case cases[] = {{0, -50004}, {5, -50004}, {-1, -1}};
+  const Case cases[] = {{0, kErrorMissingObject}, {5, kErrorMissingObject}, {-1, -1}};
   for (const auto& c : cases) {
     int32_t code = c.before;
     guidToText(tGuid{}, nullptr, &code);
@@ -80,7 +80,7 @@ TEST_F(GuidHostString, FillsTheGivenHandleInPlace) {
   oxkrtTesting::failAllocation(1);
   guidToHostString(fromBytes(bytes), handle, status);
   oxkrtTesting::failAllocation(0);
-  EXPECT_EQ(status.getCode(), -50352);
+  EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   oxkrtTest::dispose(handle);
 }
 

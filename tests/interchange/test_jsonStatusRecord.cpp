@@ -78,23 +78,23 @@ TEST(JsonStatusBuffer, InsertsGrowTheRecordUntilTheyFit) {
 
 TEST(JsonStatusRecordError, TakesTheCodeByTheRule) {
   Record fresh;
-  EXPECT_TRUE(setJsonStatusRecordError(fresh.r, -52005, kSource));
-  EXPECT_EQ(fresh.r.code, -52005);
+  EXPECT_TRUE(setJsonStatusRecordError(fresh.r, kErrorInvalidParameter, kSource));
+  EXPECT_EQ(fresh.r.code, kErrorInvalidParameter);
   EXPECT_EQ(fresh.text(), kSourceJson);
 
   Record warned(200, R"({"old":1})");
-  EXPECT_TRUE(setJsonStatusRecordError(warned.r, -52005, kSource));
+  EXPECT_TRUE(setJsonStatusRecordError(warned.r, kErrorInvalidParameter, kSource));
   EXPECT_EQ(warned.text(), kSourceJson);  // rebuilt
 
   Record failed(-1, R"({"old":1})");
-  EXPECT_FALSE(setJsonStatusRecordError(failed.r, -52005, kSource));
+  EXPECT_FALSE(setJsonStatusRecordError(failed.r, kErrorInvalidParameter, kSource));
   EXPECT_EQ(failed.r.code, -1);
   EXPECT_EQ(failed.text(), R"({"old":1})");
   EXPECT_FALSE(setJsonStatusRecordError(fresh.r, 0, kSource));
 
   tJsonStatusRecord cannotGrow{0, 0, nullptr, nullptr};
-  EXPECT_TRUE(setJsonStatusRecordError(cannotGrow, -52000, kSource));  // the code, without details
-  EXPECT_EQ(cannotGrow.code, -52000);
+  EXPECT_TRUE(setJsonStatusRecordError(cannotGrow, kErrorMemoryFull, kSource));  // the code, without details
+  EXPECT_EQ(cannotGrow.code, kErrorMemoryFull);
   EXPECT_EQ(cannotGrow.json, nullptr);
 }
 
@@ -139,10 +139,10 @@ TEST(JsonStatusRecordToStatus, TextsLineAndDescription) {
 }
 
 TEST(JsonStatusRecordToStatus, CodeRuleAndEmptyRecord) {
-  tJsonStatusRecord empty{-50352, 0, &growJsonStatusBuffer, nullptr};
+  tJsonStatusRecord empty{kErrorOutOfMemory, 0, &growJsonStatusBuffer, nullptr};
   tStatus2 status;
   EXPECT_TRUE(jsonStatusRecordToStatus(empty, status));
-  EXPECT_EQ(status.getCode(), -50352);
+  EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   EXPECT_STREQ(status.getFile(), "json empty mdbgStatus_errStatus");
   EXPECT_STREQ(status.getComponent(), kComponent);
   EXPECT_EQ(status.getLine(), 0u);
@@ -183,7 +183,7 @@ tStatus2 describedError(const std::string& file) {
   description->addReportItem(kReportKeyOffendingValue, value, local);
   EXPECT_EQ(local.getCode(), 0);
   tStatus2 status;
-  status.setCode(-200708, kComponent, file.c_str(), 4242, description);
+  status.setCode(kErrorTimingAttributesDisagree, kComponent, file.c_str(), 4242, description);
   return status;
 }
 
@@ -192,7 +192,7 @@ TEST(StatusJsonRoundTrip, AStatusComesBackWithItsDescription) {
   const tStatus2 original = describedError(file);
   Record record;
   ASSERT_TRUE(statusToJsonStatusRecord(original, record.r));
-  EXPECT_EQ(record.r.code, -200708);
+  EXPECT_EQ(record.r.code, kErrorTimingAttributesDisagree);
   const std::string text = record.text();
   const std::string head = R"({"file":")" + std::string("C:\\\\build\\\\") + std::string(140, 'd') +
                            R"(\\genericAttributes.cpp","line":4242,"component":"qzoxkai_nr_mbcs","translator":"mdbg","translator_info":{"tStatus2_base64":")";
@@ -201,7 +201,7 @@ TEST(StatusJsonRoundTrip, AStatusComesBackWithItsDescription) {
 
   tStatus2 back;
   ASSERT_TRUE(jsonStatusRecordToStatus(record.r, back));
-  EXPECT_EQ(back.getCode(), -200708);
+  EXPECT_EQ(back.getCode(), kErrorTimingAttributesDisagree);
   EXPECT_STREQ(back.getComponent(), kComponent);
   EXPECT_EQ(back.getFile(), file);  // restored whole, as serialized
   EXPECT_EQ(back.getLine(), 4242u);
@@ -212,7 +212,7 @@ TEST(StatusJsonRoundTrip, AStatusComesBackWithItsDescription) {
   // 100 escaped bytes (the escaped backslash counts 2).
   tStatusRecord c;
   EXPECT_TRUE(jsonStatusRecordToStatusRecord(record.r, c));
-  EXPECT_EQ(c.code, -200708);
+  EXPECT_EQ(c.code, kErrorTimingAttributesDisagree);
   EXPECT_STREQ(c.component, "qzoxkai_n");
   EXPECT_EQ(std::string(c.file), file.substr(file.size() - 99));
   EXPECT_EQ(c.line, 4242u);
@@ -270,7 +270,7 @@ TEST(StatusJsonRoundTrip, SerializationFailureLeavesAnEmptyObject) {
   qzpalTesting::failAllocation(1);
   EXPECT_FALSE(statusToJsonStatusRecord(status, record.r));
   qzpalTesting::failAllocation(0);
-  EXPECT_EQ(record.r.code, -200708);
+  EXPECT_EQ(record.r.code, kErrorTimingAttributesDisagree);
   EXPECT_EQ(record.text(), "{}");
 }
 
@@ -286,15 +286,15 @@ TEST(StatusToJsonStatusRecord, CodeRule) {
 
 TEST(StatusRecordToJsonStatusRecord, BothWays) {
   tStatusRecord source;
-  setStatusRecordCode(source, -50352, kComponent, "dir/file.cpp", 77);
+  setStatusRecordCode(source, kErrorOutOfMemory, kComponent, "dir/file.cpp", 77);
   Record record;
   EXPECT_TRUE(statusRecordToJsonStatusRecord(source, record.r));
-  EXPECT_EQ(record.r.code, -50352);
+  EXPECT_EQ(record.r.code, kErrorOutOfMemory);
   EXPECT_EQ(record.text(), R"({"file":"dir/file.cpp","line":77,"component":"qzoxkai_n"})");
 
   tStatusRecord back;
   EXPECT_TRUE(jsonStatusRecordToStatusRecord(record.r, back));
-  EXPECT_EQ(back.code, -50352);
+  EXPECT_EQ(back.code, kErrorOutOfMemory);
   EXPECT_STREQ(back.file, "dir/file.cpp");
   EXPECT_STREQ(back.component, "qzoxkai_n");
   EXPECT_EQ(back.line, 77u);
@@ -308,9 +308,9 @@ TEST(StatusRecordToJsonStatusRecord, BothWays) {
   EXPECT_EQ(fromShort.r.code, 300);
   EXPECT_EQ(fromShort.r.json, nullptr);
   EXPECT_TRUE(statusRecordToJsonStatusRecord(source, fromShort.r));
-  EXPECT_EQ(fromShort.r.code, -50352);
+  EXPECT_EQ(fromShort.r.code, kErrorOutOfMemory);
   EXPECT_TRUE(statusRecordToJsonStatusRecord(shortRecord, fromShort.r));
-  EXPECT_EQ(fromShort.r.code, -50352);
+  EXPECT_EQ(fromShort.r.code, kErrorOutOfMemory);
 
   // These inserts do not grow past 258 bytes: a file that escapes to more fails.
   tStatusRecord control;

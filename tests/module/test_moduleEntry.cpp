@@ -70,7 +70,7 @@ void expectRefusedLoad(Failure failure, int32_t code) {
 }
 
 TEST_F(ModuleEntry, FailedCacheCheckRefusesTheLoad) { expectRefusedLoad(Failure::verifyCache, -50001); }
-TEST_F(ModuleEntry, FailedPinRefusesTheLoad) { expectRefusedLoad(Failure::pin, -52005); }
+TEST_F(ModuleEntry, FailedPinRefusesTheLoad) { expectRefusedLoad(Failure::pin, kErrorInvalidParameter); }
 
 TEST_F(ModuleEntry, EventsNameTheModuleAndTheLibraryStaysResident) {
   qzpalTesting::clearLogs();

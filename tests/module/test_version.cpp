@@ -24,11 +24,11 @@ TEST(CompareVersion, ResultsByRangeAndIncomingStatus) {
   const Case cases[] = {
       {kCurrent, kOldest, 0, 0},
       {kOldest, kOldest, 0, 0},
-      {kOldest - 1, 0, 0, -50253},
-      {1u << 29, kCurrent + 1, 0, -50252},
-      {5, 6, 0, -50000},
+      {kOldest - 1, 0, 0, kErrorVersionTooOld},
+      {1u << 29, kCurrent + 1, 0, kErrorNewerVersionRequired},
+      {5, 6, 0, kErrorRangeBoundsReversed},
       {kCurrent, kOldest, 200, 200},    // a warning stays over a success
-      {5, 6, 200, -50000},              // and gives way to a failure
+      {5, 6, 200, kErrorRangeBoundsReversed},              // and gives way to a failure
       {5, 6, -1, -1},                   // an error is left as it was
   };
   for (const Case& c : cases) {

@@ -260,9 +260,9 @@ TEST(InputScalingStrategies, TheCloseUpRunsWhateverTheStatusAndUsesLineWidths) {
   strategy.destination = buffer.data();
   channels.give(strategy);
   tStatus2 status;
-  status.setCode(-200284, "test", "test", 1);
+  status.setCode(kErrorReadTimedOut, "test", "test", 1);
   strategy.endScaling(10, 3, status);
-  EXPECT_EQ(status.getCode(), -200284);
+  EXPECT_EQ(status.getCode(), kErrorReadTimedOut);
   for (size_t i = 0; i < 12; ++i) EXPECT_EQ(buffer[12 + i], uint8_t(40 + i));
 }
 

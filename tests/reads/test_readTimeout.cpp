@@ -93,11 +93,11 @@ TEST_F(ReadTimeout, WrittenOnlyWhenItDiffersFromTheCachedOne) {
 TEST_F(ReadTimeout, ACommitThatFailsIsRolledBack) {
   auto attribute = timeoutAttribute(true);
   reader.attribute = attribute.get();
-  owner.commitCode = -200077;
+  owner.commitCode = kErrorValueNotSupported;
   cached = 10.0;
   tStatus2 status;
   setReadTimeoutIfChanged(3.0, task, reader, cached, status);
-  EXPECT_EQ(status.getCode(), -200077);
+  EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
   EXPECT_EQ(attribute->desiredValue, 10.0);
   EXPECT_EQ(attribute->coercedValue, 10.0);
   EXPECT_EQ(attribute->state, 0u);
@@ -116,7 +116,7 @@ TEST_F(ReadTimeout, ACommitThatFailsIsRolledBack) {
 TEST_F(ReadTimeout, AMissingOrMistypedAttributeIsRefused) {
   tStatus2 missing;
   setReadTimeoutIfChanged(3.0, task, reader, cached, missing);
-  EXPECT_EQ(missing.getCode(), kErrorNoReadTimeout);
+  EXPECT_EQ(missing.getCode(), kErrorAttributeNotSupported);
   EXPECT_STREQ(missing.getFile(), "read");
   EXPECT_EQ(missing.getLine(), 51u);
   auto* description = nQZORB100::orbCast<nQZMDBG100::tStatus2Description>(missing.getDescription());
@@ -130,7 +130,7 @@ TEST_F(ReadTimeout, AMissingOrMistypedAttributeIsRefused) {
   reader.attribute = mistyped.get();
   tStatus2 wrong;
   setReadTimeoutIfChanged(3.0, task, reader, cached, wrong);
-  EXPECT_EQ(wrong.getCode(), kAttributeWrongClass);
+  EXPECT_EQ(wrong.getCode(), kErrorWrongClass);
   EXPECT_STREQ(wrong.getFile(), "");
   EXPECT_TRUE(std::isnan(cached));
 

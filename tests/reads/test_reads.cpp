@@ -154,7 +154,7 @@ TEST_F(Reads, OneSampleOfOneChannelIntoTheCallersValue) {
   EXPECT_EQ(value, expected(task, 0, 1));
   // A null value is refused before the reader is called.
   qzvyxTesting::clearCallLog();
-  EXPECT_EQ(VyrRead1Chan1SampF64(task, 10.0, nullptr, errorOut), nQZMSAI100::kErrorNullOutput);
+  EXPECT_EQ(VyrRead1Chan1SampF64(task, 10.0, nullptr, errorOut), kErrorNullOutput);
   EXPECT_TRUE(qzvyxTesting::callsTo("iTaskReader::read").empty());
   EXPECT_NE(oxkrtTest::text(errorOut), "");
 }
@@ -164,10 +164,10 @@ TEST_F(Reads, OneSampleOfOneChannelIntoTheCallersValue) {
 TEST_F(Reads, OneChannelFormsOfATaskWithSeveralChannelsAreRefused) {
   tTask* task = analogTask("several", "Dev1/ai0:1", kFinite, 10);
   double value = -1;
-  EXPECT_EQ(VyrRead1Chan1SampF64(task, 10.0, &value, errorOut), nQZMSAI100::kErrorReadDoesNotFit);
+  EXPECT_EQ(VyrRead1Chan1SampF64(task, 10.0, &value, errorOut), kErrorReadDoesNotFit);
   EXPECT_EQ(value, -1);
   UHandle data = array(7);
-  EXPECT_EQ(VyrRead1ChanNSamp1DF64(task, 5, 10.0, data, errorOut), nQZMSAI100::kErrorReadDoesNotFit);
+  EXPECT_EQ(VyrRead1ChanNSamp1DF64(task, 5, 10.0, data, errorOut), kErrorReadDoesNotFit);
   EXPECT_EQ(dim(data, 0), 0);
   EXPECT_NE(oxkrtTest::text(errorOut), "");
 }
@@ -272,21 +272,21 @@ TEST_F(Reads, AnOutputThatCannotHoldTheRequestIsRefusedFirst) {
   const int64_t sizeBefore = oxkrtTesting::handleSize(data);
   const long allocations = oxkrtTesting::allocationCount();
   qzvyxTesting::clearCallLog();
-  EXPECT_EQ(VyrReadNChanNSamp2DF64(task, 0x7FFFFFFF, 10.0, data, nullptr), kErrorHostMemory);
+  EXPECT_EQ(VyrReadNChanNSamp2DF64(task, 0x7FFFFFFF, 10.0, data, nullptr), kErrorOutOfMemory);
   EXPECT_EQ(oxkrtTesting::handleSize(data), sizeBefore);
   EXPECT_EQ(oxkrtTesting::allocationCount(), allocations);
   EXPECT_EQ(dim(data, 0), 0);
   EXPECT_TRUE(qzvyxTesting::callsTo("iTaskReader::read").empty());
-  EXPECT_EQ(VyrReadNChanNSamp2DF64(task, 0x7FFFFFFF, 10.0, data, errorOut), kErrorHostMemory);
+  EXPECT_EQ(VyrReadNChanNSamp2DF64(task, 0x7FFFFFFF, 10.0, data, errorOut), kErrorOutOfMemory);
   EXPECT_NE(oxkrtTest::text(errorOut), "");
 
   oxkrtTesting::failAllocation(1);
-  EXPECT_EQ(VyrReadNChanNSamp2DI16Unscaled(task, 10, 10.0, data, errorOut), kErrorHostMemory);
+  EXPECT_EQ(VyrReadNChanNSamp2DI16Unscaled(task, 10, 10.0, data, errorOut), kErrorOutOfMemory);
   EXPECT_TRUE(qzvyxTesting::callsTo("iTaskReader::read").empty());
 
   EXPECT_EQ(VyrRead1ChanNSamp1DF64(analogTask("nullData", "Dev1/ai0"), 10, 10.0, nullptr, errorOut),
-            kErrorNullHostArray);
-  EXPECT_EQ(VyrReadNChan1Samp1DF64(task, 10.0, nullptr, errorOut), kErrorNullHostArray);
+            kErrorNullHandle);
+  EXPECT_EQ(VyrReadNChan1Samp1DF64(task, 10.0, nullptr, errorOut), kErrorNullHandle);
   EXPECT_TRUE(qzvyxTesting::callsTo("iTaskReader::read").empty());
 }
 
@@ -295,7 +295,7 @@ TEST_F(Reads, AnOutputThatCannotHoldTheRequestIsRefusedFirst) {
 TEST_F(Reads, ATimeoutReturnsTheSamplesThatArrived) {
   tTask* task = analogTask("timeout", "Dev1/ai0:2", kFinite, 1000, 200.0);
   UHandle data = array();
-  EXPECT_EQ(VyrReadNChanNSamp2DF64(task, 100, 0.2, data, errorOut), nQZMSAI100::kErrorReadTimedOut);
+  EXPECT_EQ(VyrReadNChanNSamp2DF64(task, 100, 0.2, data, errorOut), kErrorReadTimedOut);
   EXPECT_NE(oxkrtTest::text(errorOut), "");
   const int32_t got = dim(data, 1);
   ASSERT_GT(got, 0);
@@ -340,12 +340,12 @@ TEST_F(Reads, ATaskWithoutInputChannelsHasNoReader) {
   for (const tArrayExport& e : kExports) {
     SCOPED_TRACE(e.name);
     UHandle data = array(7);
-    EXPECT_EQ(e.read(task, 10, 10.0, 0, data, errorOut), kErrorNoReader);
+    EXPECT_EQ(e.read(task, 10, 10.0, 0, data, errorOut), kErrorNoReaderOrWriter);
     EXPECT_EQ(dim(data, 0), 0);
     EXPECT_NE(oxkrtTest::text(errorOut), "");
   }
   double value = 3.5;
-  EXPECT_EQ(VyrRead1Chan1SampF64(task, 10.0, &value, errorOut), kErrorNoReader);
+  EXPECT_EQ(VyrRead1Chan1SampF64(task, 10.0, &value, errorOut), kErrorNoReaderOrWriter);
   EXPECT_EQ(value, 3.5);
 }
 
@@ -358,12 +358,12 @@ TEST_F(Reads, AnUnknownTaskLeavesTheOutputUntouched) {
     for (const tArrayExport& e : kExports) {
       SCOPED_TRACE(e.name);
       UHandle data = array(7);
-      EXPECT_EQ(e.read(task, 10, 10.0, 0, data, errorOut), nQZMSAI100::kErrorInvalidTask);
+      EXPECT_EQ(e.read(task, 10, 10.0, 0, data, errorOut), kErrorInvalidTask);
       EXPECT_EQ(dim(data, 0), 7);
       EXPECT_NE(oxkrtTest::text(errorOut), "");
     }
   double value = 3.5;
-  EXPECT_EQ(VyrRead1Chan1SampF64(stale, 10.0, &value, errorOut), nQZMSAI100::kErrorInvalidTask);
+  EXPECT_EQ(VyrRead1Chan1SampF64(stale, 10.0, &value, errorOut), kErrorInvalidTask);
   EXPECT_EQ(value, 3.5);
 }
 

@@ -104,13 +104,13 @@ TEST_F(TracedReads, EachExportTracesItsParametersAndReturns) {
 TEST_F(TracedReads, AnErrorIsTracedWithItsText) {
   tTask* task = analogTask("tracedNoReader", "", kFinite, 0, 0.0);
   UHandle data = array();
-  ASSERT_EQ(VyrReadNChanNSamp2DI16Unscaled(task, 10, 10.0, data, nullptr), -200092);
+  ASSERT_EQ(VyrReadNChanNSamp2DI16Unscaled(task, 10, 10.0, data, nullptr), kErrorNoReaderOrWriter);
   auto results = call("VyrReadNChanNSamp2DI16Unscaled").results;
   ASSERT_EQ(shape(results), "data.size[0]:3,data.size[1]:3,data:8,extendedErrorInfoForPeekr:79,:23");
   EXPECT_NE(results[3].bytes, "");
   EXPECT_EQ(results.back().success, 0);
   tool->clear();
-  ASSERT_EQ(VyrReadNChanNSamp2DF64(task, 10, 10.0, data, errorOut), -200092);
+  ASSERT_EQ(VyrReadNChanNSamp2DF64(task, 10, 10.0, data, errorOut), kErrorNoReaderOrWriter);
   results = call("VyrReadNChanNSamp2DF64").results;
   ASSERT_GE(results.size(), 4u);
   EXPECT_EQ(results[3].bytes, oxkrtTest::text(errorOut));

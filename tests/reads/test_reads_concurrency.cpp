@@ -62,7 +62,7 @@ TEST_F(ReadConcurrency, TheHostsAbortProcedureEndsABlockedRead) {
   EXPECT_EQ(procedureResult, 0);
   ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   const tOutcome outcome = read.get();
-  EXPECT_EQ(outcome.code, nQZMSAI100::kErrorTaskAborted);
+  EXPECT_EQ(outcome.code, kErrorTaskAborted);
   EXPECT_LT(outcome.seconds, 10.0);  // well before its timeout
   EXPECT_GE(outcome.samples, 0);
   EXPECT_EQ(oxkrtTesting::cleanupProcedureCount(), 0) << "the registration is cleared after the read";
@@ -77,7 +77,7 @@ TEST_F(ReadConcurrency, AStopThroughControlEndsABlockedRead) {
   EXPECT_GE(VyrControl(task, 1, &stopText), 0);
   ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   const tOutcome outcome = read.get();
-  EXPECT_EQ(outcome.code, nQZMSAI100::kErrorReadBeyondFinalSample);
+  EXPECT_EQ(outcome.code, kErrorReadBeyondFinalSample);
   EXPECT_LT(std::chrono::duration<double>(tClock::now() - stopped).count(), 10.0);
   // What came before the stop is delivered, in its rows.
   ASSERT_GT(outcome.samples, 0);

@@ -116,7 +116,8 @@ TEST_F(WaveformFailureTest, ATaskThatIsNotLiveIsRefusedAndTheWaveformsEmptied) {
 TEST_F(WaveformFailureTest, HostMemoryThatCannotBeHadIsAnErrorAndNothingLeaks) {
   // The read's host allocations in order: its block of records, its block of
   // waveforms, then the values of the array's new waveforms.
-  const std::pair<long, int32_t> cases[] = {{1, -50352}, {2, -50352}, {3, kHostWaveformOutOfMemory}};
+  const std::pair<long, int32_t> cases[] = {
+      {1, kErrorOutOfMemory}, {2, kErrorOutOfMemory}, {3, kHostWaveformOutOfMemory}};
   for (const auto& [nth, code] : cases) {
     SCOPED_TRACE(nth);
     tTask* task = voltageTask("Dev1/ai0:1");
@@ -136,15 +137,15 @@ TEST_F(WaveformFailureTest, NoHostObjectIsRefusedWithAnError) {
   tTask* task = voltageTask("Dev1/ai0");
   start(task, 10);
   for (const tReadForm& form : kReadForms) {
-    EXPECT_EQ(form.read(task, 10, 1.0, nullptr, errorText), -200604) << form.name;
+    EXPECT_EQ(form.read(task, 10, 1.0, nullptr, errorText), kErrorNullOutput) << form.name;
     EXPECT_NE(oxkrtTest::text(errorText), "") << form.name;
     // The error text goes only into the caller's own handle: a handle of
     // the host's, or none, never one the caller would not get.
     const LStrHandle before = errorText;
-    EXPECT_EQ(form.read(task, -2, 1.0, objectFor(form), errorText), -200096) << form.name;
+    EXPECT_EQ(form.read(task, -2, 1.0, objectFor(form), errorText), kErrorSampleCountBelowAll) << form.name;
     EXPECT_EQ(errorText, before);
     EXPECT_NE(oxkrtTest::text(errorText).find("-200096"), std::string::npos) << oxkrtTest::text(errorText);
-    EXPECT_EQ(form.read(task, -2, 1.0, objectFor(form), nullptr), -200096) << form.name;
+    EXPECT_EQ(form.read(task, -2, 1.0, objectFor(form), nullptr), kErrorSampleCountBelowAll) << form.name;
   }
 }
 
@@ -188,7 +189,7 @@ TEST_F(WaveformFailureTest, ARecordSmallerThanTheReadIsRefusedAndHandedBack) {
   tTask* task = voltageTask("Dev1/ai0");
   start(task, 10);
   tShortWaveform shortWaveform;
-  EXPECT_EQ(VyrRead1ChanNSampWfm(task, 10, 5.0, &shortWaveform, errorText), -52019);
+  EXPECT_EQ(VyrRead1ChanNSampWfm(task, 10, 5.0, &shortWaveform, errorText), kErrorBufferTooSmall);
   EXPECT_EQ(shortWaveform.values[0], -1);
   EXPECT_EQ(shortWaveform.values[1], -1) << "nothing read";
   EXPECT_EQ(shortWaveform.values[2], -1);

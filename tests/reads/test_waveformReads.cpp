@@ -145,7 +145,7 @@ TEST_F(WaveformReadTest, SampleCountsAndTheAbortRegistration) {
       {0, 0, 0, false},
       {1, 0, 1, false},
       {2, 0, 2, true},
-      {-2, -200096, 0, false},  // refused, the waveform emptied
+      {-2, kErrorSampleCountBelowAll, 0, false},  // refused, the waveform emptied
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
@@ -184,7 +184,7 @@ TEST_F(WaveformReadTest, AShortReadClosesUpWithItsTiming) {
     void* object = array ? waveformArray() : waveform();
     const int32_t code = array ? VyrReadNChanNSamp1DWfm(task, 40, 5.0, object, errorText)
                                : VyrRead1ChanNSampWfm(task, 40, 5.0, object, errorText);
-    EXPECT_EQ(code, nQZMSAI100::kErrorReadBeyondFinalSample);
+    EXPECT_EQ(code, kErrorReadBeyondFinalSample);
     EXPECT_NE(oxkrtTest::text(errorText), "");
     const std::vector<iHostWaveform*> elements =
         array ? elementsOf(object) : std::vector<iHostWaveform*>{static_cast<iHostWaveform*>(object)};
@@ -200,7 +200,7 @@ TEST_F(WaveformReadTest, AReadAfterTheEndEmptiesTheWaveformsAndFetchesNothing) {
   start(task, 5);
   void* array = waveformArray();
   ASSERT_EQ(VyrReadNChanNSamp1DWfm(task, 5, 5.0, array, errorText), 0);
-  EXPECT_EQ(VyrReadNChanNSamp1DWfm(task, 5, 0.5, array, errorText), nQZMSAI100::kErrorReadBeyondFinalSample);
+  EXPECT_EQ(VyrReadNChanNSamp1DWfm(task, 5, 0.5, array, errorText), kErrorReadBeyondFinalSample);
   for (iHostWaveform* w : elementsOf(array)) EXPECT_EQ(contentOf(w).samples, 0);
   expectNothingTaken(array);
 }
@@ -211,7 +211,7 @@ TEST_F(WaveformReadTest, ADigitalReadOfATaskWithoutDigitalChannelsLeavesTheWavef
   void* w = waveform(kHostClassDigitalWaveform);
   ASSERT_TRUE(oxkrtTesting::setDigitalWaveform(w, 2, {1, 0, 0, 1}));
   oxkrtTesting::reset();
-  EXPECT_EQ(VyrRead1ChanNSampDigWfm(task, 10, 1.0, w, errorText), nQZMSAI100::kErrorReadNoChannels);
+  EXPECT_EQ(VyrRead1ChanNSampDigWfm(task, 10, 1.0, w, errorText), kErrorReadNoChannels);
   EXPECT_NE(oxkrtTest::text(errorText), "");
   const tWaveformContent c = contentOf(w);
   EXPECT_EQ(c.samples, 2);

@@ -107,7 +107,7 @@ TEST_F(TracedWaveformReads, AnErrorStillTracesTheWaveformAsTheCoreLeftIt) {
   void* w = waveform();
   ASSERT_TRUE(oxkrtTesting::setAnalogWaveform(w, {1, 2, 3}, 0.5));
   tool->clear();
-  EXPECT_EQ(VyrRead1ChanNSampWfm(task, -2, 5.0, w, errorText), -200096);
+  EXPECT_EQ(VyrRead1ChanNSampWfm(task, -2, 5.0, w, errorText), kErrorSampleCountBelowAll);
   const qzpeekrTesting::tCall c = call("VyrRead1ChanNSampWfm");
   EXPECT_EQ(signature(c.results).substr(0, 38), "hWaveform.DeltaX:81/8,hWaveform.data:2");
   ASSERT_EQ(c.results.size(), 4u);

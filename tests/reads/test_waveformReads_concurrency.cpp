@@ -31,7 +31,7 @@ TEST_F(WaveformReadTest, TheHostsAbortProcedureEndsABlockedWaveformRead) {
   EXPECT_EQ(oxkrtTesting::runCleanupProcedures(&procedureResult), 1);
   EXPECT_EQ(procedureResult, 0);
   ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  EXPECT_EQ(read.get(), nQZMSAI100::kErrorTaskAborted);
+  EXPECT_EQ(read.get(), kErrorTaskAborted);
   EXPECT_LT(std::chrono::duration<double>(tClock::now() - begun).count(), 10.0);
   EXPECT_EQ(oxkrtTesting::cleanupProcedureCount(), 0) << "the registration is cleared after the read";
   const std::vector<iHostWaveform*> elements = elementsOf(array);

@@ -63,7 +63,7 @@ class tMemoryReader : public nQZWQSL100::iDataReader {
     for (int i = 0; i < size; ++i) {
       value <<= 8;
       if (local == 0 && position < bytes.size()) value |= bytes[position++];
-      else local = nQZWQSL100::kEndOfData;
+      else local = kWarningEndOfData;
     }
     mergeLocal(code, local);
     return value;
@@ -71,13 +71,13 @@ class tMemoryReader : public nQZWQSL100::iDataReader {
   tVector<uint8_t> readByteArray(int32_t& code) override {
     tVector<uint8_t> out;
     uint32_t n = static_cast<uint32_t>(take(4, code));
-    for (uint32_t i = 0; i < n && code != nQZWQSL100::kEndOfData; ++i) out.push_back(static_cast<uint8_t>(take(1, code)));
+    for (uint32_t i = 0; i < n && code != kWarningEndOfData; ++i) out.push_back(static_cast<uint8_t>(take(1, code)));
     return out;
   }
   std::u16string readWideString(int32_t& code) override {
     std::u16string out;
     uint32_t n = static_cast<uint32_t>(take(4, code));
-    for (uint32_t i = 0; i < n && code != nQZWQSL100::kEndOfData; ++i) out.push_back(static_cast<char16_t>(take(2, code)));
+    for (uint32_t i = 0; i < n && code != kWarningEndOfData; ++i) out.push_back(static_cast<char16_t>(take(2, code)));
     return out;
   }
   int8_t readInt8(int32_t& c) override { return static_cast<int8_t>(take(1, c)); }

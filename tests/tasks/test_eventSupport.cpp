@@ -1,5 +1,5 @@
 // On a host without the event functions, task events are not offered and a
-// flush fails with -201000.
+// flush fails with kErrorHostEventsNotSupported.
 #include <gtest/gtest.h>
 
 #include <oxkrt_testing.h>
@@ -16,7 +16,7 @@ TEST(OldHost, OffersNoEvents) {
   tStatusRecord status;
   int task = 0;
   flushPendingHostEvents(&task, status);
-  EXPECT_EQ(status.code, -201000);
+  EXPECT_EQ(status.code, kErrorHostEventsNotSupported);
   SetOXKRTModule(0);
 }
 

@@ -57,8 +57,8 @@ TEST_F(StaleTaskTest, APointerToADestroyedTaskNeverReachesALaterTask) {
   ASSERT_NE(later, nullptr);
   EXPECT_NE(later, old) << "a destroyed task's address is not handed out again";
 
-  EXPECT_EQ(VyrCfgSampClkTiming(old, nullptr, 5000.0, kRising, kFinite, 10, &errorText), vyx::kErrorInvalidTask);
-  EXPECT_EQ(VyrDestroyTask(old, &errorText), vyx::kErrorInvalidTask);
+  EXPECT_EQ(VyrCfgSampClkTiming(old, nullptr, 5000.0, kRising, kFinite, 10, &errorText), kErrorInvalidTask);
+  EXPECT_EQ(VyrDestroyTask(old, &errorText), kErrorInvalidTask);
   // The old refnum makes a task of its own on the fly; the host's clean-up
   // of it destroys that one.
   EXPECT_EQ(addVoltageChannel(oldRefnum, "Dev1/ai2", nullptr), 0);
@@ -88,7 +88,7 @@ TEST_F(StaleTaskTest, EveryDestroyFormRetiresTheAddress) {
     EXPECT_EQ(sessionOf(refnum), nullptr) << form;
     tTask* next = create("next" + std::to_string(form));
     EXPECT_NE(next, task) << form;
-    EXPECT_EQ(VyrControl(task, 2, nullptr), vyx::kErrorInvalidTask) << form;
+    EXPECT_EQ(VyrControl(task, 2, nullptr), kErrorInvalidTask) << form;
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(TaskTest, StopUnreserveAndUncommitEndATimestampWaitOnATaskThatNeverStarte
     for (uint32_t action : {2u, 4u}) EXPECT_TRUE(controlGetsThrough(task, action)) << action << " before " << c.ending;
     EXPECT_TRUE(controlGetsThrough(task, c.ending)) << c.ending;
     ASSERT_TRUE(wait.returnedWithin(kPrompt)) << c.ending << " ends the wait";
-    EXPECT_EQ(wait.result(), vyx::kErrorTimestampNotAvailable) << c.ending;
+    EXPECT_EQ(wait.result(), kErrorTimestampNotAvailable) << c.ending;
   }
 }
 
@@ -180,10 +180,10 @@ TEST_F(TaskTest, TheRateThroughItsAccessorIsRefusedAtTheSetAsTheTimingCallRefuse
   const double inf = std::numeric_limits<double>::infinity();
   // Dev1's analog inputs run from 0.1 S/s to 250 kS/s.
   for (double rate : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 0.0, -1.0, 0.05, 250001.0, 1e9}) {
-    EXPECT_EQ(VyrCfgSampClkTiming(task, nullptr, rate, kRising, kFinite, 100, &errorText), vyx::kErrorRateOutOfRange)
+    EXPECT_EQ(VyrCfgSampClkTiming(task, nullptr, rate, kRising, kFinite, 100, &errorText), kErrorRateOutOfRange)
         << rate;
     const std::string timingText = text(errorText);
-    EXPECT_EQ(setTimingF64AP(task, nullptr, kRate, &rate, &errorText), vyx::kErrorRateOutOfRange) << rate;
+    EXPECT_EQ(setTimingF64AP(task, nullptr, kRate, &rate, &errorText), kErrorRateOutOfRange) << rate;
     EXPECT_EQ(text(errorText), timingText) << rate;
   }
   double rate = 0;

@@ -85,7 +85,7 @@ TEST_F(StorageLocation, OfflineReadRefusals) {
   oxkrtTesting::setConfigSetting(42, "unrelated", "x");
   oxkrtTesting::setConfigSettingResult(42, kOffline, 1424);
   location(42, &code);
-  EXPECT_EQ(code, -50150);
+  EXPECT_EQ(code, kErrorItemNotSupported);
 }
 
 TEST_F(StorageLocation, ProjectUrlExportWithANullReference) {

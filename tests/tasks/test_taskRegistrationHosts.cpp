@@ -1,6 +1,6 @@
 // The refnum registration on an older host: without UDRegisterSesnKind4 the
 // registration goes through the next older function, always with the class
-// "QZVYR"; a refusal still gives -224504.
+// "QZVYR"; a refusal still gives kErrorRefnumRegistration.
 #include "taskTestSupport.h"
 
 namespace {
@@ -29,7 +29,7 @@ TEST_F(TaskTest, ARefusalGivesTheRegistrationError) {
   oxkrtTesting::setRegistrationResult(-1);
   RefnumCookie refnum = oxkrtTesting::newRefnum("refusedOlder");
   LStrHandle name = oxkrtTest::hostString("refusedOlder");
-  EXPECT_EQ(VyrCreateTask110(refnum, name, nullptr, 1, nullptr, &errorText), -224504);
+  EXPECT_EQ(VyrCreateTask110(refnum, name, nullptr, 1, nullptr, &errorText), kErrorRefnumRegistration);
   oxkrtTest::dispose(name);
 }
 

@@ -53,7 +53,7 @@ TEST_F(TaskTest, AWaitThatTimesOutReturnsTheFrameworksTimeoutWithText) {
   tTask* task = create("slow");
   ASSERT_EQ(sampleClock(task, kContinuous, 1000), 0);
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
-  EXPECT_EQ(VyrWaitUntilDone(task, 0.05, &errorText), vyx::kErrorWaitUntilDoneTimedOut);
+  EXPECT_EQ(VyrWaitUntilDone(task, 0.05, &errorText), kErrorWaitUntilDoneTimedOut);
   EXPECT_NE(text(errorText).find("slow"), std::string::npos) << text(errorText);
 }
 
@@ -132,7 +132,7 @@ TEST_F(TaskTest, AHostRefusalOfTheRegistrationLeavesNoTask) {
   oxkrtTesting::setRegistrationResult(-1);
   RefnumCookie refnum = oxkrtTesting::newRefnum("refused");
   LStrHandle name = hostString("refused");
-  EXPECT_EQ(VyrCreateTask110(refnum, name, nullptr, 1, nullptr, &errorText), -224504);
+  EXPECT_EQ(VyrCreateTask110(refnum, name, nullptr, 1, nullptr, &errorText), kErrorRefnumRegistration);
   EXPECT_NE(text(errorText).find("224504"), std::string::npos) << text(errorText);
   EXPECT_EQ(sessionOf(refnum), nullptr);
   oxkrtTest::dispose(name);
@@ -142,12 +142,12 @@ TEST_F(TaskTest, AnUnregistrationRefusalIsReportedAndTheTaskStillGoes) {
   RefnumCookie refnum = 0;
   tTask* task = create("unrefused", "Dev1/ai0", 1, &refnum);
   oxkrtTesting::setUnregistrationResult(-1);
-  EXPECT_EQ(VyrDestroyTask110(refnum, &errorText), -224505);
+  EXPECT_EQ(VyrDestroyTask110(refnum, &errorText), kErrorRefnumUnregistration);
   EXPECT_EQ(stateOf(task), 0xFFFFFFFFu);
 }
 
 TEST_F(TaskTest, AnUnknownRefnumGivesTheLookupError) {
-  EXPECT_EQ(VyrDestroyTask110(0x1234, &errorText), -224505);
+  EXPECT_EQ(VyrDestroyTask110(0x1234, &errorText), kErrorRefnumUnregistration);
 }
 
 // --- The control table ---
@@ -196,14 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{{}, 3, 0, true, false, 0, nQZMAS100::kTaskCommitted},       // Commit never flushes
         ControlCase{{3}, 5, -1, true, true, 0, nQZMAS100::kTaskVerified},       // Unreserve after an error
         ControlCase{{3}, 7, -1, true, true, 0, nQZMAS100::kTaskReserved},       // 7 after an error
-        ControlCase{{}, 8, 0, true, false, vyx::kErrorInvalidControlAction, nQZMAS100::kTaskUnverified},
+        ControlCase{{}, 8, 0, true, false, kErrorInvalidControlAction, nQZMAS100::kTaskUnverified},
         ControlCase{{}, 8, -1, false, false, 0, nQZMAS100::kTaskUnverified},
         ControlCase{{0}, 6, -1, false, true, 0, nQZMAS100::kTaskAborted}),      // Abort whatever came in
     controlCaseName);
 
 TEST_F(TaskTest, AbortThroughVyrControlIsRefused) {
   tTask* task = create("noAbortHere");
-  EXPECT_EQ(VyrControl(task, 6, &errorText), -50150);
+  EXPECT_EQ(VyrControl(task, 6, &errorText), kErrorItemNotSupported);
   EXPECT_TRUE(qzvyxTesting::callsTo("MAPIControl130").empty());
 }
 
@@ -211,7 +211,7 @@ TEST_F(TaskTest, AStopBeforeAllSamplesWarnsWithTextThroughControlButNotAbort) {
   tTask* task = create("early");
   ASSERT_EQ(sampleClock(task, kFinite, 100000), 0);
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
-  EXPECT_EQ(VyrControl(task, 1, &errorText), vyx::kWarningStoppedBeforeDone);
+  EXPECT_EQ(VyrControl(task, 1, &errorText), kWarningStoppedBeforeDone);
   ASSERT_NE(errorText, nullptr);
   EXPECT_NE(text(errorText).find("early"), std::string::npos) << text(errorText);
 }
@@ -228,7 +228,7 @@ TEST_F(TaskTest, TheHostsAbortProcedureEndsAWaitBlockedOnAnotherThread) {
   int32_t procedureResult = 1;
   EXPECT_EQ(oxkrtTesting::joinCleanupRun(&procedureResult), 1);
   EXPECT_EQ(procedureResult, 0);
-  EXPECT_EQ(code, vyx::kErrorTaskAborted);
+  EXPECT_EQ(code, kErrorTaskAborted);
   EXPECT_EQ(oxkrtTesting::cleanupProcedureCount(), 0) << "the registration is removed afterwards";
   auto calls = oxkrtTesting::cleanupCalls();
   ASSERT_EQ(calls.size(), 2u);
@@ -251,7 +251,7 @@ TEST_F(TaskTest, VyrAbortGetsThroughWhileAWaitHoldsTheLock) {
   EXPECT_EQ(lock.lockCount, 1) << "the wait holds the lock";
   EXPECT_EQ(VyrAbort(task, 6, &errorText), 0);
   waiter.join();
-  EXPECT_EQ(waitCode, vyx::kErrorTaskAborted);
+  EXPECT_EQ(waitCode, kErrorTaskAborted);
 }
 
 TEST_F(TaskTest, ARefusedAbortRegistrationKeepsTheWaitOut) {
@@ -260,7 +260,7 @@ TEST_F(TaskTest, ARefusedAbortRegistrationKeepsTheWaitOut) {
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
   oxkrtTesting::setCleanupRegistrationResult(1);
   // A wait on the running task would time out; the refusal comes first.
-  EXPECT_EQ(VyrWaitUntilDone(task, 0.2, &errorText), -50405);
+  EXPECT_EQ(VyrWaitUntilDone(task, 0.2, &errorText), kErrorAbortRegistration);
   EXPECT_EQ(oxkrtTesting::cleanupCalls().size(), 1u) << "no removal after a refusal";
 }
 
@@ -323,7 +323,7 @@ TEST_F(TaskTest, TimingArgumentsReachTheFrameworkUnchanged) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0]["source"], "/Dev1/PFI0") << "filtered, one trailing NUL dropped";
   EXPECT_EQ(calls[0]["samplesPerChannel"], "4294967301") << "never narrowed";
-  EXPECT_EQ(VyrCfgSampClkTiming(task, nullptr, -1.0, kRising, kFinite, 10, &errorText), vyx::kErrorRateOutOfRange);
+  EXPECT_EQ(VyrCfgSampClkTiming(task, nullptr, -1.0, kRising, kFinite, 10, &errorText), kErrorRateOutOfRange);
   EXPECT_NE(text(errorText).find("timed"), std::string::npos) << text(errorText);
   oxkrtTest::dispose(source);
 }
@@ -342,7 +342,7 @@ TEST_F(TaskTest, TheNextSampleClockWaitReportsLateness) {
   tTask* task = create("clocked");
   ASSERT_EQ(sampleClock(task, kContinuous, 1000, 100.0), 0);
   uint8_t late = 7;
-  EXPECT_EQ(VyrWaitForNextSampleClock(task, 1.0, &late, &errorText), -201115) << "not running";
+  EXPECT_EQ(VyrWaitForNextSampleClock(task, 1.0, &late, &errorText), kErrorTaskNotRunning) << "not running";
   EXPECT_EQ(late, 0);
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
   EXPECT_EQ(VyrWaitForNextSampleClock(task, 1.0, &late, &errorText), 0) << text(errorText);
@@ -364,7 +364,7 @@ TEST_F(TaskTest, DeviceResetAndSelfTest) {
   EXPECT_EQ(VyrDeviceReset(device, &errorText), 0);
   EXPECT_EQ(VyrDeviceSelfTest(device, &errorText), 0);
   EXPECT_EQ(VyrDeviceSelfTest110(device, nullptr, &errorText), 0);
-  EXPECT_EQ(VyrDeviceReset(unknown, &errorText), vyx::kErrorDeviceNotFound);
+  EXPECT_EQ(VyrDeviceReset(unknown, &errorText), kErrorDeviceNotFound);
   EXPECT_NE(text(errorText).find("NoSuchDevice"), std::string::npos) << text(errorText);
   oxkrtTest::dispose(device);
   oxkrtTest::dispose(unknown);
@@ -375,7 +375,7 @@ TEST_F(TaskTest, DeviceResetAndSelfTest) {
 TEST_F(TaskTest, TheOldestCreatorHandsOutThePointerAndTheCompletedName) {
   LStrHandle name = hostString(""), channels = hostString("Dev1/ai0");
   uint64_t id = 0;
-  EXPECT_EQ(VyrCreateTask(name, nullptr, nullptr, channels, &errorText), -200604);
+  EXPECT_EQ(VyrCreateTask(name, nullptr, nullptr, channels, &errorText), kErrorNullOutput);
   EXPECT_EQ(qzvyxTesting::callsTo("MAPICreateTask").size(), 0u);
   EXPECT_EQ(VyrCreateTask(name, nullptr, &id, channels, &errorText), 0);
   ASSERT_NE(id, 0u);
@@ -415,7 +415,7 @@ TEST_F(TaskTest, VersionedCreatorsReachTheirFrameworkForms) {
     oxkrtTest::dispose(n);
   }
   LStrHandle n = hostString("remote");
-  EXPECT_EQ(VyrCreateTaskForGrpcSession(nullptr, 1, n, nullptr, 1, 1, &errorText), -50256);
+  EXPECT_EQ(VyrCreateTaskForGrpcSession(nullptr, 1, n, nullptr, 1, 1, &errorText), kErrorRemoteSessionsNotSupported);
   EXPECT_NE(text(errorText).find("remote"), std::string::npos);
   oxkrtTest::dispose(n);
   oxkrtTest::dispose(channels);
@@ -445,7 +445,7 @@ TEST_F(TaskTest, TheTimestampWaitCopiesTheFrameworksTimeAndRegistersTheAbort) {
   EXPECT_GT(words[2], 0u) << "seconds since 1970";
   EXPECT_EQ(oxkrtTesting::cleanupCalls().size(), 2u) << "registered and removed";
   uint32_t untouched[4] = {1, 2, 3, 4};
-  EXPECT_EQ(VyrWaitForValidTimestamp(task, 1, 1.0, untouched, &errorText), nQZMSAI100::kErrorValueNotSupported);
+  EXPECT_EQ(VyrWaitForValidTimestamp(task, 1, 1.0, untouched, &errorText), kErrorValueNotSupported);
   EXPECT_EQ(untouched[0] | untouched[1] | untouched[2] | untouched[3], 0u) << "the zero time on an error";
 }
 
@@ -474,7 +474,7 @@ TEST_F(TaskTest, TheLastQueriedAttributeIsReadAndCleared) {
   EXPECT_EQ(VyrTestClearLastQueriedAttribute(task), 0);
   EXPECT_EQ(VyrTestLastQueriedAttribute(task, &attribute), 0);
   EXPECT_EQ(attribute, 0u);
-  EXPECT_EQ(VyrTestLastQueriedAttribute(task, nullptr), -200604);
+  EXPECT_EQ(VyrTestLastQueriedAttribute(task, nullptr), kErrorNullOutput);
 
   ASSERT_EQ(VyrDestroyTask(task, &errorText), 0);
   attribute = 7;

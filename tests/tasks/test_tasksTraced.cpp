@@ -57,7 +57,7 @@ TEST_F(TracedTasks, AStopBeforeAllSamplesTracesItsWarningText) {
   ASSERT_EQ(sampleClock(task, kFinite, 100000), 0);
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
   tool->clear();
-  ASSERT_EQ(VyrControl(task, 1, &errorText), nQZMSAI100::kWarningStoppedBeforeDone);
+  ASSERT_EQ(VyrControl(task, 1, &errorText), kWarningStoppedBeforeDone);
   auto calls = tool->calls();
   ASSERT_EQ(calls.size(), 1u);
   ASSERT_EQ(calls[0].results.size(), 2u);
@@ -96,7 +96,7 @@ TEST_F(TracedTasks, ATracedAbortGetsThroughWhileAWaitHoldsTheLock) {
   EXPECT_EQ(VyrAbort(task, 6, &errorText), 0);
   waiter.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the abort waited for the wait";
-  EXPECT_EQ(waitCode, nQZMSAI100::kErrorTaskAborted);
+  EXPECT_EQ(waitCode, kErrorTaskAborted);
   EXPECT_EQ(params("VyrAbort"), "taskName:79,controlMode:79");
 }
 

@@ -38,9 +38,9 @@ TEST(CodePage, SelectorsConvertBothWays) {
       char16_t wide[8];
       char bytes[8];
       EXPECT_EQ(multiByteToWideCharsBySelector("ab", 2, wide, 8, c.selector, toWide, 0), 0u);
-      EXPECT_EQ(toWide.code, -200811) << c.selector;
+      EXPECT_EQ(toWide.code, kErrorConversionToWide) << c.selector;
       EXPECT_EQ(wideToMultiByteCharsBySelector(u"ab", 2, bytes, 8, c.selector, toBytes, 0), 0u);
-      EXPECT_EQ(toBytes.code, -200810) << c.selector;
+      EXPECT_EQ(toBytes.code, kErrorConversionToMultiByte) << c.selector;
       EXPECT_EQ(multiByteToWideCharsBySelector("", 0, wide, 8, c.selector, empty, 0), 0u);
       EXPECT_EQ(wideToMultiByteCharsBySelector(u"", 0, bytes, 8, c.selector, empty, 0), 0u);
       EXPECT_EQ(empty.code, 0);
@@ -74,8 +74,8 @@ TEST(CodePage, TerminateFlag) {
       {"ab\0cd", 5, 8, 1, 2, 0, std::string("ab\0#", 4)},  // stops at the NUL and adds one
       {"ab\0cd", 5, 8, 0, 5, 0, std::string("ab\0cd#", 6)},  // converts it and adds none
       {"", 0, 1, 1, 0, 0, std::string("\0", 1)},             // an empty source still gets its NUL
-      {"", 0, 0, 1, 0, -52019, "#"},
-      {"abc", 3, 3, 1, 3, -52019, "abc#"},                   // no room for the NUL
+      {"", 0, 0, 1, 0, kErrorBufferTooSmall, "#"},
+      {"abc", 3, 3, 1, 3, kErrorBufferTooSmall, "abc#"},                   // no room for the NUL
       {"abc", 3, 4, 1, 3, 0, std::string("abc\0", 4)},
   };
   for (const auto& c : kCases) {
@@ -107,10 +107,10 @@ TEST(CodePage, BufferErrors) {
     uint64_t result;
     int32_t code;
   } const kCases[] = {
-      {"one unit short", 5, 4, true, 4, -52019},  // the result is the capacity
-      {"buffer of capacity 0", 5, 0, true, 0, -52019},
-      {"source of 2^31", uint64_t(1) << 31, 4, true, 0, -52005},
-      {"capacity of 2^31", 5, uint64_t(1) << 31, false, 0, -52005},
+      {"one unit short", 5, 4, true, 4, kErrorBufferTooSmall},  // the result is the capacity
+      {"buffer of capacity 0", 5, 0, true, 0, kErrorBufferTooSmall},
+      {"source of 2^31", uint64_t(1) << 31, 4, true, 0, kErrorInvalidParameter},
+      {"capacity of 2^31", 5, uint64_t(1) << 31, false, 0, kErrorInvalidParameter},
   };
   for (const auto& c : kCases) {
     tStatusRecord toWide, toBytes;
@@ -160,15 +160,15 @@ TEST(CodePage, StringForms) {
   tStatusRecord tooLong;
   std::string bytes = "kept";
   wideToMultiByteString(u"x", uint64_t(1) << 31, bytes, 0, tooLong);
-  EXPECT_EQ(tooLong.code, -52005);
+  EXPECT_EQ(tooLong.code, kErrorInvalidParameter);
   EXPECT_EQ(bytes, "kept");  // a failed measure leaves the output
   tStatusRecord tooLongUtf8;
   utf8ToWideString("x", uint64_t(1) << 31, wide, tooLongUtf8);
-  EXPECT_EQ(tooLongUtf8.code, -52005);
+  EXPECT_EQ(tooLongUtf8.code, kErrorInvalidParameter);
 
   tStatusRecord failed;
   wideToMultiByteString(u"ab", 2, bytes, 7, failed);
-  EXPECT_EQ(failed.code, -200810);
+  EXPECT_EQ(failed.code, kErrorConversionToMultiByte);
 }
 
 TEST(CodePage, StatusForms) {
@@ -184,13 +184,13 @@ TEST(CodePage, StatusForms) {
   EXPECT_TRUE(status.isOK());
 
   wideToMultiByteStringWithStatus(u"\u3042", bytes, -1, status);  // the error reaches the Status
-  EXPECT_EQ(status.getCode(), -200810);
+  EXPECT_EQ(status.getCode(), kErrorConversionToMultiByte);
   EXPECT_NE(std::string(status.getFile()).find("codePage"), std::string::npos);
 
   tStatus2 warned;
   warned.setCode(5, "c", "f", 1);
   wideToMultiByteStringWithStatus(u"\u3042", bytes, 7, warned);  // an error replaces a warning
-  EXPECT_EQ(warned.getCode(), -200810);
+  EXPECT_EQ(warned.getCode(), kErrorConversionToMultiByte);
   tStatus2 failedBefore;
   failedBefore.setCode(-7, "c", "f", 1);
   bytes = "kept";

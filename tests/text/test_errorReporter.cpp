@@ -23,10 +23,22 @@ using nQZZELT100::tErrorReporter;
 
 // The codes the library raises; each has a text in every language.
 constexpr int32_t kLibraryCodes[] = {
-    -50352,  -89000,  -50175,  -200604, -200233, -200092, -50020,  -52005,  -52002,  -52019,
-    -200810, -200811, -50000,  -50252,  -50253,  -50104,  -50004,  -50150,  -200557, -200098,
-    -200658, -200659, -200657, -200708, -224506, -200467, -200552, -200553, -200554, -200555,
-    -201337, 88800,   -52000,  -200394, -200452, -200197, -1};
+    kErrorOutOfMemory,                kErrorWrongClass,                 kErrorValueBeyond32Bits,
+    kErrorNullOutput,                 kErrorAttributeClassMismatch,     kErrorNoReaderOrWriter,
+    kErrorNoSuchToken,                kErrorInvalidParameter,           kErrorNullHandle,
+    kErrorBufferTooSmall,             kErrorConversionToMultiByte,      kErrorConversionToWide,
+    kErrorRangeBoundsReversed,        kErrorNewerVersionRequired,       kErrorVersionTooOld,
+    kErrorResourceNotAvailable,       kErrorMissingObject,              kErrorItemNotSupported,
+    kErrorAttributeChangeRefused,     kErrorMoreThanOneTerminal,        kErrorChannelsDisagreeNoName,
+    kErrorChannelsDisagreeOneName,    kErrorChannelsDisagree,           kErrorTimingAttributesDisagree,
+    kErrorDevicesDisagree,            kErrorNameEmpty,                  kErrorNameInvalidCharacter,
+    kErrorNameLeadingSpace,           kErrorNameTrailingSpace,          kErrorNameLeadingUnderscore,
+    kErrorNameTooLong,                kWarningEndOfData,                kErrorMemoryFull,
+    kErrorU64Conversion,              kErrorAttributeNotSupported,      kErrorAttributeHasNoValue,
+    kErrorCallerReported,             kErrorRemoteSessionsNotSupported, kErrorAbortRegistration,
+    kErrorSampleCountBelowAll,        kErrorInvalidWaveformTiming,      kErrorHostEventsNotSupported,
+    kErrorRefnumRegistration,         kErrorRefnumUnregistration,       kErrorDigitalResize,
+};
 
 enum tScript { kLatin, kJapanese, kKorean, kChinese };
 constexpr tScript kScripts[6] = {kLatin, kLatin, kLatin, kJapanese, kKorean, kChinese};
@@ -53,7 +65,7 @@ bool isInScript(const std::u16string& text, tScript script) {
   return false;
 }
 
-// -200604 raised at oxkread line 120, with the attribute 0x1234 and the value 5.
+// kErrorNullOutput raised at oxkread line 120, with the attribute 0x1234 and the value 5.
 tStatus2 attributeError() {
   tStatus2 build;
   auto* description = new tStatus2Description;
@@ -62,7 +74,7 @@ tStatus2 attributeError() {
                              build);
   EXPECT_TRUE(build.isOK());
   tStatus2 status;
-  status.setCode(-200604, "qzoxkai_nr_mbcs", "oxkread", 120, description);
+  status.setCode(kErrorNullOutput, "qzoxkai_nr_mbcs", "oxkread", 120, description);
   return status;
 }
 
@@ -91,7 +103,7 @@ TEST(StringPack, EachClassIsMadeByNameAndSpeaksItsLanguage) {
     pack->getString(nQZZELT100::kStringGroupTerm, 89, status, text);
     EXPECT_EQ(text, kVoltage[language]);
     pack->getString(nQZZELT100::kStringGroupTerm, 5000, status, text);
-    EXPECT_EQ(status.getCode(), nQZZELT100::kStringNotFound);
+    EXPECT_EQ(status.getCode(), kErrorItemNotSupported);
     EXPECT_EQ(text, kVoltage[language]) << "a missing entry leaves the text";
     cls.deleteInstance(object, code);
     EXPECT_EQ(code, 0);
@@ -116,15 +128,15 @@ TEST(StatusString, EveryLibraryCodeHasATextInEachLanguageInItsScript) {
 
 TEST(StatusString, OtherLanguagesAreEnglishAndUnknownCodesHaveNoText) {
   tStatus2 status;
-  EXPECT_EQ(std::u16string(MAPIGetStatusString(-50352, 9, status)), u"Memory allocation failed.");
-  EXPECT_EQ(std::u16string(MAPIGetStatusString(-50352, 0xFFFFFFFFu, status)), u"Memory allocation failed.");
+  EXPECT_EQ(std::u16string(MAPIGetStatusString(kErrorOutOfMemory, 9, status)), u"Memory allocation failed.");
+  EXPECT_EQ(std::u16string(MAPIGetStatusString(kErrorOutOfMemory, 0xFFFFFFFFu, status)), u"Memory allocation failed.");
   EXPECT_EQ(MAPIGetStatusString(-123456, 0, status), nullptr);
   EXPECT_EQ(MAPIGetStatusString(0, 2, status), nullptr);
   EXPECT_TRUE(status.isOK()) << "a code without text is no error";
 
   tStatus2 failed;
   failed.setCode(-1, "caller", "here", 1);
-  EXPECT_EQ(MAPIGetStatusString(-50352, 0, failed), nullptr);
+  EXPECT_EQ(MAPIGetStatusString(kErrorOutOfMemory, 0, failed), nullptr);
   EXPECT_EQ(failed.getCode(), -1);
 }
 
@@ -162,7 +174,7 @@ TEST(ErrorReporter, ReportIsInThePackLanguageAndNamesTaskAndItems) {
   for (uint32_t language = 0; language < 6; ++language) {
     tWideString report = reportOf(kPackClassNames[language], reported, &task, false);
     tStatus2 status;
-    EXPECT_TRUE(contains(report, MAPIGetStatusString(-200604, language, status))) << utf8(report);
+    EXPECT_TRUE(contains(report, MAPIGetStatusString(kErrorNullOutput, language, status))) << utf8(report);
     EXPECT_TRUE(contains(report, tWideString(attributeLabel[language]) + u"0x1234")) << utf8(report);
     EXPECT_TRUE(contains(report, tWideString(taskLabel[language]) + u"MyTask")) << utf8(report);
     EXPECT_TRUE(contains(report, u"-200604")) << utf8(report);
@@ -184,7 +196,7 @@ TEST(ErrorReporter, TitlesContextsUnknownKeysAndEmptyValues) {
                              build);
   ASSERT_TRUE(build.isOK());
   tStatus2 reported;
-  reported.setCode(-200557, "qzoxkai_nr_mbcs", "oxkattributes", 7, description);
+  reported.setCode(kErrorAttributeChangeRefused, "qzoxkai_nr_mbcs", "oxkattributes", 7, description);
 
   EXPECT_EQ(utf8(reportOf(kPackClassNames[2], reported, nullptr, false)),
             "Die Eigenschaft kann nur geändert werden, wenn die Änderung sofort übernommen wird.\n"
@@ -210,7 +222,7 @@ TEST(ErrorReporter, CodesWithoutTextWarningsAndEmptyTaskNames) {
             "Status Code: -123456");
 
   tStatus2 warning;
-  warning.setCode(88800, "", "", 0);
+  warning.setCode(kWarningEndOfData, "", "", 0);
   EXPECT_EQ(utf8(reportOf(kPackClassNames[1], warning, nullptr, true)),
             "Les données sérialisées se sont terminées avant qu'une valeur soit complète.\n"
             "\n"
@@ -224,7 +236,7 @@ TEST(ErrorReporter, FailuresLeaveTheReportAsItWas) {
   tErrorReporter noSuchPack("nQZLESR100::tOXKKlingonStringPack");
   tStatus2 status;
   noSuchPack.createErrorReport(reported, nullptr, report, status);
-  EXPECT_EQ(status.getCode(), -89000);
+  EXPECT_EQ(status.getCode(), kErrorWrongClass);
   EXPECT_EQ(report, u"before");
 
   tErrorReporter reporter(kPackClassNames[3]);
@@ -234,11 +246,11 @@ TEST(ErrorReporter, FailuresLeaveTheReportAsItWas) {
   EXPECT_EQ(failed.getCode(), -1);
   EXPECT_EQ(report, u"before");
 
-  qzvyxTesting::failStringPackLookups(-50352);
+  qzvyxTesting::failStringPackLookups(kErrorOutOfMemory);
   tStatus2 lookup;
   reporter.createErrorReport(reported, nullptr, report, lookup);
   qzvyxTesting::failStringPackLookups(0);
-  EXPECT_EQ(lookup.getCode(), -50352);
+  EXPECT_EQ(lookup.getCode(), kErrorOutOfMemory);
   EXPECT_EQ(report, u"before");
 }
 

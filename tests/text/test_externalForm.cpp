@@ -31,7 +31,7 @@ tStatus2 describedError() {
   for (const iVariantReportable* r : all) description->addReportItem(key++, *r, local);
   EXPECT_EQ(local.getCode(), 0);
   tStatus2 status;
-  status.setCode(-200708, "qzoxkai_nr_mbcs", "genericAttributes", 42, description);
+  status.setCode(kErrorTimingAttributesDisagree, "qzoxkai_nr_mbcs", "genericAttributes", 42, description);
   return status;
 }
 
@@ -53,7 +53,7 @@ TEST(ExternalForm, AStatusComesBackWithItsDescription) {
   restored.readExternal(reader);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(source.position, source.bytes.size());
-  EXPECT_EQ(restored.getCode(), -200708);
+  EXPECT_EQ(restored.getCode(), kErrorTimingAttributesDisagree);
   EXPECT_STREQ(restored.getComponent(), "qzoxkai_nr_mbcs");
   EXPECT_STREQ(restored.getFile(), "genericAttributes");
   EXPECT_EQ(restored.getLine(), 42u);
@@ -111,8 +111,8 @@ TEST(ExternalForm, ShortDataEndsTheReadingSafely) {
       tSafeObjectReader reader(source, code);
       tStatus2 restored;
       restored.readExternal(reader);
-      EXPECT_EQ(code, nQZWQSL100::kEndOfData);
-      EXPECT_EQ(restored.getCode(), cut >= 4 ? -200708 : 0);
+      EXPECT_EQ(code, kWarningEndOfData);
+      EXPECT_EQ(restored.getCode(), cut >= 4 ? kErrorTimingAttributesDisagree : 0);
     }
   }
   EXPECT_EQ(qzpalTesting::liveBlockCount(), live);
@@ -133,7 +133,7 @@ TEST(ExternalForm, DamagedDataGivesAnError) {
   tSafeObjectReader reader(source, code);
   tStatus2 restored;
   restored.readExternal(reader);
-  EXPECT_EQ(code, -89000);
+  EXPECT_EQ(code, kErrorWrongClass);
   EXPECT_EQ(restored.getCode(), 0);  // left as it was
 
   // A count far beyond the data stops with the data.
@@ -149,7 +149,7 @@ TEST(ExternalForm, DamagedDataGivesAnError) {
   tMemoryReader hugeSource(huge.bytes);
   tSafeObjectReader hugeReader(hugeSource, code);
   restored.readExternal(hugeReader);
-  EXPECT_EQ(code, nQZWQSL100::kEndOfData);
+  EXPECT_EQ(code, kWarningEndOfData);
   EXPECT_EQ(restored.getCode(), -1);
 }
 

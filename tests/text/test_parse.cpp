@@ -52,32 +52,32 @@ struct NameCase {
 };
 
 const NameCase kNames[] = {
-    {u"a:b", 0, -200552, 1},
+    {u"a:b", 0, kErrorNameInvalidCharacter, 1},
     {u"a::b", 0, 0, -1},
-    {u"a::b:c", 1, -200552, 4},
-    {u"a:::b", 5, -200552, 3},
-    {u"::ab", 0, -200552, -1},  // a pair at either end still may not start or end a name
-    {u"ab::", 0, -200552, -1},
-    {u"ab ", 0, -200554, -1},
-    {u" ab", 0, -200553, -1},
-    {u"_ab", 0, -200555, -1},
+    {u"a::b:c", 1, kErrorNameInvalidCharacter, 4},
+    {u"a:::b", 5, kErrorNameInvalidCharacter, 3},
+    {u"::ab", 0, kErrorNameInvalidCharacter, -1},  // a pair at either end still may not start or end a name
+    {u"ab::", 0, kErrorNameInvalidCharacter, -1},
+    {u"ab ", 0, kErrorNameTrailingSpace, -1},
+    {u" ab", 0, kErrorNameLeadingSpace, -1},
+    {u"_ab", 0, kErrorNameLeadingUnderscore, -1},
     {u"a_b c!", 0, 0, -1},
-    {u"a.b", 0, -200552, 1},
-    {u"ab\x7f", 1, -200552, 2},
+    {u"a.b", 0, kErrorNameInvalidCharacter, 1},
+    {u"ab\x7f", 1, kErrorNameInvalidCharacter, 2},
     {u"\x01\x07z", 0, 0, -1},  // the reserved set starts at 0x08
     {u"\x01\x07z", 2, 0, -1},
-    {u"a\x08", 5, -200552, 1},
-    {u"a b", 2, -200552, 1},
-    {u"a.b", 2, -200552, 1},
-    {u"ab:", 3, -200552, 2},
-    {u"_ab", 3, -200555, -1},
-    {u"a~", 4, -200552, 1},
+    {u"a\x08", 5, kErrorNameInvalidCharacter, 1},
+    {u"a b", 2, kErrorNameInvalidCharacter, 1},
+    {u"a.b", 2, kErrorNameInvalidCharacter, 1},
+    {u"ab:", 3, kErrorNameInvalidCharacter, 2},
+    {u"_ab", 3, kErrorNameLeadingUnderscore, -1},
+    {u"a~", 4, kErrorNameInvalidCharacter, 1},
     {std::u16string(254, u'n'), 4, 0, -1},
-    {std::u16string(255, u'n'), 4, -201337, -1},
+    {std::u16string(255, u'n'), 4, kErrorNameTooLong, -1},
     {std::u16string(300, u'n'), 3, 0, -1},
-    {u"x", 9, -200552, 0},
-    {u"", 9, -200467, -1},
-    {u"", 0, -200467, -1},
+    {u"x", 9, kErrorNameInvalidCharacter, 0},
+    {u"", 9, kErrorNameEmpty, -1},
+    {u"", 0, kErrorNameEmpty, -1},
 };
 
 TEST(Parse, ValidateNameByKind) {
@@ -99,7 +99,7 @@ TEST(Parse, ValidateNameKeepsAnEarlierError) {
   tStatusRecord warned;
   setStatusRecordCode(warned, 5, "c", "f", 1);
   validateName(u"a:b", 0, warned, &position);  // a warning lets it run
-  EXPECT_EQ(warned.code, -200552);
+  EXPECT_EQ(warned.code, kErrorNameInvalidCharacter);
   EXPECT_EQ(position, 1);
 }
 
@@ -127,14 +127,14 @@ TEST(Parse, ValidateNameReportingPosition) {
     int32_t code;
     std::string items;
   } const kCases[] = {
-      {u"a:b", 0, -200552, "194=1 177=a:b"},
-      {u"::ab", 0, -200552, "177=::ab"},
-      {u" ab", 0, -200553, "177= ab"},
-      {u"ab ", 0, -200554, "177=ab "},
-      {u"_ab", 3, -200555, "177=_ab"},
+      {u"a:b", 0, kErrorNameInvalidCharacter, "194=1 177=a:b"},
+      {u"::ab", 0, kErrorNameInvalidCharacter, "177=::ab"},
+      {u" ab", 0, kErrorNameLeadingSpace, "177= ab"},
+      {u"ab ", 0, kErrorNameTrailingSpace, "177=ab "},
+      {u"_ab", 3, kErrorNameLeadingUnderscore, "177=_ab"},
       {u"a::b", 0, 0, "none"},
-      {u"", 0, -200467, "none"},
-      {std::u16string(255, u'n'), 4, -201337, "none"},
+      {u"", 0, kErrorNameEmpty, "none"},
+      {std::u16string(255, u'n'), 4, kErrorNameTooLong, "none"},
   };
   for (const auto& c : kCases) {
     tStatus2 status;
@@ -152,7 +152,7 @@ TEST(Parse, ValidateNameReportingPosition) {
   tStatus2 warned;
   warned.setCode(5, "c", "f", 1);
   validateNameReportingPosition(u"a/b", 1, warned);
-  EXPECT_EQ(warned.getCode(), -200552);
+  EXPECT_EQ(warned.getCode(), kErrorNameInvalidCharacter);
   EXPECT_EQ(itemsOf(warned), "194=1 177=a/b");
 }
 

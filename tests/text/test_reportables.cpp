@@ -58,10 +58,10 @@ TEST(ClassIdentity, ObjectsMadeByNameAnswerTheirClass) {
   EXPECT_EQ(code, 0);
 
   tClass::forName("no such class", code);
-  EXPECT_EQ(code, -89000);
+  EXPECT_EQ(code, kErrorWrongClass);
   code = 0;
   EXPECT_EQ(tClass().newInstance(code), nullptr);
-  EXPECT_EQ(code, -89000);
+  EXPECT_EQ(code, kErrorWrongClass);
 }
 
 // One row per value type: two different values, and their texts.
@@ -173,14 +173,14 @@ TEST(IntrinsicTypeReportable, TranslateDoesNothingAfterAnError) {
 }
 
 // Every allocation a reportable makes, failed in turn: the status takes
-// -50352 from this library's source, and nothing is left behind.
+// kErrorOutOfMemory from this library's source, and nothing is left behind.
 TEST(IntrinsicTypeReportable, AllocationFailures) {
   const long live = qzpalTesting::liveBlockCount();
   {
     tStatus2 status;
     qzpalTesting::failAllocation(1);
     tR<uint32_t> r(7, status);
-    EXPECT_EQ(status.getCode(), -50352);
+    EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
     EXPECT_STREQ(status.getComponent(), "qzoxkai_nr_mbcs");
     EXPECT_STREQ(status.getFile(), "tIntrinsicTypeReportable");
     EXPECT_TRUE(r.getValues().empty());
@@ -190,7 +190,7 @@ TEST(IntrinsicTypeReportable, AllocationFailures) {
     tVector<tWideString> names{u"a", u"b"};
     qzpalTesting::failAllocation(1);
     tR<tWideString> r(names, status);
-    EXPECT_EQ(status.getCode(), -50352);
+    EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   }
   tStatus2 status;
   tR<tWideString> r(u"name", status);
@@ -199,7 +199,7 @@ TEST(IntrinsicTypeReportable, AllocationFailures) {
     int32_t code = 0;
     qzpalTesting::failAllocation(n);  // 1: the object, 2: its values
     EXPECT_EQ(r.clone(code), nullptr);
-    EXPECT_EQ(code, -50352);
+    EXPECT_EQ(code, kErrorOutOfMemory);
   }
   qzpalTesting::failAllocation(0);
   int32_t failed = -1;

@@ -21,8 +21,13 @@ struct tMergeCase {
   bool raised;
 };
 const tMergeCase kMergeCases[] = {
-    {0, 0, false},           {0, -200708, true},     {0, 200000, true},        {200001, 200000, false},
-    {200001, -200708, true}, {-50000, -200708, false}, {-50000, 200000, false},
+    {0, 0, false},
+    {0, kErrorTimingAttributesDisagree, true},
+    {0, 200000, true},
+    {200001, 200000, false},
+    {200001, kErrorTimingAttributesDisagree, true},
+    {kErrorRangeBoundsReversed, kErrorTimingAttributesDisagree, false},
+    {kErrorRangeBoundsReversed, 200000, false},
 };
 
 TEST(SetStatusWithPropertyID, FollowsTheSetRuleAndNamesTheAttribute) {
@@ -52,11 +57,11 @@ TEST(SetStatusWithPropertyID, AFailedDescriptionIsRaisedInstead) {
     SCOPED_TRACE(n);
     tStatus2 status = statusHolding(200001);
     qzpalTesting::failAllocation(n);
-    setStatusWithPropertyID(0x1234, -200708, "genericAttributes", 77, status);
-    bool failedHere = status.getCode() == -50352;
+    setStatusWithPropertyID(0x1234, kErrorTimingAttributesDisagree, "genericAttributes", 77, status);
+    bool failedHere = status.getCode() == kErrorOutOfMemory;
     qzpalTesting::failAllocation(0);
     if (!failedHere) {
-      EXPECT_EQ(status.getCode(), -200708);
+      EXPECT_EQ(status.getCode(), kErrorTimingAttributesDisagree);
       EXPECT_EQ(itemsOf(status.getDescription()), "43=<{p:0x1234");
       EXPECT_GE(n, 3);  // the description, the reportable's copy, the item list
       break;
@@ -64,7 +69,7 @@ TEST(SetStatusWithPropertyID, AFailedDescriptionIsRaisedInstead) {
     EXPECT_EQ(status.getDescription(), nullptr);
     tStatus2 error = statusHolding(-1);
     qzpalTesting::failAllocation(n);
-    setStatusWithPropertyID(0x1234, -200708, "genericAttributes", 77, error);
+    setStatusWithPropertyID(0x1234, kErrorTimingAttributesDisagree, "genericAttributes", 77, error);
     qzpalTesting::failAllocation(0);
     EXPECT_EQ(error.getCode(), -1);
   }
@@ -114,12 +119,12 @@ TEST(ErrorContext, IsSetOnceInTheFrameworkDescription) {
 }
 
 TEST(ErrorContext, AFailureIsSilent) {
-  tStatus2 status = statusHolding(-200557);
+  tStatus2 status = statusHolding(kErrorAttributeChangeRefused);
   status.setDescription(new tStatus2Description);
   qzpalTesting::failAllocation(1);
   addErrorContextToDescription(status.getDescription(), u"Dev1/ai0");
   qzpalTesting::failAllocation(0);
-  EXPECT_EQ(status.getCode(), -200557);
+  EXPECT_EQ(status.getCode(), kErrorAttributeChangeRefused);
   EXPECT_EQ(status.getDescription()->getReportItemCount(), 0u);
 }
 
@@ -147,7 +152,7 @@ TEST(DiscreteRangeErrorDescription, AFailureStaysInTheCallersStatus) {
   qzpalTesting::failAllocation(2);  // the copy of the first item
   nQZQUOKKO_1_0::tDiscreteRangeErrorDescription<int32_t> description(5, tVector<int32_t>{1}, status);
   qzpalTesting::failAllocation(0);
-  EXPECT_EQ(status.getCode(), -50352);
+  EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   EXPECT_EQ(description.getReportItemCount(), 0u);  // nothing after the failure
 }
 
@@ -182,7 +187,7 @@ TEST(StatusDescription, ItemsAndText) {
   qzpalTesting::failAllocation(1);
   description.addReportItem(kReportKeyNameCount, count, status);
   qzpalTesting::failAllocation(0);
-  EXPECT_EQ(status.getCode(), -50352);
+  EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   EXPECT_EQ(description.getReportItemCount(), 3u);
   description.addReportItem(kReportKeyNameCount, count, status);  // nothing after an error
   EXPECT_EQ(description.getReportItemCount(), 3u);

@@ -16,9 +16,15 @@ struct SetRuleCase {
   bool stored;
 };
 const SetRuleCase kSetRule[] = {
-    {0, -50352, true},      {0, 200052, true},      {0, 0, false},
-    {200052, -50352, true}, {200052, 1, false},     {200052, 0, false},
-    {-50352, 200052, false}, {-50352, -1, false},   {-50352, 0, false},
+    {0, kErrorOutOfMemory, true},
+    {0, kWarningStoppedBeforeDone, true},
+    {0, 0, false},
+    {kWarningStoppedBeforeDone, kErrorOutOfMemory, true},
+    {kWarningStoppedBeforeDone, 1, false},
+    {kWarningStoppedBeforeDone, 0, false},
+    {kErrorOutOfMemory, kWarningStoppedBeforeDone, false},
+    {kErrorOutOfMemory, -1, false},
+    {kErrorOutOfMemory, 0, false},
 };
 
 TEST(StatusSetRule, AppliesAlikeToStatusAndRecord) {
@@ -72,14 +78,14 @@ TEST(StatusRecord, LongFilePathsKeepBothEnds) {
 TEST(StatusRecord, ShortRecordCarriesItsCodeOnly) {
   tStatusRecord record;
   record.size = 120;
-  ASSERT_TRUE(setStatusRecordCode(record, -50352, "comp", "file.cpp", 12));
-  EXPECT_EQ(record.code, -50352);
+  ASSERT_TRUE(setStatusRecordCode(record, kErrorOutOfMemory, "comp", "file.cpp", 12));
+  EXPECT_EQ(record.code, kErrorOutOfMemory);
   EXPECT_STREQ(record.file, "");
   EXPECT_STREQ(record.component, "");
 
   tStatus2 status;
   mergeRecordIntoStatus(record, status);
-  EXPECT_EQ(status.getCode(), -50352);
+  EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   EXPECT_STREQ(status.getComponent(), "");
   EXPECT_STREQ(status.getFile(), "");
   EXPECT_EQ(status.getLine(), 0u);
@@ -110,22 +116,22 @@ TEST(StatusRecord, MergeCopiesExtraWordsUpToTheFirstZero) {
 
 TEST(StatusBridge, LeavesTheStatusUnlessTheRoutineRaises) {
   tStatus2 warned;
-  warned.setCode(200052, "c", "w.cpp", 5);
+  warned.setCode(kWarningStoppedBeforeDone, "c", "w.cpp", 5);
   { tStatusBridge bridge(warned); }
-  EXPECT_EQ(warned.getCode(), 200052);
+  EXPECT_EQ(warned.getCode(), kWarningStoppedBeforeDone);
 
   {
     tStatusRecord zero;
     mergeRecordIntoStatus(zero, warned);  // a zero record changes nothing
   }
-  EXPECT_EQ(warned.getCode(), 200052);
+  EXPECT_EQ(warned.getCode(), kWarningStoppedBeforeDone);
   EXPECT_STREQ(warned.getFile(), "w.cpp");
 
   {
     tStatusBridge bridge(warned);
-    QZ_SET_STATUS(bridge.record(), -52005);
+    QZ_SET_STATUS(bridge.record(), kErrorInvalidParameter);
   }
-  EXPECT_EQ(warned.getCode(), -52005);
+  EXPECT_EQ(warned.getCode(), kErrorInvalidParameter);
   EXPECT_STREQ(warned.getComponent(), "qzoxkai_n");
 
   tStatus2 failed;

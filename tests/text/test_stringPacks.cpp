@@ -99,11 +99,11 @@ TEST_F(StringPacks, OverrideRulesTheErrorTextButNotTheAuxiliaryTerms) {
   nQZZELT100::tErrorReporter reporter(getStringPackClassName().c_str());
   reporter.setDebugMode(false);
   tStatus2 reported, status;
-  reported.setCode(-200604, "qzoxkai_nr_mbcs", "oxkread", 12);
+  reported.setCode(kErrorNullOutput, "qzoxkai_nr_mbcs", "oxkread", 12);
   tWideString report;
   reporter.createErrorReport(reported, nullptr, report, status);
   ASSERT_TRUE(status.isOK()) << status.getCode();
-  EXPECT_TRUE(contains(report, nQZMSAI100::MAPIGetStatusString(-200604, 3, status))) << utf8(report);
+  EXPECT_TRUE(contains(report, nQZMSAI100::MAPIGetStatusString(kErrorNullOutput, 3, status))) << utf8(report);
 
   tKeepingAdder adder;
   getAuxiliaryTermStringFromZelt(89, adder, status);
@@ -133,13 +133,13 @@ TEST_F(StringPacks, AuxiliaryTermFailures) {
 
   tStatus2 unknown;
   getAuxiliaryTermStringFromZelt(5000, adder, unknown);
-  EXPECT_EQ(unknown.getCode(), nQZZELT100::kStringNotFound);
+  EXPECT_EQ(unknown.getCode(), kErrorItemNotSupported);
 
   // An accessor that has not made its pack has nothing to look in.
   tZELTstringPackAccessor accessor;
   tStatus2 noPack;
   getAuxiliaryTermString(accessor, 27, adder, noPack);
-  EXPECT_EQ(noPack.getCode(), -50104);
+  EXPECT_EQ(noPack.getCode(), kErrorResourceNotAvailable);
   EXPECT_STREQ(noPack.getFile(), "tZELTstringPackAccessor");
   EXPECT_TRUE(adder.items.empty());
 }
@@ -165,7 +165,7 @@ TEST_F(StringPacks, ClassWithoutTheStringInterfaceIsDestroyedAndRefused) {
   tZELTstringPackAccessor accessor;
   tStatus2 status;
   EXPECT_EQ(accessor.getStringPack(status), nullptr);
-  EXPECT_EQ(status.getCode(), -89000);
+  EXPECT_EQ(status.getCode(), kErrorWrongClass);
   EXPECT_EQ(tNotAStringPack::live, 0);
 
   // The callback keeps no pack, and says so when asked for text.
@@ -174,7 +174,7 @@ TEST_F(StringPacks, ClassWithoutTheStringInterfaceIsDestroyedAndRefused) {
   tWideString text = u"kept";
   tStatus2 asked;
   callback.getLocalizedString(1, text, asked);
-  EXPECT_EQ(asked.getCode(), -50004);
+  EXPECT_EQ(asked.getCode(), kErrorMissingObject);
   EXPECT_EQ(text, u"kept");
 }
 
@@ -213,7 +213,7 @@ TEST_F(StringPacks, CallbackKindsOutsideOneToTenAreRefused) {
     tWideString text = u"previous";
     tStatus2 status;
     callback.getLocalizedString(kind, text, status);
-    EXPECT_EQ(status.getCode(), -50150) << kind;
+    EXPECT_EQ(status.getCode(), kErrorItemNotSupported) << kind;
     EXPECT_STREQ(status.getFile(), "tLocalizedStringResourceCallback");
     EXPECT_EQ(text, u"previous") << kind;
   }
@@ -221,7 +221,7 @@ TEST_F(StringPacks, CallbackKindsOutsideOneToTenAreRefused) {
 
 TEST_F(StringPacks, PackThatFailsLeavesThePreviousTextAndTheStatus) {
   tLocalizedStringResourceCallback callback;
-  qzvyxTesting::failStringPackLookups(-50352);
+  qzvyxTesting::failStringPackLookups(kErrorOutOfMemory);
   tWideString text = u"previous";
   tStatus2 status;
   callback.getLocalizedString(3, text, status);
@@ -229,9 +229,9 @@ TEST_F(StringPacks, PackThatFailsLeavesThePreviousTextAndTheStatus) {
   EXPECT_EQ(text, u"previous");
 
   tStatus2 warning;
-  warning.setCode(200052, "caller", "here", 1);
+  warning.setCode(kWarningStoppedBeforeDone, "caller", "here", 1);
   callback.getLocalizedString(3, text, warning);
-  EXPECT_EQ(warning.getCode(), 200052);
+  EXPECT_EQ(warning.getCode(), kWarningStoppedBeforeDone);
   EXPECT_EQ(text, u"previous");
 
   // A caller's error stops the request before the pack is asked.

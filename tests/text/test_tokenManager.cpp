@@ -29,11 +29,11 @@ TEST(TokenManager, TokensStandForTheirPointersUntilDeleted) {
   manager.deleteToken(ta, status);
   EXPECT_TRUE(status.isOK());
   EXPECT_EQ(manager.getPointer(ta, status), nullptr);
-  EXPECT_EQ(status.getCode(), nQZMSAI100::kNoSuchToken);
+  EXPECT_EQ(status.getCode(), kErrorNoSuchToken);
 
   tStatus2 again;
   manager.deleteToken(ta, again);
-  EXPECT_EQ(again.getCode(), nQZMSAI100::kNoSuchToken);
+  EXPECT_EQ(again.getCode(), kErrorNoSuchToken);
   // A token issued after the deletion is another one: the stale one stays dead.
   tStatus2 fresh;
   uint32_t tc = manager.addPointer(&a, fresh);
@@ -47,11 +47,11 @@ TEST(TokenManager, UnknownTokensNullPointersAndErrorsComingIn) {
   tTokenManager manager;
   tStatus2 status;
   EXPECT_EQ(manager.getPointer(0, status), nullptr);
-  EXPECT_EQ(status.getCode(), nQZMSAI100::kNoSuchToken);
+  EXPECT_EQ(status.getCode(), kErrorNoSuchToken);
 
   tStatus2 null;
   EXPECT_EQ(manager.addPointer(nullptr, null), 0u);
-  EXPECT_EQ(null.getCode(), nQZMSAI100::kNullPointer);
+  EXPECT_EQ(null.getCode(), kErrorMissingObject);
 
   int a = 0;
   tStatus2 failed;

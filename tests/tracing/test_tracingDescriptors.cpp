@@ -53,7 +53,7 @@ TEST_F(TracedCall, RunsInFrameOrderWithIndicesCountedPerSide) {
   tHostString source("/Dev1/PFI0");
   const double rate = 1000.5;
   const int32_t value = -7;
-  const int32_t status = -200088;
+  const int32_t status = kErrorInvalidTask;
   {
     tTraceCall trace("VyrCfgSampClkTiming");
     ASSERT_TRUE(trace.on());

@@ -32,7 +32,7 @@ void raiseWithItems(int32_t code, tAttributeID attributeID, int32_t key, const R
   tStatus2 local;
   auto* description = new (std::nothrow) tStatus2Description(local);
   if (!description) {
-    local.setCode(-50352, kComponent, kAccessorSource, __LINE__);
+    local.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
   } else {
     tPropertyIDReportable property(attributeID, local);
     description->addReportItem(kReportKeyPropertyID, property, local);
@@ -73,21 +73,21 @@ void tDeviceSelector::select(tTask& task, LStrHandle* activeProperty, tAttribute
   nQZMSAI100::tAttributePtrList held;
   nQZMSAI100::getTimingAttributePtrList(task, _names, attributeID, held, status);
   if (status.isNotFatal() && held.empty())
-    setStatusWithPropertyID(attributeID, nQZMSAI100::kErrorAttributeNotSupported, kAccessorSource, __LINE__, status);
+    setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kAccessorSource, __LINE__, status);
 }
 
 void raiseNullValuePointer(tStatus2& status, uint32_t line) {
-  status.setCode(kErrorNullValuePointer, kComponent, kAccessorSource, line);
+  status.setCode(kErrorNullOutput, kComponent, kAccessorSource, line);
 }
 
 void reportClassMismatch(tAttributeID attributeID, tStatus2& status) {
-  if (status.getCode() != kAttributeWrongClass) return;
+  if (status.getCode() != kErrorWrongClass) return;
   status.clear();
   setStatusWithPropertyID(attributeID, kErrorAttributeClassMismatch, kAccessorSource, __LINE__, status);
 }
 
 bool retryAs64Bit(tStatus2& status) {
-  if (status.getCode() != kAttributeWrongClass) return false;
+  if (status.getCode() != kErrorWrongClass) return false;
   status.clear();
   return true;
 }
@@ -109,7 +109,7 @@ void readFilteredText(LStrHandle handle, tAttributeWString& out, tStatus2& statu
   hostStringToWideString(handle, text, status);
   nQZMSAI100::filterWhiteSpaceW(text.str(), status);
   if (status.isFatal()) return;
-  if (!out.assign(text.str())) status.setCode(-50352, kComponent, kAccessorSource, __LINE__);
+  if (!out.assign(text.str())) status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
 }
 
 void writeText(std::u16string_view text, LStrHandle& handle, tStatus2& status) {
@@ -139,7 +139,7 @@ void joinNames(const tWStringVector& names, std::u16string& text, tStatus2& stat
   nQZPAL100::tVector<std::u16string> list;
   for (const tAttributeWString& name : names)
     if (!list.push_back(std::u16string(name.view()))) break;
-  if (list.allocationFailed()) return (void)status.setCode(-50352, kComponent, kAccessorSource, __LINE__);
+  if (list.allocationFailed()) return (void)status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
   nQZMSAI100::cpVectorToStringWc(list, text, status);
 }
 
@@ -150,7 +150,7 @@ void splitNames(const tAttributeWString& text, tWStringVector& names, tStatus2& 
   if (status.isFatal()) return;
   for (const std::u16string& name : list)
     if (!names.push_back(tAttributeWString(name))) break;
-  if (attributeValueAllocationFailed(names)) status.setCode(-50352, kComponent, kAccessorSource, __LINE__);
+  if (attributeValueAllocationFailed(names)) status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
 }
 
 void emptyNumericArray(UHandle* handle) {
@@ -158,7 +158,7 @@ void emptyNumericArray(UHandle* handle) {
 }
 
 void describeU64Conversion(tAttributeID attributeID, double value, tStatus2& status) {
-  if (status.getCode() != nQZMSAI100::kErrorU64Conversion) return;
+  if (status.getCode() != kErrorU64Conversion) return;
   // Built on a status of its own: when it cannot be built, the code stays
   // without it.
   tStatus2 local;
@@ -184,13 +184,15 @@ void tNumericVectorKind<E, ElementTrace, ElementsFirst>::fromHost(const UHandle&
     std::vector<double> values;
     hostF64ArrayToVector(handle, values, status);
     if (status.isFatal()) return;
-    if (!out.reserve(values.size())) return (void)status.setCode(-50352, kComponent, kConvertSource, __LINE__);
+    if (!out.reserve(values.size()))
+      return (void)status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, __LINE__);
     for (double v : values) out.push_back(v);
   } else {
     std::vector<uint32_t> values;
     hostU32ArrayToVector(handle, values, status);
     if (status.isFatal()) return;
-    if (!out.reserve(values.size())) return (void)status.setCode(-50352, kComponent, kConvertSource, __LINE__);
+    if (!out.reserve(values.size()))
+      return (void)status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, __LINE__);
     for (uint32_t v : values) out.push_back(int32_t(v));
   }
 }
@@ -215,7 +217,7 @@ void tStringArrayKind::fromHost(const tHost& array, tAttributeID, tWStringVector
   if (status.isFatal()) return;
   for (const tCaseInsensitiveWString& text : strings)
     if (!names.push_back(tAttributeWString(text.str()))) break;
-  if (attributeValueAllocationFailed(names)) status.setCode(-50352, kComponent, kConvertSource, __LINE__);
+  if (attributeValueAllocationFailed(names)) status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, __LINE__);
 }
 
 }  // namespace nQZOXKAI100::nAccessor

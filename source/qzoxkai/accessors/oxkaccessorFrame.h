@@ -11,7 +11,7 @@
 //   2. a get presets its scalar output (-1 for enumerations and units, zero
 //      otherwise) before the task's lock is taken, so a get that fails for
 //      any reason returns that value;
-//   3. under the lock, a value or output pointer that is null gives -200604
+//   3. under the lock, a value or output pointer that is null gives kErrorNullOutput
 //      and nothing else runs; the selector replaces the task's active-channel
 //      string (emptied when it holds no text; a null selector is none) and
 //      names the channels or devices; the worker runs; its value is
@@ -19,11 +19,11 @@
 //   4. the traced results: on get the value, then the error text and status.
 // A text, list or array output is emptied when the call fails.
 //
-// An attribute of another class than the export's (the bare -89000 of the
-// attribute protocol) is reported as -200233 naming the attribute, after the
+// An attribute of another class than the export's (the bare kErrorWrongClass of the
+// attribute protocol) is reported as kErrorAttributeClassMismatch naming the attribute, after the
 // 32-bit exports' retry with the 64-bit class. The 64-bit retry of a get
 // writes the low 32 bits of the value and reports a value that does not fit
-// as -50175 (raised from this file for I32, the bare code for U32).
+// as kErrorValueBeyond32Bits (raised from this file for I32, the bare code for U32).
 //
 // The parts an export is made of are policies: a selector (how the selector
 // becomes the list the worker takes) and a value kind (the host value, its
@@ -40,6 +40,7 @@
 #include <vector>
 
 #include <qzoxkai_nr_mbcs.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/attributeTransactions.h>
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/timingAttributes.h>
@@ -56,11 +57,6 @@ using nQZMSAI100::tTask;
 
 // The source the accessors' own errors name.
 inline constexpr const char* kAccessorSource = "oxkgeneratedAttributes";
-inline constexpr int32_t kErrorNullValuePointer = -200604;
-inline constexpr int32_t kErrorAttributeClassMismatch = -200233;
-inline constexpr int32_t kErrorValueBeyond32Bits = -50175;
-inline constexpr int32_t kErrorMoreThanOneTerminal = -200098;
-
 namespace nAccessor {
 
 using tNameList = nQZPAL100::tVector<std::u16string>;
@@ -85,7 +81,7 @@ struct tChannelSelector {
 
 // Devices (timing and multi-device attributes): a fresh list of the names
 // the active-channel string gives. An attribute that none of the task's
-// timing objects holds gives -200452 naming it, where the workers would
+// timing objects holds gives kErrorAttributeNotSupported naming it, where the workers would
 // find nothing to read or change and report success.
 struct tDeviceSelector {
   static constexpr bool kTakesSelector = true;
@@ -111,13 +107,14 @@ struct tNoSelector : tTaskSelector {
 // --- Shared steps ---
 
 void raiseNullValuePointer(tStatus2& status, uint32_t line);
-// The bare -89000 of a cast (or any -89000) becomes -200233 naming the attribute.
+// The bare kErrorWrongClass of a cast (or any kErrorWrongClass) becomes
+// kErrorAttributeClassMismatch naming the attribute.
 void reportClassMismatch(tAttributeID attributeID, tStatus2& status);
 // Whether a first attempt's status asks for the 64-bit retry; clears it then.
 bool retryAs64Bit(tStatus2& status);
 
 // A value of 64 bits narrowed to the host's 32: the low 32 bits always, and
-// -50175 when it does not fit (raised from this file for i32, whose range is
+// kErrorValueBeyond32Bits when it does not fit (raised from this file for i32, whose range is
 // symmetric: -2147483648 is refused too; the bare code for u32).
 void narrowTo32(int64_t value, int32_t& out, tStatus2& status);
 void narrowTo32(uint64_t value, uint32_t& out, tStatus2& status);
@@ -129,7 +126,7 @@ void readFilteredText(LStrHandle handle, tAttributeWString& out, tStatus2& statu
 void writeText(std::u16string_view text, LStrHandle& handle, tStatus2& status);
 // The caller's host string set to length 0.
 void emptyText(LStrHandle* handle);
-// The names of a text that must name one terminal at most: -200098 with the
+// The names of a text that must name one terminal at most: kErrorMoreThanOneTerminal with the
 // attribute (item 43) and the number of names (item 49) for two or more.
 void checkOneTerminal(const tAttributeWString& text, tAttributeID attributeID, tStatus2& status);
 // Names joined into one list text, and a list text split into names with
@@ -138,7 +135,7 @@ void joinNames(const tWStringVector& names, std::u16string& text, tStatus2& stat
 void splitNames(const tAttributeWString& text, tWStringVector& names, tStatus2& status);
 // The caller's numeric array with dimension size 0, when it exists.
 void emptyNumericArray(UHandle* handle);
-// -200394 from the u64 conversion gets items 43 (the attribute) and 44 (the value).
+// kErrorU64Conversion from the u64 conversion gets items 43 (the attribute) and 44 (the value).
 void describeU64Conversion(tAttributeID attributeID, double value, tStatus2& status);
 
 // --- Value kinds ---
@@ -348,13 +345,13 @@ struct tStringArrayKind : tConvertedKind<tStringArrayKind, LStrArrayHandle, tWSt
 };
 
 // Runs `work`, and reports storage that a standard container could not get
-// as -50352 rather than letting it escape to the host.
+// as kErrorOutOfMemory rather than letting it escape to the host.
 template <class Work>
 void guardedWork(tStatus2& status, Work&& work) {
   try {
     work();
   } catch (const std::bad_alloc&) {
-    status.setCode(-50352, kComponent, kAccessorSource, __LINE__);
+    status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
   }
 }
 

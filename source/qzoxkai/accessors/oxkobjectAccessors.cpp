@@ -16,11 +16,11 @@ namespace {
 constexpr const char* kConvertSource = "nOXKConvert";
 
 void raiseOutOfMemory(tStatus2& status, const char* source, uint32_t line) {
-  if (status.isNotFatal()) status.setCode(-50352, kComponent, source, line);
+  if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
 }
 
 // The count and the first element of a 1-D host numeric array of elements
-// of `width` bytes; false (with -50352) for a negative count. A missing
+// of `width` bytes; false (with kErrorOutOfMemory) for a negative count. A missing
 // handle or block is an empty array.
 bool hostArrayView(const UHandle& array, int32_t width, int32_t& count, const uint8_t*& elements,
                    tStatus2& status) {
@@ -46,7 +46,8 @@ void disposeText(LStrHandle& text) {
 
 void raiseHostPathResult(MgErr result, uint32_t line, tStatus2& status) {
   if (result == 0 || status.isFatal()) return;
-  status.setCode(result == kHostOutOfMemory ? -50352 : kErrorHostPathRefused, kComponent, kAccessorSource, line);
+  status.setCode(result == kHostOutOfMemory ? kErrorOutOfMemory : kErrorItemNotSupported, kComponent, kAccessorSource,
+                 line);
 }
 
 template <bool Boolean>

@@ -11,15 +11,13 @@
 #include <cstdint>
 #include <vector>
 
+#include <qzstatus/statusCodes.h>
+
 #include "source/qzoxkai/accessors/oxkaccessorFrame.h"
 #include "source/qzoxkai/attributes/oxkdeviceAttributes.h"
 #include "source/qzoxkai/attributes/oxkobjectAttributes.h"
 
 namespace nQZOXKAI100 {
-
-// A host path the host could not convert (to or from its text): the error
-// that stands for the host's result.
-inline constexpr int32_t kErrorHostPathRefused = -50150;
 
 // The device workers with the selector's names, which they do not use.
 template <class T, void (*Worker)(tTask&, tAttributeID, T&, tStatus2&)>

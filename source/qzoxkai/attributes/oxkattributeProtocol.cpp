@@ -9,7 +9,9 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-void raiseOutOfMemory(tStatus2& status, uint32_t line) { status.setCode(-50352, kComponent, kAttributeSource, line); }
+void raiseOutOfMemory(tStatus2& status, uint32_t line) {
+  status.setCode(kErrorOutOfMemory, kComponent, kAttributeSource, line);
+}
 
 // The fields of an observable attribute that are not values, but for its
 // coercer and coercer context.
@@ -91,7 +93,7 @@ template <class T, class S>
 uint32_t setAttributeValue(tAttribute<T, S>& attribute, uint32_t state, const T& value, tStatus2& status) {
   if (status.isFatal()) return 0;
   if (!attribute.committalStrategy && attribute.owner && attribute.owner->refusesChanges(status)) {
-    attribute.setStatusAndDescription(kAttributeChangeRefused, status);
+    attribute.setStatusAndDescription(kErrorAttributeChangeRefused, status);
     return 0;
   }
   if (status.isFatal()) return 0;

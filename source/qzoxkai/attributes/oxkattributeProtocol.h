@@ -15,7 +15,7 @@
 // changed or was reset, or the commit's result when it commits at once; the
 // caller then marks the task's attributes not verified. Every copy a set or
 // reset needs is made before the attribute is touched, so a copy that cannot
-// be allocated (-50352) leaves the attribute as it was, and a rollback only
+// be allocated (kErrorOutOfMemory) leaves the attribute as it was, and a rollback only
 // moves the saved values back and cannot fail.
 //
 // Text values are equal when they compare equal ignoring case; doubles by
@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/attributes/tAttribute.h>
 
 #include "utilities/caseInsensitive.h"
@@ -59,9 +60,7 @@ using tObservableStringAttribute = tAttributeObservable<tAttributeWString>;
 using tObservableChannelNameStringAttribute =
     tAttributeObservable<tAttributeWString, nQZMEL200::tChannelNameAttributeSerializationStrategy>;
 
-inline constexpr int32_t kAttributeWrongClass = -89000;
-inline constexpr int32_t kAttributeChangeRefused = -200557;
-// The source that the protocol's -50352 names.
+// The source that the protocol's kErrorOutOfMemory names.
 inline constexpr const char* kAttributeSource = "tAttribute";
 
 // Equality of two values of a kind.
@@ -82,7 +81,7 @@ inline bool attributeValuesEqual(const nQZPAL100::tVector<E>& a, const nQZPAL100
   return true;
 }
 
-// -50352 (component, source tAttribute, the raising line) when the value
+// kErrorOutOfMemory (component, source tAttribute, the raising line) when the value
 // just copied lacks its storage: a string, a vector, or each element of a
 // vector of strings in order and then the vector. Nothing once the status
 // holds an error; scalars never fail.
@@ -99,16 +98,16 @@ inline void checkAttributeAllocation(const T&, tStatus2&) noexcept {}
 void setBareStatusCode(tStatus2& status, int32_t code);
 
 // The attribute as class C, or null. A negative code on entry gives null and
-// stays; a null attribute or one of another class gives -89000 in the code.
+// stays; a null attribute or one of another class gives kErrorWrongClass in the code.
 template <class C>
 C* castToAttribute(iAttribute* attribute, int32_t& code) noexcept {
   if (code < 0) return nullptr;
   if (attribute)
     if (void* typed = attribute->___CPPKRLDynamicCast(C::___classID)) return static_cast<C*>(typed);
-  code = kAttributeWrongClass;
+  code = kErrorWrongClass;
   return nullptr;
 }
-// The same on a status: the -89000 goes in as a bare code.
+// The same on a status: the kErrorWrongClass goes in as a bare code.
 template <class C>
 C* castToAttribute(iAttribute* attribute, tStatus2& status) {
   if (status.isFatal()) return nullptr;
@@ -132,7 +131,7 @@ const T& readAttributeValue(tAttribute<T, S>& attribute, tStatus2& status) {
 }
 
 // Sets the value in state `state` (1 for a caller, 2 for the library on its
-// behalf); 1 when stored, 0 when refused (-200557), unchanged or failed.
+// behalf); 1 when stored, 0 when refused (kErrorAttributeChangeRefused), unchanged or failed.
 template <class T, class S>
 uint32_t setAttributeValue(tAttribute<T, S>& attribute, uint32_t state, const T& value, tStatus2& status);
 // setAttributeValue, then, for an attribute that commits at once, the commit
@@ -156,7 +155,7 @@ uint32_t setObservableAttributeCommitted(tAttributeObservable<T, S>& attribute, 
 template <class T, class S>
 uint32_t resetObservableAttribute(tAttributeObservable<T, S>& attribute, tStatus2& status);
 // A new attribute of class A for a previous-value copy: the identifier,
-// nothing attached, state 3; null (-50352) when it cannot be made. The caller
+// nothing attached, state 3; null (kErrorOutOfMemory) when it cannot be made. The caller
 // deletes it.
 template <class A>
 A* constructAttribute(tAttributeID identifier, tStatus2& status);

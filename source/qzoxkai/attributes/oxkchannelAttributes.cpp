@@ -18,7 +18,7 @@ constexpr const char* kSource = "genericAttributes";
 
 // The entry as the member's class: for an observable member O its
 // observable class first, then the plain class it derives from; null (with
-// the bare -89000) when it is neither.
+// the bare kErrorWrongClass) when it is neither.
 template <class A, bool Observable>
 tAttribute<typename A::value_type, typename A::strategy_type>* castEntry(iAttribute* entry, tStatus2& status) {
   using tPlain = tAttribute<typename A::value_type, typename A::strategy_type>;
@@ -31,8 +31,8 @@ tAttribute<typename A::value_type, typename A::strategy_type>* castEntry(iAttrib
 }
 
 int32_t disagreementCode(const tChannelNameList& names) {
-  if (names.empty()) return kChannelsDisagreeNoName;
-  return names.size() == 1 ? kChannelsDisagreeOneName : kChannelsDisagree;
+  if (names.empty()) return kErrorChannelsDisagreeNoName;
+  return names.size() == 1 ? kErrorChannelsDisagreeOneName : kErrorChannelsDisagree;
 }
 
 template <class A, bool Observable>

@@ -4,8 +4,8 @@
 // The framework hands over the attribute object of the identifier of every
 // selected channel, in its order. A get gives the first one's coerced value
 // when all agree (after each one's retrieval strategy); when two differ it
-// reports, by how many channel names the caller gave, -200658 (none),
-// -200659 (one) or -200657 (several), naming the identifier. Texts agree
+// reports, by how many channel names the caller gave, kErrorChannelsDisagreeNoName (none),
+// kErrorChannelsDisagreeOneName (one) or kErrorChannelsDisagree (several), naming the identifier. Texts agree
 // ignoring case, doubles by == (so two NaNs disagree), vectors element by
 // element. An empty list leaves output and status as they were.
 //
@@ -18,7 +18,7 @@
 // reset returns every selected channel to its default. Any change marks the
 // task's attributes not verified, also one kept before a failure.
 //
-// An entry of another class than the member's gives the bare code -89000,
+// An entry of another class than the member's gives the bare code kErrorWrongClass,
 // which the 32-bit accessors answer by retrying with the 64-bit member. The
 // observable members take an observable entry first and a plain one
 // otherwise. The workers take no lock: the caller holds the task's lock.
@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/attributeTransactions.h>
 #include <qzvyx/timingAttributes.h>
 
@@ -35,10 +36,6 @@ namespace nQZOXKAI100 {
 
 using nQZMSAI100::tChannelNameList;
 using nQZMSAI100::tTask;
-
-inline constexpr int32_t kChannelsDisagreeNoName = -200658;
-inline constexpr int32_t kChannelsDisagreeOneName = -200659;
-inline constexpr int32_t kChannelsDisagree = -200657;
 
 #define QZOXKAI_CHANNEL_GET_WORKER(Suffix, T)                                                                     \
   void getChannelAttribute##Suffix(tTask& task, const tChannelNameList& names, tAttributeID attributeID, T& value, \

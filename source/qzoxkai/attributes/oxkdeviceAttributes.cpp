@@ -45,7 +45,7 @@ void getDeviceAttribute(tTask& task, tAttributeID attributeID, typename A::value
       value = held;
       checkAttributeAllocation(value, status);
     } else if (!attributeValuesEqual(value, held)) {
-      setStatusWithPropertyID(attributeID, kDeviceAttributesDisagree, kSource, kLineDevicesDisagree, status);
+      setStatusWithPropertyID(attributeID, kErrorDevicesDisagree, kSource, kLineDevicesDisagree, status);
     }
   }
 }

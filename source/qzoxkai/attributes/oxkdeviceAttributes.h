@@ -4,7 +4,7 @@
 // The device workers address every device of the task: the framework hands
 // over one attribute object per device, in its order. A get gives the first
 // device's coerced value (after the retrieval strategy) and requires every
-// further device to agree, else -224506 naming the identifier (report item
+// further device to agree, else kErrorDevicesDisagree naming the identifier (report item
 // 43); the output keeps the first device's value then. An empty list writes
 // nothing and reports nothing. A set writes every device (skipping those
 // that already hold the value: state 1, equal desired value, no committal
@@ -18,7 +18,7 @@
 // the devices changed before the failing one are verified again.
 //
 // An entry of another class than the member's (or a null one) gives the bare
-// code -89000, which the 32-bit accessors answer by retrying with the u64
+// code kErrorWrongClass, which the 32-bit accessors answer by retrying with the u64
 // member. Every walk stops at the first error; what it changed before stays.
 // The workers take no lock and never talk to the host: the caller holds the
 // task's lock.
@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/deviceAttributes.h>
 
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
@@ -34,8 +35,6 @@ namespace nQZOXKAI100 {
 
 using nQZMSAI100::tDeviceNameList;
 using nQZMSAI100::tTask;
-
-inline constexpr int32_t kDeviceAttributesDisagree = -224506;
 
 #define QZOXKAI_DEVICE_WORKERS(Suffix, T)                                                                      \
   void getDeviceAttribute##Suffix(tTask& task, tAttributeID attributeID, T& value, tStatus2& status);           \

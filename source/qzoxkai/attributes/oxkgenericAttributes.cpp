@@ -46,7 +46,7 @@ bool getTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeI
     const T& other = readAttributeValue(*entry, status);
     if (status.isFatal()) break;
     if (!attributeValuesEqual(reference, other)) {
-      setStatusWithPropertyID(attributeID, kTimingAttributesDisagree, kSource, DisagreementLine, status);
+      setStatusWithPropertyID(attributeID, kErrorTimingAttributesDisagree, kSource, DisagreementLine, status);
       break;
     }
   }
@@ -176,7 +176,7 @@ void getTimingAttributeU32OrU64(tTask& task, const tDeviceNameList& devices, tAt
   uint32_t narrow = 0;
   if (getTimingAttribute<tU32Attribute>(task, devices, attributeID, narrow, status)) {
     value = narrow;
-  } else if (status.getCode() == kAttributeWrongClass) {
+  } else if (status.getCode() == kErrorWrongClass) {
     status.clear();
     getTimingAttributeU64(task, devices, attributeID, value, status);
   }
@@ -185,7 +185,7 @@ void getTimingAttributeU32OrU64(tTask& task, const tDeviceNameList& devices, tAt
 void setTimingAttributeU32OrU64(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                                 uint32_t value, tStatus2& status) {
   setTimingAttributeU32(task, devices, attributeID, value, status);
-  if (status.getCode() == kAttributeWrongClass) {
+  if (status.getCode() == kErrorWrongClass) {
     status.clear();
     setTimingAttributeU64(task, devices, attributeID, uint64_t(value), status);
   }

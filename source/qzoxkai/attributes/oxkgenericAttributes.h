@@ -4,12 +4,12 @@
 // For one identifier the framework hands over the task's attribute objects
 // that hold it. A get reads the clock master's (or, for an identifier of the
 // trigger timing, the trigger master's) objects and gives the first one's
-// coerced value when all agree, -200708 naming the identifier when two
+// coerced value when all agree, kErrorTimingAttributesDisagree naming the identifier when two
 // differ; an empty list leaves the output and the status as they were. A set
 // or reset writes every timing object's attribute, skips those that already
 // hold the value (state 1, equal desired value, no committal strategy), and
 // marks the task's attributes not verified after each entry that changed.
-// An entry of another class than the member's gives the bare code -89000,
+// An entry of another class than the member's gives the bare code kErrorWrongClass,
 // which the 32-bit accessors answer by retrying with the u64 member.
 //
 // The workers take no lock and never talk to the host: the caller holds the
@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/timingAttributes.h>
 
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
@@ -27,8 +28,6 @@ namespace nQZOXKAI100 {
 
 using nQZMSAI100::tDeviceNameList;
 using nQZMSAI100::tTask;
-
-inline constexpr int32_t kTimingAttributesDisagree = -200708;
 
 #define QZOXKAI_TIMING_WORKERS(Suffix, T)                                                                     \
   void getTimingAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,       \
@@ -52,7 +51,7 @@ QZOXKAI_TIMING_WORKERS(WstringObservable, tAttributeWString)
 QZOXKAI_TIMING_WORKERS(WstringObservableChan, tAttributeWString)
 #undef QZOXKAI_TIMING_WORKERS
 
-// The 32-bit accessors' forms: the u32 member, and when it ends with -89000
+// The 32-bit accessors' forms: the u32 member, and when it ends with kErrorWrongClass
 // (the framework holds the attribute as u64) the status cleared and the u64
 // member. The get gives the value whole; narrowing it is the caller's.
 void getTimingAttributeU32OrU64(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,

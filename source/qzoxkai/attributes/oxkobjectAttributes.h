@@ -12,7 +12,7 @@
 // reader's or writer's attribute marks the task not verified.
 //
 // An attribute of another class or value type than the worker's gives the
-// bare code -89000, which the 32-bit accessors answer by retrying with the
+// bare code kErrorWrongClass, which the 32-bit accessors answer by retrying with the
 // 64-bit worker (for capabilities and the task's own attributes the same
 // framework call with a 64-bit value).
 #pragma once
@@ -75,7 +75,7 @@ void getDeviceMultiAttribute(tTask& task, const tNameList& devices, tAttributeID
                              typename A::value_type& value, tStatus2& status);
 
 // Device capabilities, by the device's session-qualified name. The list
-// gets take -200452 and -200197 as an empty list.
+// gets take kErrorAttributeNotSupported and kErrorAttributeHasNoValue as an empty list.
 template <class T>
 void getCapabilitiesValue(const tAttributeWString& device, const tNameList& names, tAttributeID attributeID, T& value,
                           tStatus2& status);
@@ -98,14 +98,15 @@ bool setLeavesUnchanged(const A& attribute, const typename A::value_type& value)
          attributeValuesEqual(attribute.desiredValue, value);
 }
 
-// The value held by a typed value of T; -89000 (bare) when it holds another.
+// The value held by a typed value of T; kErrorWrongClass (bare) when it holds another.
 template <class T>
 void takeValue(const nQZMSAI100::tValue& held, T& value, tStatus2& status) {
   if (status.isFatal()) return;
   const T* typed = held.get<T>();
-  if (!typed) return setBareStatusCode(status, kAttributeWrongClass);
+  if (!typed) return setBareStatusCode(status, kErrorWrongClass);
   value = *typed;
-  if (nQZMEL200::attributeValueAllocationFailed(value)) status.setCode(-50352, kComponent, kAttributeSource, __LINE__);
+  if (nQZMEL200::attributeValueAllocationFailed(value))
+    status.setCode(kErrorOutOfMemory, kComponent, kAttributeSource, __LINE__);
 }
 
 template <class T>
@@ -153,7 +154,7 @@ template <class T>
 void setTaskValue(tTask& task, const tNameList&, tAttributeID attributeID, const T& value, tStatus2& status) {
   if (status.isFatal()) return;
   const nQZMSAI100::tValue held{value};
-  if (held.allocationFailed()) return setBareStatusCode(status, -50352);
+  if (held.allocationFailed()) return setBareStatusCode(status, kErrorOutOfMemory);
   nQZMSAI100::setTaskAttribute(task, attributeID, held, status);
 }
 
@@ -177,7 +178,7 @@ void getCapabilitiesValue(const tAttributeWString& device, const tNameList&, tAt
   if constexpr (nObjectAttributes::kIsList<T>) {
     // A list the device lacks, or has no entries for, is an empty list.
     const int32_t code = status.getCode();
-    if (code == nQZMSAI100::kErrorAttributeNotSupported || code == nQZMSAI100::kErrorAttributeHasNoValue) {
+    if (code == kErrorAttributeNotSupported || code == kErrorAttributeHasNoValue) {
       status.clear();
       value = T{};
       return;
@@ -191,7 +192,7 @@ void setCapabilitiesValue(const tAttributeWString& device, const tNameList&, tAt
                           tStatus2& status) {
   if (status.isFatal()) return;
   const nQZMSAI100::tValue held{value};
-  if (held.allocationFailed()) return setBareStatusCode(status, -50352);
+  if (held.allocationFailed()) return setBareStatusCode(status, kErrorOutOfMemory);
   nQZMSAI100::setDeviceCapabilitiesAttribute(nQZMDBG100::tWideString(device.view()), attributeID, held, status);
 }
 

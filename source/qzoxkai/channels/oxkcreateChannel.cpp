@@ -48,7 +48,7 @@ uint32_t remapAttributeEnumValue(uint32_t channelType, tStatusRecord& record) {
     case nQZVYXA100::kChannelTypeDO: return 0;
     case nQZVYXA100::kChannelTypePower: return 0x303D;
     default:
-      setStatusRecordCode(record, kErrorChannelTypeUnknown, kComponent, kUtilitiesSource, __LINE__);
+      setStatusRecordCode(record, kErrorValueNotSupported, kComponent, kUtilitiesSource, __LINE__);
       return 0;
   }
 }
@@ -60,7 +60,7 @@ uint32_t remapAttributeEnumValueWithStatus(uint32_t channelType, tStatus2& statu
     tStatusBridge bridge(status);
     attribute = remapAttributeEnumValue(channelType, bridge);
   }
-  if (status.getCode() != kErrorChannelTypeUnknown) return attribute;
+  if (status.getCode() != kErrorValueNotSupported) return attribute;
   // The status names the channel type that has no usage-type attribute.
   tStatus2 local;
   auto* description = new (std::nothrow) nQZMDBG100::tStatus2Description(local);
@@ -73,7 +73,7 @@ uint32_t remapAttributeEnumValueWithStatus(uint32_t channelType, tStatus2& statu
     return attribute;
   }
   tStatus2 described;
-  described.setCode(kErrorChannelTypeUnknown, kComponent, kUtilitiesSource, __LINE__, description);
+  described.setCode(kErrorValueNotSupported, kComponent, kUtilitiesSource, __LINE__, description);
   status = described;
   return attribute;
 }
@@ -98,7 +98,7 @@ void writeChannelNames(tTask* task, const tVector<tWideString>& list, LStrHandle
                        uint32_t listLine, tStatus2& status) {
   tStatus2 names;
   if (list.allocationFailed())
-    names.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, listLine);
+    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, listLine);
   tWideString text;
   nQZMSAI100::cpListToStringW(list, text, names);
   if (names.isFatal()) {
@@ -170,7 +170,7 @@ void writeRosetteNames(tTask* task, const tVector<tWideString>& raw, const tVect
   tStatus2 names;
   constexpr uint32_t kRawListLine = 1649;
   if (raw.allocationFailed())
-    names.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, kRawListLine);
+    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, kRawListLine);
   tWideString rawText, calculatedText;
   nQZMSAI100::cpListToStringW(raw, rawText, names);
   nQZMSAI100::cpListToStringW(calculated, calculatedText, names);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <oxkrt/hostTypes.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/channelApi.h>
 
 #include "hostbinding/hostStrings.h"
@@ -31,8 +32,6 @@ namespace nQZOXKAI100 {
 
 inline constexpr const char* kCreateChannelSource = "source\\qzoxkai\\oxkcreateChannel";
 inline constexpr const char* kUtilitiesSource = "nUtilities";
-// A channel type of no usage-type attribute.
-inline constexpr int32_t kErrorChannelTypeUnknown = -200077;
 
 // A host string as the framework takes it: one trailing NUL left out; a
 // null handle, a null block or an empty string give the empty text.
@@ -47,9 +46,9 @@ nQZMSAI100::tWideString trimmedCreationString(LStrHandle handle, tStatus2& statu
 std::vector<double> creationReals(UHandle array, tStatus2& status);
 
 // The attribute that labels a generic creation's usage type for a channel
-// type: 0 for the digital types, and 0 with -200077 (source nUtilities) for
+// type: 0 for the digital types, and 0 with kErrorValueNotSupported (source nUtilities) for
 // a type outside the known ones. The status form does nothing once the
-// status holds an error, and describes -200077 with the channel type
+// status holds an error, and describes kErrorValueNotSupported with the channel type
 // (report key 43, attribute 0x187F).
 uint32_t remapAttributeEnumValue(uint32_t channelType, tStatusRecord& record);
 uint32_t remapAttributeEnumValueWithStatus(uint32_t channelType, tStatus2& status);
@@ -60,7 +59,7 @@ const char* lineGroupingWord(int32_t lineGrouping);
 namespace detail {
 
 void traceTaskName(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
-// Step 5 of the frame. A list whose own allocation failed gives -50352 at
+// Step 5 of the frame. A list whose own allocation failed gives kErrorOutOfMemory at
 // the export's `listLine`.
 void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
                        LStrHandle channelNamesOut, uint32_t listLine, tStatus2& status);
@@ -90,12 +89,12 @@ int32_t runCreateChannelFrame(const char* tracedName, uint32_t* hostContext, Ref
       tTaskMutexLock lock(task, status);
       // A framework that gives no lock for a task must still stop the call here.
       if (status.isNotFatal() && !lock.holds())
-        status.setCode(nQZMSAI100::kErrorInvalidTask, kComponent, kCreateChannelSource, __LINE__);
+        status.setCode(kErrorInvalidTask, kComponent, kCreateChannelSource, __LINE__);
       if (status.isNotFatal()) {
         try {
           body(task, status);
         } catch (const std::bad_alloc&) {
-          status.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
+          status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
         }
       }
       detail::traceReturns(trace, status, task, traceResults, kTracedErrorTextName, tracedErrorText,
@@ -122,7 +121,7 @@ int32_t runCreateChannelExport(const char* tracedName, uint32_t listLine, uint32
         try {
           create(task, list, status);
         } catch (const std::bad_alloc&) {
-          status.setCode(nQZMSAI100::kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
+          status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
         }
         detail::writeChannelNames(task, list, channelNamesOut, listLine, status);
       },

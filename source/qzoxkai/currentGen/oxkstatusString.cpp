@@ -39,7 +39,7 @@ int32_t getStatusString(int32_t code, uint32_t language, LStrHandle* output, LSt
       wideToMultiByteStringWithStatus(text, bytes, getStatusStringCodePageSelector(language), status);
     if (status.isNotFatal()) {
       if (!output) {
-        QZ_SET_STATUS(status, -200604);  // nowhere to put the text
+        QZ_SET_STATUS(status, kErrorNullOutput);  // nowhere to put the text
       } else {
         tStatusBridge bridge(status);
         convertByteStringToHostString(bytes, *output, bridge);
@@ -80,7 +80,7 @@ QZOXKAI_API int32_t ConvertCpmbStringToUTF8(LStrHandle input, LStrHandle* output
   wideToUtf8StringWithStatus(wide.str(), utf8, status);
   if (status.isNotFatal()) {
     if (!output) {
-      QZ_SET_STATUS(status, -200604);
+      QZ_SET_STATUS(status, kErrorNullOutput);
     } else {
       tStatusBridge bridge(status);
       setHostStringUtf8Bytes(utf8, *output, bridge);

@@ -5,13 +5,12 @@
 
 #include <cstdint>
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/tTask.h>
 
 #include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
-
-inline constexpr int32_t kErrorAbortRegistration = -50405;  // the host refused the clean-up registration
 
 class tOXKAbortRegistrar {
  public:

@@ -28,7 +28,7 @@ void checkStringPackNames(nQZMDBG100::tStatus2& status) {
   static constexpr uint32_t kLines[kReportLanguageCount] = {41, 42, 43, 44, 45, 46};
   for (int i = 0; i < kReportLanguageCount; ++i)
     if (gStringPackClassNames[i].allocationFailed() && status.isNotFatal())
-      status.setCode(-50352, kComponent, kSource, kLines[i]);
+      status.setCode(kErrorOutOfMemory, kComponent, kSource, kLines[i]);
 }
 
 }  // namespace nQZOXKAI100

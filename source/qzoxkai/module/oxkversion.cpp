@@ -45,11 +45,11 @@ void compareVersion(uint32_t upper, uint32_t lower, int32_t& status, const char*
   if (status < 0) return;
   int32_t result = 0;
   if (upper < lower)
-    result = -50000;
+    result = kErrorRangeBoundsReversed;
   else if (upper < QZOXKAI_OLDEST_COMPATIBLE_VERSION)
-    result = -50253;  // the caller wants only versions older than the oldest supported
+    result = kErrorVersionTooOld;  // the caller wants only versions older than the oldest supported
   else if (lower > QZOXKAI_CURRENT_VERSION)
-    result = -50252;  // the caller needs a newer library
+    result = kErrorNewerVersionRequired;  // the caller needs a newer library
   if (status > 0 && result >= 0) return;  // a warning stays unless the check failed
   status = result;
   if (result < 0) reportFailedCheck(result, upper, lower, component);

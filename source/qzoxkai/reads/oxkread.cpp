@@ -21,7 +21,7 @@ using nQZMSRL100::tNoninterleavedInputScalingStrategy;
 
 iTaskReader* getTaskReader(tTask* task, tStatus2& status) {
   iTaskReader* reader = task ? task->getReader() : nullptr;
-  if (!reader) status.setCode(kErrorNoReader, kComponent, kTaskSource, 33);
+  if (!reader) status.setCode(kErrorNoReaderOrWriter, kComponent, kTaskSource, 33);
   return reader;
 }
 
@@ -36,7 +36,7 @@ void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status) {
   tStatus2 local;
   auto* description = new (std::nothrow) nQZMDBG100::tStatus2Description(local);
   if (!description) {
-    local.setCode(kErrorHostMemory, kComponent, kOxkreadSource, __LINE__);
+    local.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
   } else {
     const int64_t refused = samples;
     nQZMDBG100::tIntrinsicTypeReportable<int64_t> count(refused, local);
@@ -56,7 +56,7 @@ void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, d
   iAttribute* attribute = reader.getAttribute(nQZMSAI100::kAttributeReadTimeout, status);
   if (status.isFatal()) return;
   if (!attribute) {
-    setStatusWithPropertyID(nQZMSAI100::kAttributeReadTimeout, kErrorNoReadTimeout, kReadSource, 51, status);
+    setStatusWithPropertyID(nQZMSAI100::kAttributeReadTimeout, kErrorAttributeNotSupported, kReadSource, 51, status);
     return;
   }
   tF64Attribute* typed = castToAttributeF64(attribute, status);
@@ -74,12 +74,12 @@ void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t ele
                      tStatus2& status) {
   if (status.isFatal()) return;
   if (!array) {
-    status.setCode(kErrorNullHostArray, kComponent, kOxkreadSource, line);
+    status.setCode(kErrorNullHandle, kComponent, kOxkreadSource, line);
     return;
   }
   UHandle handle = array;
   if (elements > uint64_t(kMaxReadCount) || NumericArrayResize(hostType, rank, &handle, size_t(elements)) != 0)
-    status.setCode(kErrorHostMemory, kComponent, kOxkreadSource, line);
+    status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, line);
 }
 
 namespace detail {
@@ -124,7 +124,7 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
   }
   // The delivered count, which the reader keeps within the request.
   if (form.counted() && delivered > 0xFFFFFFFFu && status.isNotFatal())
-    setBareStatusCode(status, kErrorCountBeyondHost);
+    setBareStatusCode(status, kErrorValueBeyond32Bits);
   const int32_t count = int32_t(uint32_t(delivered));
   switch (form.shape) {
     case tReadShape::kNChanNSamp:
@@ -157,7 +157,7 @@ void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UH
 
 bool lockHeld(const tTaskMutexLock& lock, tStatus2& status) {
   if (status.isNotFatal() && !lock.holds())
-    status.setCode(nQZMSAI100::kErrorInvalidTask, kComponent, kOxkreadSource, __LINE__);
+    status.setCode(kErrorInvalidTask, kComponent, kOxkreadSource, __LINE__);
   return status.isNotFatal();
 }
 
@@ -203,7 +203,7 @@ int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double time
       iTaskReader* reader = getTaskReader(task, status);
       // The reader would write through the caller's address.
       if (status.isNotFatal() && !value)
-        status.setCode(nQZMSAI100::kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+        status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
       if (status.isNotFatal()) {
         setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
         tInterleavedInputScalingStrategy<double> strategy(form.format);

@@ -5,10 +5,10 @@
 //   2. a negative incoming status empties the output and returns 0, with
 //      nothing else done (no lock, no read, no error text);
 //   3. take the task lock (a failure leaves the output untouched);
-//   4. the reader (none: -200092), the channel count of the sample class, the
+//   4. the reader (none: kErrorNoReaderOrWriter), the channel count of the sample class, the
 //      resolved sample count (-1: all available; then at most 2^31 - 1);
 //   5. size the output once, with the element count checked before anything
-//      is written (2^31 elements or more, or a refused resize: -50352);
+//      is written (2^31 elements or more, or a refused resize: kErrorOutOfMemory);
 //   6. register the host's abort procedure around a read of 2 or more
 //      samples per channel, and write the read timeout only when it changed;
 //   7. read through an input scaling strategy on the stack that lays the
@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include <oxkrt/hostTypes.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/iTaskReader.h>
 
 #include "hostFunctions.h"
@@ -40,12 +41,6 @@ namespace nQZOXKAI100 {
 using nQZMSAI100::iTaskReader;
 using nQZMSAI100::tTask;
 using nQZMSRL100::tScaledDataFormat;
-
-// Codes of the read frame.
-inline constexpr int32_t kErrorNoReader = -200092;            // the task has no input channels
-inline constexpr int32_t kErrorSampleCountBelowAll = -200096;  // a sample count below -1
-inline constexpr int32_t kErrorNoReadTimeout = -200452;        // the reader lacks its timeout attribute
-inline constexpr int32_t kErrorCountBeyondHost = -50175;       // a count beyond the host's 32 bits
 
 // The source files the frame's errors name.
 inline constexpr const char* kReadSource = "read";
@@ -61,10 +56,10 @@ inline constexpr int64_t kMaxReadCount = 0x7FFFFFFF;
 
 // --- The frame's shared operations ---
 
-// The task's reader; -200092 (tTask) when it has none. Under the task lock.
+// The task's reader; kErrorNoReaderOrWriter (tTask) when it has none. Under the task lock.
 iTaskReader* getTaskReader(tTask* task, tStatus2& status);
 
-// -1 becomes the number of samples available to read; below -1 is -200096
+// -1 becomes the number of samples available to read; below -1 is kErrorSampleCountBelowAll
 // with the count as report item 48. Nothing while the status holds an error.
 void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status);
 
@@ -101,8 +96,8 @@ inline void setHostArrayDimensions(UHandle array, int32_t rank, int32_t first, i
 }
 
 // Sizes a host array for `elements` elements: a count of 2^31 or more, or a
-// refusal of the host, is -50352 at `line` of oxkread; a null handle (the
-// array could never reach the caller) is -52002. Nothing is written when it
+// refusal of the host, is kErrorOutOfMemory at `line` of oxkread; a null handle (the
+// array could never reach the caller) is kErrorNullHandle. Nothing is written when it
 // fails. Nothing while the status holds an error.
 void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t elements, uint32_t line,
                      tStatus2& status);
@@ -122,7 +117,7 @@ struct tArrayReadForm {
   tReadShape shape;
   int32_t hostType;  // NumericArrayResize's type code
   tScaledDataFormat format;
-  uint32_t resizeLine;  // the line of -50352 in oxkread
+  uint32_t resizeLine;  // the line of kErrorOutOfMemory in oxkread
   tTraceType traceType;  // of the output's elements
 
   constexpr int32_t rank() const { return shape == tReadShape::kNChanNSamp ? 2 : 1; }

@@ -16,14 +16,12 @@ using nQZMSRL100::iScaler;
 using nQZMSRL100::tScaledDataFormat;
 using tBufferList = nQZPAL100::tVector<void*>;
 
-constexpr int32_t kErrorAllocation = -50352;
-
 void raise(MgErr result, tStatus2& status, uint32_t line) {
   if (result != 0) status.setCode(result, kComponent, kOxkreadSource, line);
 }
 
 void raiseAllocation(tStatus2& status, uint32_t line) {
-  status.setCode(kErrorAllocation, kComponent, kOxkreadSource, line);
+  status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, line);
 }
 
 // A status of a step of its own into the caller's, by the set rule.
@@ -106,7 +104,7 @@ struct tDigitalKind {
 };
 
 // Whether a taken record holds the n samples of the channel that the read
-// writes into it; -52019 when it does not, so that nothing is written past
+// writes into it; kErrorBufferTooSmall when it does not, so that nothing is written past
 // the host's values.
 template <class Kind>
 void checkRecordHolds(iTaskReader* reader, uint32_t channel, const tHostWaveformRecord& record, uint32_t n,
@@ -115,7 +113,7 @@ void checkRecordHolds(iTaskReader* reader, uint32_t channel, const tHostWaveform
   const uint32_t width = Kind::sampleBytes(reader, channel, status);
   if (status.isFatal()) return;
   if (!record.data || record.count < 0 || uint32_t(record.count) < n || Kind::recordSampleBytes(record) < width)
-    status.setCode(kErrorWaveformTooSmall, kComponent, kOxkreadSource, __LINE__);
+    status.setCode(kErrorBufferTooSmall, kComponent, kOxkreadSource, __LINE__);
 }
 
 // The count asked for, resolved and capped; the reader, or null with the
@@ -165,7 +163,7 @@ template <class Kind>
 void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveform* waveform,
                    tStatus2& status) {
   if (!waveform) {
-    status.setCode(kErrorNullWaveform, kComponent, kOxkreadSource, __LINE__);
+    status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
     return;
   }
   int64_t n = 0;
@@ -235,7 +233,7 @@ template <class Kind>
 void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveformArray* array,
                    tStatus2& status) {
   if (!array) {
-    status.setCode(kErrorNullWaveform, kComponent, kOxkreadSource, __LINE__);
+    status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
     return;
   }
   if (status.isFatal()) {

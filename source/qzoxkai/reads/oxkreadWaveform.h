@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include <oxkrt/hostWaveform.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/iTaskReader.h>
 #include <qzvyx/tTask.h>
 
@@ -28,9 +29,6 @@ namespace nQZOXKAI100 {
 
 inline constexpr int32_t kWaveformModeTiming = 10140;               // t0 and dt
 inline constexpr int32_t kWaveformModeTimingAndAttributes = 10141;  // t0, dt and named attributes
-inline constexpr int32_t kErrorNullWaveform = -200604;              // no waveform object to read into
-inline constexpr int32_t kErrorWaveformTooSmall = -52019;           // a record holds fewer values than the read
-inline constexpr int32_t kErrorDigitalResize = -229951;             // a digital resize without waveform or reader
 
 // Sizes an analog waveform to `samples` values and takes its record for
 // filling; nothing when the status holds an error.
@@ -43,7 +41,7 @@ void resizeAnalogWaveform(iHostWaveform* waveform, uint32_t samples, tStatus2& s
 void prepareDigitalWaveform(nQZMSAI100::iTaskReader* reader, uint32_t channel, iHostWaveform* waveform,
                             tHostWaveformRecord* record, uint32_t samples, tStatus2& status);
 // Sizes a digital waveform to `samples` samples of the channel's lines,
-// whatever the status holds (-229951 without a waveform or reader).
+// whatever the status holds (kErrorDigitalResize without a waveform or reader).
 void resizeDigitalWaveform(nQZMSAI100::iTaskReader* reader, uint32_t channel, iHostWaveform* waveform,
                            uint32_t samples, tStatus2& status);
 

@@ -35,12 +35,12 @@ void raise(tStatusRecord& status, int32_t code, uint32_t line) {
   setStatusRecordCode(status, code, kComponent, kSource, line);
 }
 
-// A host string of `count` bytes; null and -52000 when it cannot be made.
+// A host string of `count` bytes; null and kErrorMemoryFull when it cannot be made.
 LStrHandle makeHandle(const void* bytes, int32_t count, tStatusRecord& status) {
   if (status.isFatal()) return nullptr;
   auto handle = reinterpret_cast<LStrHandle>(DSNewHandle(size_t(count) + 4));
   if (!handle) {
-    raise(status, kErrorHostHandle, __LINE__);
+    raise(status, kErrorMemoryFull, __LINE__);
     return nullptr;
   }
   (*handle)->cnt = count;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <oxkrt/hostTypes.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/iTaskRegistrar.h>
 #include <qzvyx/tTask.h>
 
@@ -18,10 +19,6 @@ namespace nQZOXKAI100 {
 // The host's modes: 2 with the host's automatic clean-up of the refnum, 3 without.
 inline constexpr uint32_t kRegisterWithCleanup = 2;
 inline constexpr uint32_t kRegisterWithoutCleanup = 3;
-
-inline constexpr int32_t kErrorHostHandle = -52000;          // a host handle cannot be made
-inline constexpr int32_t kErrorRefnumRegistration = -224504;  // the host refused to register
-inline constexpr int32_t kErrorRefnumUnregistration = -224505;  // ... to unregister or look up
 
 // Built on the stack around one framework create or destroy call; the
 // framework uses it only during that call.

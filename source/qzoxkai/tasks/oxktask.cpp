@@ -44,9 +44,6 @@ using tWide = tCaseInsensitiveWString;
 
 constexpr const char* kSource = "oxktask";
 #define RAISE(status, code) (status).setCode((code), kComponent, kSource, __LINE__)
-constexpr int32_t kErrorValueNotAccepted = -50150;
-constexpr int32_t kErrorRemoteSessionsNotSupported = -50256;
-constexpr int32_t kWarningStoppedBeforeDone = 200052;
 
 tTask* asTask(VyrTaskHandle task) { return static_cast<tTask*>(task); }
 
@@ -139,7 +136,7 @@ void dropReference(nQZMSAI100::tMutexWrapper* wrapper) {
 
 void controlTask(const tTask* flushTask, tTask* task, uint32_t action, int32_t incomingStatus, tStatus2& status) {
   if (action == 6) {
-    RAISE(status, kErrorValueNotAccepted);
+    RAISE(status, kErrorItemNotSupported);
     return;
   }
   if (incomingStatus < 0 && !isCleanupAction(action)) return;
@@ -264,7 +261,7 @@ QZOXKAI_API int32_t VyrCreateTask(LStrHandle oxktask, LStrHandle taskToCopy, uin
       },
       [&](tStatus2& status) {
         if (!taskID) {
-          RAISE(status, nQZMSAI100::kErrorNullOutput);
+          RAISE(status, kErrorNullOutput);
           return;
         }
         tWide name, list, copy;
@@ -291,7 +288,7 @@ QZOXKAI_API int32_t VyrCreateSwitchScanlist(LStrHandle taskName, LStrHandle oxkS
       },
       [&](tStatus2& status) {
         if (!deviceTaskID) {
-          RAISE(status, nQZMSAI100::kErrorNullOutput);
+          RAISE(status, kErrorNullOutput);
           return;
         }
         tWide name, scanList;
@@ -345,9 +342,9 @@ QZOXKAI_API int32_t VyrCreateWatchdogTimerTask1620(uint64_t taskRefObjPtr, LStrH
         nQZPAL100::tVector<std::u16string> lines;
         nQZPAL100::tVector<int32_t> states;
         for (const tWide& line : lineNames)
-          if (!lines.push_back(line.str())) RAISE(status, kErrorHostMemory);
+          if (!lines.push_back(line.str())) RAISE(status, kErrorOutOfMemory);
         for (uint32_t state : stateValues)
-          if (!states.push_back(int32_t(state))) RAISE(status, kErrorHostMemory);
+          if (!states.push_back(int32_t(state))) RAISE(status, kErrorOutOfMemory);
         tTaskRegistrationCallback callback(taskRefObjPtr, modeOf(autoCleanup));
         nQZMSAI100::tTask* task = nullptr;
         nQZMSAI100::CreateWatchdogTimerTask1620(task, name.str(), deviceName.str(), &callback, timeout, lines, states,
@@ -502,7 +499,7 @@ QZOXKAI_API int32_t VyrAutoCreateSessionWithOXKContext(LStrHandle* channelList, 
       },
       [&](tStatus2& status) {
         if (!sessionID) {
-          RAISE(status, nQZMSAI100::kErrorNullOutput);
+          RAISE(status, kErrorNullOutput);
           return;
         }
         tWide list, location;
@@ -663,7 +660,7 @@ QZOXKAI_API int32_t VyrWaitForValidTimestamp(VyrTaskHandle task, int32_t timesta
         if (absoluteTime)
           for (int i = 0; i < 4; ++i) absoluteTime[i] = words[i];
         else
-          RAISE(status, nQZMSAI100::kErrorNullOutput);
+          RAISE(status, kErrorNullOutput);
       },
       [&](tTraceDescriptors& r) {
         static const char* const names[] = {"absoluteTime.t1", "absoluteTime.t2", "absoluteTime.t3",
@@ -680,7 +677,7 @@ QZOXKAI_API int32_t VyrTestLastQueriedAttribute(VyrTaskHandle task, uint32_t* at
       if (attribute)
         *attribute = identifier;
       else
-        QZ_SET_STATUS(status, -200604);
+        QZ_SET_STATUS(status, kErrorNullOutput);
     }
   });
 }

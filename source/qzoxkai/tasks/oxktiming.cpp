@@ -77,7 +77,6 @@ constexpr tAttributeID kSampleClockRate = 0x1344;
 constexpr tAttributeID kSamplesPerChannel = 0x1310;
 constexpr tAttributeID kSampleMode = 0x1300;
 constexpr int32_t kSampleClockTiming = 10388;
-constexpr int32_t kErrorInvalidWaveformTiming = -200327;
 constexpr const char* kTimingSource = "oxktiming";
 
 // The label a sample mode is traced with; empty for the modes not named.

@@ -119,7 +119,7 @@ bool getApplicationStorageURL(uint32_t applicationReference, tCaseInsensitiveWSt
     location.str() = found->second.location;
     return found->second.settingResult == 0;
   } catch (const std::bad_alloc&) {
-    raise(status, -50352, __LINE__);
+    raise(status, kErrorOutOfMemory, __LINE__);
     return false;
   }
 }
@@ -136,7 +136,7 @@ bool getOfflineStorageURL(uint32_t applicationReference, tCaseInsensitiveWString
     location.str().clear();
     return false;
   }
-  raise(status, -50150, __LINE__);
+  raise(status, kErrorItemNotSupported, __LINE__);
   return false;
 }
 
@@ -172,7 +172,7 @@ void flushPendingHostEvents(const void* task, tStatusRecord& status) {
   if (status.isFatal()) return;
   auto flush = reinterpret_cast<tOMFlushPendingEventsFn>(findHostFunctionByName(kOMFlushPendingEventsName));
   if (!flush) {
-    raise(status, -201000, __LINE__);
+    raise(status, kErrorHostEventsNotSupported, __LINE__);
     return;
   }
   flush(const_cast<void*>(task), 21, staticHandle(gClassName), staticHandle(gTypeName));
@@ -198,7 +198,7 @@ QZOXKAI_API int32_t VyrGetProjectURLFromOXK(uint32_t* applicationReference, LStr
   getStorageURLForHostContext(applicationReference, nullptr, url, status);
   if (status.isNotFatal()) {
     if (!location)
-      setStatusRecordCode(status, -200604, kComponent, "oxkutility", __LINE__);
+      setStatusRecordCode(status, kErrorNullOutput, kComponent, "oxkutility", __LINE__);
     else
       convertWideStringToHostString(url.str(), *location, status);
   }

@@ -24,7 +24,7 @@ bool getApplicationStorageURL(uint32_t applicationReference, tCaseInsensitiveWSt
 
 // The offline store that "QZ-Vyrex.OfflineStorage" names; true when read.
 // An absent setting empties the location without an error; any other
-// refusal of the host is -50150.
+// refusal of the host is kErrorItemNotSupported.
 bool getOfflineStorageURL(uint32_t applicationReference, tCaseInsensitiveWString& location,
                           tStatusRecord& status);
 
@@ -40,7 +40,7 @@ void getStorageURLForHostContext(uint32_t* applicationReference, OxkVariant vari
 void getTargetStorageURLWithStatus(uint32_t* applicationReference, OxkVariant variant,
                                    tCaseInsensitiveWString& location, nQZMDBG100::tStatus2& status);
 
-// Asks the host to flush the task's pending host events (-201000 when the
+// Asks the host to flush the task's pending host events (kErrorHostEventsNotSupported when the
 // host has no "OMFlushPendingEvents").
 void flushPendingHostEvents(const void* task, tStatusRecord& status);
 void flushPendingEventsWithStatus(const void* task, nQZMDBG100::tStatus2& status);

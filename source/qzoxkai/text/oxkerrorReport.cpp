@@ -159,7 +159,7 @@ QZOXKAI_API void VyrErrorReportAddWStringVector(uint32_t token, uint32_t key, LS
   hostStringArrayToWideStrings(array, read, status);
   nQZPAL100::tVector<tWideString> texts;
   for (const tCaseInsensitiveWString& text : read)
-    if (!texts.push_back(text.str())) QZ_SET_STATUS(status, -50352);
+    if (!texts.push_back(text.str())) QZ_SET_STATUS(status, kErrorOutOfMemory);
   std::lock_guard<std::mutex> guard(gSessionsMutex);
   nQZMDBG100::tStatus2Description* description = sessionOf(token);
   if (!description || status.isFatal()) return;

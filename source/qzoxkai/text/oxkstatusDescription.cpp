@@ -21,7 +21,7 @@ void setStatusWithPropertyID(uint32_t attribute, int32_t code, const char* file,
   tStatus2 local;
   auto* description = new (std::nothrow) tStatus2Description(local);
   if (!description) {
-    QZ_SET_STATUS(local, -50352);
+    QZ_SET_STATUS(local, kErrorOutOfMemory);
   } else {
     tPropertyIDReportable property(attribute, local);
     description->addReportItem(kReportKeyPropertyID, property, local);

@@ -78,7 +78,7 @@ nQZZELT100::iStringResource* makeStringPack(const char* className, const char* s
   nQZZELT100::iStringResource* pack = nQZORB100::orbCast<nQZZELT100::iStringResource>(object);
   if (object && !pack) {
     cls.deleteInstance(object, code);
-    nQZORB100::mergeCode(code, nQZORB100::kWrongClass);
+    nQZORB100::mergeCode(code, kErrorWrongClass);
   }
   if (code < 0) status.setCode(code, kComponent, source, __LINE__);
   return pack;
@@ -94,7 +94,7 @@ nQZZELT100::iStringResource* tZELTstringPackAccessor::getStringPack(tStatus2& st
   if (_pack || status.isFatal()) return _pack;
   // The accessor follows the host's language even while an override is set.
   const tNarrowString& name = stringPackClassName(reportLanguageOfHostCode(getHostLanguageCode()));
-  if (name.allocationFailed()) status.setCode(-50352, kComponent, kAccessorSource, __LINE__);
+  if (name.allocationFailed()) status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
   _pack = makeStringPack(name.c_str(), kAccessorSource, status);
   return _pack;
 }
@@ -104,7 +104,7 @@ void getAuxiliaryTermString(tZELTstringPackAccessor& accessor, uint32_t termId,
   if (status.isFatal()) return;
   nQZZELT100::iStringResource* pack = accessor.getHeldStringPack();
   if (!pack) {
-    status.setCode(-50104, kComponent, kAccessorSource, __LINE__);
+    status.setCode(kErrorResourceNotAvailable, kComponent, kAccessorSource, __LINE__);
     return;
   }
   tWideString term;
@@ -124,20 +124,20 @@ tLocalizedStringResourceCallback::~tLocalizedStringResourceCallback() { deleteSt
 void tLocalizedStringResourceCallback::getLocalizedString(int32_t kind, tWideString& text, tStatus2& status) {
   if (status.isFatal()) return;
   if (!_pack) {
-    status.setCode(-50004, kComponent, kCallbackSource, __LINE__);
+    status.setCode(kErrorMissingObject, kComponent, kCallbackSource, __LINE__);
     return;
   }
   // Kinds 1 to 10 are the measurement names 80 to 89, the first two swapped.
   static constexpr uint32_t kMeasurementNameIds[] = {81, 80, 82, 83, 84, 85, 86, 87, 88, 89};
   if (kind < 1 || kind > 10) {
-    status.setCode(-50150, kComponent, kCallbackSource, __LINE__);
+    status.setCode(kErrorItemNotSupported, kComponent, kCallbackSource, __LINE__);
     return;
   }
   tWideString previous;
   try {
     previous = text;
   } catch (...) {
-    status.setCode(-50352, kComponent, kCallbackSource, __LINE__);
+    status.setCode(kErrorOutOfMemory, kComponent, kCallbackSource, __LINE__);
     return;
   }
   text.clear();

@@ -61,8 +61,8 @@ class tZELTstringPackAccessor {
   tZELTstringPackAccessor& operator=(const tZELTstringPackAccessor&) = delete;
 
   // The pack, made when the accessor holds none yet; null when it could not
-  // be made (the status says why: -50352 for the class name, the object
-  // library's code for an unknown class, -89000 for a class without the
+  // be made (the status says why: kErrorOutOfMemory for the class name, the object
+  // library's code for an unknown class, kErrorWrongClass for a class without the
   // string interface).
   nQZZELT100::iStringResource* getStringPack(tStatus2& status);
   // The pack made so far, or null.
@@ -72,14 +72,14 @@ class tZELTstringPackAccessor {
   nQZZELT100::iStringResource* _pack = nullptr;
 };
 
-// The term of group 5 from the accessor's pack, handed to the adder: -50104
+// The term of group 5 from the accessor's pack, handed to the adder: kErrorResourceNotAvailable
 // when the accessor holds no pack.
 void getAuxiliaryTermString(tZELTstringPackAccessor& accessor, uint32_t termId,
                             nQZDPAI100::iItemAdder<char16_t>& adder, tStatus2& status);
 
 // A new pack of the class name, as its string interface; null when the
 // status holds an error or the pack could not be made (the object library's
-// code, or -89000 for a class without the string interface, raised with
+// code, or kErrorWrongClass for a class without the string interface, raised with
 // `source`).
 nQZZELT100::iStringResource* makeStringPack(const char* className, const char* source, tStatus2& status);
 // Destroys a pack through its class; null does nothing.
@@ -87,7 +87,7 @@ void deleteStringPack(nQZZELT100::iStringResource* pack);
 
 // Gives the framework the measurement names of the current report language
 // (kinds 1 to 10) while a channel-creation call runs. Its pack is made in the
-// constructor; a pack that could not be made answers every request -50004.
+// constructor; a pack that could not be made answers every request kErrorMissingObject.
 class tLocalizedStringResourceCallback : public virtual nQZMSAI100::iLocalizedStringResourceCallback {
  public:
   tLocalizedStringResourceCallback();
@@ -95,7 +95,7 @@ class tLocalizedStringResourceCallback : public virtual nQZMSAI100::iLocalizedSt
   tLocalizedStringResourceCallback(const tLocalizedStringResourceCallback&) = delete;
   tLocalizedStringResourceCallback& operator=(const tLocalizedStringResourceCallback&) = delete;
 
-  // Nothing when the status holds an error; -50004 without a pack; -50150
+  // Nothing when the status holds an error; kErrorMissingObject without a pack; kErrorItemNotSupported
   // for a kind outside 1 to 10. A pack that fails leaves `text` as it was and
   // the status unchanged.
   void getLocalizedString(int32_t kind, tWideString& text, tStatus2& status) override;

@@ -20,7 +20,7 @@ enum tReportLanguage : int32_t {
 // The string-pack class name of a report language.
 const tNarrowString& stringPackClassName(tReportLanguage language);
 
-// -50352 for the first string-pack class name whose allocation failed.
+// kErrorOutOfMemory for the first string-pack class name whose allocation failed.
 void checkStringPackNames(nQZMDBG100::tStatus2& status);
 
 }  // namespace nQZOXKAI100

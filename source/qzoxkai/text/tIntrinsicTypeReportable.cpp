@@ -10,8 +10,6 @@
 
 namespace nQZMDBG100 {
 
-using nQZORB100::kOutOfMemory;
-using nQZORB100::kWrongClass;
 using nQZORB100::mergeCode;
 using nQZORB100::tClass;
 
@@ -34,14 +32,14 @@ tWideText textOf(iReportableTranslator& t, const tWideString& value, tStatus2& s
 template <class T>
 tIntrinsicTypeReportable<T>::tIntrinsicTypeReportable(const T& value, tStatus2& status) {
   if (status.isFatal()) return;
-  if (!_values.push_back(value)) raise(status, kOutOfMemory, __LINE__);
+  if (!_values.push_back(value)) raise(status, kErrorOutOfMemory, __LINE__);
 }
 
 template <class T>
 tIntrinsicTypeReportable<T>::tIntrinsicTypeReportable(const tVector<T>& values, tStatus2& status)
   requires std::is_same_v<T, tWideString>
 {
-  if (!_values.assign(values)) raise(status, kOutOfMemory, __LINE__);
+  if (!_values.assign(values)) raise(status, kErrorOutOfMemory, __LINE__);
 }
 
 template <class T>
@@ -51,7 +49,7 @@ template <class T>
 void tIntrinsicTypeReportable<T>::translate(iReportableTranslator& translator, tWideString& output,
                                             tStatus2& status) const {
   if (status.isFatal()) return;
-  auto onAppendFailure = [&] { raise(status, kOutOfMemory, __LINE__); };
+  auto onAppendFailure = [&] { raise(status, kErrorOutOfMemory, __LINE__); };
   if constexpr (std::is_same_v<T, int64_t>) {
     // A translator without 64-bit text prints the low 32 bits as an i32.
     tStatus2 lookup(status);
@@ -72,7 +70,7 @@ void tIntrinsicTypeReportable<T>::translate(iReportableTranslator& translator, t
 
 template <class T>
 bool tIntrinsicTypeReportable<T>::isEqualTo(const iVariantReportable& other, tStatus2& status) const {
-  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kWrongClass, __LINE__); });
+  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kErrorWrongClass, __LINE__); });
   // Element equality: integers by value, doubles by floating-point equality
   // (NaN equals nothing), wide strings by length and code unit.
   return typed && typed->_values == _values;
@@ -84,7 +82,7 @@ tIntrinsicTypeReportable<T>* tIntrinsicTypeReportable<T>::newReportableInstance(
   nQZORB100::tObject* object = cls.newInstance(code);
   auto* typed = nQZORB100::orbCast<tIntrinsicTypeReportable>(object);
   if (!typed) {
-    mergeCode(code, kWrongClass);
+    mergeCode(code, kErrorWrongClass);
     int32_t ignored = 0;
     cls.deleteInstance(object, ignored);
   }
@@ -95,10 +93,10 @@ template <class T>
 nQZORB100::iCloneable* tIntrinsicTypeReportable<T>::clone(int32_t& code) const {
   tIntrinsicTypeReportable* copy = newReportableInstance(tClass(&___myClassImplementation), code);
   if (!copy) return nullptr;
-  if (code >= 0 && copy->_values.allocationFailed()) mergeCode(code, kOutOfMemory);
+  if (code >= 0 && copy->_values.allocationFailed()) mergeCode(code, kErrorOutOfMemory);
   if (code >= 0) {
     static_cast<nQZORB100::tObject&>(*copy) = *this;
-    if (!copy->_values.assign(_values)) mergeCode(code, kOutOfMemory);
+    if (!copy->_values.assign(_values)) mergeCode(code, kErrorOutOfMemory);
   }
   if (code < 0) {
     delete copy;

@@ -8,8 +8,6 @@
 
 namespace nQZMDBG100 {
 
-using nQZORB100::kOutOfMemory;
-using nQZORB100::kWrongClass;
 using nQZORB100::mergeCode;
 using nQZORB100::orbCast;
 using nQZORB100::tClass;
@@ -130,7 +128,7 @@ void readValues(nQZORB100::tSafeObjectReader& reader, tVector<T>& values) {
     if (!readValue(reader, value) || reader.atEnd()) break;
     if (!values.push_back(std::move(value))) {
       values.clearAllocationFailed();
-      reader.fail(kOutOfMemory);
+      reader.fail(kErrorOutOfMemory);
     }
   }
 }
@@ -190,12 +188,12 @@ nQZORB100::iCloneable* copyOf(const R& self, int32_t& code) {
   if (code < 0) return nullptr;
   auto* copy = new (std::nothrow) R;
   if (!copy) {
-    mergeCode(code, kOutOfMemory);
+    mergeCode(code, kErrorOutOfMemory);
     return nullptr;
   }
   if (!copy->assignFrom(self)) {
     delete copy;
-    mergeCode(code, kOutOfMemory);
+    mergeCode(code, kErrorOutOfMemory);
     return nullptr;
   }
   return copy;
@@ -211,11 +209,11 @@ void tPropertyIDReportable::translate(iReportableTranslator& translator, tWideSt
                                       tStatus2& status) const {
   translateReportableValues(
       translator, output, 1, [&](size_t) { return translator.getPropertyIDText(_propertyID, status); },
-      [&] { raise(status, kOutOfMemory, __LINE__); }, status);
+      [&] { raise(status, kErrorOutOfMemory, __LINE__); }, status);
 }
 
 bool tPropertyIDReportable::isEqualTo(const iVariantReportable& other, tStatus2& status) const {
-  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kWrongClass, __LINE__); });
+  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kErrorWrongClass, __LINE__); });
   return typed && typed->_propertyID == _propertyID;
 }
 
@@ -239,13 +237,13 @@ QZORB_DEFINE_CASTS(tEnumPropertyReportable, iVariantReportable)
 
 tEnumPropertyReportable::tEnumPropertyReportable(uint32_t propertyID, int32_t value, tStatus2& status) noexcept
     : _propertyID(propertyID) {
-  if (status.isNotFatal() && !_values.push_back(value)) raise(status, kOutOfMemory, __LINE__);
+  if (status.isNotFatal() && !_values.push_back(value)) raise(status, kErrorOutOfMemory, __LINE__);
 }
 
 tEnumPropertyReportable::tEnumPropertyReportable(uint32_t propertyID, const tVector<int32_t>& values,
                                                  tStatus2& status) noexcept
     : _propertyID(propertyID) {
-  if (status.isNotFatal() && !_values.assign(values)) raise(status, kOutOfMemory, __LINE__);
+  if (status.isNotFatal() && !_values.assign(values)) raise(status, kErrorOutOfMemory, __LINE__);
 }
 
 void tEnumPropertyReportable::translate(iReportableTranslator& translator, tWideString& output,
@@ -253,11 +251,11 @@ void tEnumPropertyReportable::translate(iReportableTranslator& translator, tWide
   translateReportableValues(
       translator, output, _values.size(),
       [&](size_t i) { return translator.getEnumValueText(_propertyID, _values[i], status); },
-      [&] { raise(status, kOutOfMemory, __LINE__); }, status);
+      [&] { raise(status, kErrorOutOfMemory, __LINE__); }, status);
 }
 
 bool tEnumPropertyReportable::isEqualTo(const iVariantReportable& other, tStatus2& status) const {
-  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kWrongClass, __LINE__); });
+  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kErrorWrongClass, __LINE__); });
   return typed && typed->_propertyID == _propertyID && typed->_values == _values;
 }
 

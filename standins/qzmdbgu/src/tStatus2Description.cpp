@@ -6,7 +6,6 @@
 
 namespace nQZMDBG100 {
 
-using nQZORB100::kOutOfMemory;
 using nQZORB100::mergeCode;
 
 namespace {
@@ -19,12 +18,12 @@ const nQZORB100::tClassRegistration gRegistration(tStatus2Description::___myClas
 iVariantReportable* copyReportable(const iVariantReportable& reportable, int32_t& code) {
   nQZORB100::iCloneable* copy = reportable.clone(code);
   if (!copy) {
-    mergeCode(code, kOutOfMemory);
+    mergeCode(code, kErrorOutOfMemory);
     return nullptr;
   }
   if (auto* typed = nQZORB100::orbCast<iVariantReportable>(copy)) return typed;
   nQZORB100::deleteOrbInstance(copy);
-  mergeCode(code, nQZORB100::kWrongClass);
+  mergeCode(code, kErrorWrongClass);
   return nullptr;
 }
 }  // namespace
@@ -55,7 +54,7 @@ void tStatus2Description::addReportItem(int32_t key, uint32_t usageType, const i
   iVariantReportable* copy = copyReportable(reportable, code);
   if (copy && !_items.push_back(tReportItem{key, usageType, copy})) {
     delete copy;
-    code = kOutOfMemory;
+    code = kErrorOutOfMemory;
   }
   _items.clearAllocationFailed();
   if (code < 0) status.setCode(code, kStatusLibraryComponent, kFile, __LINE__);
@@ -65,7 +64,7 @@ void tStatus2Description::addHeader(uint32_t header, tStatus2& status) {
   if (status.isFatal()) return;
   if (!_headers.push_back(header)) {
     _headers.clearAllocationFailed();
-    status.setCode(kOutOfMemory, kStatusLibraryComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, kStatusLibraryComponent, kFile, __LINE__);
   }
 }
 
@@ -85,7 +84,7 @@ void tStatus2Description::assign(const tStatus2Description& other, int32_t& code
   if (this == &other || code < 0) return;
   clearItems();
   if (!_headers.assign(other._headers) || !_items.reserve(other._items.size())) {
-    mergeCode(code, kOutOfMemory);
+    mergeCode(code, kErrorOutOfMemory);
     return;
   }
   for (const tReportItem& item : other._items) {
@@ -112,14 +111,14 @@ void tStatus2Description::toString(iReportableTranslator& translator, tWideStrin
     if (appended) item.reportable->translate(translator, text, status);
     appended = appended && appendWideText(text, u"\n");
   }
-  if (!appended) status.setCode(kOutOfMemory, kStatusLibraryComponent, kFile, __LINE__);
+  if (!appended) status.setCode(kErrorOutOfMemory, kStatusLibraryComponent, kFile, __LINE__);
 }
 
 nQZORB100::iCloneable* tStatus2Description::clone(int32_t& code) const {
   if (code < 0) return nullptr;
   auto* copy = new (std::nothrow) tStatus2Description;
   if (!copy) {
-    mergeCode(code, kOutOfMemory);
+    mergeCode(code, kErrorOutOfMemory);
     return nullptr;
   }
   copy->assign(*this, code);
@@ -155,7 +154,7 @@ void tStatus2Description::readExternal(nQZORB100::tSafeObjectReader& reader) {
   uint32_t headers = reader.readUInt32();
   for (uint32_t i = 0; i < headers && !reader.atEnd(); ++i) {
     uint32_t header = reader.readUInt32();
-    if (!reader.atEnd() && !_headers.push_back(header)) reader.fail(kOutOfMemory);
+    if (!reader.atEnd() && !_headers.push_back(header)) reader.fail(kErrorOutOfMemory);
   }
   uint32_t items = reader.readUInt32();
   for (uint32_t i = 0; i < items && !reader.atEnd(); ++i) {
@@ -165,12 +164,12 @@ void tStatus2Description::readExternal(nQZORB100::tSafeObjectReader& reader) {
     if (!reportable) {
       // An item without a value is no item; the data may hold a null object
       // only when it is damaged.
-      if (!reader.atEnd()) reader.fail(nQZORB100::kWrongClass);
+      if (!reader.atEnd()) reader.fail(kErrorWrongClass);
       break;
     }
     if (!_items.push_back(tReportItem{key, usageType, reportable})) {
       delete reportable;
-      reader.fail(kOutOfMemory);
+      reader.fail(kErrorOutOfMemory);
     }
   }
   _headers.clearAllocationFailed();

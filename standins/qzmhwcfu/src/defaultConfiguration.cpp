@@ -36,6 +36,8 @@ AO.TimingTypes = OnDemand, SampleClock
 AO.SampleModes = Finite, Continuous, HWTimedSinglePoint
 AO.MinRate = 0.1
 AO.MaxRate = 840000
+; Internal analog inputs aoloop0 and aoloop1 measure the outputs' levels.
+AO.Loopback = 1
 
 DIO.Ports = 3
 DIO.LinesPerPort = 8
@@ -54,7 +56,7 @@ CO.TimingTypes = OnDemand, Implicit
 CO.SampleModes = Finite, Continuous
 CO.MaxRate = 1000000
 
-Terminals = PFI0:15, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, do/SampleClock, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
+Terminals = PFI0:15, 20MHzTimebase, 100kHzTimebase, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, do/SampleClock, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
 
 ; A device for sensors: bridge completion and excitation, IEPE current
 ; excitation, AC excitation, charge inputs and its own temperature sensor;

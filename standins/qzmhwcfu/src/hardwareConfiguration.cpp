@@ -224,6 +224,7 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   if (is(u"AI.BridgeCompletion")) return parseBits(value, kBridgeCompletionNames, device.bridgeCompletions);
   if (is(u"AI.ChargeRanges")) return parseRanges(value, device.chargeRanges);
   if (is(u"AO.CurrentRanges")) return parseRanges(value, device.analogOutputCurrentRanges);
+  if (is(u"AO.Loopback")) return parseBool(value, device.analogOutputLoopback);
   if (is(u"AO.FuncGenMaxFrequency"))
     return parseDouble(value, device.functionGeneratorMaximumFrequency) && device.functionGeneratorMaximumFrequency > 0;
   if (is(u"Terminals")) return parseNames(value, device.terminals);
@@ -353,7 +354,7 @@ void tHardwareConfiguration::loadConfiguration(tWideText text, tStatus2& status,
     if (status.isFatal()) return;
     _state->install(std::move(devices));
   } catch (const std::bad_alloc&) {
-    status.setCode(-50352, kComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
   }
 }
 
@@ -411,6 +412,12 @@ bool tHardwareConfiguration::findPhysicalChannel(tWideText name, tPhysicalChanne
   } else if (numberAfter(rest, u"ao", number) && number < device->analogOutputs) {
     found.kind = kPhysicalAnalogOutput;
     canonical += withNumber(u"ao", number);
+    ok = true;
+  } else if (numberAfter(rest, u"aoloop", number) && number < device->analogOutputs &&
+             device->analogOutputLoopback) {
+    found.kind = kPhysicalAnalogInput;
+    canonical += withNumber(u"aoloop", number);
+    found.loopbackOutput = device->name + u'/' + withNumber(u"ao", number);
     ok = true;
   } else if (numberAfter(rest, u"ctr", number) && number < device->counters) {
     found.kind = kPhysicalCounter;

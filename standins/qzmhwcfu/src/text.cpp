@@ -52,7 +52,7 @@ void expandNameRange(tWideText element, std::vector<tWideString>& names, tStatus
     try {
       names.emplace_back(element);
     } catch (const std::bad_alloc&) {
-      status.setCode(-50352, kComponent, kFile, __LINE__);
+      status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
     }
     return;
   }
@@ -84,7 +84,7 @@ void expandNameRange(tWideText element, std::vector<tWideString>& names, tStatus
       names.push_back(std::move(name));
     }
   } catch (const std::bad_alloc&) {
-    status.setCode(-50352, kComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
   }
 }
 
@@ -191,7 +191,7 @@ void readIniText(tWideText text, std::vector<tIniSection>& sections, tStatus2& s
           tIniEntry{tWideString(key), tWideString(trimName(line.substr(equals + 1))), lineNumber});
     }
   } catch (const std::bad_alloc&) {
-    status.setCode(-50352, kComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
     return;
   }
   sections.swap(read);
@@ -212,7 +212,7 @@ void readTextFile(const std::filesystem::path& path, tWideString& text, tStatus2
     }
     text = wideFromUtf8(bytes);
   } catch (const std::bad_alloc&) {
-    status.setCode(-50352, kComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
   } catch (...) {
     status.setCode(kErrorFileNotReadable, kComponent, kFile, __LINE__);
   }

@@ -45,7 +45,7 @@ tClass tClass::forName(const char* name, int32_t& code) {
     for (tClassRegistration* r = registryHead(); r; r = r->_next)
       if (std::strcmp(r->_implementation->name, name) == 0) return tClass(r->_implementation);
   }
-  mergeCode(code, kWrongClass);
+  mergeCode(code, kErrorWrongClass);
   return tClass();
 }
 
@@ -58,12 +58,12 @@ tObject* tClass::newInstance(int32_t& code) const {
       if (r->_implementation == _implementation) factory = r->_factory;
   }
   if (!factory) {
-    mergeCode(code, kWrongClass);
+    mergeCode(code, kErrorWrongClass);
     return nullptr;
   }
   tObject* object = factory();
   if (!object) {
-    mergeCode(code, kOutOfMemory);
+    mergeCode(code, kErrorOutOfMemory);
     return nullptr;
   }
   object->_classImplementation.store(_implementation, std::memory_order_relaxed);
@@ -73,7 +73,7 @@ tObject* tClass::newInstance(int32_t& code) const {
 void tClass::deleteInstance(tObject* object, int32_t& code) const {
   if (!object) return;
   if (!_implementation || !object->___CPPKRLDynamicCast(_implementation)) {
-    mergeCode(code, kWrongClass);
+    mergeCode(code, kErrorWrongClass);
     return;
   }
   delete object;

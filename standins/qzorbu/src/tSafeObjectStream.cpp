@@ -39,7 +39,7 @@ void tSafeObjectWriter::writeObject(const iExternalizable* object) {
   int32_t classCode = 0;
   tClass cls = object->getClass(classCode);
   if (cls.isEmpty()) {
-    _code = kWrongClass;
+    _code = kErrorWrongClass;
     merge();
     return;
   }
@@ -79,12 +79,12 @@ bool tSafeObjectReader::readWideString(std::u16string& text) {
     for (uint32_t i = 0; i < count && !atEnd(); ++i) {
       char16_t unit = static_cast<char16_t>(_data->readUInt16(_code));
       merge();
-      if (_code == nQZWQSL100::kEndOfData) break;
+      if (_code == kWarningEndOfData) break;
       text.push_back(unit);
     }
   } catch (...) {
     text.clear();
-    fail(kOutOfMemory);
+    fail(kErrorOutOfMemory);
     return false;
   }
   return true;
@@ -101,7 +101,7 @@ char* tSafeObjectReader::readText() {
   if (atEnd()) return nullptr;  // an incomplete text is no text
   char* text = bytes.allocationFailed() ? nullptr : static_cast<char*>(_memNewUsingCRT(bytes.size() + 1, 0, nullptr));
   if (!text) {
-    fail(kOutOfMemory);
+    fail(kErrorOutOfMemory);
     return nullptr;
   }
   if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
@@ -122,7 +122,7 @@ tObject* tSafeObjectReader::readObject() {
   if (!externalizable) {
     int32_t ignored = 0;
     cls.deleteInstance(object, ignored);
-    fail(kWrongClass);
+    fail(kErrorWrongClass);
     return nullptr;
   }
   externalizable->readExternal(*this);

@@ -317,15 +317,16 @@ QZVYXFU_API uint64_t readBufferSize(nQZMSAI100::tTask* task);
 //                         full scale (the range's larger magnitude) of
 //                         2^15 - 1 or 2^31 - 1, rounded to even.
 //   <device>/port<p>/line<b>  bit b of floor(t / 1 ms) + 37 p.
-//   counter inputs        floor(t / 1 ms) + 1 edges counted; the pulse
-//                         measurements change every millisecond.
+// (Counter inputs measure the pulse trains on their terminals at the times
+// of their samples.)
 //
 // One sample as the task's reader delivers it: channel `channelIndex` of the
 // sample class (in the task's channel order), the run's sample `sample`, in
 // `format`, written to `element` (getScaledDataWidth elements of the
-// format's type). The run is the current one, or, while the task does not
-// run, the one its timing would start. False for a task that is not live, a
-// channel it lacks or a format the channel cannot give.
+// format's type). The run is the current one (or the last); for analog
+// inputs and lines, while the task does not run, the one its timing would
+// start. False for a task that is not live, a channel it lacks or a format
+// the channel cannot give.
 QZVYXFU_API bool expectedSample(nQZMSAI100::tTask* task, uint32_t sampleClass, uint32_t channelIndex,
                                 uint64_t sample, nQZMSRL100::tScaledDataFormat format, void* element);
 // The scaled value of an analog input (NaN when there is none).
@@ -367,5 +368,109 @@ inline std::vector<uint8_t> expectedLineStates(nQZMSAI100::tTask* task, uint32_t
 // first): the run's start plus (sample + 1) / rate. False for a task that
 // is not live or has not run on a clock.
 QZVYXFU_API bool expectedSampleTime(nQZMSAI100::tTask* task, uint64_t sample, nQZMSAI100::tSSTimeAbsolute& time);
+
+// Counters: a counter input's sample k is its measurement at the time of
+// sample k (the run's start plus (k + 1) / rate; for a task on demand the
+// time of the read, or now), of the trains on its input terminals
+// (counterChannelApi.h, and src/channels/counterSignals.h for what each kind
+// measures). expectedSample gives any counter sample in any format the
+// channel gives; these give the common ones.
+inline double expectedCounterValue(nQZMSAI100::tTask* task, uint32_t channelIndex, uint64_t sample) {
+  double value = std::numeric_limits<double>::quiet_NaN();
+  expectedSample(task, nQZMSAI100::kSampleClassCounter, channelIndex, sample, nQZMSRL100::iScaler::kScaledF64, &value);
+  return value;
+}
+// A count (edges, or an encoder's position in ticks); 0 when there is none.
+inline uint32_t expectedCounterCount(nQZMSAI100::tTask* task, uint32_t channelIndex, uint64_t sample) {
+  uint32_t count = 0;
+  expectedSample(task, nQZMSAI100::kSampleClassCounter, channelIndex, sample, nQZMSRL100::iScaler::kScaledU32, &count);
+  return count;
+}
+// The fixed train a terminal carries ("/Dev1/PFI3": 1 kHz times the line's
+// number plus 1, duty cycle 0.25 + 0.05 (number mod 8); the timebases at
+// their frequencies, duty cycle 0.5); false for one without (Ctr<n>Out
+// carries what a counter output generates).
+QZVYXFU_API bool fixedPulseTrain(const std::u16string& terminal, double& frequency, double& dutyCycle);
+
+}  // namespace qzvyxTesting
+
+// --- Writing ---
+
+#include <qzvyx/iTaskWriter.h>
+
+namespace qzvyxTesting {
+
+// A sample of an output channel: the value as written (volts; a digital
+// channel's lines as a number; a counter pair's first value) and the
+// device's code (the converter's code; the lines as bits; 0 for a counter).
+struct tOutputSample {
+  double value = 0.0;
+  int64_t code = 0;
+  friend bool operator==(const tOutputSample& a, const tOutputSample& b) {
+    return a.value == b.value && a.code == b.code;
+  }
+};
+
+// An output channel's buffer (the index counts the task's output channels
+// in task order), by position.
+struct tOutputBuffer {
+  uint64_t size = 0;     // samples per channel (0: none yet)
+  uint64_t written = 0;  // the write position: samples per channel written since it was last emptied
+  uint64_t putOut = 0;   // the clocks of the current (or last) run that have put a sample out
+  std::vector<tOutputSample> samples;
+};
+// False for a task that is not live or a channel it lacks.
+QZVYXFU_API bool outputBuffer(nQZMSAI100::tTask* task, uint32_t outputIndex, tOutputBuffer& buffer);
+// What an output channel has put out, in order, up to now: the first
+// kOutputHistoryLimit samples since the task's output channels last changed.
+inline constexpr size_t kOutputHistoryLimit = size_t(1) << 18;
+QZVYXFU_API std::vector<tOutputSample> outputHistory(nQZMSAI100::tTask* task, uint32_t outputIndex);
+// A physical output's present level, as put out by now ("Dev1/ao0": the
+// value written and the converter's code; a line: 0 or 1; a port: its lines
+// as the bits of the code and the value). It outlives the task that put it
+// out. False, and 0, for an output nothing was put out on since the levels
+// were last reset (or that does not exist).
+QZVYXFU_API bool outputLevel(const std::u16string& physicalChannel, tOutputSample& level);
+// Forgets every output's level: all are 0 again.
+QZVYXFU_API void resetOutputLevels();
+// Empties the task's output buffer: what was written and not put out is
+// dropped, and the next write sizes it again (unless its size was set).
+QZVYXFU_API bool emptyOutputBuffer(nQZMSAI100::tTask* task);
+
+// Hooks: every write reports `count` as what it took (none: what it took);
+// getRawDataWidth answers `width` (0: its own); getAttributePtr has no
+// attribute 0x1461. False for a task that is not live.
+QZVYXFU_API bool forceWrittenCount(nQZMSAI100::tTask* task, std::optional<uint64_t> count);
+QZVYXFU_API bool forceRawDataWidth(nQZMSAI100::tTask* task, uint32_t width);
+QZVYXFU_API bool hideWriteTimeout(nQZMSAI100::tTask* task, bool hidden);
+
+// What one write or raw write was told, and what it did.
+struct tScaleTarget {
+  const void* address = nullptr;
+  uint32_t stride = 0;
+};
+struct tWriteRecord {
+  bool raw = false;
+  uint32_t sampleClass = 0;
+  uint64_t samplesPerChannel = 0;
+  // The strategy (scaled writes).
+  std::string strategyType;       // its dynamic type's name (typeid)
+  uint32_t format = 0;
+  int32_t channelCount = 0;
+  uint32_t lineCount = 0;
+  bool hasChannelWidths = false;
+  std::vector<uint32_t> channelWidths;
+  uint32_t scaleCalls = 0;
+  std::vector<tScaleTarget> firstScale;  // where each channel's samples began in the first scale call
+  uint64_t endLaidOut = 0, endActual = 0;  // endScaling's arguments (none: 0, 0)
+  bool endScalingCalled = false;
+  const void* data = nullptr;     // of a raw write
+  // The outcome.
+  uint64_t written = 0;
+  int32_t code = 0;
+};
+// The task's last 256 writes, oldest first; empty for a task that is not live.
+QZVYXFU_API std::vector<tWriteRecord> writeRecords(nQZMSAI100::tTask* task);
+QZVYXFU_API bool clearWriteRecords(nQZMSAI100::tTask* task);
 
 }  // namespace qzvyxTesting

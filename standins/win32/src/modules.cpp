@@ -24,8 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "qzwin32.h"
@@ -272,15 +274,108 @@ void rememberImageVersion(uintptr_t base, uint64_t words) {  // under the loader
   }
 }
 
-// Drops the entries of modules that are no longer loaded: an unload may take
+// Lookups by name, resolved once per loaded module: what GetProcAddress
+// answered for a module (the export's address, or null for none) and what
+// GetModuleHandleA answered for a bare name (a base, or 0 for no module). The
+// host binding asks the same few on every host call, and each answer from the
+// dynamic loader costs microseconds. An unload drops the answers of every
+// module that is gone with it; a load drops the answers by name, which it may
+// change. Readers share the lock; like the table mutex it is innermost and is
+// never held across a call into the dynamic loader. Entries are written under
+// the loader lock, so no unload runs between a lookup and its entry.
+struct tNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+template <class T>
+using tByName = std::unordered_map<std::string, T, tNameHash, std::equal_to<>>;
+
+struct tResolvedLookups {
+  std::shared_mutex lock;
+  std::unordered_map<uintptr_t, tByName<void*>> exports;
+  tByName<uintptr_t> modules;
+  size_t count = 0;
+};
+// Past this many answers new ones are not kept (a caller probing endless
+// names gets the dynamic loader's answers each time, not a growing table).
+constexpr size_t kMaxResolvedLookups = 4096;
+
+tResolvedLookups& resolvedLookups() {
+  static tResolvedLookups* lookups = new tResolvedLookups;
+  return *lookups;
+}
+
+bool findResolvedExport(uintptr_t base, const char* name, void** address) {
+  tResolvedLookups& r = resolvedLookups();
+  std::shared_lock<std::shared_mutex> guard(r.lock);
+  auto module = r.exports.find(base);
+  if (module == r.exports.end()) return false;
+  auto found = module->second.find(std::string_view(name));
+  if (found == module->second.end()) return false;
+  *address = found->second;
+  return true;
+}
+
+void rememberExport(uintptr_t base, const char* name, void* address) {  // under the loader lock
+  tResolvedLookups& r = resolvedLookups();
+  std::unique_lock<std::shared_mutex> guard(r.lock);
+  if (r.count >= kMaxResolvedLookups) return;
+  if (r.exports[base].emplace(name, address).second) ++r.count;
+}
+
+bool findResolvedModule(std::string_view name, uintptr_t* base) {
+  tResolvedLookups& r = resolvedLookups();
+  std::shared_lock<std::shared_mutex> guard(r.lock);
+  auto found = r.modules.find(name);
+  if (found == r.modules.end()) return false;
+  *base = found->second;
+  return true;
+}
+
+void rememberModule(std::string_view name, uintptr_t base) {  // under the loader lock
+  tResolvedLookups& r = resolvedLookups();
+  std::unique_lock<std::shared_mutex> guard(r.lock);
+  if (r.count >= kMaxResolvedLookups) return;
+  if (r.modules.emplace(std::string(name), base).second) ++r.count;
+}
+
+// After a load: a name may now find a module it did not, or another one.
+void forgetModulesByName() {
+  tResolvedLookups& r = resolvedLookups();
+  std::unique_lock<std::shared_mutex> guard(r.lock);
+  r.count -= r.modules.size();
+  r.modules.clear();
+}
+
+// Drops what is kept of modules that are no longer loaded: an unload may take
 // the module's own imports with it (under the loader lock).
-void forgetUnloadedImageVersions() {
+void forgetUnloadedModules() {
   std::vector<tLiveModule> live = liveModules();
+  auto gone = [&](uintptr_t base) {
+    return base != programBase() &&
+           std::none_of(live.begin(), live.end(), [&](const tLiveModule& m) { return m.base == base; });
+  };
   for (tImageVersionEntry& e : gImageVersions) {
     uintptr_t base = e.base.load(std::memory_order_relaxed);
-    if (base && base != programBase() &&
-        std::none_of(live.begin(), live.end(), [&](const tLiveModule& m) { return m.base == base; }))
-      e.base.store(0, std::memory_order_release);
+    if (base && gone(base)) e.base.store(0, std::memory_order_release);
+  }
+  tResolvedLookups& r = resolvedLookups();
+  std::unique_lock<std::shared_mutex> guard(r.lock);
+  for (auto it = r.exports.begin(); it != r.exports.end();) {
+    if (!gone(it->first)) {
+      ++it;
+      continue;
+    }
+    r.count -= it->second.size();
+    it = r.exports.erase(it);
+  }
+  for (auto it = r.modules.begin(); it != r.modules.end();) {
+    if (it->second && gone(it->second)) {
+      it = r.modules.erase(it);
+      --r.count;
+    } else {
+      ++it;
+    }
   }
 }
 
@@ -300,10 +395,11 @@ HMODULE openModule(const std::string& target) {
     SetLastError(error && std::strstr(error, "undefined symbol") ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  forgetModulesByName();
   if (refusals > 0) {
     setLoadError("the module's entry refused DLL_PROCESS_ATTACH");
     dlclose(handle);
-    forgetUnloadedImageVersions();
+    forgetUnloadedModules();
     SetLastError(ERROR_DLL_INIT_FAILED);
     return nullptr;
   }
@@ -429,6 +525,28 @@ void* ownSymbol(HMODULE module, const char* name, DWORD* error) {
   return symbol;
 }
 
+// The module that GetModuleHandleA's name names, without loading it; 0 for none.
+uintptr_t baseOfModuleNamed(const char* name) {  // under the loader lock
+  std::string mapped = mapName(name);
+  tLiveModule live;
+  if (mapped.find('/') == std::string::npos) {
+    // "program.exe" names the program, as on Windows.
+    const std::string programFile(fileNameOf(programPath()));
+    std::string_view program = programFile;
+    if (endsWithNoCase(mapped, ".exe") && mapped.size() == program.size() + 4 &&
+        strncasecmp(mapped.data(), program.data(), program.size()) == 0)
+      return programBase();
+    if (findLiveByFileName(mapped, &live)) return live.base;
+  }
+  std::string target = mapped.find('/') == std::string::npos ? mapped : absolutePath(mapped);
+  if (void* handle = dlopen(target.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+    uintptr_t base = baseOfHandle(handle);
+    dlclose(handle);
+    return base;
+  }
+  return 0;
+}
+
 void reportRefusalAtStart(HMODULE module) {
   tLiveModule live;
   std::string path = findLive(reinterpret_cast<uintptr_t>(module), &live) ? live.path : "a module";
@@ -471,10 +589,20 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  DWORD error = 0;
-  void* symbol = ownSymbol(module, name, &error);
+  const uintptr_t base = module ? reinterpret_cast<uintptr_t>(module) : programBase();
+  void* symbol = nullptr;
+  if (!findResolvedExport(base, name, &symbol)) {
+    tLoaderLock loaderGuard(loaderLock());
+    DWORD error = 0;
+    symbol = ownSymbol(module, name, &error);
+    if (!symbol && error == ERROR_MOD_NOT_FOUND) {  // no module: nothing to remember
+      SetLastError(error);
+      return nullptr;
+    }
+    rememberExport(base, name, symbol);
+  }
   if (!symbol) {
-    SetLastError(error);
+    SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
   return reinterpret_cast<FARPROC>(symbol);
@@ -500,7 +628,7 @@ BOOL FreeLibrary(HMODULE module) {
   }
   if (handle) {
     dlclose(handle);
-    forgetUnloadedImageVersions();
+    forgetUnloadedModules();
     return TRUE;
   }
   // A module the process links at start stays, as on Windows.
@@ -512,26 +640,17 @@ BOOL FreeLibrary(HMODULE module) {
 
 HMODULE GetModuleHandleA(LPCSTR name) {
   if (!name) return toModule(programBase());
-  tLoaderLock loaderGuard(loaderLock());
-  std::string mapped = mapName(name);
-  tLiveModule live;
-  if (mapped.find('/') == std::string::npos) {
-    // "program.exe" names the program, as on Windows.
-    const std::string programFile(fileNameOf(programPath()));
-    std::string_view program = programFile;
-    if (endsWithNoCase(mapped, ".exe") && mapped.size() == program.size() + 4 &&
-        strncasecmp(mapped.data(), program.data(), program.size()) == 0)
-      return toModule(programBase());
-    if (findLiveByFileName(mapped, &live)) return toModule(live.base);
+  // A bare name is answered once until a load or an unload changes the
+  // answer; a name with a directory depends on the current directory.
+  const bool bare = !std::strpbrk(name, "/\\");
+  uintptr_t base = 0;
+  if (!bare || !findResolvedModule(name, &base)) {
+    tLoaderLock loaderGuard(loaderLock());
+    base = baseOfModuleNamed(name);
+    if (bare) rememberModule(name, base);
   }
-  std::string target = mapped.find('/') == std::string::npos ? mapped : absolutePath(mapped);
-  if (void* handle = dlopen(target.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
-    uintptr_t base = baseOfHandle(handle);
-    dlclose(handle);
-    if (base) return toModule(base);
-  }
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return nullptr;
+  if (!base) SetLastError(ERROR_MOD_NOT_FOUND);
+  return toModule(base);
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
@@ -666,6 +785,16 @@ unsigned moduleReferences(HMODULE module) {
   for (const tModuleRecord& r : s.modules)
     if (r.base == reinterpret_cast<uintptr_t>(module)) return r.references;
   return 0;
+}
+
+std::size_t resolvedLookupCount(HMODULE module) {
+  const uintptr_t base = reinterpret_cast<uintptr_t>(module);
+  tResolvedLookups& r = resolvedLookups();
+  std::shared_lock<std::shared_mutex> guard(r.lock);
+  auto exports = r.exports.find(base);
+  std::size_t count = exports == r.exports.end() ? 0 : exports->second.size();
+  for (const auto& entry : r.modules) count += entry.second == base ? 1 : 0;
+  return count;
 }
 
 std::string mapModuleName(const std::string& name) { return mapName(name); }

@@ -29,6 +29,10 @@ QZWIN32_TESTING_API std::size_t loadedModuleCount();
 // The layer's reference count of a module it loaded (0 when it holds none).
 QZWIN32_TESTING_API unsigned moduleReferences(HMODULE module);
 
+// The answers of GetProcAddress and GetModuleHandleA that the layer keeps for
+// a module (its exports looked up, and the names that found it).
+QZWIN32_TESTING_API std::size_t resolvedLookupCount(HMODULE module);
+
 // The file name a module name maps to ("oxkrt.dll" -> "liboxkrt.so").
 QZWIN32_TESTING_API std::string mapModuleName(const std::string& name);
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+#include <qzstatus/statusCodes.h>
+
 #include "oxkrtTestSupport.h"
 
 namespace {
@@ -408,7 +410,7 @@ TEST_F(HostTest, EventsAreRecordedWithTheirData) {
     uint8_t status;
     int32_t code;
     LStrHandle source;
-  } cluster = {1, -200279, source};
+  } cluster = {1, kErrorReadOverwritten, source};
   void* data = &cluster;
   EXPECT_EQ(OMEventFired(&task, kQzvyrHandle, kTaskHandle, 0x3120, &data), 0);
   uint32_t samples = 1000;
@@ -432,7 +434,7 @@ TEST_F(HostTest, EventsAreRecordedWithTheirData) {
   EXPECT_EQ(calls[0].className, "Task");
   EXPECT_TRUE(calls[0].hasData);
   EXPECT_TRUE(calls[0].errorStatus);
-  EXPECT_EQ(calls[0].errorCode, -200279);
+  EXPECT_EQ(calls[0].errorCode, kErrorReadOverwritten);
   EXPECT_EQ(calls[0].errorSource, "VyrRead");
   EXPECT_EQ(calls[1].sampleCount, 1000u);
   EXPECT_FALSE(calls[2].hasData);

@@ -3,11 +3,15 @@
 // test's own buffer, and tasks clocked as a test asks.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include <qzvyx/iTaskReader.h>
 #include <qzvyx/scalingStrategy.h>
+#include <qzvyx/taskSync.h>
 
 #include "driverTesting.h"
 
@@ -21,13 +25,17 @@ enum class tLayout { kInterleaved, kRows, kBufferPerChannel };
 
 // Lays samples out as the library's strategies do, with elements of
 // `elementBytes` (or the channels' width for formats 16 to 22), and records
-// what the reader asked of it.
+// what the reader (or writer) asked of it. The same layouts serve writes,
+// which take the samples from the buffer instead; only a read closes short
+// rows up at its end.
 class tTestStrategy final : public nQZMSRL100::tScalingStrategy {
  public:
   tTestStrategy(tScaledDataFormat format, tLayout layout, void* destination, uint32_t elementBytes)
       : tScalingStrategy(format), _layout(layout), _destination(destination), _elementBytes(elementBytes) {}
   // The buffers of the buffer-per-channel layout.
   std::vector<void*> buffers;
+  // Whether endScaling closes short rows up (a read's strategy).
+  bool closesUpShortRows = true;
 
   int scaleCalls = 0;
   int endCalls = 0;
@@ -65,7 +73,7 @@ class tTestStrategy final : public nQZMSRL100::tScalingStrategy {
     ++endCalls;
     endLaidOut = laidOut;
     endActual = actual;
-    if (_layout != tLayout::kRows || actual == 0 || actual >= laidOut) return;
+    if (!closesUpShortRows || _layout != tLayout::kRows || actual == 0 || actual >= laidOut) return;
     uint32_t width = iScaler::isWidthFormat(scaledDataFormat) ? _getMaximumScaledDataWidth(status) : _elementBytes;
     auto* base = static_cast<uint8_t*>(_destination);
     for (size_t k = 1; k < getChannelIDs().size(); ++k)
@@ -77,6 +85,32 @@ class tTestStrategy final : public nQZMSRL100::tScalingStrategy {
   void* _destination;
   uint32_t _elementBytes;
 };
+
+// The outcome of a transfer that a test runs on another thread.
+struct tTransferOutcome {
+  int32_t code = 0;
+  uint64_t count = 0;  // samples per channel moved
+  double seconds = 0;
+};
+// Runs `transfer(status, count)` on another thread as a caller inside the
+// task does, holding a reference to the task's lock object; `begun` turns
+// true just before the transfer.
+template <class F>
+std::future<tTransferOutcome> transferOnAnotherThread(tTask* task, std::atomic<bool>& begun, F transfer) {
+  return std::async(std::launch::async, [task, &begun, transfer] {
+    tTransferOutcome outcome;
+    tStatus2 status;
+    tMutexWrapper* reference = tTaskSyncManager::getInstance().getTaskMutex(task, status);
+    if (!reference) return outcome;
+    auto started = std::chrono::steady_clock::now();
+    begun = true;
+    transfer(status, outcome.count);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    outcome.code = status.getCode();
+    reference->useCount.fetch_sub(1, std::memory_order_acq_rel);
+    return outcome;
+  });
+}
 
 class ReaderTest : public DriverTest {
  protected:

@@ -336,37 +336,39 @@ TEST_F(Reader, PortValuesHoldTheLinesAsBitsAndAPortTooWideForTheFormatIsRefused)
   EXPECT_EQ(value, expected);
 }
 
-TEST_F(Reader, CounterInputsGiveTheirCountAndPulseMeasurementsInEveryCounterFormat) {
-  tTask* task = makeTask(u"Dev1/ctr0:1");
+TEST_F(Reader, ACounterOfAChannelListCountsTheEdgesOfItsLineAndGivesNoOtherFormat) {
+  // ctr0 and ctr1 count the rising edges of PFI0 (1 kHz) and PFI1 (2 kHz)
+  // at each clock of 1 kHz.
+  tTask* task = clockedTask(u"Dev1/ctr0:1", 1000, 5);
   struct tCase {
     tScaledDataFormat format;
     uint32_t bytes;
-  } cases[] = {{iScaler::kScaledF64, 8},
-               {iScaler::kScaledU32, 4},
-               {iScaler::kScaledCounterDutyCycleFrequencyF64, 16},
-               {iScaler::kScaledCounterHighLowTimesF64, 16},
-               {iScaler::kScaledCounterHighLowTicksU32, 8}};
-  uint64_t first = 0;
+  } cases[] = {{iScaler::kScaledF64, 8}, {iScaler::kScaledU32, 4}};
   for (const tCase& c : cases) {
     std::vector<uint8_t> data;
     uint64_t read = 0;
-    ASSERT_EQ(readAs(task, kSampleClassCounter, c.format, tLayout::kInterleaved, c.bytes, 3, data, read), 0)
+    ASSERT_EQ(readAs(task, kSampleClassCounter, c.format, tLayout::kInterleaved, c.bytes, 5, data, read), 0)
         << c.format;
-    ASSERT_EQ(read, 3u);
-    for (uint64_t k = 0; k < 3; ++k)
+    ASSERT_EQ(read, 5u);
+    for (uint64_t k = 0; k < 5; ++k)
       for (uint32_t ch = 0; ch < 2; ++ch) {
-        std::vector<uint8_t> expected(c.bytes);
-        ASSERT_TRUE(qzvyxTesting::expectedSample(task, kSampleClassCounter, ch, first + k, c.format, expected.data()));
-        EXPECT_EQ(std::vector<uint8_t>(data.begin() + (k * 2 + ch) * c.bytes, data.begin() + (k * 2 + ch + 1) * c.bytes),
-                  expected)
-            << c.format << " sample " << k;
+        const uint8_t* at = data.data() + (k * 2 + ch) * c.bytes;
+        double value = 0;
+        uint32_t count = 0;
+        if (c.bytes == 8) std::memcpy(&value, at, 8), count = uint32_t(value);
+        if (c.bytes == 4) std::memcpy(&count, at, 4);
+        EXPECT_EQ(count, uint32_t((ch + 1) * (k + 1))) << c.format << " channel " << ch << " sample " << k;
+        EXPECT_EQ(count, qzvyxTesting::expectedCounterCount(task, ch, k));
       }
-    if (c.format == iScaler::kScaledU32) {
-      uint32_t count;
-      std::memcpy(&count, data.data(), 4);
-      EXPECT_EQ(count, uint32_t(first + 1)) << "a count goes up by one a sample";
-    }
-    first += 3;
+  }
+  for (tScaledDataFormat format : {iScaler::kScaledCounterDutyCycleFrequencyF64, iScaler::kScaledCounterHighLowTimesF64,
+                                   iScaler::kScaledCounterHighLowTicksU32, iScaler::kScaledUnscaledI16}) {
+    std::vector<uint8_t> data;
+    uint64_t read = 0;
+    EXPECT_EQ(readAs(task, kSampleClassCounter, format, tLayout::kInterleaved, 16, 1, data, read),
+              kErrorReadFormatNotSupported)
+        << format;
+    EXPECT_EQ(read, 0u);
   }
 }
 

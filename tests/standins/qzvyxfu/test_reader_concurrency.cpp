@@ -15,30 +15,12 @@ namespace {
 
 class ReaderConcurrency : public ReaderTest {};
 
-struct tOutcome {
-  int32_t code = 0;
-  uint64_t read = 0;
-  double seconds = 0;
-};
-
-// Reads 100000 samples without a timeout on another thread, holding a
-// reference to the task's lock object as a caller inside the task does.
-std::future<tOutcome> blockedRead(tTask* task, std::atomic<bool>& reading) {
-  return std::async(std::launch::async, [task, &reading] {
-    tOutcome outcome;
-    tStatus2 status;
-    tMutexWrapper* reference = tTaskSyncManager::getInstance().getTaskMutex(task, status);
-    if (!reference) return outcome;
-    iTaskReader* reader = task->getReader();
+// Reads 100000 samples without a timeout on another thread.
+std::future<tTransferOutcome> blockedRead(tTask* task, std::atomic<bool>& reading) {
+  return transferOnAnotherThread(task, reading, [task](tStatus2& status, uint64_t& read) {
     std::vector<double> data(100000);
     tTestStrategy strategy(iScaler::kScaledF64, tLayout::kInterleaved, data.data(), 8);
-    auto begun = std::chrono::steady_clock::now();
-    reading = true;
-    reader->read(kSampleClassAnalog, 100000, &strategy, &outcome.read, nullptr, status);
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-    outcome.code = status.getCode();
-    reference->useCount.fetch_sub(1, std::memory_order_acq_rel);
-    return outcome;
+    task->getReader()->read(kSampleClassAnalog, 100000, &strategy, &read, nullptr, status);
   });
 }
 
@@ -52,7 +34,7 @@ TEST_F(ReaderConcurrency, StopAbortAndDestroyWakeABlockedReadAtOnce) {
     setTimeout(task, -1.0);
     ASSERT_EQ(control(task, kActionStart), 0);
     std::atomic<bool> reading{false};
-    std::future<tOutcome> outcome = blockedRead(task, reading);
+    std::future<tTransferOutcome> outcome = blockedRead(task, reading);
     while (!reading) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     tStatus2 status;
@@ -60,10 +42,10 @@ TEST_F(ReaderConcurrency, StopAbortAndDestroyWakeABlockedReadAtOnce) {
     if (c.code == kErrorTaskAborted) MAPIAbort(task, status);
     if (c.code == kErrorInvalidTask) MAPIDestroyTask(task, nullptr, status);
     ASSERT_EQ(outcome.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.what << " left the read blocked";
-    tOutcome result = outcome.get();
+    tTransferOutcome result = outcome.get();
     EXPECT_EQ(result.code, c.code) << c.what;
-    EXPECT_GT(result.read, 10u) << c.what << ": the samples read before it";
-    EXPECT_LT(result.read, 100000u) << c.what;
+    EXPECT_GT(result.count, 10u) << c.what << ": the samples read before it";
+    EXPECT_LT(result.count, 100000u) << c.what;
     EXPECT_LT(result.seconds, 2.0) << c.what;
   }
 }

@@ -1,6 +1,6 @@
 // The simulated signals follow time: a run sampled faster shows the same
-// signal sampled more finely, for analog inputs, digital lines and counters
-// alike, and samples on demand are 1 ms apart.
+// signal sampled more finely, for analog inputs and digital lines alike, and
+// samples on demand are 1 ms apart.
 #include <cmath>
 
 #include "readerTesting.h"
@@ -18,11 +18,6 @@ class SignalInTime : public ReaderTest {
     tStatus2 status;
     MAPICfgSampClkTiming(task, u"", rate, kEdgeRising, kAcquisitionFinite, samples, status);
     ASSERT_TRUE(status.isOK()) << status.getCode();
-  }
-  static uint32_t count(tTask* task, uint64_t sample) {
-    uint32_t value = 0;
-    EXPECT_TRUE(qzvyxTesting::expectedSample(task, kSampleClassCounter, 0, sample, iScaler::kScaledU32, &value));
-    return value;
   }
 };
 
@@ -56,24 +51,16 @@ TEST_F(SignalInTime, EachAnalogInputIsASineOfItsOwnFrequencyInHertz) {
   }
 }
 
-TEST_F(SignalInTime, LinesAndCountersCountMillisecondsWhateverTheRate) {
+TEST_F(SignalInTime, LinesCountMillisecondsWhateverTheRate) {
   tTask* lines = clockedTask(u"Dev1/port0/line0:2", 1000, 100);
-  tTask* counter = clockedTask(u"Dev1/ctr0", 1000, 100);
-  std::vector<std::vector<uint8_t>> slowLines;
-  std::vector<uint32_t> slowCounts;
-  for (uint64_t k = 0; k < 40; ++k) {
-    slowLines.push_back(expectedLineStates(lines, 0, k));
-    slowCounts.push_back(count(counter, k));
-  }
-  EXPECT_EQ(slowCounts[0], 1u);
-  EXPECT_EQ(slowCounts[39], 40u) << "one edge a millisecond";
-  EXPECT_NE(slowLines[0], slowLines[1]) << "line 0 changes every millisecond";
+  std::vector<std::vector<uint8_t>> slow;
+  for (uint64_t k = 0; k < 40; ++k) slow.push_back(expectedLineStates(lines, 0, k));
+  EXPECT_NE(slow[0], slow[1]) << "line 0 changes every millisecond";
+  EXPECT_EQ(slow[0], slow[8]) << "the three lines count to 8";
   clock(lines, 10000, 1000);
-  clock(counter, 10000, 1000);
   for (uint64_t k = 0; k < 40; ++k) {
-    EXPECT_EQ(expectedLineStates(lines, 0, 10 * k), slowLines[k]) << k;
-    EXPECT_EQ(expectedLineStates(lines, 0, 10 * k + 9), slowLines[k]) << "the same millisecond " << k;
-    EXPECT_EQ(count(counter, 10 * k), slowCounts[k]) << k;
+    EXPECT_EQ(expectedLineStates(lines, 0, 10 * k), slow[k]) << k;
+    EXPECT_EQ(expectedLineStates(lines, 0, 10 * k + 9), slow[k]) << "the same millisecond " << k;
   }
 }
 

@@ -123,12 +123,12 @@ TEST_F(TaskCreation, NamesAreUniqueAndAnEmptyNameIsCompleted) {
 TEST_F(TaskCreation, ARefusedRegistrationLeavesNoTask) {
   size_t live = qzvyxTesting::liveTaskCount();
   tRecordingRegistrar registrar;
-  registrar.refuseWith = -224504;
+  registrar.refuseWith = kErrorRefnumRegistration;
   tStatus2 status;
   tTask* task = nullptr;
   std::u16string name = u"Refused";
   MAPICreateTask(task, name, u"", u"Dev1/ai0", &registrar, status);
-  EXPECT_EQ(status.getCode(), -224504);
+  EXPECT_EQ(status.getCode(), kErrorRefnumRegistration);
   EXPECT_EQ(task, nullptr);
   EXPECT_EQ(registrar.registrations, 1);
   EXPECT_EQ(qzvyxTesting::liveTaskCount(), live);

@@ -116,7 +116,7 @@ class QZMDBGU_API iVariantReportable : public virtual nQZORB100::iCloneableExter
 // turn at the output, then the text of each value (textOf(i)) with the
 // separator between two values, while the status holds no error; for no value
 // the translator's empty-container text when it offers one. A failed append
-// calls onAppendFailure() (which raises -50352 for the reportable's module)
+// calls onAppendFailure() (which raises kErrorOutOfMemory for the reportable's module)
 // and ends the translation.
 template <class TextOf, class OnAppendFailure>
 void translateReportableValues(iReportableTranslator& translator, tWideString& output, size_t count, TextOf textOf,
@@ -137,7 +137,7 @@ void translateReportableValues(iReportableTranslator& translator, tWideString& o
 
 // `other` as R when both reportables' classes are known and the same; null
 // otherwise (and when the status holds an error). When the classes agree but
-// the cast fails, onWrongClass() raises -89000 for the caller's module.
+// the cast fails, onWrongClass() raises kErrorWrongClass for the caller's module.
 template <class R, class OnWrongClass>
 const R* reportableOfSameClass(const R& self, const iVariantReportable& other, tStatus2& status,
                                OnWrongClass onWrongClass) {

@@ -46,7 +46,7 @@ class tIntrinsicTypeReportable : public iVariantReportable {
   bool isEqualTo(const iVariantReportable& other, tStatus2& status) const override;
   nQZORB100::iCloneable* clone(int32_t& code) const override;
   nQZORB100::tClass getClass(int32_t& code) const override;
-  // A new object of class `cls` as this instantiation; null (-89000 when the
+  // A new object of class `cls` as this instantiation; null (kErrorWrongClass when the
   // object is of another class) otherwise.
   static tIntrinsicTypeReportable* newReportableInstance(const nQZORB100::tClass& cls, int32_t& code);
 

@@ -31,9 +31,9 @@ class QZMDBGU_API tEnumPropertyReportable : public iVariantReportable {
   QZORB_CLASS_MEMBERS()
  public:
   tEnumPropertyReportable() noexcept = default;
-  // One value; -50352 when it cannot be stored.
+  // One value; kErrorOutOfMemory when it cannot be stored.
   tEnumPropertyReportable(uint32_t propertyID, int32_t value, tStatus2& status) noexcept;
-  // A list of values, in order; -50352 when they cannot be stored.
+  // A list of values, in order; kErrorOutOfMemory when they cannot be stored.
   tEnumPropertyReportable(uint32_t propertyID, const tVector<int32_t>& values, tStatus2& status) noexcept;
 
   void translate(iReportableTranslator& translator, tWideString& output, tStatus2& status) const override;

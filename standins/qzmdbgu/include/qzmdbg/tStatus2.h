@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include <qzexport.h>
+#include <qzstatus/statusCodes.h>
 
 #if defined(QZ_BUILDING_QZMDBGU)
 #define QZMDBGU_API QZ_DLL_EXPORT

@@ -60,7 +60,7 @@ class QZMDBGU_API tStatus2Description : public virtual iStatus2Description,
   ~tStatus2Description() override;
 
   // Adds a copy of `reportable` under `key` (with the usage type of the key,
-  // or the one given); nothing when the status holds an error, -50352 when the
+  // or the one given); nothing when the status holds an error, kErrorOutOfMemory when the
   // copy or the item cannot be stored.
   void addReportItem(int32_t key, const iVariantReportable& reportable, tStatus2& status);
   void addReportItem(int32_t key, uint32_t usageType, const iVariantReportable& reportable, tStatus2& status);

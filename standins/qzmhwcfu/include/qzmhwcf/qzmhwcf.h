@@ -23,6 +23,7 @@
 
 #include <qzexport.h>
 #include <qzmdbg/tStatus2.h>
+#include <qzstatus/statusCodes.h>
 
 #if defined(QZ_BUILDING_QZMHWCFU)
 #define QZMHWCFU_API QZ_DLL_EXPORT
@@ -38,16 +39,6 @@ using tWideText = std::u16string_view;
 
 // The library's source component name, carried by the codes it raises.
 inline constexpr const char* kComponent = "qzmhwcfu";
-
-// Codes this library raises.
-inline constexpr int32_t kErrorDeviceNotFound = -200220;           // no configured device of that name or GUID
-inline constexpr int32_t kErrorPhysicalChannelNotFound = -200170;  // no such physical channel on the device
-inline constexpr int32_t kErrorTerminalNotFound = -201103;         // no such terminal on the device
-inline constexpr int32_t kErrorSelfTestFailed = -201126;           // the device failed its self-test
-inline constexpr int32_t kErrorConfigurationSyntax = -201127;      // a configuration text that cannot be read
-inline constexpr int32_t kErrorListTooLong = -201131;              // a name range that names too many names
-inline constexpr int32_t kErrorInvalidListSyntax = -201107;        // a name range that cannot be read
-inline constexpr int32_t kErrorFileNotReadable = -201129;          // a configuration or store file that cannot be read
 
 // --- Names ---
 
@@ -82,7 +73,7 @@ inline constexpr uint32_t kMaximumRangeLength = 65536;
 // last number runs from one value to another ("Dev1/ai0:3", "PFI7:4",
 // "port0/line0:port0/line7"). Errors: kErrorInvalidListSyntax (a range end
 // that is not a number, or a second name with another prefix),
-// kErrorListTooLong (more than kMaximumRangeLength names), -50352.
+// kErrorListTooLong (more than kMaximumRangeLength names), kErrorOutOfMemory.
 QZMHWCFU_API void expandNameRange(tWideText element, std::vector<tWideString>& names, tStatus2& status);
 
 // UTF-8 bytes to UTF-16 (invalid sequences become U+FFFD) and back.
@@ -206,6 +197,7 @@ struct tDevice {
   std::vector<tRange> chargeRanges;               // coulombs
   std::vector<tRange> analogOutputCurrentRanges;  // amperes
   double functionGeneratorMaximumFrequency = 0.0; // hertz; 0 when its outputs generate no functions
+  bool analogOutputLoopback = false;  // each analog output n has an internal analog input "aoloop<n>" reading it
   std::vector<tWideString> terminals;       // without the device part: "PFI0", "ai/SampleClock"
   std::vector<tWideString> switchChannels;  // of a switch: "ch0", "com0"
   tSubsystemCapabilities subsystems[kSubsystemCount];
@@ -229,6 +221,9 @@ struct tPhysicalChannel {
   tPhysicalChannelKind kind = kPhysicalAnalogInput;
   uint32_t index = 0;  // channel, port or counter number
   uint32_t line = 0;   // the line of a kPhysicalLine
+  // Of an internal loop-back input ("Dev1/aoloop0", a kPhysicalAnalogInput):
+  // the output whose level it measures ("Dev1/ao0"); empty otherwise.
+  tWideString loopbackOutput;
 };
 
 // The built-in configuration, as INI text.
@@ -257,7 +252,7 @@ class QZMHWCFU_API tHardwareConfiguration {
 
   // Replaces the configuration with the devices of an INI text (or file). On
   // kErrorConfigurationSyntax (with `errorLine`), kErrorFileNotReadable or
-  // -50352 the configuration stays as it was.
+  // kErrorOutOfMemory the configuration stays as it was.
   void loadConfiguration(tWideText text, tStatus2& status, uint32_t* errorLine = nullptr);
   void loadConfigurationFile(const std::filesystem::path& path, tStatus2& status, uint32_t* errorLine = nullptr);
   // Back to the embedded default.

@@ -3,18 +3,16 @@
 // returns 0 or an empty value) once that code is negative, and merges its own
 // outcome into it by the status rule (an error replaces success or a warning,
 // a warning replaces only success). Reading past the end of the data gives
-// the warning kEndOfData.
+// the warning kWarningEndOfData.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include <qzpal/tVector.h>
+#include <qzstatus/statusCodes.h>
 
 namespace nQZWQSL100 {
-
-// The data ended before a value was complete (a warning).
-inline constexpr int32_t kEndOfData = 88800;
 
 using tByteArray = nQZPAL100::tVector<uint8_t>;
 using tWideString = std::u16string;

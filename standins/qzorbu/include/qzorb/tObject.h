@@ -18,13 +18,9 @@
 #include <new>
 
 #include <qzorb/qzorbExport.h>
+#include <qzstatus/statusCodes.h>
 
 namespace nQZORB100 {
-
-// An object lacks the expected interface or type, or a class is unknown.
-inline constexpr int32_t kWrongClass = -89000;
-// Memory allocation failed.
-inline constexpr int32_t kOutOfMemory = -50352;
 
 // The status rule on plain codes: an error replaces success or a warning, a
 // warning replaces only success, an error is never replaced.
@@ -51,17 +47,17 @@ class QZORBU_API tClass {
   constexpr explicit tClass(const tClassImplementation* implementation) noexcept
       : _implementation(implementation) {}
 
-  // The registered class of that name; an empty class and kWrongClass when
+  // The registered class of that name; an empty class and kErrorWrongClass when
   // none is registered (or the name is null).
   static tClass forName(const char* name, int32_t& code);
 
-  // A new instance, bound to this class; null with kWrongClass when the class
-  // is empty or no module makes its instances, kOutOfMemory when the object
+  // A new instance, bound to this class; null with kErrorWrongClass when the class
+  // is empty or no module makes its instances, kErrorOutOfMemory when the object
   // could not be allocated.
   tObject* newInstance(int32_t& code) const;
   // Destroys an instance of this class whatever the code holds (clean-up
   // runs after errors too); a null object does nothing; an object that is not
-  // of this class is left alone and gives kWrongClass.
+  // of this class is left alone and gives kErrorWrongClass.
   void deleteInstance(tObject* object, int32_t& code) const;
 
   bool isEmpty() const noexcept { return _implementation == nullptr; }

@@ -5,7 +5,7 @@
 //
 // Both work on their own code and merge it into the caller's after every
 // operation (the status rule), so that the end of the data (the warning
-// kEndOfData) is seen even when the caller's code already held a warning:
+// kWarningEndOfData) is seen even when the caller's code already held a warning:
 // once the data has ended or an error arose, atEnd() is true and every later
 // operation does nothing (reads give 0, empty values and no objects). Loops
 // over counts read from the data stop there, so a damaged count cannot make a
@@ -57,8 +57,8 @@ class QZORBU_API tSafeObjectReader {
 
   int32_t& getCode() noexcept { return *_callerCode; }
   // The data ended, or an error arose (here or in the caller's code).
-  bool atEnd() const noexcept { return _code < 0 || _code == nQZWQSL100::kEndOfData || *_callerCode < 0; }
-  // Raises `code` (kWrongClass for data that makes no sense, for example).
+  bool atEnd() const noexcept { return _code < 0 || _code == kWarningEndOfData || *_callerCode < 0; }
+  // Raises `code` (kErrorWrongClass for data that makes no sense, for example).
   void fail(int32_t code) noexcept;
 
   uint8_t readUInt8();
@@ -67,7 +67,7 @@ class QZORBU_API tSafeObjectReader {
   int64_t readInt64();
   uint64_t readUInt64();
   double readFloat64();
-  // False (kOutOfMemory) when the text could not be stored.
+  // False (kErrorOutOfMemory) when the text could not be stored.
   bool readWideString(std::u16string& text);
   // A narrow text written by writeText into a buffer from the platform
   // allocator (free it with _memDelete); null when there is none or the
@@ -75,11 +75,11 @@ class QZORBU_API tSafeObjectReader {
   char* readText();
 
   // A new object of the class named in the data, or null: for no object, at
-  // the end of the data, for an unknown class (kWrongClass) or one that is
+  // the end of the data, for an unknown class (kErrorWrongClass) or one that is
   // not externalizable.
   tObject* readObject();
   // readObject as T; an object of another class is deleted and gives
-  // kWrongClass.
+  // kErrorWrongClass.
   template <class T>
   T* readObjectAs() {
     tObject* object = readObject();
@@ -87,7 +87,7 @@ class QZORBU_API tSafeObjectReader {
     if (T* typed = orbCast<T>(object)) return typed;
     int32_t ignored = 0;
     object->getClass(ignored).deleteInstance(object, ignored);
-    fail(kWrongClass);
+    fail(kErrorWrongClass);
     return nullptr;
   }
 

@@ -1,7 +1,7 @@
 // A vector that never throws: its storage comes from the platform allocator,
 // and a failed allocation (or a failed copy of an element) leaves the content
 // as it was with a flag set, which the owner tests after every growth and
-// turns into -50352 at its own source line. A size past the maximum ends the
+// turns into kErrorOutOfMemory at its own source line. A size past the maximum ends the
 // process through ssHalt, as every platform container does.
 #pragma once
 

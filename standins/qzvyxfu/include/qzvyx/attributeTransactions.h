@@ -15,6 +15,7 @@
 #include <string>
 
 #include <qzpal/tVector.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/attributes/tAttribute.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/tTask.h>
@@ -25,11 +26,6 @@ using nQZMEL200::iAttribute;
 using nQZMEL200::tAttributeID;
 using tChannelNameList = tVector<tWideString>;
 using tAttributePtrList = nQZPAL100::tVector<nQZMEL200::iAttribute*>;
-
-// A name the active-channel string gives that is no channel of the task.
-inline constexpr int32_t kErrorChannelNotInTask = -200486;
-// An attribute that a selected channel (or the task) does not have.
-inline constexpr int32_t kErrorAttributeNotSupported = -200452;
 
 // The task's active-channel string (a live task).
 QZVYXFU_API tWideString& getActiveChannelString(tTask& task);

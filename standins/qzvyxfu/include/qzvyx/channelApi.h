@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <qzpal/tVector.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/enums.h>
 #include <qzvyx/errorReporting.h>
 #include <qzvyx/qzvyx.h>
@@ -348,13 +349,6 @@ using nQZVYXA100::tSoundPressureUnits;
 using nQZVYXA100::tFuncGenType;
 using nQZVYXA100::tLineGrouping;
 
-// Refusals of channel creation.
-inline constexpr int32_t kErrorPhysicalChannelKind = -201150;  // the physical channel cannot do the kind
-inline constexpr int32_t kErrorRangeNotSupported = -201151;    // a range beyond what the device measures or makes
-inline constexpr int32_t kErrorChannelNameCount = -201152;     // names and channels do not pair up
-inline constexpr int32_t kErrorScaleNotFound = -201153;        // no custom scale of that name
-inline constexpr int32_t kErrorInvalidRange = -201154;         // a minimum not below its maximum
-
 // Channel attribute identifiers: the attributes each channel holds (rows of
 // codegen/attributeCatalogue.tsv), which the refusals name.
 inline constexpr uint32_t kAttributePhysicalChannel = 0x18F5;
@@ -465,7 +459,7 @@ class QZVYXFU_API tChannelListCache {
     _initialization.clearAllocationFailed();
     return _initialization;
   }
-  // Keeps the channel-list text of the last creation's channels. -50352.
+  // Keeps the channel-list text of the last creation's channels. kErrorOutOfMemory.
   void initializeChannelString(const tWideString& text, tStatus2& status);
   const tWideString& getChannelString() const { return _text; }
 
@@ -479,7 +473,7 @@ QZVYXFU_API tChannelListCache& getChannelListCache(tTask* task);
 
 // Joins the names into one channel-list text, ", " between its elements,
 // with runs of names that differ only in a last number going up by one
-// written as a range ("Dev1/ai0:3"). -50352; -50352 as well for a list
+// written as a range ("Dev1/ai0:3"). kErrorOutOfMemory; kErrorOutOfMemory as well for a list
 // whose own allocation failed.
 QZVYXFU_API void cpListToStringW(const tVector<tWideString>& names, tWideString& text, tStatus2& status);
 

@@ -14,20 +14,20 @@ using nQZPAL100::tVector;
 // Removes the white space around the text and around every element of it
 // (space, tab, carriage return, line feed, form feed, vertical tab); the
 // elements of a list are then separated by ", ". White space inside a name
-// stays. Nothing when the status holds an error; -50352.
+// stays. Nothing when the status holds an error; kErrorOutOfMemory.
 QZVYXFU_API void filterWhiteSpaceW(tWideString& text, tStatus2& status);
 
 // The elements of a list, trimmed, ranges kept as they are; an empty text
-// gives no element. Nothing when the status holds an error; -50352.
+// gives no element. Nothing when the status holds an error; kErrorOutOfMemory.
 QZVYXFU_API void cpStringWcToVector(const tWideString& text, tVector<tWideString>& names, tStatus2& status);
 
 // The names of a list with every range expanded, in order. Errors:
-// -201107 (a range that cannot be read), -201131 (a range of more than
-// 65536 names), -50352; the vector is then empty.
+// kErrorInvalidListSyntax (a range that cannot be read), kErrorListTooLong (a range of more than
+// 65536 names), kErrorOutOfMemory; the vector is then empty.
 QZVYXFU_API void parseColonSyntaxStringToVectorW(const tWideString& text, tVector<tWideString>& names,
                                                  tStatus2& status);
 
-// Joins names into one list text, separated by ", ". -50352.
+// Joins names into one list text, separated by ", ". kErrorOutOfMemory.
 QZVYXFU_API void cpVectorToStringWc(const tVector<tWideString>& names, tWideString& text, tStatus2& status);
 
 }  // namespace nQZMSAI100

@@ -7,7 +7,7 @@
 // devices, each device once; a task without channels has no devices, and
 // its lists are empty. `devices` names devices of the task (ignoring case);
 // an empty list stands for all of them, and a name the task does not use
-// gives -200452 naming it. A task that is not live gives -200088.
+// gives kErrorAttributeNotSupported naming it. A task that is not live gives kErrorInvalidTask.
 //
 // Call these, and use the attributes they give, while holding the task's
 // lock (tTaskSyncManager::getTaskMutex).
@@ -31,7 +31,7 @@ QZVYXFU_API nQZMEL200::iAttribute* getDeviceMultiAttributePtr(tTask& task, const
                                                               nQZMEL200::tAttributeID identifier, tStatus2& status);
 // The text that names the device at `position` of the list
 // getDeviceMultiAttributeList gives, for an error's description:
-// "Device: <name>" (-200452 for a position beyond the list).
+// "Device: <name>" (kErrorAttributeNotSupported for a position beyond the list).
 QZVYXFU_API void getDeviceMultiAttributeErrorContext(tTask& task, nQZMEL200::tAttributeID identifier,
                                                      const tDeviceNameList& devices, uint32_t position,
                                                      tWideString& context, tStatus2& status);

@@ -9,6 +9,7 @@
 #include <qzmdbg/iVariantReportable.h>
 #include <qzmdbg/tStatus2.h>
 #include <qzorb/tObject.h>
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/iItemAdder.h>
 #include <qzvyx/qzvyx.h>
 
@@ -25,9 +26,6 @@ enum : uint32_t {
   kStringGroupTerm = 5,      // editor terms and measurement names
 };
 
-// A string pack cannot answer the group and id asked for.
-inline constexpr int32_t kStringNotFound = -50150;
-
 // The text resources of one language. The six string-pack classes
 // ("nQZLESR100::tOXK<Language>StringPack") are made by name through the
 // object library and used through this interface.
@@ -35,8 +33,8 @@ class QZVYXFU_API iStringResource : public virtual nQZORB100::tObject {
   QZORB_CLASS_MEMBERS()
  public:
   // Replaces `text` with the entry (group, id); nothing when the status holds
-  // an error; kStringNotFound (text unchanged) when the pack has no such
-  // entry, -50352 when the text cannot be stored.
+  // an error; kErrorItemNotSupported (text unchanged) when the pack has no such
+  // entry, kErrorOutOfMemory when the text cannot be stored.
   virtual void getString(uint32_t group, uint32_t id, tStatus2& status, tWideString& text) = 0;
   // The pack's language, as a status-string language (0 English ... 5
   // Simplified Chinese).

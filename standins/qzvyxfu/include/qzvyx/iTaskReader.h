@@ -37,6 +37,7 @@
 
 #include <cstdint>
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/attributes/tAttribute.h>
 #include <qzvyx/qzvyx.h>
 #include <qzvyx/scalingStrategy.h>
@@ -67,14 +68,6 @@ enum tWaveformAttributeMode : int32_t {
   kWaveformAttributesTimingAndNamed = 10141,  // t0, dt and the named attributes
   kWaveformAttributesNone = 10287,          // nothing
 };
-
-// Codes of the reads.
-inline constexpr int32_t kErrorReadBeyondFinalSample = -200278;  // the run ended before the samples came
-inline constexpr int32_t kErrorReadOverwritten = -200279;        // unread samples of the buffer were overwritten
-inline constexpr int32_t kErrorReadTimedOut = -200284;           // the timeout came before all the samples
-inline constexpr int32_t kErrorReadDoesNotFit = -201160;         // the caller's data cannot hold what the read gives
-inline constexpr int32_t kErrorReadFormatNotSupported = -201161; // the channels cannot give samples of that format
-inline constexpr int32_t kErrorReadNoChannels = -201162;         // the task has no channels of the sample class
 
 class QZVYXFU_API iTaskReader {
  public:

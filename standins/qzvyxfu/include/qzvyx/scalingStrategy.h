@@ -156,7 +156,7 @@ class QZVYXFU_API tScalingStrategy : public iScalingStrategy {
 
   // The widest channel of the channel-ID list in this strategy's format
   // (its scaler's width); 0 without channels. An ID beyond the scaler list,
-  // or a missing scaler, gives -50004 (nothing once the status holds an error).
+  // or a missing scaler, gives kErrorMissingObject (nothing once the status holds an error).
   uint32_t _getMaximumScaledDataWidth(tStatus2& status) const;
 
   // The lists the framework gave (empty until given).

@@ -2,6 +2,7 @@
 // location, made on first use and kept for the life of the process.
 #pragma once
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/qzvyx.h>
 
 #include <string_view>
@@ -31,8 +32,5 @@ class QZVYXFU_API tConfigSessionManager {
 
 // What separates an object's name from its session's text.
 inline constexpr std::u16string_view kSessionMarker = u"::||::";
-
-// A session pointer handed back that names no session.
-inline constexpr int32_t kErrorInvalidSession = -201133;
 
 }  // namespace nQZMSAI100

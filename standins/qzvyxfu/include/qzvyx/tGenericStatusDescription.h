@@ -29,7 +29,7 @@ class QZVYXFU_API tGenericStatusDescription : public nQZMDBG100::tStatus2Descrip
   // The usage and data type of every entry, in the order they were first set.
   void getUsageAndDataTypeVector(tVector<tUsageAndDataType>& entries, tStatus2& status) const;
   // Sets the text of the entry of that usage type (a new entry, or the
-  // replaced text of the one there); -50352 when it cannot be stored.
+  // replaced text of the one there); kErrorOutOfMemory when it cannot be stored.
   void set(uint32_t usageType, const tWideString& text, tStatus2& status);
   // The text of the entry of that usage type; null when there is none.
   const tWideString* getText(uint32_t usageType) const noexcept;

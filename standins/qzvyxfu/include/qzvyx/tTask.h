@@ -15,6 +15,7 @@
 #include <string>
 
 #include <qzpal/tVector.h>
+#include <qzvyx/attributes/tAttribute.h>
 #include <qzvyx/qzvyx.h>
 
 namespace nQZMSAI100 {
@@ -23,6 +24,8 @@ using nQZMDBG100::tWideString;
 class tTaskModel;
 class iTaskReader;
 class tTaskReader;
+class iTaskWriter;
+class tTaskWriter;
 
 // An absolute time: seconds since 1970-01-01 00:00 UTC in 64.64 fixed point,
 // the unsigned fraction first. As four 32-bit words (t1 to t4) the weights
@@ -57,10 +60,10 @@ class QZVYXFU_API iWaitForNextSampleClockExpert {
   // previous wait returned) or `timeoutSeconds` (-1: no limit). `isLate` is
   // 1 when that clock had already come when the call began (the caller has
   // missed it; the wait then returns at once and the next one waits for
-  // the clock after the latest one), else 0. Errors: time-out -201116; a
-  // task not running -201115 (also once a finite task has had all its
-  // clocks); not sample-clock timed -201117; abort -201114; destroyed
-  // -200088; a time-out that is NaN or below -1 -201120.
+  // the clock after the latest one), else 0. Errors: time-out kErrorSampleClockWaitTimedOut; a
+  // task not running kErrorTaskNotRunning (also once a finite task has had all its
+  // clocks); not sample-clock timed kErrorNotSampleClockTimed; abort kErrorTaskAborted; destroyed
+  // kErrorInvalidTask; a time-out that is NaN or below -1 kErrorInvalidTimeout.
   virtual void wait(double timeoutSeconds, uint32_t& isLate, tStatus2& status) = 0;
   virtual ~iWaitForNextSampleClockExpert();
 };
@@ -108,6 +111,22 @@ class QZVYXFU_API tTask {
   // The framework's reader object, also while the task has no input channels.
   tTaskReader& readerObject() const { return *_reader; }
 
+  // --- Writing (iTaskWriter.h) ---
+  // The task's writer; null while the task has no output channels.
+  iTaskWriter* getWriter() const;
+  // The write timeout the library last wrote to the writer's attribute
+  // 0x1461: NaN at first and whenever that attribute is committed by anyone.
+  double& cachedWriteTimeout() { return _cachedWriteTimeout; }
+  // The task's auto-start attribute (0x7A10, 32 bits, committed at once, so
+  // that a write to a running task may change it): whether a write starts
+  // the task. Null only when it could not be made.
+  nQZMEL200::tAttribute<uint32_t>* autoStartAttribute() const;
+  // The per-channel widths (lines) of the library's last line write, kept
+  // for reuse from write to write.
+  nQZPAL100::tVector<uint32_t>& channelWidthList() { return _channelWidths; }
+  // The framework's writer object, also while the task has no output channels.
+  tTaskWriter& writerObject() const { return *_writer; }
+
  private:
   friend struct tTaskLifetime;
   tTask(tWideString name, tTaskModel* model);
@@ -116,11 +135,14 @@ class QZVYXFU_API tTask {
   tWideString _name;  // settled before the task becomes live, never changed after
   tTaskModel* const _model;
   tTaskReader* _reader;
+  tTaskWriter* _writer;
   double _cachedReadTimeout;
+  double _cachedWriteTimeout;
   int32_t _waveformAttributeMode;
   uint32_t _readAllAvailableSamples;
   nQZPAL100::tVector<void*> _analogWaveformBuffers;
   nQZPAL100::tVector<void*> _digitalWaveformBuffers;
+  nQZPAL100::tVector<uint32_t> _channelWidths;
 };
 
 }  // namespace nQZMSAI100

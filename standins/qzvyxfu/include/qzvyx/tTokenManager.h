@@ -6,14 +6,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/qzvyx.h>
 
 namespace nQZMSAI100 {
-
-// No object is registered under the token.
-inline constexpr int32_t kNoSuchToken = -50020;
-// A null pointer cannot be registered.
-inline constexpr int32_t kNullPointer = -50004;
 
 // Tokens are never 0, and a token is not issued again while the manager has
 // not run through all 2^32 - 1 values since, so a stale token names nothing.
@@ -24,12 +20,12 @@ class QZVYXFU_API tTokenManager {
   static tTokenManager& getInstance();
 
   // A new token for `pointer`; 0 when the status holds an error, the pointer
-  // is null (kNullPointer) or the entry cannot be stored (-50352).
+  // is null (kErrorMissingObject) or the entry cannot be stored (kErrorOutOfMemory).
   uint32_t addPointer(void* pointer, tStatus2& status);
   // The pointer of the token; null when the status holds an error, and with
-  // kNoSuchToken when the token is not registered.
+  // kErrorNoSuchToken when the token is not registered.
   void* getPointer(uint32_t token, tStatus2& status);
-  // Forgets the token (not the object); kNoSuchToken when it is not registered.
+  // Forgets the token (not the object); kErrorNoSuchToken when it is not registered.
   void deleteToken(uint32_t token, tStatus2& status);
 
   // Tokens registered now.

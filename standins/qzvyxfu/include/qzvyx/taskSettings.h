@@ -78,15 +78,15 @@ class QZVYXFU_API tChannelList {
   const tChannel* find(const tWideString& name) const;
   // Whether a channel of the list uses that physical channel.
   bool usesPhysicalChannel(const tWideString& physicalChannel) const;
-  // Appends copies of `added`, all or none: -201106 (naming the channel) for
+  // Appends copies of `added`, all or none: kErrorDuplicateChannel (naming the channel) for
   // a name or physical channel that is already in the list or given twice,
-  // -50352. Nothing when the status holds an error.
+  // kErrorOutOfMemory. Nothing when the status holds an error.
   void add(const std::vector<tChannel>& added, tStatus2& status);
   // The distinct devices of the channels, in order of first use.
   std::vector<tWideString> devices() const;
   // Gives every channel attributes of its own under `parent` (the task's
   // owner): a channel without them gets those of its fields, one whose
-  // attributes belong to another owner a copy of them. -50352.
+  // attributes belong to another owner a copy of them. kErrorOutOfMemory.
   void adoptAttributes(tAttributeOwner& parent, tStatus2& status);
   // Copies the attributes' values into the fields, after they changed;
   // -50352 when a text cannot be copied (that channel's fields stay).

@@ -64,7 +64,7 @@ class QZVYXFU_API tTaskSyncManager {
   tMutexWrapper* getTaskMutex(const tTask* task, tStatus2& status);
 
   // Copies the task's name; kErrorInvalidTask for a task that is not live,
-  // -50352 when the copy cannot be stored.
+  // kErrorOutOfMemory when the copy cannot be stored.
   void getTaskName(const tTask* task, std::u16string& name, tStatus2& status);
 
  private:

@@ -38,7 +38,7 @@ QZVYXFU_API void getTriggerMasterTimingAttributePtrList(tTask& task, const tDevi
 QZVYXFU_API void getTimingAttributePtrList(tTask& task, const tDeviceNameList& devices,
                                            nQZMEL200::tAttributeID identifier, tAttributePtrList& attributes,
                                            tStatus2& status);
-// Checks the values of the task's attributes (-200077 naming the first that
+// Checks the values of the task's attributes (kErrorValueNotSupported naming the first that
 // fails); nothing once the status holds an error.
 QZVYXFU_API void verifyAttributes(tTask& task, tStatus2& status);
 // Marks the task's attributes, and the task, not verified: the task runs

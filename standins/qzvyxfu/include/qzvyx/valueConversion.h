@@ -3,12 +3,10 @@
 
 #include <cstdint>
 
+#include <qzstatus/statusCodes.h>
 #include <qzvyx/qzvyx.h>
 
 namespace nQZMSAI100 {
-
-// A double that names no u64.
-inline constexpr int32_t kErrorU64Conversion = -200394;
 
 // The value a double names as a u64, rounded to the nearest integer;
 // kErrorU64Conversion for NaN, a negative value or one of 2^64 or more.

@@ -143,7 +143,7 @@ iAttribute* createAttribute(const tAttributeCatalogueEntry& entry, iAttributeOwn
     }
     made = attribute;
   });
-  if (!known) status.setCode(-89000, kFrameworkComponent, kSource, __LINE__);
+  if (!known) status.setCode(kErrorWrongClass, kFrameworkComponent, kSource, __LINE__);
   return made;
 }
 
@@ -169,7 +169,7 @@ void checkAttributeValue(const tAttributeCatalogueEntry& entry, const iAttribute
     if (!valueAllowed(entry, typed->coercedValue))
       typed->setStatusAndDescription(kErrorValueNotSupported, status);
   });
-  if (!ofClass) status.setCode(-89000, kFrameworkComponent, kSource, __LINE__);
+  if (!ofClass) status.setCode(kErrorWrongClass, kFrameworkComponent, kSource, __LINE__);
 }
 
 void verifyAttributes(iAttributeOwner& owner, tStatus2& status) {
@@ -207,7 +207,7 @@ void getAttributeValue(iAttribute& attribute, tValue& value, tStatus2& status) {
     if (auto* typed = nQZORB100::orbCast<nQZMEL200::Class<T, nQZMEL200::S>>(&attribute)) take(*typed);
   QZVYX_ATTRIBUTE_CLASSES(QZVYX_TAKE_CLASS)
 #undef QZVYX_TAKE_CLASS
-  if (!found) status.setCode(-89000, kFrameworkComponent, kSource, __LINE__);
+  if (!found) status.setCode(kErrorWrongClass, kFrameworkComponent, kSource, __LINE__);
 }
 
 }  // namespace nQZMSAI100

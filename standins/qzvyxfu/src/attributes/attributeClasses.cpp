@@ -76,7 +76,7 @@ void tAttributeBase::setStatusAndDescription(int32_t code, tStatus2& status) con
 }
 
 void nSerialization::raiseOutOfMemory(tStatus2& status, uint32_t line) {
-  status.setCode(-50352, nQZMSAI100::kFrameworkComponent, kSource, line);
+  status.setCode(kErrorOutOfMemory, nQZMSAI100::kFrameworkComponent, kSource, line);
 }
 
 // The instantiations' identities and casts. A plain attribute answers its

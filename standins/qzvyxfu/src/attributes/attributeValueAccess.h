@@ -2,7 +2,7 @@
 // value, for the framework's generic attribute calls (task attributes).
 //
 // The value must hold the attribute's value type (u32 for Booleans, a
-// string for every string kind); another type gives the bare code -89000
+// string for every string kind); another type gives the bare code kErrorWrongClass
 // and touches nothing. Nothing happens once the status holds an error.
 #pragma once
 
@@ -38,7 +38,7 @@ void setBareCode(tStatus2& status, int32_t code);
 
 // The coerced value, after the retrieval strategy, into `value`.
 void readAttributeInto(iAttribute& attribute, tValue& value, tStatus2& status);
-// Stores the value as set by the user (state 1): refused (-200557) while the
+// Stores the value as set by the user (state 1): refused (kErrorAttributeChangeRefused) while the
 // owner refuses changes, unless the attribute commits at once; committed at
 // once when it does, with every field put back when the commit fails.
 // Nonzero when the attribute changed.
@@ -47,7 +47,7 @@ uint32_t writeAttributeFrom(iAttribute& attribute, const tValue& value, tStatus2
 // once. Nonzero when the attribute changed.
 uint32_t resetAttributeToDefault(iAttribute& attribute, tStatus2& status);
 
-// A new owner of the catalogue's attributes of its kind; null (-50352) when
+// A new owner of the catalogue's attributes of its kind; null (kErrorOutOfMemory) when
 // it or one of them cannot be made.
 std::unique_ptr<tAttributeOwner> newAttributeOwner(tAttributeOwnerKind kind, tAttributeOwner* parent,
                                                   tStatus2& status);

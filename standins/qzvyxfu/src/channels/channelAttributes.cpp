@@ -80,6 +80,19 @@ tChannelSetting settingOf(tAttributeID identifier, const T& made) {
 
 }  // namespace
 
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, double& out) {
+  return readValue(owner, identifier, out);
+}
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, int32_t& out) {
+  return readValue(owner, identifier, out);
+}
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, uint32_t& out) {
+  return readValue(owner, identifier, out);
+}
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, tWideString& out) {
+  return readText(owner, identifier, out) == tTextRead::kRead;
+}
+
 tChannelSetting enumSetting(tAttributeID identifier, int32_t value) { return {identifier, tValue(value)}; }
 tChannelSetting realSetting(tAttributeID identifier, double value) { return {identifier, tValue(value)}; }
 tChannelSetting flagSetting(tAttributeID identifier, uint32_t value) {
@@ -144,7 +157,7 @@ void setAttributeValue(iAttribute& attribute, const tValue& value, tStatus2& sta
     typed.state = nQZMEL200::kAttributeStateSet;
     typed.flag = 1;  // the creation checked it
   });
-  if (!known || !typeMatches) setError(status, -89000, kFile, __LINE__);
+  if (!known || !typeMatches) setError(status, kErrorWrongClass, kFile, __LINE__);
 }
 
 std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, const tChannelSettings& settings,
@@ -160,7 +173,7 @@ std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, 
   for (const tChannelSetting& setting : settings) {
     const tAttributeCatalogueEntry* entry = findAttributeCatalogueEntry(setting.identifier);
     if (!entry || entry->owner != tAttributeOwnerKind::kChannel) {
-      setError(status, -89000, kFile, __LINE__);
+      setError(status, kErrorWrongClass, kFile, __LINE__);
       return nullptr;
     }
     if (setting.lacksValue()) {

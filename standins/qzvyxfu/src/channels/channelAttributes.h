@@ -62,8 +62,8 @@ tChannelSetting integersSetting(tAttributeID identifier, const std::vector<int32
 tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID unitsAttribute = 0);
 
 // A new owner under `parent` holding one attribute per setting, each set to
-// its value (as set by the caller, and verified). Null with -50352 when it
-// cannot be made or a setting lacks its value, -89000 for a setting of no
+// its value (as set by the caller, and verified). Null with kErrorOutOfMemory when it
+// cannot be made or a setting lacks its value, kErrorWrongClass for a setting of no
 // catalogued channel attribute or of another value type.
 std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, const tChannelSettings& settings,
                                                        tStatus2& status);
@@ -72,13 +72,20 @@ std::shared_ptr<tAttributeOwner> copyChannelAttributes(const tAttributeOwner& fr
                                                        tStatus2& status);
 
 // Sets an attribute of any class to a value of its type: desired and
-// coerced value, state set, flag verified. -89000 for a value of another
-// type, -50352.
+// coerced value, state set, flag verified. kErrorWrongClass for a value of another
+// type, kErrorOutOfMemory.
 void setAttributeValue(iAttribute& attribute, const tValue& value, tStatus2& status);
 
 // The fields of the channel from its attributes (nothing without them):
 // all of them, or none and -50352 when a text cannot be copied.
 void refreshChannelFields(tChannel& channel, tStatus2& status);
+
+// The coerced value of one of the owner's attributes; false when it holds
+// no attribute of that identifier and type (Booleans are u32).
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, double& out);
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, int32_t& out);
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, uint32_t& out);
+bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, tWideString& out);
 
 // The channel attributes that hold units, one of which each analog channel has.
 bool isUnitsAttribute(tAttributeID identifier);

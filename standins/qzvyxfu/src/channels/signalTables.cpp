@@ -57,6 +57,9 @@ tSignal makeSignal(const tChannel& channel) {
         signal.lineBits.push_back(numberAfter(line, u"line") % 32);
       }
       break;
+    case kChannelCounterInput:
+      signal.counter = makeCounterSignal(channel);
+      break;
     default:
       break;
   }

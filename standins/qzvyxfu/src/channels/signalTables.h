@@ -10,8 +10,8 @@
 //                      (2^31 - 1), rounded to even and clamped, fullScale
 //                      the larger magnitude of the range.
 //   .../port<p>/line<b> bit b of the count floor(t * 1 kHz) + 37 p.
-//   counter inputs     the edges of a 1 kHz signal, floor(t * 1 kHz) + 1;
-//                      their pulse measurements change every millisecond.
+//   counter inputs     measure the pulse trains on their terminals at the
+//                      sample's time since the run's start (counterSignals.h).
 //
 // An analog sample is made by angle addition from two tables of the run's
 // sampling: the sine at the start of each block of kSineBlock samples (two
@@ -27,10 +27,12 @@
 
 #include <qzvyx/taskSettings.h>
 
+#include "channels/counterSignals.h"
+
 namespace nQZMSAI100 {
 
 inline constexpr double kOnDemandSignalRate = 1000.0;  // the spacing of samples taken on demand
-inline constexpr double kDigitalTickRate = 1000.0;     // the count of lines and counters
+inline constexpr double kDigitalTickRate = 1000.0;     // the count the digital lines show
 inline constexpr uint32_t kSineBlock = 1024;           // samples sharing one angle-addition base
 
 struct tSignal {
@@ -43,6 +45,8 @@ struct tSignal {
   // Digital: each line's bit and port.
   std::vector<uint32_t> lineBits;
   std::vector<uint32_t> linePorts;
+  // Counter: what it measures.
+  tCounterSignal counter;
 };
 
 // The signal of a channel; throws std::bad_alloc.
@@ -117,13 +121,5 @@ inline uint32_t portValue(const tSignal& s, uint64_t tick) {
   for (size_t line = 0; line < s.lineBits.size() && line < 32; ++line) value |= uint32_t(lineState(s, line, tick)) << line;
   return value;
 }
-// A counter's count, and the pulse measurements of its pulse kinds.
-inline uint32_t counterCount(uint64_t tick) { return uint32_t(tick + 1); }
-inline double counterFrequency(uint64_t tick) { return 1000.0 + double(tick % 10); }
-inline double counterDutyCycle(uint64_t tick) { return 0.25 + 0.05 * double(tick % 10); }
-inline double counterHighTime(uint64_t tick) { return 0.001 * double(1 + tick % 4); }
-inline double counterLowTime(uint64_t tick) { return 0.002 * double(1 + tick % 3); }
-inline uint32_t counterHighTicks(uint64_t tick) { return uint32_t(100 + tick % 10); }
-inline uint32_t counterLowTicks(uint64_t tick) { return uint32_t(200 + tick % 7); }
 
 }  // namespace nQZMSAI100

@@ -40,7 +40,7 @@ struct tCapability {
 
 bool has(const tDevice& d, nQZMHWCF100::tSubsystem subsystem) { return d.subsystems[subsystem].present; }
 
-// A list the device has: -200197 when it has no entries.
+// A list the device has: kErrorAttributeHasNoValue when it has no entries.
 template <class V>
 int32_t giveList(V&& list, tValue& value) {
   if (list.empty()) return kErrorAttributeHasNoValue;
@@ -244,7 +244,7 @@ void getDeviceCapabilitiesAttribute(const tWideString& device, const tAttributeI
   tWideString key;
   tValue current;
   if (!currentValue(device, attributeID, capability, key, current, status)) return;
-  if (!sameType(current, value)) return setBareCode(status, kErrorWrongValueType);
+  if (!sameType(current, value)) return setBareCode(status, kErrorWrongClass);
   value = std::move(current);
 }
 
@@ -256,7 +256,7 @@ void setDeviceCapabilitiesAttribute(const tWideString& device, const tAttributeI
   tWideString key;
   tValue current;
   if (!currentValue(device, attributeID, capability, key, current, status)) return;
-  if (!sameType(current, value)) return setBareCode(status, kErrorWrongValueType);
+  if (!sameType(current, value)) return setBareCode(status, kErrorWrongClass);
   tValue stored(value);
   if (stored.allocationFailed()) return setError(status, kErrorOutOfMemory, kFile, __LINE__);
   tOverrides& o = overrides();

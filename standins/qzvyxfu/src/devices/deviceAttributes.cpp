@@ -42,7 +42,7 @@ void seedTerminals(tAttributeOwner& owner, const tWideString& device, tStatus2& 
     setError(status, kErrorOutOfMemory, kFile, __LINE__);
 }
 
-// The task's devices, or the listed ones (-200452 for one the task lacks).
+// The task's devices, or the listed ones (kErrorAttributeNotSupported for one the task lacks).
 bool selectDevices(const std::vector<tWideString>& taskDevices, const tDeviceNameList& devices,
                    std::vector<tWideString>& selected, tStatus2& status) {
   if (devices.empty()) {

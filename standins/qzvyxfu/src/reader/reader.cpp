@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/statusCodes.h>
@@ -15,6 +16,7 @@
 #include "support/callLog.h"
 #include "status/frameworkStatus.h"
 #include "tasks/taskRegistry.h"
+#include "writer/outputLevels.h"
 
 namespace nQZMSAI100 {
 
@@ -24,18 +26,6 @@ using nQZMSRL100::tScalingStrategy;
 namespace {
 
 constexpr const char* kFile = "reader";
-constexpr int32_t kErrorMissingObject = -50004;
-constexpr int32_t kErrorWrongType = -89000;
-// Samples per channel handed to the strategy in one scale call.
-constexpr uint64_t kBlockSamples = 4096;
-// Timeouts longer than this (about 31 years) wait without limit.
-constexpr double kLongestTimeout = 1e9;
-
-template <class T>
-nQZMEL200::tAttribute<T>* readerAttribute(tAttributeOwner& owner, uint32_t identifier) {
-  nQZMEL200::iAttribute* attribute = owner.getAttribute(identifier);
-  return attribute ? nQZORB100::orbCast<nQZMEL200::tAttribute<T>>(attribute) : nullptr;
-}
 
 template <class T>
 void put(void* at, T value) {
@@ -52,20 +42,9 @@ uint32_t widthIn(const tReadChannel& channel, tScaledDataFormat format) {
                      format == F::kScaledU32
                  ? 1
                  : 0;
-    case kSampleClassDigital:
-      switch (format) {
-        case F::kScaledPortU8: return channel.lines <= 8 ? 1 : 0;
-        case F::kScaledPortU16: return channel.lines <= 16 ? 1 : 0;
-        case F::kScaledPortU32: return channel.lines <= 32 ? 1 : 0;
-        case F::kScaledDigitalLines:
-        case F::kScaledDigitalWaveform: return channel.lines;
-        default: return 0;
-      }
+    case kSampleClassDigital: return digitalScaledDataWidth(channel.lines, format);
     case kSampleClassCounter:
-      return format == F::kScaledF64 || format == F::kScaledU32 || format == F::kScaledCounterDutyCycleFrequencyF64 ||
-                     format == F::kScaledCounterHighLowTimesF64 || format == F::kScaledCounterHighLowTicksU32
-                 ? 1
-                 : 0;
+      return counterWidth(channel.signal.counter, format);
   }
   return 0;
 }
@@ -165,14 +144,14 @@ void writeAnalog(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint
 // `at` and every `stride` bytes after it, sampled at `rate`. A sample of
 // formats 16 to 22 is padded with 0 up to the layout's width.
 void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
-                  double rate, tScaledDataFormat format, uint32_t layoutWidth) {
+                  double rate, tScaledDataFormat format, uint32_t layoutWidth, const tSampleTimes& times) {
   using F = iScaler;
   const tSignal& s = channel.signal;
-  const bool counter = channel.sampleClass == kSampleClassCounter;
+  if (channel.sampleClass == kSampleClassCounter)
+    return writeCounterSamples(s.counter, times, at, stride, first, count, format);
   auto tick = [rate](uint64_t k) { return signalTick(k, rate); };
   switch (format) {
     case F::kScaledF64:
-      if (counter) return fill(at, stride, first, count, [&](uint64_t k) { return double(counterCount(tick(k))); });
       if (stride == sizeof(double)) return writeAnalogF64(s, *channel.sine, at, first, count);
       return writeAnalog(channel, at, stride, first, count, [](double v) { return v; });
     case F::kScaledUnscaledI16:
@@ -180,25 +159,12 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
     case F::kScaledUnscaledI32:
       return writeAnalog(channel, at, stride, first, count, [&](double v) { return analogCode32(s, v); });
     case F::kScaledU32:
-      if (counter) return fill(at, stride, first, count, [&](uint64_t k) { return counterCount(tick(k)); });
       return writeAnalog(channel, at, stride, first, count, [&](double v) { return uint32_t(analogCode32(s, v)); });
     case F::kScaledPortU8:
       return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, tick(k))); });
     case F::kScaledPortU16:
       return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, tick(k))); });
     case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, tick(k)); });
-    case F::kScaledCounterDutyCycleFrequencyF64:
-      return fill(at, stride, first, count, [&](uint64_t k) {
-        return nQZMSRL100::tCounterDutyCycleAndFrequencyF64{counterDutyCycle(tick(k)), counterFrequency(tick(k))};
-      });
-    case F::kScaledCounterHighLowTimesF64:
-      return fill(at, stride, first, count, [&](uint64_t k) {
-        return nQZMSRL100::tCounterHighAndLowTimesF64{counterHighTime(tick(k)), counterLowTime(tick(k))};
-      });
-    case F::kScaledCounterHighLowTicksU32:
-      return fill(at, stride, first, count, [&](uint64_t k) {
-        return nQZMSRL100::tCounterHighAndLowTicks<uint32_t>{counterHighTicks(tick(k)), counterLowTicks(tick(k))};
-      });
     case F::kScaledDigitalLines:
     case F::kScaledDigitalWaveform:
       for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
@@ -217,12 +183,8 @@ class tChannelScaler final : public iScaler {
  public:
   explicit tChannelScaler(const tReadChannel& channel) : _channel(channel) {}
   uint32_t getScaledDataWidth(tScaledDataFormat format, tStatus2& status) const override {
-    if (status.isFatal()) return 0;
-    uint32_t width = widthIn(_channel, format);
-    if (!width)
-      tErrorReport().context(_channel.channel.name).number(nQZMDBG100::kReportKeyAttributeValue, uint32_t(format))
-          .raise(status, kErrorReadFormatNotSupported, kFile, __LINE__);
-    return width;
+    return answerScaledDataWidth(status.isFatal() ? 0 : widthIn(_channel, format), _channel.channel.name, format,
+                                 kErrorReadFormatNotSupported, status);
   }
   void scale(void* address, uint32_t strideBytes, uint64_t valueA, uint64_t valueB, uint64_t, void* context,
              tScaledDataFormat format, tStatus2& status) override {
@@ -232,12 +194,17 @@ class tChannelScaler final : public iScaler {
       return setError(status, kErrorMissingObject, kFile, __LINE__);
     uint32_t width = widthIn(_channel, format);
     if (!width) return setError(status, kErrorReadFormatNotSupported, kFile, __LINE__);
+    if (!_channel.loopbackOutput.empty())
+      return measureOutputLevels(_channel.loopbackOutput, block->times.start,
+                                 block->times.timed ? block->times.rate : 0.0, block->first, block->count,
+                                 _channel.channel.minimum, _channel.channel.maximum, static_cast<uint8_t*>(address),
+                                 strideBytes, format);
     // An analog input is sampled only once the reader has its sampling.
     if (_channel.sampleClass == kSampleClassAnalog && !_channel.sine)
       return setError(status, kErrorMissingObject, kFile, __LINE__);
     uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
     writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, block->rate,
-                 format, std::max(layoutWidth, width));
+                 format, std::max(layoutWidth, width), block->times);
   }
 
  private:
@@ -259,6 +226,14 @@ std::vector<tWideString> linesOf(const tChannel& channel) {
     for (uint32_t line = 0; line < physical.device->linesPerPort; ++line)
       lines.push_back(physical.name + u"/line" + numberText(uint64_t(line)));
   return lines;
+}
+
+// The output a loop-back input measures (folded); empty for another channel.
+tWideString loopbackOutputOf(const tChannel& channel) {
+  nQZMHWCF100::tPhysicalChannel physical;
+  tStatus2 ignored;
+  nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(channel.physicalChannel, physical, ignored);
+  return nQZMHWCF100::foldName(physical.loopbackOutput);
 }
 
 bool sameChannels(const std::vector<tChannel>& a, const std::vector<tChannel>& b) {
@@ -328,6 +303,17 @@ nQZMSEL200::tSSTimeAbsolute sampleTimeOf(const tTaskModel::tRunView& view, uint6
   return absoluteTime(view.startedAtWall, view.rate > 0 ? double(sample + 1) / view.rate : 0.0);
 }
 
+tSampleTimes sampleTimesOf(const tTaskModel::tRunView& view) {
+  tSampleTimes times;
+  times.timed = view.timed && view.rate > 0;
+  times.rate = view.rate;
+  times.start = view.startedAt;
+  times.startWall = view.startedAtWall;
+  times.now = tClock::now();
+  times.nowWall = std::chrono::system_clock::now();
+  return times;
+}
+
 // The channels of one sample class, with the lists the strategies get.
 struct tTaskReader::tClassChannels {
   std::vector<tReadChannel> channels;
@@ -336,18 +322,14 @@ struct tTaskReader::tClassChannels {
   nQZPAL100::tVector<uint32_t> ids;                 // 0, 1, ...
 };
 
-uint32_t tReaderAttributes::commitAttribute(tAttributeBase& attribute, tStatus2& status) {
-  uint32_t result = tAttributeOwner::commitAttribute(attribute, status);
-  if (attribute.identifier == kAttributeReadTimeout) _task.cachedReadTimeout() = std::numeric_limits<double>::quiet_NaN();
-  return result;
-}
-
-void tReaderAttributes::retrieveAttribute(tAttributeBase& attribute, tStatus2& status) {
+// The reader's retrieved attributes: the samples available and acquired,
+// from the task's current or last run (before the first run, as they are).
+void retrieveRunFigures(void* reader, tAttributeBase& attribute, tStatus2& status) {
   if (status.isFatal()) return;
   const bool available = attribute.identifier == kAttributeReadAvailable;
   if (!available && attribute.identifier != kAttributeReadTotalAcquired) return;
   uint64_t there = 0, acquired = 0;
-  if (!_task.readerObject().runFigures(there, acquired)) return;
+  if (!static_cast<tTaskReader*>(reader)->runFigures(there, acquired)) return;
   if (available) {
     if (auto* typed = nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(&attribute))
       typed->coercedValue = uint32_t(std::min<uint64_t>(there, UINT32_MAX));
@@ -360,10 +342,14 @@ tTaskReader* newTaskReader(tTask& task) { return new tTaskReader(task); }
 void deleteTaskReader(tTaskReader* reader) { delete reader; }
 
 tTaskReader::tTaskReader(tTask& task)
-    : _task(task), _attributes(task, &task.model().taskAttributes()), _classes(new tClassChannels[3]) {
+    : _task(task),
+      _attributes(tAttributeOwnerKind::kReader, &task.model().taskAttributes(), kAttributeReadTimeout,
+                  task.cachedReadTimeout()),
+      _classes(new tClassChannels[3]) {
   tStatus2 status;
   _attributes.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
+  _attributes.retrieveWith(retrieveRunFigures, this);
 }
 
 tTaskReader::~tTaskReader() = default;
@@ -376,7 +362,10 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
   if (view.running && view.run == _channelsRun) return;
   guardAllocation(status, kFile, __LINE__, [&] {
     std::vector<tChannel> channels = _task.model().configuration().channels.channels();
-    if (!sameChannels(channels, _configured)) {
+    // A counter's settings live in its attributes alone: its signal is made again each time.
+    const bool counters = std::any_of(channels.begin(), channels.end(),
+                                      [](const tChannel& c) { return c.kind == kChannelCounterInput; });
+    if (counters || !sameChannels(channels, _configured)) {
       std::unique_ptr<tClassChannels[]> classes(new tClassChannels[3]);
       for (const tChannel& channel : channels) {
         tReadChannel read;
@@ -391,6 +380,7 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
         read.lines = uint32_t(read.channel.lines.size());
         read.signal = makeSignal(read.channel);
         read.nameUtf8 = nQZMHWCF100::utf8FromWide(channel.name);
+        if (read.sampleClass == kSampleClassAnalog) read.loopbackOutput = loopbackOutputOf(channel);
         read.unitsUtf8 = unitsOf(channel);
         classes[read.sampleClass - 1].channels.push_back(std::move(read));
       }
@@ -491,7 +481,7 @@ bool tTaskReader::scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t
   tChannelScaler& scaler = *channels->scalerObjects[channelIndex];
   uint32_t width = scaler.getScaledDataWidth(format, status);
   if (status.isFatal()) return false;
-  tReadBlock block{kReadBlockMagic, width, sample, 1, rate};
+  tReadBlock block{kReadBlockMagic, width, sample, 1, sampleTimesOf(_task.model().runView()), rate};
   scaler.scale(element, width, 1, sample, 0, &block, format, status);
   return status.isNotFatal();
 }
@@ -557,24 +547,15 @@ void tTaskReader::finishRun(tStatus2& status) {
   if (own.isFatal() && status.isNotFatal()) status = own;
 }
 
-template <class F>
-uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, tStatus2& status) {
+template <class F, class R>
+uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2& status) {
   tTaskModel::tRunView view = _task.model().runView();
   const uint64_t run = view.run, aborts = view.aborts;
 
   // The timeout of attribute 0x1224: -1 without limit, else seconds from now.
-  double timeout = 10.0;
-  if (auto* attribute = readerAttribute<double>(_attributes, kAttributeReadTimeout)) timeout = attribute->coercedValue;
-  if (!(timeout == -1.0 || timeout >= 0.0)) {
-    tErrorReport().property(kAttributeReadTimeout).number(nQZMDBG100::kReportKeyAttributeValue, timeout)
-        .raise(status, kErrorInvalidTimeout, kFile, __LINE__);
-    return 0;
-  }
-  const tClock::time_point begun = tClock::now();
-  const tClock::time_point deadline =
-      timeout == -1.0 || timeout > kLongestTimeout
-          ? tClock::time_point::max()
-          : begun + std::chrono::duration_cast<tClock::duration>(std::chrono::duration<double>(timeout));
+  double timeout = 0.0;
+  const tClock::time_point deadline = _attributes.deadline(timeout, status);
+  if (status.isFatal()) return 0;
 
   uint64_t delivered = 0;
   while (delivered < wanted && status.isNotFatal()) {
@@ -589,9 +570,10 @@ uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, tStatus2& status) {
       break;
     }
     uint64_t take = std::min(acquired > _position ? acquired - _position : 0, wanted - delivered);
+    if (take && !view.timed && !ready()) take = 0;
     if (take) {
       while (take && status.isNotFatal()) {
-        uint64_t block = std::min(take, kBlockSamples);
+        uint64_t block = std::min(take, kTransferBlockSamples);
         deliver(_position, block, delivered);
         _position += block;
         delivered += block;
@@ -609,6 +591,10 @@ uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, tStatus2& status) {
     } else if (now >= deadline) {
       tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeout)
           .raise(status, kErrorReadTimedOut, kFile, __LINE__);
+    } else if (!view.timed) {
+      // A sample on demand waits for what it measures, looking again each millisecond.
+      std::this_thread::sleep_for(std::min<tClock::duration>(std::chrono::milliseconds(1), deadline - now));
+      view = _task.model().runView();
     } else {
       // A continuous run is drained at least every half buffer, so that a
       // read of more than a buffer full keeps up with it.
@@ -626,7 +612,7 @@ void tTaskReader::deliverAttributes(const tClassChannels& channels, uint64_t fir
                                     iMultiChannelStreamAttributes2* receiver, tStatus2& status) {
   if (!receiver || status.isFatal()) return;
   int32_t mode = kWaveformAttributesTiming;
-  if (auto* attribute = readerAttribute<int32_t>(_attributes, kAttributeReadWaveformAttributeMode))
+  if (auto* attribute = _attributes.typed<int32_t>(kAttributeReadWaveformAttributeMode))
     mode = attribute->coercedValue;
   if (mode != kWaveformAttributesTiming && mode != kWaveformAttributesTimingAndNamed) return;
   const bool paced = view.timed && view.rate > 0;
@@ -657,6 +643,14 @@ void tTaskReader::deliverAttributes(const tClassChannels& channels, uint64_t fir
     name = nQZMSEL200::kStreamAttributeFirstSample;
     receiver->setIntegerAttributeB(k, name, uint32_t(first), status);
   }
+}
+
+// Whether every counter of the channels has the pulses a sample on demand
+// measures.
+static bool pulsesArrived(const std::vector<tReadChannel>& channels, const tSampleTimes& times) {
+  for (const tReadChannel& channel : channels)
+    if (channel.sampleClass == kSampleClassCounter && !counterHasPulses(channel.signal.counter, times)) return false;
+  return true;
 }
 
 // The caller's data must hold every sample the read writes: as many
@@ -703,7 +697,7 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
     return;
   }
   auto* base = dynamic_cast<tScalingStrategy*>(strategy);
-  if (!base) return setError(status, kErrorWrongType, kFile, __LINE__);
+  if (!base) return setError(status, kErrorWrongClass, kFile, __LINE__);
   const tScaledDataFormat format = strategy->getScaledDataFormat(status);
   if (status.isFatal()) return;
   uint32_t widest = checkFit(channels->channels, *base, format, status);
@@ -725,16 +719,17 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
     _lastFirst[sampleClass - 1] = _position;
     const double rate = prepareSampling(signalRate(view), status);
     deliverAttributes(*channels, _position, view, receiver, status);
-    tReadBlock block{kReadBlockMagic, widest, 0, 0, rate};
+    tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view), rate};
     delivered = transfer(
         samplesPerChannel,
         [&](uint64_t first, uint64_t n, uint64_t offset) {
           block.first = first;
           block.count = n;
+          block.times = sampleTimesOf(view);
           uint64_t valueA = n, valueB = first;
           strategy->scale(samplesPerChannel, offset, &block, valueA, valueB, nullptr, status);
         },
-        status);
+        [&] { return pulsesArrived(channels->channels, sampleTimesOf(view)); }, status);
   }
   strategy->endScaling(samplesPerChannel, delivered, status);
   *samplesPerChannelRead = delivered;
@@ -798,7 +793,8 @@ uint32_t rawWidth(const tReadChannel& channel) {
 }
 
 // The raw codes of `count` samples of the channel from the run's sample `first`.
-void rawCodes(const tReadChannel& channel, uint64_t first, uint64_t count, double rate, uint32_t* codes) {
+void rawCodes(const tReadChannel& channel, uint64_t first, uint64_t count, double rate, const tSampleTimes& times,
+              uint32_t* codes) {
   const tSignal& s = channel.signal;
   switch (channel.sampleClass) {
     case kSampleClassAnalog:
@@ -808,7 +804,7 @@ void rawCodes(const tReadChannel& channel, uint64_t first, uint64_t count, doubl
       for (uint64_t i = 0; i < count; ++i) codes[i] = portValue(s, signalTick(first + i, rate));
       return;
     case kSampleClassCounter:
-      for (uint64_t i = 0; i < count; ++i) codes[i] = counterCount(signalTick(first + i, rate));
+      for (uint64_t i = 0; i < count; ++i) codes[i] = counterRawValue(s.counter, times, first + i);
       return;
   }
 }
@@ -866,14 +862,16 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
   guardAllocation(status, kFile, __LINE__, [&] {
     for (size_t c = 0; c < 3; ++c)
       for (const tReadChannel& channel : _classes[c].channels) channels.push_back(&channel);
-    codes.resize(size_t(kBlockSamples) * channels.size());
+    codes.resize(size_t(kTransferBlockSamples) * channels.size());
   });
   if (status.isFatal()) return;
   auto* bytes = static_cast<uint8_t*>(buffer);
   uint64_t delivered = transfer(
       samplesPerChannel,
       [&](uint64_t first, uint64_t n, uint64_t offset) {
-        for (size_t c = 0; c < channels.size(); ++c) rawCodes(*channels[c], first, n, rate, codes.data() + c * n);
+        const tSampleTimes times = sampleTimesOf(view);
+        for (size_t c = 0; c < channels.size(); ++c)
+          rawCodes(*channels[c], first, n, rate, times, codes.data() + c * n);
         for (uint64_t i = 0; i < n; ++i) {
           uint64_t at = (offset + i) * bits;
           for (size_t c = 0; c < channels.size(); ++c) {
@@ -883,6 +881,7 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
           }
         }
       },
+      [&] { return pulsesArrived(_classes[kSampleClassCounter - 1].channels, sampleTimesOf(view)); },
       status);
   *samplesPerChannelRead = delivered;
   finishRun(status);
@@ -894,7 +893,7 @@ uint64_t tTaskReader::samplesToRead(tStatus2& status) {
   if (status.isFatal()) return 0;
   tLock lock(_mutex);
   uint32_t readAll = 0;
-  if (auto* attribute = readerAttribute<uint32_t>(_attributes, kAttributeReadAllAvailable))
+  if (auto* attribute = _attributes.typed<uint32_t>(kAttributeReadAllAvailable))
     readAll = attribute->coercedValue;
   tTaskModel::tRunView view = _task.model().runView();
   if (!view.running) {

@@ -15,6 +15,7 @@
 #include <qzvyx/tTask.h>
 
 #include "channels/signalTables.h"
+#include "support/transferAttributes.h"
 #include "tasks/taskModel.h"
 
 namespace nQZMSAI100 {
@@ -22,23 +23,6 @@ namespace nQZMSAI100 {
 using nQZMSRL100::iScalingStrategy;
 using nQZMSRL100::tScaledDataFormat;
 using nQZMSEL200::iMultiChannelStreamAttributes2;
-
-// The reader's attributes. A commit of the read timeout (by the library's
-// timeout update or by any attribute set) makes the task's cached timeout
-// NaN, so that the cache never claims a value the attribute no longer holds.
-// The samples available and acquired are retrieved from the task's current
-// (or last) run before each read of them; before the first run they keep
-// their value.
-class tReaderAttributes final : public tAttributeOwner {
- public:
-  tReaderAttributes(tTask& task, tAttributeOwner* parent) noexcept
-      : tAttributeOwner(tAttributeOwnerKind::kReader, parent), _task(task) {}
-  uint32_t commitAttribute(tAttributeBase& attribute, tStatus2& status) override;
-  void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override;
-
- private:
-  tTask& _task;
-};
 
 class tTaskReader;
 
@@ -51,6 +35,7 @@ struct tReadChannel {
   const tSineSampling* sine = nullptr;  // an analog input's frequency at the reader's sampling rate
   std::string nameUtf8;           // for the named attributes
   std::string unitsUtf8;
+  tWideString loopbackOutput;     // of a loop-back input: the output it measures (folded)
 };
 
 // What a block of samples handed to the strategy is; the scalers get it as
@@ -60,7 +45,8 @@ struct tReadBlock {
   uint32_t maxWidth;              // elements of the widest channel's sample (formats 16 to 22)
   uint64_t first;                 // the run's index of the block's first sample
   uint64_t count;                 // samples per channel in the block
-  double rate;                    // the samples per second of signal time (signalRate)
+  tSampleTimes times;             // when the run takes its samples
+  double rate;                    // the samples per second of signal time of analog and digital inputs (signalRate)
 };
 inline constexpr uint32_t kReadBlockMagic = 0x52424C4B;
 
@@ -86,7 +72,7 @@ class tTaskReader final : public iTaskReader {
                           tStatus2& status) override;
   void refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAttributes2* receiver, tStatus2& status) override;
 
-  tReaderAttributes& attributes() { return _attributes; }
+  tTransferAttributes& attributes() { return _attributes; }
 
   // The samples -1 reads now (MAPICalculateNumberOfSamplesToRead).
   uint64_t samplesToRead(tStatus2& status);
@@ -119,15 +105,16 @@ class tTaskReader final : public iTaskReader {
   // Starts the task when it does not run; false (with the code) when it cannot.
   bool ensureRunning(tTaskModel::tRunView& view, tStatus2& status);
   // Waits for and hands over up to `wanted` samples, `deliver(first, count)`
-  // for each block; the samples delivered.
-  template <class F>
-  uint64_t transfer(uint64_t wanted, F&& deliver, tStatus2& status);
+  // for each block; the samples delivered. Samples on demand wait, too,
+  // until `ready()` (the pulses a counter measures).
+  template <class F, class R>
+  uint64_t transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2& status);
   void deliverAttributes(const tClassChannels& channels, uint64_t first, const tTaskModel::tRunView& view,
                          iMultiChannelStreamAttributes2* receiver, tStatus2& status);
   void finishRun(tStatus2& status);
 
   tTask& _task;
-  tReaderAttributes _attributes;
+  tTransferAttributes _attributes;  // the read timeout is cached by the task
   std::mutex _mutex;  // one read (or query) at a time
   std::unique_ptr<tClassChannels[]> _classes;  // by sample class - 1
   std::vector<tChannel> _configured;           // the channels the classes were made from
@@ -151,6 +138,8 @@ inline double signalRate(const tTaskModel::tRunView& view) {
 
 // The time of the run's sample: its start plus (sample + 1) / rate.
 nQZMSEL200::tSSTimeAbsolute sampleTimeOf(const tTaskModel::tRunView& view, uint64_t sample);
+// When the run takes its samples, a sample on demand now.
+tSampleTimes sampleTimesOf(const tTaskModel::tRunView& view);
 
 // Made with the task, destroyed with it (before its model).
 tTaskReader* newTaskReader(tTask& task);  // throws std::bad_alloc

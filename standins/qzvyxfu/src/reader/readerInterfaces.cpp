@@ -9,7 +9,6 @@ namespace nQZMSRL100 {
 
 namespace {
 constexpr const char* kFile = "tScalingStrategy";
-constexpr int32_t kErrorMissingObject = -50004;
 
 const tVector<uint32_t>& noChannelIDs() {
   static const tVector<uint32_t> empty;

@@ -8,6 +8,10 @@ namespace nQZMSAI100 {
 
 tTaskModel::tRunView tTaskModel::runView() const {
   std::lock_guard lock(_mutex);
+  return runViewLocked();
+}
+
+tTaskModel::tRunView tTaskModel::runViewLocked() const {
   tRunView view;
   view.run = _starts;
   view.aborts = _aborts;

@@ -1,5 +1,6 @@
 // Test control and expectations of the simulated reader.
 #include "qzvyxfu_testing.h"
+#include "channels/pulseTrains.h"
 #include "reader/reader.h"
 #include "tasks/taskRegistry.h"
 
@@ -37,6 +38,10 @@ bool expectedSampleTime(tTask* task, uint64_t sample, tSSTimeAbsolute& time) {
   if (!view.run || !view.timed || !(view.rate > 0)) return false;
   time = sampleTimeOf(view, sample);
   return true;
+}
+
+bool fixedPulseTrain(const std::u16string& terminal, double& frequency, double& dutyCycle) {
+  return fixedTrainOf(terminal, frequency, dutyCycle);
 }
 
 }  // namespace qzvyxTesting

@@ -68,14 +68,14 @@ class tReportText {
     tStatus2 lookup;
     _pack.getString(group, id, lookup, word);
     if (lookup.isNotFatal()) return true;
-    if (lookup.getCode() != kStringNotFound) _status = lookup;
+    if (lookup.getCode() != kErrorItemNotSupported) _status = lookup;
     return false;
   }
   // A word of the report; a missing one fails the report.
   tWideString word(uint32_t id) {
     tWideString found;
     if (!lookUp(kStringGroupReport, id, found) && ok())
-      _status.setCode(kStringNotFound, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
+      _status.setCode(kErrorItemNotSupported, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
     return found;
   }
 
@@ -102,7 +102,7 @@ class tReportText {
   }
   void append(tWideText text) {
     if (ok() && !appendWideText(_text, text))
-      _status.setCode(-50352, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
+      _status.setCode(kErrorOutOfMemory, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
   }
 
  private:
@@ -156,10 +156,10 @@ tErrorReporter::tErrorReporter(const char* stringPackClassName) {
       _packObject = object;
     } else {
       cls.deleteInstance(object, code);
-      nQZORB100::mergeCode(code, nQZORB100::kWrongClass);
+      nQZORB100::mergeCode(code, kErrorWrongClass);
     }
   }
-  _packCode = _pack ? 0 : (code < 0 ? code : nQZORB100::kWrongClass);
+  _packCode = _pack ? 0 : (code < 0 ? code : kErrorWrongClass);
 }
 
 tErrorReporter::~tErrorReporter() {
@@ -179,7 +179,7 @@ void tErrorReporter::createErrorReport(const tStatus2& reported, const tWideStri
   try {
     buildReport(reported, taskName, report, local);
   } catch (...) {  // a word or number that could not be stored
-    local.setCode(-50352, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
+    local.setCode(kErrorOutOfMemory, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
   }
   if (local.isFatal()) status = local;
 }

@@ -51,7 +51,7 @@ class tErrorReport {
 
   // Sets `code` with the description by the set rule (nothing when the
   // status already holds an error); a description that cannot be built
-  // gives -50352 instead.
+  // gives kErrorOutOfMemory instead.
   void raise(tStatus2& status, int32_t code, const char* file, uint32_t line) const;
 
  private:
@@ -65,7 +65,7 @@ class tErrorReport {
   std::vector<int32_t> _allowed;
 };
 
-// Runs `body`, turning a failed allocation into -50352 at `line`.
+// Runs `body`, turning a failed allocation into kErrorOutOfMemory at `line`.
 template <class F>
 void guardAllocation(tStatus2& status, const char* file, uint32_t line, F&& body) {
   try {

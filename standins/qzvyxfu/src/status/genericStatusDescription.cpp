@@ -6,7 +6,6 @@
 
 namespace nQZMSTS100 {
 
-using nQZORB100::kOutOfMemory;
 using nQZORB100::mergeCode;
 
 namespace {
@@ -29,7 +28,7 @@ void tGenericStatusDescription::getUsageAndDataTypeVector(tVector<tUsageAndDataT
   if (status.isFatal()) return;
   if (!entries.reserve(_entries.size())) {
     entries.clearAllocationFailed();
-    status.setCode(kOutOfMemory, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
     return;
   }
   for (const tEntry& entry : _entries) entries.push_back(tUsageAndDataType{entry.usageType, entry.dataType});
@@ -56,7 +55,7 @@ void tGenericStatusDescription::set(uint32_t usageType, const tWideString& text,
   }
   if (!stored) {
     _entries.clearAllocationFailed();
-    status.setCode(kOutOfMemory, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
   }
 }
 
@@ -80,7 +79,7 @@ void tGenericStatusDescription::toString(nQZMDBG100::iReportableTranslator& tran
                nQZMDBG100::appendWideText(text, entry.text) && nQZMDBG100::appendWideText(text, u"\n");
   }
   if (!appended) {
-    status.setCode(kOutOfMemory, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
     return;
   }
   tStatus2Description::toString(translator, text, status);
@@ -90,11 +89,11 @@ nQZORB100::iCloneable* tGenericStatusDescription::clone(int32_t& code) const {
   if (code < 0) return nullptr;
   auto* copy = new (std::nothrow) tGenericStatusDescription;
   if (!copy) {
-    mergeCode(code, kOutOfMemory);
+    mergeCode(code, kErrorOutOfMemory);
     return nullptr;
   }
   copy->assign(*this, code);
-  if (code >= 0 && !copy->_entries.assign(_entries)) mergeCode(code, kOutOfMemory);
+  if (code >= 0 && !copy->_entries.assign(_entries)) mergeCode(code, kErrorOutOfMemory);
   if (code < 0) {
     delete copy;
     return nullptr;
@@ -125,7 +124,7 @@ void tGenericStatusDescription::readExternal(nQZORB100::tSafeObjectReader& reade
     if (!reader.readWideString(entry.text) || reader.atEnd()) break;
     if (!_entries.push_back(std::move(entry))) {
       _entries.clearAllocationFailed();
-      reader.fail(kOutOfMemory);
+      reader.fail(kErrorOutOfMemory);
     }
   }
 }

@@ -45,13 +45,13 @@ class tOXKStringPack : public nQZZELT100::iStringResource {
     }
     const char16_t* found = nQZMSAI100::findStringPackText(group, id, _language);
     if (!found) {
-      status.setCode(nQZZELT100::kStringNotFound, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
+      status.setCode(kErrorItemNotSupported, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
       return;
     }
     try {
       text.assign(found);
     } catch (...) {
-      status.setCode(-50352, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
+      status.setCode(kErrorOutOfMemory, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
     }
   }
   uint32_t getLanguage() const override { return _language; }

@@ -17,12 +17,12 @@ tTokenManager& tTokenManager::getInstance() {
 uint32_t tTokenManager::addPointer(void* pointer, tStatus2& status) {
   if (status.isFatal()) return 0;
   if (!pointer) {
-    status.setCode(kNullPointer, kFrameworkComponent, kFile, __LINE__);
+    status.setCode(kErrorMissingObject, kFrameworkComponent, kFile, __LINE__);
     return 0;
   }
   std::lock_guard<std::mutex> lock(_mutex);
   if (_pointers.size() >= UINT32_MAX - 1) {
-    status.setCode(-50352, kFrameworkComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, kFrameworkComponent, kFile, __LINE__);
     return 0;
   }
   // The next value after the last one issued that is neither 0 nor in use.
@@ -33,7 +33,7 @@ uint32_t tTokenManager::addPointer(void* pointer, tStatus2& status) {
   try {
     _pointers.emplace(token, pointer);
   } catch (...) {
-    status.setCode(-50352, kFrameworkComponent, kFile, __LINE__);
+    status.setCode(kErrorOutOfMemory, kFrameworkComponent, kFile, __LINE__);
     return 0;
   }
   _last = token;
@@ -45,7 +45,7 @@ void* tTokenManager::getPointer(uint32_t token, tStatus2& status) {
   std::lock_guard<std::mutex> lock(_mutex);
   auto found = _pointers.find(token);
   if (found == _pointers.end()) {
-    status.setCode(kNoSuchToken, kFrameworkComponent, kFile, __LINE__);
+    status.setCode(kErrorNoSuchToken, kFrameworkComponent, kFile, __LINE__);
     return nullptr;
   }
   return found->second;
@@ -54,7 +54,7 @@ void* tTokenManager::getPointer(uint32_t token, tStatus2& status) {
 void tTokenManager::deleteToken(uint32_t token, tStatus2& status) {
   if (status.isFatal()) return;
   std::lock_guard<std::mutex> lock(_mutex);
-  if (_pointers.erase(token) == 0) status.setCode(kNoSuchToken, kFrameworkComponent, kFile, __LINE__);
+  if (_pointers.erase(token) == 0) status.setCode(kErrorNoSuchToken, kFrameworkComponent, kFile, __LINE__);
 }
 
 size_t tTokenManager::getTokenCount() {

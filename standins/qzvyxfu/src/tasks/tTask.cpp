@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "reader/reader.h"
+#include "writer/writer.h"
 #include "tasks/taskModel.h"
 #include "tasks/taskRegistry.h"
 
@@ -17,19 +18,35 @@ tTask::tTask(tWideString name, tTaskModel* model)
     : _name(std::move(name)),
       _model(model),
       _reader(nullptr),
+      _writer(nullptr),
       _cachedReadTimeout(std::numeric_limits<double>::quiet_NaN()),
+      _cachedWriteTimeout(std::numeric_limits<double>::quiet_NaN()),
       _waveformAttributeMode(kWaveformAttributesTiming),
       _readAllAvailableSamples(0) {
   model->setOwner(this);
   _reader = newTaskReader(*this);  // its attributes belong to the model's
+  try {
+    _writer = newTaskWriter(*this);
+  } catch (...) {
+    deleteTaskReader(_reader);
+    throw;
+  }
 }
 
 tTask::~tTask() {
+  deleteTaskWriter(_writer);
   deleteTaskReader(_reader);
   deleteTaskModel(_model);
 }
 
 iTaskReader* tTask::getReader() const { return _model->hasInputChannels() ? _reader : nullptr; }
+
+iTaskWriter* tTask::getWriter() const { return _model->hasChannelsOfDirection(true) ? _writer : nullptr; }
+
+nQZMEL200::tAttribute<uint32_t>* tTask::autoStartAttribute() const {
+  nQZMEL200::iAttribute* attribute = _model->taskAttributes().getAttribute(kAttributeTaskAutoStart);
+  return attribute ? nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(attribute) : nullptr;
+}
 
 void tTask::abort(tStatus2& status) {
   if (status.isNotFatal()) _model->abort(status);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <qzvyx/iTaskReader.h>
+#include <qzvyx/iTaskWriter.h>
 #include <qzvyx/timingAttributes.h>
 
 #include "attributes/attributeValueAccess.h"
@@ -61,7 +62,7 @@ void readAttributeInto(iAttribute& attribute, tValue& value, tStatus2& status) {
   if (status.isFatal()) return;
   bool known = withTypedAttribute(attribute, [&](auto& typed) {
     using T = typename std::remove_reference_t<decltype(typed)>::value_type;
-    if (!value.get<T>()) return setBareCode(status, kErrorWrongValueType);
+    if (!value.get<T>()) return setBareCode(status, kErrorWrongClass);
     typed._invokeRetrievalStrategy(status);
     if (status.isFatal()) return;
     if constexpr (std::is_same_v<T, uint32_t>) {
@@ -74,7 +75,7 @@ void readAttributeInto(iAttribute& attribute, tValue& value, tStatus2& status) {
     }
     if (value.allocationFailed()) setError(status, kErrorOutOfMemory, kFile, __LINE__);
   });
-  if (!known) setBareCode(status, kErrorWrongValueType);
+  if (!known) setBareCode(status, kErrorWrongClass);
 }
 
 namespace {
@@ -110,12 +111,12 @@ uint32_t writeAttributeFrom(iAttribute& attribute, const tValue& value, tStatus2
   bool known = withTypedAttribute(attribute, [&](auto& typed) {
     using T = typename std::remove_reference_t<decltype(typed)>::value_type;
     const T* given = value.get<T>();
-    if (!given) return setBareCode(status, kErrorWrongValueType);
+    if (!given) return setBareCode(status, kErrorWrongClass);
     if (!typed.committalStrategy && typed.owner && typed.owner->refusesChanges(status))
       return typed.setStatusAndDescription(kErrorAttributeChangeRefused, status);
     if (status.isNotFatal()) changed = replaceValue(typed, *given, nQZMEL200::kAttributeStateSet, true, status);
   });
-  if (!known) setBareCode(status, kErrorWrongValueType);
+  if (!known) setBareCode(status, kErrorWrongClass);
   return changed;
 }
 
@@ -125,11 +126,11 @@ uint32_t resetAttributeToDefault(iAttribute& attribute, tStatus2& status) {
   bool known = withTypedAttribute(attribute, [&](auto& typed) {
     changed = replaceValue(typed, typed.defaultValue, nQZMEL200::kAttributeStateDefault, false, status);
   });
-  if (!known) setBareCode(status, kErrorWrongValueType);
+  if (!known) setBareCode(status, kErrorWrongClass);
   return changed;
 }
 
-// --- The task model's writer ---
+// --- Output channels and attribute owners ---
 
 bool tTaskModel::hasChannelsOfDirection(bool output) const {
   std::lock_guard lock(_mutex);
@@ -153,18 +154,12 @@ std::unique_ptr<tAttributeOwner> newAttributeOwner(tAttributeOwnerKind kind, tAt
   return status.isFatal() ? nullptr : std::move(owner);
 }
 
-tAttributeOwner* tTaskModel::writerAttributes(tStatus2& status) {
-  if (status.isFatal()) return nullptr;
-  std::lock_guard lock(_mutex);
-  if (!_writerOwner) _writerOwner = newAttributeOwner(tAttributeOwnerKind::kWriter, &_taskAttributes, status);
-  return _writerOwner.get();
-}
 
 // --- The framework's calls ---
 
 namespace {
 
-// The task's own attribute of that identifier: -200452 naming it when the
+// The task's own attribute of that identifier: kErrorAttributeNotSupported naming it when the
 // task has none.
 iAttribute* taskAttribute(tTaskUse& use, tAttributeID attributeID, tStatus2& status) {
   if (!use || !use.model().prepareAttributeUse(status)) return nullptr;
@@ -205,12 +200,12 @@ iAttribute* getWriteAttributePtr(tTask& task, tAttributeID attributeID, tStatus2
   if (status.isFatal()) return nullptr;
   tTaskUse use(&task, status);
   if (!use || !use.model().prepareAttributeUse(status)) return nullptr;
-  if (!use.model().hasChannelsOfDirection(true)) {
+  iTaskWriter* writer = task.getWriter();
+  if (!writer) {
     setError(status, kErrorNoReaderOrWriter, kFile, __LINE__);
     return nullptr;
   }
-  tAttributeOwner* writer = use.model().writerAttributes(status);
-  return writer ? writer->getAttribute(attributeID) : nullptr;
+  return writer->getAttributePtr(attributeID, status);
 }
 
 iAttribute* getReadAttributePtr(tTask& task, tAttributeID attributeID, tStatus2& status) {

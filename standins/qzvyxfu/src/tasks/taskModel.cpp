@@ -8,6 +8,9 @@
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/statusCodes.h>
 
+#include "channels/counterSettings.h"
+#include "channels/pulseTrains.h"
+
 namespace nQZMSAI100 {
 
 using namespace nQZMAS100;
@@ -288,6 +291,7 @@ bool tTaskModel::verify(tStatus2& status) {
         return false;
       }
       checkChannelsExist(_channels, status);
+      checkCounterChannels(_channels, status);
       for (const tChannel& channel : _channels.channels()) {
         if (status.isFatal()) break;
         if (channel.kind != _channels[0].kind)
@@ -315,7 +319,11 @@ std::vector<tResource> tTaskModel::resources() const {
   std::set<tResource> wanted;
   switch (_kind) {
     case kTaskKindChannels:
-      for (const tChannel& channel : _channels.channels()) wanted.insert(tResource{foldName(channel.device), channel.kind, channel.device});
+      for (const tChannel& channel : _channels.channels()) {
+        const bool counter = channel.kind == kChannelCounterInput || channel.kind == kChannelCounterOutput;
+        uint32_t subsystem = counter ? kResourceCounter + counterNumber(channel.physicalChannel) : channel.kind;
+        wanted.insert(tResource{foldName(channel.device), subsystem, channel.device});
+      }
       break;
     case kTaskKindSwitchScan:
       for (const tWideString& device : scanListDevices(_scanList)) wanted.insert(tResource{device, kResourceSwitch, device});
@@ -359,15 +367,18 @@ void tTaskModel::start(tStatus2& status) {
   tTaskState before = _configured;
   raiseTo(kTaskCommitted, status);
   if (status.isFatal()) return;
+  const tPacing next = pacing();
+  if (_startCheck && !_startCheck->mayStart(runViewLocked(), next.timed, _channels, status)) return;
   _beforeStart = before;
   _run = kRunning;
-  _runPacing = pacing();
+  _runPacing = next;
   _startedAt = tClock::now();
   _startedAtWall = std::chrono::system_clock::now();
   _stoppedAt = tClock::time_point::max();
   _haveRun = true;
   _lastTick = 0;
   ++_starts;
+  startCounterOutputs(this, _channels, _runPacing.finite ? _runPacing.samples : 0, _startedAt);
   _changed.notify_all();
 }
 
@@ -377,6 +388,7 @@ bool tTaskModel::stop(tStatus2& status) {
   bool early = _runPacing.timed && _runPacing.finite && now < doneAt();
   _run = kIdle;
   _stoppedAt = now;
+  stopCounterOutputs(this, now);
   lowerTo(std::max(_beforeStart, kTaskVerified));
   _changed.notify_all();
   if (early) status.setCode(kWarningStoppedBeforeDone, kFrameworkComponent, kFile, __LINE__);
@@ -387,6 +399,7 @@ bool tTaskModel::unreserve() {
   bool changed = false;
   if (_run == kRunning) {
     _stoppedAt = tClock::now();
+    stopCounterOutputs(this, _stoppedAt);
     _changed.notify_all();
   }
   if (_run != kIdle) {
@@ -404,7 +417,10 @@ bool tTaskModel::abortRun() {
   ++_aborts;
   _changed.notify_all();
   if (_run != kRunning && _configured < kTaskReserved) return false;
-  if (_run == kRunning) _stoppedAt = tClock::now();
+  if (_run == kRunning) {
+    _stoppedAt = tClock::now();
+    stopCounterOutputs(this, _stoppedAt);
+  }
   lowerTo(std::min(_configured, kTaskVerified));
   _run = kAborted;
   return true;
@@ -464,7 +480,10 @@ void tTaskModel::shutdown() {
   std::lock_guard lock(_mutex);
   if (_destroyed) return;
   ++_aborts;
-  if (_run == kRunning) _stoppedAt = tClock::now();
+  if (_run == kRunning) {
+    _stoppedAt = tClock::now();
+    stopCounterOutputs(this, _stoppedAt);
+  }
   release();
   _run = kIdle;
   _destroyed = true;
@@ -488,6 +507,14 @@ tTaskModel::tPacing tTaskModel::pacing() const {
   if (_kind == kTaskKindSwitchScan || _kind == kTaskKindWatchdog) return p;
   const tTimingSettings timing = currentTiming();
   int32_t type = timing.timingType;
+  if (!_channels.empty() && _channels[0].kind == kChannelCounterOutput) {
+    // Pulses come at their own frequency; a task on demand makes one.
+    p.timed = true;
+    p.finite = type == nQZVYXA100::kTimingOnDemand || timing.sampleMode == nQZVYXA100::kAcquisitionFinite;
+    p.samples = type == nQZVYXA100::kTimingOnDemand ? 1 : timing.samplesPerChannel;
+    counterOutputPacing(_channels, p.rate, p.delay);
+    return p;
+  }
   if (type == nQZVYXA100::kTimingOnDemand) return p;
   p.timed = true;
   p.finite = timing.sampleMode == nQZVYXA100::kAcquisitionFinite;
@@ -500,7 +527,7 @@ tTaskModel::tPacing tTaskModel::pacing() const {
 
 tClock::time_point tTaskModel::doneAt() const {
   if (!_runPacing.timed || !_runPacing.finite || !(_runPacing.rate > 0)) return tClock::time_point::max();
-  double seconds = double(_runPacing.samples) / _runPacing.rate;
+  double seconds = _runPacing.delay + double(_runPacing.samples) / _runPacing.rate;
   if (!(seconds <= kLongestDuration)) return tClock::time_point::max();
   return _startedAt + durationOf(seconds);
 }

@@ -8,7 +8,7 @@
 //
 //   action      from unverified/verified/aborted     reserved        committed       running / done
 //   Start       verify, reserve, commit, run         commit, run     run             kErrorTaskAlreadyRunning
-//   Stop        nothing                              nothing         nothing         back to the state before Start (200052 when early)
+//   Stop        nothing                              nothing         nothing         back to the state before Start (early: a warning)
 //   Verify      verify                               nothing         nothing         nothing
 //   Reserve     verify, reserve                      nothing         nothing         nothing
 //   Commit      verify, reserve, commit              commit          nothing         nothing
@@ -16,16 +16,20 @@
 //   Uncommit    nothing                              nothing         reserved        nothing
 //   Abort       nothing (wakes waits)                aborted         aborted         aborted
 //
-// "Nothing" clears the caller's flush flag. A task aborted or stopped wakes
-// every wait on it at once; Stop, Unreserve and Uncommit (after which the
-// library flushes events under the task lock) also end a timestamp wait
-// that began before them, run or no run (kErrorTimestampNotAvailable). Verify checks that the task has channels of one
+// "Nothing" clears the caller's flush flag. The early Stop of a finite task,
+// before it had all its samples, gives kWarningStoppedBeforeDone. A task
+// aborted or stopped wakes every wait on it at once; Stop, Unreserve and
+// Uncommit (after which the library flushes events under the task lock)
+// also end a timestamp wait that began before them, run or no run
+// (kErrorTimestampNotAvailable). Verify checks that the task has channels of one
 // kind on configured devices and that its timing and triggers suit them;
 // reserve takes the subsystems its channels use on each device (another
 // task holding one: kErrorResourceReserved).
 //
 // Time: a task started with finite timing of N samples at a rate r is done
-// N / r seconds after its start on the monotonic clock; continuous and
+// N / r seconds after its start on the monotonic clock (a task of counter
+// outputs: N pulses at its pulse frequency after its initial delay, one
+// pulse when it is timed on demand); continuous and
 // hardware-timed single-point tasks run until they are stopped; a task timed
 // on demand is done as soon as it runs. Handshaking runs at the device's
 // rate, implicit and change-detection timing at a simulated 1 kHz.
@@ -62,6 +66,9 @@ void deleteTaskModel(tTaskModel* model);
 // those of the hardware configuration; switches and watchdogs have their own.
 inline constexpr uint32_t kResourceSwitch = 6;
 inline constexpr uint32_t kResourceWatchdog = 7;
+// A counter is one resource, whether it counts or generates: counter n is
+// kResourceCounter + n.
+inline constexpr uint32_t kResourceCounter = 16;
 struct tResource {
   tWideString device;  // folded
   uint32_t subsystem;
@@ -140,7 +147,7 @@ class tTaskModel {
   const std::vector<std::unique_ptr<tAttributeOwner>>& clockFollowers() const { return _clockFollowers; }
   const std::vector<std::unique_ptr<tAttributeOwner>>& triggerFollowers() const { return _triggerFollowers; }
   // A new timing object with the catalogue's timing attributes at their
-  // defaults; null (-50352) when it cannot be made. The sample-clock rate
+  // defaults; null (kErrorOutOfMemory) when it cannot be made. The sample-clock rate
   // of every timing object refuses at its set what the timing calls refuse
   // (checkSampleClockRate against the task's channels).
   tAttributeOwner* addTimingObject(bool followsTriggerMaster, tStatus2& status);
@@ -150,16 +157,15 @@ class tTaskModel {
   // After an attribute changed: the task becomes unverified (when it does
   // not run).
   void attributesChanged(tStatus2& status);
-  // --- Device and writer attributes (deviceAttributes.cpp, taskAttributes.cpp) ---
+  // --- Device attributes (deviceAttributes.cpp, taskAttributes.cpp) ---
   // The devices of the task's channels, in channel order, each once.
   std::vector<tWideString> channelDevices() const;
   // Whether the task has channels that read (input) or write (output).
   bool hasChannelsOfDirection(bool output) const;
-  // The attribute owner of a device of the task, and of its writer, each
-  // made on first use with the catalogue's attributes of its kind; null
-  // (-50352) when it cannot be made. Used under the task's lock.
+  // The attribute owner of a device of the task, made on first use with the
+  // catalogue's attributes of its kind; null (kErrorOutOfMemory) when it
+  // cannot be made. Used under the task's lock.
   tAttributeOwner* deviceAttributes(const tWideString& device, tStatus2& status);
-  tAttributeOwner* writerAttributes(tStatus2& status);
   // --- Reading (readerRun.cpp) ---
   // The task's current run (or its last one) as a read sees it.
   struct tRunView {
@@ -187,6 +193,25 @@ class tTaskModel {
   // Whether the task has channels that a reader reads.
   bool hasInputChannels() const;
 
+  // --- Writing (writerRun.cpp) ---
+  // What the task's outputs say to a start, asked under the model's lock
+  // (so it calls nothing of the model) after the task is committed and
+  // before the run begins, with the last run as it stands, whether the new
+  // one is timed by a clock, and the channels: false, with the code, when it
+  // cannot begin.
+  class iStartCheck {
+   public:
+    virtual bool mayStart(const tRunView& last, bool timed, const tChannelList& channels, tStatus2& status) = 0;
+
+   protected:
+    ~iStartCheck() = default;
+  };
+  // The writer's check (null: none).
+  void setStartCheck(iStartCheck* check);
+  // Blocks until the task starts a run after `seen`'s, its run stops, it is
+  // aborted or destroyed, or `deadline` passes; gives the run as it is then.
+  tRunView waitForRunChange(const tRunView& seen, tClock::time_point deadline);
+
   // --- Channel creation ---
   // The names of the channels the last creation made, and their text; used
   // only under the task's lock (channels.cpp).
@@ -207,6 +232,7 @@ class tTaskModel {
     double rate = 0.0;
     bool sampleClock = false;  // sample clock, pipelined or burst
     uint64_t samples = 0;
+    double delay = 0.0;  // seconds before the first sample (a counter output's initial delay)
   };
 
   using tLock = std::unique_lock<std::mutex>;
@@ -218,6 +244,7 @@ class tTaskModel {
     uint64_t starts;
     uint64_t windDowns;
   };
+  tRunView runViewLocked() const;
   tWait beginWait(double timeoutSeconds) const;
   bool waitGoesOn(const tWait& wait, tStatus2& status) const;
   bool checkUsable(tStatus2& status) const;  // under the lock
@@ -263,7 +290,6 @@ class tTaskModel {
     std::unique_ptr<tAttributeOwner> owner;
   };
   std::vector<tDeviceOwner> _deviceOwners;
-  std::unique_ptr<tAttributeOwner> _writerOwner;
 
   tChannelList _channels;
   tTimingSettings _timing;  // the values not catalogued yet; see currentTiming
@@ -286,6 +312,7 @@ class tTaskModel {
   std::chrono::system_clock::time_point _startedAtWall{};
   uint64_t _lastTick = 0;  // the sample clock the last next-clock wait returned on
   std::unique_ptr<iWaitForNextSampleClockExpert> _expert;
+  iStartCheck* _startCheck = nullptr;
 };
 
 // --- The simulation's shared services (timing.cpp, devices.cpp) ---

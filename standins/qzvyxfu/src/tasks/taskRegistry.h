@@ -38,7 +38,7 @@ struct tTaskLifetime {
 };
 
 // Makes the task live, its name completed as `naming` says; false, with
-// kErrorTaskNameInUse or -50352, when it cannot.
+// kErrorTaskNameInUse or kErrorOutOfMemory, when it cannot.
 bool registerTask(tTask* task, tNaming naming, tStatus2& status);
 // Ends the task's life: no lookup finds it afterwards, and the manager's
 // reference is dropped. False when it was not live (another destroy came first).

@@ -134,7 +134,7 @@ bool registerTask(tTask* task, tNaming naming, tStatus2& status) {
   tRegistry& r = registry();
   auto* wrapper = new (std::nothrow) tMutexWrapper;
   if (!wrapper) {
-    status.setCode(-50352, kFrameworkComponent, __FILE__, __LINE__);
+    status.setCode(kErrorOutOfMemory, kFrameworkComponent, __FILE__, __LINE__);
     return false;
   }
   try {
@@ -168,7 +168,7 @@ bool registerTask(tTask* task, tNaming naming, tStatus2& status) {
     return true;
   } catch (const std::bad_alloc&) {
     delete wrapper;
-    status.setCode(-50352, kFrameworkComponent, __FILE__, __LINE__);
+    status.setCode(kErrorOutOfMemory, kFrameworkComponent, __FILE__, __LINE__);
     return false;
   }
 }
@@ -257,7 +257,7 @@ void tTaskSyncManager::getTaskName(const tTask* task, std::u16string& name, tSta
       try {
         name = task->getName();
       } catch (const std::bad_alloc&) {
-        status.setCode(-50352, kFrameworkComponent, __FILE__, __LINE__);
+        status.setCode(kErrorOutOfMemory, kFrameworkComponent, __FILE__, __LINE__);
       }
       return;
     }

@@ -100,16 +100,16 @@ QZVYXFU_API const tAttributeCatalogueEntry* findAttributeCatalogueEntry(tAttribu
 // A new attribute at the entry's default, owned by `owner` (may be null),
 // with the owner's committal strategy when the entry commits at once and its
 // retrieval strategy when it is retrieved on reading. The caller deletes it.
-// Null when the status holds an error, or with -50352 when it cannot be
-// made, -89000 for an entry whose kind has no observable class.
+// Null when the status holds an error, or with kErrorOutOfMemory when it cannot be
+// made, kErrorWrongClass for an entry whose kind has no observable class.
 QZVYXFU_API iAttribute* createAttribute(const tAttributeCatalogueEntry& entry, iAttributeOwner* owner,
                                         tStatus2& status);
-// The same by identifier: -200077 with the identifier for one that the
+// The same by identifier: kErrorValueNotSupported with the identifier for one that the
 // catalogue lacks.
 QZVYXFU_API iAttribute* createAttribute(tAttributeID identifier, iAttributeOwner* owner, tStatus2& status);
 
-// Checks the attribute's coerced value against the entry: -200077 with the
-// attribute's identifier for a value out of range or not allowed, -89000 for
+// Checks the attribute's coerced value against the entry: kErrorValueNotSupported with the
+// attribute's identifier for a value out of range or not allowed, kErrorWrongClass for
 // an attribute that is not of the entry's class.
 QZVYXFU_API void checkAttributeValue(const tAttributeCatalogueEntry& entry, const iAttribute& attribute,
                                      tStatus2& status);

@@ -164,7 +164,7 @@ enum : uint32_t {
 
 // The desired value as stored configurations carry it: integers and doubles
 // as themselves, strings as wide strings, vectors as a u32 count and the
-// elements. A value that cannot be stored gives -50352.
+// elements. A value that cannot be stored gives kErrorOutOfMemory.
 namespace nSerialization {
 QZVYXFU_API void raiseOutOfMemory(tStatus2& status, uint32_t line);
 

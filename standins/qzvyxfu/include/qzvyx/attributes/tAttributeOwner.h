@@ -28,7 +28,7 @@ class QZVYXFU_API tAttributeOwner : public nQZMEL200::iAttributeOwner {
   tAttributeOwner* getParent() const noexcept { return _parent; }
 
   // Makes one attribute of every catalogue entry of this owner's kind that
-  // it does not hold yet; -50352 when one cannot be made (those made stay).
+  // it does not hold yet; kErrorOutOfMemory when one cannot be made (those made stay).
   void createCatalogueAttributes(tStatus2& status);
   // Makes and keeps the attribute of `entry`, or gives the one held already.
   iAttribute* addAttribute(const tAttributeCatalogueEntry& entry, tStatus2& status);
@@ -49,7 +49,7 @@ class QZVYXFU_API tAttributeOwner : public nQZMEL200::iAttributeOwner {
   uint32_t commitAttribute(tAttributeBase& attribute, tStatus2& status) override;
   void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override;
   // Checks every attribute whose flag is 0, then those of the owners held;
-  // the first value that fails gives -200077 naming its attribute.
+  // the first value that fails gives kErrorValueNotSupported naming its attribute.
   void verifyAttributes(tStatus2& status) override;
   void setAttributeStateNotVerified(tStatus2& status) override;
 

@@ -55,8 +55,8 @@ class tValue {
 };
 
 // The coerced value of an attribute of any class, after its retrieval
-// strategy has run: -89000 for an object of no attribute class the
-// framework makes, -50352 when a string or vector cannot be copied.
+// strategy has run: kErrorWrongClass for an object of no attribute class the
+// framework makes, kErrorOutOfMemory when a string or vector cannot be copied.
 QZVYXFU_API void getAttributeValue(iAttribute& attribute, tValue& value, tStatus2& status);
 
 }  // namespace nQZMSAI100

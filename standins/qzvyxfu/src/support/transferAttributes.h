@@ -1,0 +1,70 @@
+// What the reader and the writer share (inside the framework): their
+// attribute owner, whose timeout the task caches for the library, and the
+// pieces of a transfer of samples.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include <qzvyx/attributes/tAttributeOwner.h>
+
+namespace nQZMSAI100 {
+
+// Samples per channel handed to a strategy in one scale call.
+inline constexpr uint64_t kTransferBlockSamples = 4096;
+
+// The attributes of a reader or writer. A commit of its timeout attribute
+// (by the library's timeout update or by any attribute set) makes the
+// task's cached timeout NaN, so that the cache never claims a value the
+// attribute no longer holds.
+// The elements one sample of a digital channel of `lines` lines fills in the
+// format: 1 for a port format as wide as its lines, its line count for the
+// line formats (17 and 18); 0 for a format it cannot have.
+uint32_t digitalScaledDataWidth(uint32_t lines, uint32_t format);
+
+// A channel scaler's answer to getScaledDataWidth: the channel's `width` in
+// the format, or for 0 the code (nothing once the status holds an error),
+// naming the channel and the format.
+uint32_t answerScaledDataWidth(uint32_t width, std::u16string_view channel, uint32_t format, int32_t code,
+                               tStatus2& status);
+
+class tTransferAttributes final : public tAttributeOwner {
+ public:
+  tTransferAttributes(tAttributeOwnerKind kind, tAttributeOwner* parent, uint32_t timeoutAttribute,
+                      double& cachedTimeout) noexcept
+      : tAttributeOwner(kind, parent), _timeoutAttribute(timeoutAttribute), _cachedTimeout(cachedTimeout) {}
+  uint32_t commitAttribute(tAttributeBase& attribute, tStatus2& status) override;
+  // The catalogue's retrieved attributes are refreshed before each read of
+  // them by `retrieval`, with its context (the reader or writer); without
+  // one they keep their value.
+  using tRetrieval = void (*)(void* context, tAttributeBase& attribute, tStatus2& status);
+  void retrieveWith(tRetrieval retrieval, void* context) noexcept {
+    _retrieval = retrieval;
+    _retrievalContext = context;
+  }
+  void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override {
+    if (_retrieval) _retrieval(_retrievalContext, attribute, status);
+  }
+
+  // The attribute of that identifier as an attribute of T; null when there
+  // is none or it holds another type.
+  template <class T>
+  nQZMEL200::tAttribute<T>* typed(uint32_t identifier) const {
+    nQZMEL200::iAttribute* attribute = getAttribute(identifier);
+    return attribute ? nQZORB100::orbCast<nQZMEL200::tAttribute<T>>(attribute) : nullptr;
+  }
+  // When a transfer that begins now stops waiting, by the timeout attribute
+  // (its seconds in `seconds`; -1, or beyond about 31 years, waits without
+  // limit). A timeout that is NaN or below 0 but not -1 gives
+  // kErrorInvalidTimeout naming the attribute.
+  std::chrono::steady_clock::time_point deadline(double& seconds, tStatus2& status) const;
+
+ private:
+  uint32_t _timeoutAttribute;
+  double& _cachedTimeout;
+  tRetrieval _retrieval = nullptr;
+  void* _retrievalContext = nullptr;
+};
+
+}  // namespace nQZMSAI100
