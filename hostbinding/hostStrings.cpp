@@ -24,7 +24,9 @@ UHandle asHandle(LStrHandle handle) { return reinterpret_cast<UHandle>(handle); 
 bool readableBytes(const LStrHandle& handle, std::string_view& bytes, tStatusRecord& status) {
   bytes = {};
   if (!handle || !*handle) return true;
-  const int32_t count = (*handle)->cnt;
+  // The host's block may be unaligned: the count is copied out.
+  int32_t count = 0;
+  std::memcpy(&count, *handle, sizeof count);
   if (count < 0) {
     QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return false;

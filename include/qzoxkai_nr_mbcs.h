@@ -81,45 +81,17 @@ QZOXKAI_API void VyrSetErrorReportStringFormat(uint32_t format);
    `autoCleanup` non-zero lets the host's refnum clean-up destroy the task. */
 typedef void* VyrTaskHandle;
 
-QZOXKAI_API int32_t VyrCreateTask(LStrHandle oxktask, LStrHandle taskToCopy, uint64_t* taskID, LStrHandle channels,
-                                  LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTask110(uint64_t refObjPtr, LStrHandle newTaskName, LStrHandle taskToCopy,
-                                     uint8_t autoCleanup, LStrHandle channelList, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTask120(uint64_t refObjPtr, LStrHandle newTaskName, LStrHandle taskToCopy,
-                                     uint8_t autoCleanup, LStrHandle channelList, LStrHandle remoteTarget,
-                                     LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTask130(uint32_t* hostContext, uint64_t taskRefObjPtr, LStrHandle newTaskName,
-                                     LStrHandle taskToCopy, uint8_t autoCleanup, LStrHandle channelList,
-                                     LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTask140(uint32_t* hostContext, uint64_t taskRefObjPtr, LStrHandle newTaskName,
-                                     LStrHandle taskToCopy, uint8_t autoCleanup, LStrHandle channelList,
-                                     LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateDummyTask(uint32_t* hostContext, uint64_t taskRefObjPtr, LStrHandle newTaskName,
-                                       LStrHandle taskToCopy, uint8_t autoCleanup, LStrHandle channelList,
-                                       LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateRemoteDummyTask(uint64_t refObjPtr, LStrHandle newTaskName, LStrHandle taskToCopy,
-                                             uint8_t autoCleanup, LStrHandle channelList, LStrHandle remoteTarget,
-                                             LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateSwitchScanlist(LStrHandle taskName, LStrHandle oxkScanlist, uint64_t* deviceTaskID,
-                                            LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateSwitchScanlist110(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle oxkScanlist,
-                                               uint8_t autoCleanup, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateWatchdogTimerTask(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle device,
-                                               uint8_t autoCleanup, LStrHandle* errorText);
-/* With the time-out and the states (one per line of the named lines) that
-   the device's digital lines take when the timer expires. */
-QZOXKAI_API int32_t VyrCreateWatchdogTimerTask1620(uint64_t taskRefObjPtr, LStrHandle taskName, LStrHandle device,
-                                                   uint32_t autoCleanup, double timeout, LStrArrayHandle doExpirChans,
-                                                   UHandle doExpirStates, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTaskForGrpcSession(uint32_t* hostContext, uint64_t taskRefObjPtr,
-                                                LStrHandle sessionName, LStrHandle serverAddress,
-                                                uint32_t serverPort, uint8_t autoCleanup, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateAssistantTask(uint64_t taskRefObjPtr, LStrHandle newTaskName, LStrHandle taskToCopy,
-                                           uint8_t autoCleanup, LStrHandle assistantConfiguration,
-                                           LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTaskFromString(uint64_t taskRefObjPtr, LStrHandle newTaskName, uint32_t fileFormat,
-                                            LStrHandle configuration, uint8_t autoCleanup, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTaskFromINI(uint64_t taskRefObjPtr, LStrHandle taskNameHint, LStrHandle iniSource);
+/* The creators (taskCreation.tsv): the plain task in its versions (the
+   hostContext forms take the store of the host context; the remoteTarget
+   forms a location of their own), dummy tasks, the switch scan list,
+   watchdog timer tasks (the 1620 form with the time-out and the states,
+   one per line of the named lines, that the device's digital lines take
+   when the timer expires), tasks from the configuration assistant, from a
+   configuration text or from INI text, and the refused remote-session form.
+   VyrCreateTask and VyrCreateSwitchScanlist hand out the task pointer and
+   the completed name instead of registering a refnum. */
+#include "taskCreationExports.h"
+
 QZOXKAI_API int32_t VyrAddChannelsToTask(VyrTaskHandle task, LStrHandle channels, LStrHandle* errorText);
 
 QZOXKAI_API int32_t VyrDestroyTask(VyrTaskHandle task, LStrHandle* errorText);
@@ -154,30 +126,9 @@ QZOXKAI_API int32_t VyrDeviceReset(LStrHandle deviceID, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrDeviceSelfTest(LStrHandle deviceID, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrDeviceSelfTest110(LStrHandle deviceID, LStrHandle location, LStrHandle* errorText);
 
-/* Timing. */
-QZOXKAI_API int32_t VyrCfgSampClkTiming(VyrTaskHandle task, LStrHandle source, double rate, int32_t activeEdge,
-                                        int32_t sampleMode, uint64_t samplesPerChannel, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCfgPipelinedSampClkTiming(VyrTaskHandle task, LStrHandle source, double rate,
-                                                 int32_t activeEdge, int32_t sampleMode, uint64_t samplesPerChannel,
-                                                 LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCfgHandshakingTiming(VyrTaskHandle task, int32_t sampleMode, uint64_t samplesPerChannel,
-                                            LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCfgImplicitTiming(VyrTaskHandle task, int32_t sampleMode, uint64_t samplesPerChannel,
-                                         LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCfgChangeDetectionTiming(VyrTaskHandle task, LStrHandle risingEdgeChan,
-                                                LStrHandle fallingEdgeChan, int32_t sampleMode,
-                                                uint64_t samplesPerChannel, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCfgBurstHandshakingTimingImportClock(VyrTaskHandle task, int32_t sampleMode,
-                                                            uint64_t samplesPerChannel, double rate, LStrHandle source,
-                                                            int32_t activeEdge, int32_t pauseWhen,
-                                                            int32_t readyForTransferEventActiveLevel,
-                                                            LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCfgBurstHandshakingTimingExportClock(VyrTaskHandle task, int32_t sampleMode,
-                                                            uint64_t samplesPerChannel, double rate,
-                                                            LStrHandle sampleClockOutputTerm,
-                                                            int32_t sampleClockPulsePolarity, int32_t pauseWhen,
-                                                            int32_t readyForTransferEventActiveLevel,
-                                                            LStrHandle* errorText);
+/* Timing (timingExports.tsv): sample clock, handshaking, implicit, change
+   detection and burst handshaking, each passed to the framework as given. */
+#include "timingExports.h"
 /* Sample-clock timing from a host waveform (an iHostWaveform): its rate is
    1/dt, its samples per channel the waveform's sample count. */
 QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode, void* waveform,
@@ -233,6 +184,15 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    the output and returns 0 with nothing else done; each _130 form has a twin
    without it. The error text goes into the caller's extendedErrorInfo handle. */
 #include "readExports.h"
+
+/* Scaled writes of analog samples, digital ports and digital lines
+   (writeExports.tsv): timeout seconds for space in the device's buffer (-1
+   no limit), autoStart starts a task that does not run once the samples are
+   in. `data` is the caller's host numeric array handle ([channel][sample],
+   or [channel][line] for the 2-D Boolean form), or the address of one value.
+   *numSamplesWritten receives the samples per channel taken; the error text
+   goes into the caller's extendedErrorInfo handle. */
+#include "writeExports.h"
 
 /* Waveform reads (waveformReads.tsv): numSampsPerChan samples per channel
    (-1: all available) within timeout seconds into one host waveform (an

@@ -1,5 +1,6 @@
 """Writes the code of codegen/attributeCatalogue.tsv."""
 import os
+import re
 
 from .common import *  # noqa: F401,F403
 
@@ -34,24 +35,40 @@ def real_literal(value):
     return repr(float(value))
 
 
+def attribute_constants(table):
+    """The named identifiers of the catalogue: constant -> (identifier, row)."""
+    constants = {}
+    for r in read_table(table):
+        name = r.field("constant")
+        if name == "-":
+            continue
+        if not re.match(r"kAttribute[A-Z]\w*$", name):
+            r.refuse("constant", "%r is no constant name kAttribute..." % name)
+        if name in constants:
+            r.refuse("constant", "%s names %s already" % (name, constants[name][1].where()))
+        constants[name] = (r.number("identifier", 1, 2**32 - 1), r)
+    return constants
+
+
 def attribute_catalogue(table, standin_dir):
     """The framework's attribute catalogue: one entry per attribute, sorted."""
     rows = read_table(table)
     entries = {}
+    rows_by_ident = {}
     allowed_arrays = []
     for r in rows:
-        where = "%s: attribute %s" % (table, r["identifier"])
-        ident = int(r["identifier"], 16)
-        if ident in entries or not 0 < ident < 2**32:
-            sys.exit("%s appears twice or is out of range" % where)
-        if r["owner"] not in ATTRIBUTE_OWNERS or r["type"] not in ATTRIBUTE_TYPES:
-            sys.exit("%s: unknown owner or type" % where)
-        if r["class"] not in ("plain", "observable"):
-            sys.exit("%s: class is plain or observable" % where)
+        ident = r.number("identifier", 1, 2**32 - 1)
+        if ident in entries:
+            r.refuse("identifier", "0x%04X appears twice (and at %s)" % (ident, rows_by_ident[ident].where()))
+        rows_by_ident[ident] = r
+        r.field("name")
+        r.field("owner", set(ATTRIBUTE_OWNERS))
+        r.field("type", set(ATTRIBUTE_TYPES))
+        r.field("class", {"plain", "observable"})
         if r["class"] == "observable" and r["type"] not in OBSERVABLE_TYPES:
-            sys.exit("%s: a %s attribute has no observable class" % (where, r["type"]))
-        if r["commit"] not in ("deferred", "atOnce") or r["retrieve"] not in ("no", "yes"):
-            sys.exit("%s: commit is deferred or atOnce, retrieve no or yes" % where)
+            r.refuse("class", "a %s attribute has no observable class" % r["type"])
+        r.field("commit", {"deferred", "atOnce"})
+        r.field("retrieve", {"no", "yes"})
         enumerator, kind = ATTRIBUTE_TYPES[r["type"]]
         default = r["default"] or ""
         allowed = r["allowed"]
@@ -63,45 +80,54 @@ def attribute_catalogue(table, standin_dir):
         if allowed != "-":
             if ".." in allowed:
                 if kind.startswith("text") or kind == "bool":
-                    sys.exit("%s: a range needs a numeric kind" % where)
-                lo_text, hi_text = allowed.split("..")
-                has_range, lo, hi = True, float(lo_text), float(hi_text)
+                    r.refuse("allowed", "a range needs a numeric kind")
+                lo_text, hi_text = allowed.split("..", 1)
+                try:
+                    has_range, lo, hi = True, float(lo_text), float(hi_text)
+                except ValueError:
+                    r.refuse("allowed", "%r is no range min..max" % allowed)
                 if not lo <= hi:
-                    sys.exit("%s: empty range" % where)
+                    r.refuse("allowed", "the range %s is empty" % allowed)
             else:
                 if kind not in INTEGER_LIMITS or kind == "bool":
-                    sys.exit("%s: allowed values need an integer kind" % where)
-                values = [int(v, 0) for v in allowed.split("|")]
+                    r.refuse("allowed", "allowed values need an integer kind")
+                try:
+                    values = [int(v, 0) for v in allowed.split("|")]
+                except ValueError:
+                    r.refuse("allowed", "%r is no list of integers v1|v2|..." % allowed)
                 if len(set(values)) != len(values):
-                    sys.exit("%s: an allowed value appears twice" % where)
+                    r.refuse("allowed", "an allowed value appears twice")
         if kind in INTEGER_LIMITS:
             low, high = INTEGER_LIMITS[kind]
             if any(not low <= v <= high for v in values) or (has_range and not float(low) <= lo <= hi <= float(high)):
-                sys.exit("%s: allowed values beyond the type" % where)
+                r.refuse("allowed", "allowed values beyond the type")
 
         # The default, which must be allowed.
         integer, real, text = 0, 0.0, None
         if kind.endswith("Elements"):
             if default not in ("", "-"):
-                sys.exit("%s: vectors start empty (-)" % where)
+                r.refuse("default", "vectors start empty (-)")
         elif kind.startswith("text"):
             text = default
         elif kind == "real":
-            real = float(default)
+            try:
+                real = float(default)
+            except ValueError:
+                r.refuse("default", "%r is no number" % default)
             if has_range and not lo <= real <= hi:
-                sys.exit("%s: the default is out of range" % where)
+                r.refuse("default", "the default is out of range")
         else:
             if kind == "bool":
                 if default not in ("true", "false", "0", "1"):
-                    sys.exit("%s: a Boolean default is true or false" % where)
+                    r.refuse("default", "a Boolean default is true or false")
                 integer = 1 if default in ("true", "1") else 0
             else:
-                integer = int(default, 0)
+                integer = r.number("default")
             low, high = INTEGER_LIMITS[kind]
             if not low <= integer <= min(high, 2**63 - 1):
-                sys.exit("%s: the default is beyond the type" % where)
+                r.refuse("default", "the default is beyond the type")
             if (values and integer not in values) or (has_range and not lo <= integer <= hi):
-                sys.exit("%s: the default is not allowed" % where)
+                r.refuse("default", "the default is not allowed")
 
         allowed_name = "nullptr"
         if values:
@@ -119,7 +145,7 @@ def attribute_catalogue(table, standin_dir):
                "true" if has_range else "false", real_literal(lo), real_literal(hi),
                allowed_name, len(values)))
     if not entries:
-        sys.exit("%s: the catalogue needs a row" % table)
+        refuse_table(table, "the catalogue needs a row")
     out = [banner(table),
            "// Included by the framework's attribute catalogue, inside its namespace.\n\n"]
     out += allowed_arrays
@@ -127,3 +153,10 @@ def attribute_catalogue(table, standin_dir):
     out += [entries[k] for k in sorted(entries)]
     out.append("};\n")
     write_if_changed(os.path.join(standin_dir, "qzvyx", "attributeCatalogue.inc"), "".join(out))
+
+    ids = [banner(table), "// The attribute identifiers code names (the catalogue's constant column).\n"
+           "#pragma once\n\n#include <cstdint>\n\nnamespace nQZMSAI100 {\n\n"]
+    ids += ["inline constexpr uint32_t %s = 0x%04X;\n" % (name, ident)
+            for name, (ident, _) in attribute_constants(table).items()]
+    ids.append("\n}  // namespace nQZMSAI100\n")
+    write_if_changed(os.path.join(standin_dir, "qzvyx", "attributeIdentifiers.h"), "".join(ids))

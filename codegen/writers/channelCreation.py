@@ -1,28 +1,58 @@
-"""Writes the code of codegen/channelCreation.tsv."""
+"""Writes the code of codegen/channelCreation.tsv: the library's exports and
+the framework's declarations of the creation functions they call."""
 import os
 
+from .arguments import check_attributes, parse_arguments, statement_block
+from .attributeCatalogue import attribute_constants
 from .common import *  # noqa: F401,F403
 
+CHANNEL_KINDS = {"f64", "f64i", "bool", "enum", "scale", "string", "f64array"}
+# The framework's parameter type of each kind (an enumeration: its type).
+FRAMEWORK_TYPES = {"f64": "double", "f64i": "double", "bool": "uint32_t", "scale": "const tWideString&",
+                   "string": "const tWideString&", "f64array": "const std::vector<double>&"}
+CATALOGUE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "attributeCatalogue.tsv")
 
-def channel_creation(table, library_dir):
+
+def channel_rows(table):
+    """The rows with their arguments, checked."""
+    constants = attribute_constants(CATALOGUE)
+    rows = []
+    frameworks = {}
+    for r in unique_rows(table):
+        r.field("traced")
+        framework = r.field("framework")
+        if not framework.startswith("MAPICreate") or "Chan" not in framework:
+            r.refuse("framework", "%r is no MAPICreate...Chan function of the framework" % framework)
+        if framework in frameworks:
+            r.refuse("framework", "%s is the call of %s already" % (framework, frameworks[framework].where()))
+        frameworks[framework] = r
+        r.field("order", {"name", "physical"})
+        r.number("listLine", 1, 99999)
+        args = parse_arguments(r, "arguments", CHANNEL_KINDS)
+        check_attributes(args, constants)
+        rows.append((r, args))
+    return rows
+
+
+def exports(table):
+    return [(r["export"], r) for r, _ in channel_rows(table)]
+
+
+def channel_creation(table, library_dir, standin_dir):
     """The channel-creation exports of one shape: their declarations and
-    their bodies, each the creation frame around one framework call."""
-    host_types = {"f64": "double", "f64i": "double", "bool": "uint32_t", "enum": "int32_t",
-                  "scale": "LStrHandle", "string": "LStrHandle", "f64array": "UHandle"}
+    their bodies, each the creation frame around one framework call; and the
+    framework's declarations of those calls."""
+    rows = channel_rows(table)
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/channels/oxkcreateChannel.h\"\n\n",
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\nusing nQZMSAI100::tVector;\n"
            "using nQZMSAI100::tWideString;\n\n"]
-    for r in read_table(table):
-        assert r["order"] in ("name", "physical"), r["export"]
-        assert r["listLine"] == "-" or r["listLine"].isdigit(), r["export"]
-        list_line = "__LINE__" if r["listLine"] == "-" else r["listLine"]
-        args = [a.split(":") for a in r["arguments"].split()]
-        for a in args:
-            assert a[1] in host_types, (r["export"], a)
-            assert a[1] != "enum" or len(a) == 4, (r["export"], a)
+    api = [banner(table), "// Included by qzvyx/channelApi.h inside namespace nQZMSAI100: the creation\n"
+           "// function of each row, with the task, the physical channels and the names\n"
+           "// first, the kind's arguments in host order, then the list and the status.\n\n"]
+    for r, args in rows:
         params = (["uint32_t* hostContext", "RefnumCookie task", "LStrHandle physicalChannel", "LStrHandle channelNameIn"]
-                  + ["%s %s" % (host_types[a[1]], a[0]) for a in args]
+                  + [a.host_parameter() for a in args]
                   + ["LStrHandle channelNamesOut", "LStrHandle extendedErrorInfo"])
         signature = "QZOXKAI_API int32_t %s(%s)" % (r["export"], ", ".join(params))
         h.append(signature + ";\n")
@@ -31,38 +61,25 @@ def channel_creation(table, library_dir):
                  "params.text(\"physicalChannelName\", physicalChannel);"]
         if r["order"] == "physical":
             trace.reverse()
+        trace += [a.trace() for a in args if a.trace()]
         convert = ["tWideString physicalChannel_ = creationString(physicalChannel, status);",
                    "tWideString channelNameIn_ = creationString(channelNameIn, status);"]
-        call = ["t", "physicalChannel_", "channelNameIn_"]
         for a in args:
-            name, kind = a[0], a[1]
-            if kind in ("f64", "f64i"):
-                trace.append("params.scalar(\"%s\", %s, %s);" % (name, name, "kTraceF64" if kind == "f64" else "kTraceF64Interval"))
-                call.append(name)
-            elif kind == "bool":
-                trace.append("params.scalar(\"%s\", %s, kTraceBool);" % (name, name))
-                call.append(name)
-            elif kind == "enum":
-                trace.append("params.enumeration(\"%s\", %s, %s);" % (name, a[2], name))
-                call.append("nQZVYXA100::%s(%s)" % (a[3], name))
-            elif kind == "f64array":
-                # "name.size" and at most 8 elements, only for an array that is there.
-                trace.append("params.numericArray(\"%s\", %s, 1, 8, kTraceF64Array);" % (name, name))
-                convert.append("std::vector<double> %s_ = creationReals(%s, status);" % (name, name))
-                call.append(name + "_")
-            else:
-                trace.append("params.text(\"%s\", %s);" % (name, name))
-                convert.append("tWideString %s_ = %s(%s, status);"
-                               % (name, "trimmedCreationString" if kind == "scale" else "creationString", name))
-                call.append(name + "_")
-        call += ["list", "status"]
+            convert += a.conversion()
+        call = ["t", "physicalChannel_", "channelNameIn_"] + [a.value() for a in args] + ["list", "status"]
         cpp.append(signature + " {\n")
         cpp.append("  return runCreateChannelExport(\n      \"%s\", %s, hostContext, task, channelNamesOut, extendedErrorInfo,\n"
-                   % (r["traced"], list_line))
-        cpp.append("      [&](tTraceDescriptors& params) {\n")
-        cpp += ["        %s\n" % line for line in trace]
+                   % (r["traced"], r["listLine"]))
+        cpp.append("      [&](tTraceDescriptors& params) {\n" + statement_block(trace, 8))
         cpp.append("      },\n      [&](tTask* t, tVector<tWideString>& list, tStatus2& status) {\n")
-        cpp += ["        %s\n" % line for line in convert]
+        cpp.append(statement_block(convert, 8))
         cpp.append("        nQZMSAI100::%s(%s);\n      });\n}\n\n" % (r["framework"], ", ".join(call)))
+
+        framework_params = (["tTask* task", "const tWideString& physicalChannel", "const tWideString& channelName"]
+                            + ["%s %s" % (a.framework_type() if a.kind == "enum" else FRAMEWORK_TYPES[a.kind], a.name)
+                               for a in args]
+                            + ["tVector<tWideString>& channelList", "tStatus2& status"])
+        api.append("QZVYXFU_API void %s(%s);\n" % (r["framework"], ", ".join(framework_params)))
     write_if_changed(os.path.join(library_dir, "channelCreationExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "channelCreationExports.cpp"), "".join(cpp))
+    write_if_changed(os.path.join(standin_dir, "qzvyx", "channelCreationApi.h"), "".join(api))

@@ -1,14 +1,94 @@
-"""What every writer shares: reading tables, writing files, C parameter lists and localized texts."""
+"""What every writer shares: reading tables, refusing bad rows, writing files,
+C parameter lists and localized texts."""
 import csv
-import sys
 import os
+import sys
+
+
+class Refusal(Exception):
+    """A table the generator will not turn into code: the message names the
+    table, the row and the column."""
+
+
+def table_name(table):
+    return "codegen/" + os.path.basename(table)
+
+
+class Row(dict):
+    """One row of a table: its values by column, where it stands (the line of
+    the file) and its key (the value of the first column)."""
+
+    def __init__(self, table, line, key, values):
+        super().__init__(values)
+        self.table = table
+        self.line = line
+        self.key = key
+
+    def where(self):
+        return "%s:%d (row %s)" % (table_name(self.table), self.line, self.key)
+
+    def refuse(self, column, message):
+        raise Refusal("%s, column %s: %s" % (self.where(), column, message))
+
+    def field(self, column, allowed=None):
+        """The value of a column, refused when it is empty or, with `allowed`,
+        not one of those values."""
+        value = self.get(column)
+        if value is None or value == "":
+            self.refuse(column, "no value")
+        if allowed is not None and value not in allowed:
+            self.refuse(column, "%r is not one of %s" % (value, ", ".join(sorted(allowed))))
+        return value
+
+    def number(self, column, low=None, high=None):
+        """An integer column (decimal or 0x hexadecimal), within [low, high]."""
+        text = self.field(column)
+        try:
+            value = int(text, 0)
+        except ValueError:
+            self.refuse(column, "%r is not a number" % text)
+        if (low is not None and value < low) or (high is not None and value > high):
+            self.refuse(column, "%d is outside %s..%s" % (value, low, high))
+        return value
+
+
+def refuse_table(table, message):
+    raise Refusal("%s: %s" % (table_name(table), message))
 
 
 def read_table(path):
-    """Rows of a TSV table as dicts; lines starting with '#' are comments."""
+    """Rows of a TSV table (Row, a dict by column); lines starting with '#'
+    are comments. Every row has as many fields as the header."""
     with open(path, newline="", encoding="utf-8") as f:
-        lines = [line for line in f if line.strip() and not line.startswith("#")]
-    return list(csv.DictReader(lines, delimiter="\t"))
+        numbered = [(n, line) for n, line in enumerate(f, 1) if line.strip() and not line.startswith("#")]
+    if not numbered:
+        refuse_table(path, "no header")
+    reader = csv.reader([line for _, line in numbered], delimiter="\t")
+    header = None
+    rows = []
+    for fields in reader:
+        line = numbered[reader.line_num - 1][0]
+        if header is None:
+            header = fields
+            continue
+        if len(fields) != len(header):
+            raise Refusal("%s:%d: %d fields where the header has %d (%s)"
+                          % (table_name(path), line, len(fields), len(header), ", ".join(header)))
+        rows.append(Row(path, line, fields[0], zip(header, fields)))
+    return rows
+
+
+def unique_rows(table, column="export"):
+    """The rows of a table whose `column` names each row once: a second row
+    of one name is refused, naming the first."""
+    rows = read_table(table)
+    seen = {}
+    for r in rows:
+        name = r.field(column)
+        if name in seen:
+            r.refuse(column, "%s is given twice (and at %s)" % (name, seen[name].where()))
+        seen[name] = r
+    return rows
 
 
 def banner(table):
@@ -78,11 +158,13 @@ def wide_literal(text):
 
 def localized_texts(table, row, what):
     """The six texts of a row, checked: none empty, each language its own."""
-    texts = [row[lang] for lang in LANGUAGES]
-    if any(t is None or not t.strip() for t in texts):
-        sys.exit("%s: %s lacks a text in some language" % (table, what))
-    if len(set(texts)) != len(texts):
-        sys.exit("%s: %s has the same text in two languages" % (table, what))
+    texts = [row.get(lang) for lang in LANGUAGES]
+    for lang, text in zip(LANGUAGES, texts):
+        if text is None or not text.strip():
+            row.refuse(lang, "%s has no text" % what)
+    for i, lang in enumerate(LANGUAGES):
+        if texts[i] in texts[:i]:
+            row.refuse(lang, "%s has the same text as in %s" % (what, LANGUAGES[texts.index(texts[i])]))
     return texts
 
 

@@ -5,9 +5,14 @@ from .common import *  # noqa: F401,F403
 
 
 def host_functions(table, library_dir, standin_dir):
-    rows = read_table(table)
-    longest = max(len(r["name"]) for r in rows)
-    assert longest < 32, "a host function name must fit the descriptor"
+    rows = unique_rows(table, "name")
+    for r in rows:
+        name = r["name"]
+        if len(name) >= 32:
+            r.refuse("name", "%d characters: a host function's name fits the descriptor's 31" % len(name))
+        r.field("result")
+        r.field("parameters")
+        r.field("binding", {"stub", "byname"})
 
     # The library's side: one descriptor and one stub per bound function, and
     # the signature of every function looked up by name.

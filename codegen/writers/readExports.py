@@ -1,5 +1,6 @@
 """Writes the code of codegen/readExports.tsv."""
 import os
+import re
 
 from .common import *  # noqa: F401,F403
 
@@ -9,6 +10,74 @@ from .common import *  # noqa: F401,F403
 READ_FORMS = {"nChanNSamp": ("kNChanNSamp", True), "oneChanNSamp": ("kOneChanNSamp", True),
               "nChan1Samp": ("kNChan1Samp", False), "scalar": ("kScalar", False)}
 READ_ELEMENTS = {"i16": "int16_t", "i32": "int32_t", "u32": "uint32_t", "f64": "double"}
+# The named constants of the type columns, by their prefixes: the host's type
+# codes (oxkrt/hostTypes.h), the framework's scaled data formats
+# (qzvyx/scalingStrategy.h) and the trace type codes (utilities/tracing.h).
+CONSTANT_PREFIXES = {"hostType": "kHostType", "format": "kScaled", "traceType": "kTrace"}
+
+
+def constant(r, column):
+    """A named constant of a type column, or None for -."""
+    value = r.field(column)
+    if value == "-":
+        return None
+    prefix = CONSTANT_PREFIXES[column]
+    if not re.match(r"%s[A-Za-z0-9_]+$" % prefix, value):
+        r.refuse(column, "%r is no named constant %s..." % (value, prefix))
+    return value
+
+
+def form_constant(traced, shape, **fields):
+    """The export's tArrayReadForm; the fields not given (those a core gives
+    itself) are value-initialized."""
+    if "format" in fields:
+        fields["format"] = "tScaledDataFormat::" + fields["format"]
+    values = [".tracedName = \"%s\"" % traced, ".shape = tReadShape::%s" % shape]
+    values += [".%s = %s" % (k, fields.get(k, "{}")) for k in ("hostType", "format", "resizeLine", "traceType")]
+    return "  static constexpr tArrayReadForm kForm{%s};\n" % ", ".join(values)
+
+
+def read_rows(table):
+    """The rows, checked: (row, form, element, core, hostType, format, resizeLine, traceType)."""
+    out = []
+    seen = {}
+    for r in read_table(table):
+        name = r.field("export")
+        twin = r.field("twin")
+        for column, value in (("export", name), ("twin", twin)):
+            if value in seen:
+                r.refuse(column, "%s appears twice (and at %s)" % (value, seen[value].where()))
+            if value != "-":
+                seen[value] = r
+        r.field("traced")
+        form = r.field("form", set(READ_FORMS))
+        element = r.field("element", set(READ_ELEMENTS))
+        core = r.field("core")
+        host_type, data_format, trace_type = constant(r, "hostType"), constant(r, "format"), constant(r, "traceType")
+        if trace_type is None:
+            r.refuse("traceType", "every read traces the type of its output's elements")
+        resize = None if r.field("resizeLine") == "-" else r.number("resizeLine", 1, 99999)
+        if form == "scalar":
+            if twin != "-" or core != "-" or element != "f64":
+                r.refuse("form", "a scalar read is f64, without twin or core")
+            if data_format is None:
+                r.refuse("format", "a scalar read gives its format")
+        else:
+            if twin == "-":
+                r.refuse("twin", "an array read has a legacy twin")
+            if core == "-" and None in (host_type, data_format, resize):
+                r.refuse("core", "an export without a core gives its hostType, format and resizeLine")
+        out.append((r, form, element, core, host_type, data_format, resize, trace_type))
+    return out
+
+
+def exports(table):
+    names = []
+    for r, *_ in read_rows(table):
+        names.append((r["export"], r))
+        if r["twin"] != "-":
+            names.append((r["twin"], r))
+    return names
 
 
 def read_exports(table, library_dir):
@@ -17,31 +86,19 @@ def read_exports(table, library_dir):
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/reads/oxkread.h\"\n\n",
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]
-    seen = set()
-    for r in read_table(table):
-        name, form, element, core = r["export"], r["form"], r["element"], r["core"]
-        if name in seen or r["twin"] in seen:
-            sys.exit("%s: %s appears twice" % (table, name))
-        seen.update({name, r["twin"]})
-        if form not in READ_FORMS or element not in READ_ELEMENTS:
-            sys.exit("%s: %s has an unknown form or element" % (table, name))
+    for r, form, element, core, host_type, data_format, resize, trace_type in read_rows(table):
+        name = r["export"]
         shape, counted = READ_FORMS[form]
         ctype = READ_ELEMENTS[element]
-        trace_type = int(r["traceType"])
         if form == "scalar":
-            if r["twin"] != "-" or core != "-" or element != "f64":
-                sys.exit("%s: %s: a scalar read is f64, without twin or core" % (table, name))
             signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, double timeout, double* value, "
                          "LStrHandle extendedErrorInfo)" % name)
             h.append(signature + ";\n")
             cpp.append(signature + " {\n")
-            cpp.append("  static constexpr tArrayReadForm kForm{\"%s\", tReadShape::kScalar, 0, tScaledDataFormat(%d), 0, "
-                       "tTraceType(%d)};\n" % (r["traced"], int(r["format"]), trace_type))
+            cpp.append(form_constant(r["traced"], "kScalar", format=data_format, traceType=trace_type))
             cpp.append("  return runScalarReadExport(kForm, static_cast<tTask*>(task), timeout, value, "
                        "extendedErrorInfo);\n}\n\n")
             continue
-        if r["twin"] == "-":
-            sys.exit("%s: %s: an array read has a legacy twin" % (table, name))
         count_param = "int32_t numSampsPerChan, " if counted else ""
         count_arg = "numSampsPerChan" if counted else "0"
         signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, %sdouble timeout, int32_t incomingStatus, "
@@ -51,17 +108,14 @@ def read_exports(table, library_dir):
         h.append(signature + ";\n" + twin + ";\n")
         cpp.append(signature + " {\n")
         if core == "-":
-            if "-" in (r["hostType"], r["format"], r["resizeLine"]):
-                sys.exit("%s: %s: an export without a core gives its type, format and line" % (table, name))
-            cpp.append("  static constexpr tArrayReadForm kForm{\"%s\", tReadShape::%s, %d, tScaledDataFormat(%d), %d, "
-                       "tTraceType(%d)};\n" % (r["traced"], shape, int(r["hostType"]), int(r["format"]),
-                                               int(r["resizeLine"]), trace_type))
+            cpp.append(form_constant(r["traced"], shape, hostType=host_type, format=data_format,
+                                     resizeLine=str(resize), traceType=trace_type))
             cpp.append("  return runArrayReadExport<%s>(kForm, static_cast<tTask*>(task), %s, timeout, incomingStatus, "
                        "data, extendedErrorInfo);\n}\n" % (ctype, count_arg))
         else:
+            # The core gives the host type, the format and the line itself.
             core_args = "t, n, timeout, 1, d, e" if counted else "t, timeout, 1, d, e"
-            cpp.append("  static constexpr tArrayReadForm kForm{\"%s\", tReadShape::%s, 0, tScaledDataFormat(0), 0, "
-                       "tTraceType(%d)};\n" % (r["traced"], shape, trace_type))
+            cpp.append(form_constant(r["traced"], shape, traceType=trace_type))
             cpp.append("  return runCoreReadExport<%s>(\n      kForm, static_cast<tTask*>(task), %s, timeout, incomingStatus, "
                        "data, extendedErrorInfo,\n      [](tTask* t, int32_t n, double timeout, UHandle d, LStrHandle e) "
                        "{\n        %sreturn %s(%s);\n      });\n}\n"

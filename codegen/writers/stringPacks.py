@@ -9,10 +9,10 @@ def string_packs(table, standin_dir):
     rows = read_table(table)
     entries = {}
     for r in rows:
-        key = (int(r["group"]), int(r["id"]))
+        key = (r.number("group", 0, 2**31 - 1), r.number("id", 0, 2**31 - 1))
         if key in entries:
-            sys.exit("%s: group %d id %d appears twice" % ((table,) + key))
-        entries[key] = localized_texts(table, r, "group %d id %d" % key)
+            r.refuse("id", "group %d id %d appears twice (and at %s)" % (key + (entries[key][0].where(),)))
+        entries[key] = (r, localized_texts(table, r, "group %d id %d" % key))
     out = [banner(table), "// Included by the framework's string packs: {group, id, {texts by language}}, sorted.\n"]
-    out += [localized_row("%d, %d" % key, entries[key]) for key in sorted(entries)]
+    out += [localized_row("%d, %d" % key, entries[key][1]) for key in sorted(entries)]
     write_if_changed(os.path.join(standin_dir, "qzvyx", "stringPackTable.inc"), "".join(out))

@@ -2,6 +2,7 @@
 // value pointer, the preset of a failed get, an attribute of another class,
 // the 32/64-bit retry, the one-terminal rule, the list syntax, and the
 // timing objects they ask (clock or trigger master) with their agreement.
+#include <cstring>
 #include <limits>
 
 #include "accessorRows.h"
@@ -39,6 +40,22 @@ TEST_F(AccessorTest, ANullValuePointerIsRefusedBeforeAnythingElse) {
   EXPECT_EQ(getTimingF64AP(task, nullptr, 0x3F02, &value, &errorText), 0) << "a null selector is none";
   EXPECT_EQ(value, 1.0);
   EXPECT_EQ(activeChannelString(), u"");
+}
+
+// A selector whose count is negative is refused as every string sink refuses
+// one, not taken as no selector; the active channels stay as they were.
+TEST_F(AccessorTest, ASelectorWithANegativeCountIsRefused) {
+  for (tAttributeOwner* owner : owners(false)) seed(*owner, 0x3F02, tClass::F64, "1");
+  LStrHandle* sel = selector("Dev1");
+  const int32_t negative = -1;
+  std::memcpy(**sel, &negative, sizeof negative);
+  nQZMSAI100::getActiveChannelString(*task) = u"before";
+  double value = 5.0;
+  EXPECT_EQ(getTimingF64AP(task, sel, 0x3F02, &value, &errorText), kErrorOutOfMemory);
+  EXPECT_NE(oxkrtTest::text(errorText), "");
+  EXPECT_EQ(narrow(activeChannelString()), "before");
+  EXPECT_EQ(setTimingF64AP(task, sel, 0x3F02, &value, &errorText), kErrorOutOfMemory);
+  EXPECT_EQ(narrow(activeChannelString()), "before");
 }
 
 TEST_F(AccessorTest, AFailedGetLeavesItsPresetOrAnEmptyOutput) {

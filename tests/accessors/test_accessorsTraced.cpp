@@ -30,31 +30,7 @@ std::string signature(const std::vector<qzpeekrTesting::tDescriptor>& descriptor
   return joined;
 }
 
-class TracedAccessors : public AccessorTest {
- protected:
-  void SetUp() override {
-    tool = &tracingTests::toolOfVersion(3, 0);  // before the task's exports examine the tool
-    AccessorTest::SetUp();
-    tool->clear();
-  }
-  void TearDown() override {
-    tool->setMode(1);
-    AccessorTest::TearDown();
-  }
-  // The one traced call of that name.
-  qzpeekrTesting::tCall traced(const std::string& name) {
-    qzpeekrTesting::tCall found;
-    int count = 0;
-    for (const auto& call : tool->calls())
-      if (call.function == name) {
-        found = call;
-        ++count;
-      }
-    EXPECT_EQ(count, 1) << name;
-    return found;
-  }
-  qzpeekrTesting::tTool* tool = nullptr;
-};
+using TracedAccessors = tracingTests::tTraced<AccessorTest>;
 
 TEST_F(TracedAccessors, EveryExportTracesItsParametersAndResults) {
   for (const tRow& row : accessorRows()) {
@@ -64,7 +40,7 @@ TEST_F(TracedAccessors, EveryExportTracesItsParametersAndResults) {
     tool->clear();
     std::string out;
     ASSERT_EQ(row.call(task, selector("Dev1/ai0:1"), row.id, &errorText, row.value, out), 0) << row.name;
-    const qzpeekrTesting::tCall call = traced(row.name);
+    const qzpeekrTesting::tCall call = single(row.name);
     std::string params = "taskName:79,activeProperty:79,attributeID:" + std::string(op == "get" ? "100" : "99");
     if (op == "set") params += "," + tracedValue(row.word);
     EXPECT_EQ(signature(call.params), params) << row.name;
@@ -82,7 +58,7 @@ TEST_F(TracedAccessors, ListsAreTracedByCountAndTheirFirstElements) {
     tool->clear();
     UHandle values = keep(hostArray(std::vector<double>(size_t(count), 1.5)));
     ASSERT_EQ(setTimingF64VtrAP(task, nullptr, 0x3F05, &values, &errorText), 0);
-    const qzpeekrTesting::tCall call = traced("setTimingF64VtrAP");
+    const qzpeekrTesting::tCall call = single("setTimingF64VtrAP");
     ASSERT_EQ(call.params.size(), 5u);
     EXPECT_EQ(call.params[3].bytes, std::string(reinterpret_cast<const char*>(&count), 4));
     EXPECT_EQ(call.params[4].size, bytes) << count;
@@ -96,7 +72,7 @@ TEST_F(TracedAccessors, AStringArrayIsTracedByCountAndItsFirstFiveNames) {
   ASSERT_EQ(getChannelWstringVtrAP(task, nullptr, 0x3D08, &names, &errorText), 0);
   EXPECT_EQ(stringArrayText(names), "a;b;c;d;e;f;g");
   disposeStringArray(names);
-  const qzpeekrTesting::tCall call = traced("getChannelWstringVtrAP");
+  const qzpeekrTesting::tCall call = single("getChannelWstringVtrAP");
   EXPECT_EQ(signature(call.results), "paramValue.size:3,paramValue[0]:79,paramValue[1]:79,paramValue[2]:79,"
                                      "paramValue[3]:79,paramValue[4]:79,extendedErrorInfoForPeekr:79");
   ASSERT_GE(call.results.size(), 6u);
@@ -113,7 +89,7 @@ TEST_F(TracedAccessors, AFailedGetTracesItsPresetAndTheErrorText) {
   int32_t value = 5;
   ASSERT_EQ(getTimingI32EnumAP(task, nullptr, 0x3F06, &value, &errorText), kErrorTimingAttributesDisagree);
   EXPECT_EQ(value, -1);
-  const qzpeekrTesting::tCall call = traced("getTimingI32EnumAP");
+  const qzpeekrTesting::tCall call = single("getTimingI32EnumAP");
   ASSERT_EQ(call.results.size(), 3u);
   int32_t traced = 0;
   std::memcpy(&traced, call.results[0].bytes.data(), 4);

@@ -112,11 +112,11 @@ const std::vector<tFamily>& families() {
 #undef G
 #undef GSR
 
-class ObjectAccessorTable : public ObjectAccessorTest, public ::testing::WithParamInterface<tFamily> {
+class ObjectAccessorTable : public tracingTests::tTraced<ObjectAccessorTest>,
+                            public ::testing::WithParamInterface<tFamily> {
  protected:
   void SetUp() override {
-    ObjectAccessorTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
+    tTraced::SetUp();
     inputs = create("inputs", "Dev1/ai0, Dev2/ai0");
     outputs = create("outputs", "Dev1/ao0");
     ASSERT_TRUE(inputs && outputs);
@@ -124,7 +124,7 @@ class ObjectAccessorTable : public ObjectAccessorTest, public ::testing::WithPar
   void TearDown() override {
     if (selector) oxkrtTest::dispose(selector);
     qzvyxTesting::resetCapabilities();
-    ObjectAccessorTest::TearDown();
+    tTraced::TearDown();
   }
   // Runs one export of the family and checks that it was traced under its
   // name, with the task and the selector where it takes them.
@@ -155,21 +155,18 @@ class ObjectAccessorTable : public ObjectAccessorTest, public ::testing::WithPar
     return out;
   }
 
-  qzpeekrTesting::tTool* tool = nullptr;
   tTask* inputs = nullptr;
   tTask* outputs = nullptr;
   LStrHandle selector = nullptr;
 };
 
-class ObjectAccessorTable_Path : public ObjectAccessorTest {
+class ObjectAccessorTable_Path : public tracingTests::tTraced<ObjectAccessorTest> {
  protected:
   void SetUp() override {
-    ObjectAccessorTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
+    tTraced::SetUp();
     inputs = create("inputs", "Dev1/ai0");
     tool->clear();
   }
-  qzpeekrTesting::tTool* tool = nullptr;
   tTask* inputs = nullptr;
 };
 

@@ -13,17 +13,11 @@ namespace {
 
 using namespace taskTest;
 
-class TracedWaveformTiming : public TaskTest {
+class TracedWaveformTiming : public tracingTests::tTraced<TaskTest> {
  protected:
-  void SetUp() override {
-    TaskTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
-    tool->clear();
-  }
   void TearDown() override {
-    tool->setMode(1);
     if (waveform) oxkrtTesting::disposeClassInstance(waveform);
-    TaskTest::TearDown();
+    tTraced::TearDown();
   }
   size_t recordReads() {
     auto calls = oxkrtTesting::waveformCalls();
@@ -31,7 +25,6 @@ class TracedWaveformTiming : public TaskTest {
       return c.operation == oxkrtTesting::tWaveformOperation::acquireRecord;
     }));
   }
-  qzpeekrTesting::tTool* tool = nullptr;
   void* waveform = nullptr;
 };
 

@@ -82,6 +82,29 @@ TEST_F(ChannelTest, ANullOutputHandleGetsNoNames) {
   EXPECT_EQ(snapshot.channels.size(), 1u);
 }
 
+// A refused creation given no error-text handle writes its text nowhere: no
+// new host handle is made that the caller would never receive.
+TEST_F(ChannelTest, ARefusalWithoutAnErrorHandleLeavesNoHostHandle) {
+  using namespace nQZVYXA100;
+  RefnumCookie task = refnum("noErrorHandle");
+  LStrHandle physical = str("Dev1/ai2"), name = str(""), scale = str(""), lines = str("Dev1/ai0"),
+             generic = str("Dev1/ai1");
+  const std::function<int32_t()> calls[] = {
+      [&] {
+        return VyrCreateAIVoltageChan(nullptr, task, physical, name, kTerminalDefault, -10.0, 50.0,
+                                      kVoltageUnitsVolts, scale, namesOut, nullptr);
+      },
+      [&] { return VyrCreateDIChan(nullptr, task, lines, name, 0, namesOut, nullptr); },
+      [&] { return VyrCreateChannel140(nullptr, task, name, generic, 1, 9999, 1, scale, namesOut, nullptr); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    SCOPED_TRACE(i);
+    const long handles = oxkrtTesting::liveHandleCount();
+    EXPECT_LT(calls[i](), 0);
+    EXPECT_EQ(oxkrtTesting::liveHandleCount(), handles);
+  }
+}
+
 TEST_F(ChannelTest, TheLineGroupingChoosesTheFrameworkCall) {
   struct {
     int32_t grouping;

@@ -16,32 +16,8 @@ namespace {
 
 using namespace channelTest;
 
-class TracedChannels : public ChannelTest {
- protected:
-  void SetUp() override {
-    ChannelTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
-    tool->clear();
-  }
-  // The one call of `function` in the tool's records; null when not exactly one.
-  const qzpeekrTesting::tCall* only(const std::string& function) {
-    calls_ = tool->calls();
-    const qzpeekrTesting::tCall* found = nullptr;
-    int count = 0;
-    for (const auto& call : calls_)
-      if (call.function == function) ++count, found = &call;
-    return count == 1 ? found : nullptr;
-  }
-  static std::string described(const std::vector<qzpeekrTesting::tDescriptor>& descriptors) {
-    std::string out;
-    for (const auto& d : descriptors) out += (out.empty() ? "" : ",") + d.name + ":" + std::to_string(d.typeCode);
-    return out;
-  }
-  qzpeekrTesting::tTool* tool = nullptr;
-
- private:
-  std::vector<qzpeekrTesting::tCall> calls_;
-};
+using TracedChannels = tracingTests::tTraced<ChannelTest>;
+using tracingTests::shape;
 
 using tVoltageExport = int32_t (*)(uint32_t*, RefnumCookie, LStrHandle, LStrHandle, int32_t, double, double, int32_t,
                                    LStrHandle, LStrHandle, LStrHandle);
@@ -69,7 +45,7 @@ TEST_F(TracedChannels, TheVoltageExportsTraceTheirParametersAndReachTheirFramewo
         << oxkrtTest::text(errorOut);
     const qzpeekrTesting::tCall* call = only(c.traced);
     ASSERT_NE(call, nullptr);
-    EXPECT_EQ(described(call->params),
+    EXPECT_EQ(shape(call->params),
               "taskName:79,channelNameIn:79,physicalChannelName:79,terminalConfig:103,minVal:19,maxVal:19,"
               "units:103,customScaleName:79");
     EXPECT_EQ(call->paramsEnded, 8);
@@ -77,7 +53,7 @@ TEST_F(TracedChannels, TheVoltageExportsTraceTheirParametersAndReachTheirFramewo
     int32_t terminal[2] = {0x1097, kDefault}, units[2] = {c.unitsAttribute, kVolts};
     EXPECT_EQ(call->params[3].bytes, std::string(reinterpret_cast<const char*>(terminal), 8));
     EXPECT_EQ(call->params[6].bytes, std::string(reinterpret_cast<const char*>(units), 8));
-    EXPECT_EQ(described(call->results), "channelNamesOut:79,extendedErrorInfoForPeekr:79,:23");
+    EXPECT_EQ(shape(call->results), "channelNamesOut:79,extendedErrorInfoForPeekr:79,:23");
     EXPECT_EQ(call->results[0].bytes, c.physical);
     EXPECT_EQ(call->returnsEnded, 3);
     EXPECT_EQ(qzvyxTesting::callsTo("MAPIAutoCreateTask").size(), 1u) << "two lookups, one task";
@@ -102,7 +78,7 @@ TEST_F(TracedChannels, TheCurrentExportsTraceTheShuntValueAsAnInterval) {
     const bool rms = function == VyrCreateAICurrentRMSChan;
     const qzpeekrTesting::tCall* call = only(rms ? "VyrCreateAICurrentRMSChan" : "VyrCreateAICurrentChan");
     ASSERT_NE(call, nullptr);
-    EXPECT_EQ(described(call->params),
+    EXPECT_EQ(shape(call->params),
               "taskName:79,channelNameIn:79,physicalChannelName:79,terminalConfig:103,minVal:19,maxVal:19,"
               "units:103,shuntResistorLoc:103,extShuntResistorVal:81,customScaleName:79");
     int32_t units[2] = {rms ? 0x17E3 : 0x0701, nQZVYXA100::kCurrentUnitsAmps};
@@ -123,7 +99,7 @@ TEST_F(TracedChannels, TheThermocoupleTracesUnderItsOlderNameAndTrimsTheColdJunc
       << oxkrtTest::text(errorOut);
   const qzpeekrTesting::tCall* call = only("VyrCreateThrmcplChan");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(described(call->params),
+  EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
             "thermocoupleType:103,cjcSource:103,cjcVal:19,cjcChannel:79");
   EXPECT_EQ(call->paramsEnded, 10);
@@ -141,7 +117,7 @@ TEST_F(TracedChannels, TheResistiveSensorExportsTraceTheirArgumentsInOrder) {
       << oxkrtTest::text(errorOut);
   const qzpeekrTesting::tCall* call = only("VyrCreateAIRTDChan");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(described(call->params),
+  EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,rtdType:103,"
             "resistanceConfig:103,currentExcitSource:103,currentExcitVal:19,r0:19");
   EXPECT_EQ(oxkrtTest::text(namesOut), "pt100");
@@ -159,7 +135,7 @@ TEST_F(TracedChannels, TheResistiveSensorExportsTraceTheirArgumentsInOrder) {
       << oxkrtTest::text(errorOut);
   call = only("VyrCreateAIThrmstrChanIex");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(described(call->params),
+  EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
             "resistanceConfig:103,currentExcitSource:103,currentExcitVal:19,a:19,b:19,c:19");
 
@@ -171,7 +147,7 @@ TEST_F(TracedChannels, TheResistiveSensorExportsTraceTheirArgumentsInOrder) {
       << oxkrtTest::text(errorOut);
   call = only("VyrCreateAIResistanceChan");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(described(call->params),
+  EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
             "resistanceConfig:103,currentExcitSrc:103,extCurrentExcitVal:19,customScaleName:79");
 
@@ -195,7 +171,7 @@ TEST_F(TracedChannels, TheResistiveSensorExportsTraceTheirArgumentsInOrder) {
       << oxkrtTest::text(errorOut);
   call = only("VyrCreateAIFreqVoltageChan");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(described(call->params),
+  EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,level:19,"
             "hysteresis:19,customScaleName:79");
 }
@@ -225,7 +201,7 @@ TEST_F(TracedChannels, TheDigitalExportsTraceTheLineGroupingAsAWord) {
     ASSERT_EQ(VyrCreateDOChan(nullptr, task, str(lines), str(""), c.grouping, namesOut, errorOut), 0);
     const qzpeekrTesting::tCall* call = only("VyrCreateDOChan");
     ASSERT_NE(call, nullptr);
-    EXPECT_EQ(described(call->params), "taskName:79,channelNameIn:79,lines:79,lineGroupingType:79");
+    EXPECT_EQ(shape(call->params), "taskName:79,channelNameIn:79,lines:79,lineGroupingType:79");
     EXPECT_EQ(call->params[3].bytes, c.word);
     EXPECT_EQ(call->params[3].size, int32_t(std::string(c.word).size()));
   }
@@ -434,7 +410,7 @@ TEST_F(EveryExport, TracesItsParametersAndReachesItsFrameworkCallInHostOrder) {
     }
     const qzpeekrTesting::tCall* call = only(c.traced);
     ASSERT_NE(call, nullptr);
-    EXPECT_EQ(described(call->params), "taskName:79," + c.params);
+    EXPECT_EQ(shape(call->params), "taskName:79," + c.params);
     EXPECT_EQ(call->paramsEnded, int32_t(call->params.size()));
     auto created = qzvyxTesting::callsTo(c.framework);
     ASSERT_EQ(created.size(), 1u);
@@ -499,12 +475,12 @@ TEST_F(TracedChannels, TheRosetteReturnsItsGagesAndItsCalculatedChannels) {
   EXPECT_EQ(oxkrtTest::text(calculatedOut), "Dev2/ai0_Principal Strain 1, Dev2/ai0_Cartesian Strain X");
   const qzpeekrTesting::tCall* call = only("VyrCreateAIRosetteStrainGageChan");
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(described(call->params),
+  EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,rosetteType:103,"
             "gageOrientation:19,rosetteMeasurementTypes.size:3,rosetteMeasurementTypes:4,strainConfig:103,"
             "leadWireResist:19,excitSource:103,excitValue:19,gageFactor:19,nominalGageResist:19,poissonRatio:19");
   EXPECT_EQ(call->paramsEnded, 16);
-  EXPECT_EQ(described(call->results),
+  EXPECT_EQ(shape(call->results),
             "rawStrainChannelsOut:79,calculatedRosetteChannelsOut:79,extendedErrorInfoForPeekr:79,:23");
   EXPECT_EQ(call->returnsEnded, 4);
   auto created = qzvyxTesting::callsTo("MAPICreateAIRosetteStrainGageChan");
@@ -571,7 +547,7 @@ TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {
         << oxkrtTest::text(errorOut);
     const qzpeekrTesting::tCall* call = only("VyrCreateChannel140");
     ASSERT_NE(call, nullptr);
-    EXPECT_EQ(described(call->params), c.params);
+    EXPECT_EQ(shape(call->params), c.params);
     if (c.usage == kUsageVoltage) {
       int32_t label[2] = {0x0695, kUsageVoltage};
       EXPECT_EQ(call->params[3].bytes, std::string(reinterpret_cast<const char*>(label), 8));

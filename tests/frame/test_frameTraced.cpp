@@ -21,20 +21,17 @@ struct tOutcome {
   std::string errorText;
 };
 
-class TracedFrame : public oxkrtTest::HostTest {
+class TracedFrame : public tracingTests::tTraced<oxkrtTest::HostTest> {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
+    tTraced::SetUp();
     SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
-    tool = &tracingTests::toolOfVersion(3, 0);
-    tool->clear();
     task = qzvyxTesting::createTask(u"tracedTask");
   }
   void TearDown() override {
     qzvyxTesting::destroyTask(task);
-    tool->setMode(1);
     SetOXKRTModule(0);
-    HostTest::TearDown();
+    tTraced::TearDown();
   }
   // An export with one argument and one output whose work raises `code`.
   tOutcome call(int32_t code) {
@@ -54,7 +51,6 @@ class TracedFrame : public oxkrtTest::HostTest {
     if (errorText) oxkrtTest::dispose(errorText);
     return outcome;
   }
-  qzpeekrTesting::tTool* tool = nullptr;
   nQZMSAI100::tTask* task = nullptr;
 };
 

@@ -70,6 +70,36 @@ TEST_F(TaskLock, LookupFailureHoldsNothingAndKeepsTheError) {
   EXPECT_EQ(state.useCount, 1);
 }
 
+// A framework that gives neither a lock object nor an error: the lock and
+// the abort paths' reference hold nothing and say kErrorInvalidTask
+// themselves; a live task's reference holds its object without the lock.
+TEST_F(TaskLock, ALookupWithNeitherLockNorErrorIsInvalidTask) {
+  {
+    tStatus2 status;
+    qzvyxTesting::giveNoTaskLock(1);
+    tTaskMutexLock lock(task, status);
+    EXPECT_FALSE(lock.holds());
+    EXPECT_EQ(status.getCode(), kErrorInvalidTask);
+  }
+  {
+    tStatus2 status;
+    qzvyxTesting::giveNoTaskLock(1);
+    nQZOXKAI100::tTaskLockReference reference(task, status);
+    EXPECT_FALSE(reference.holds());
+    EXPECT_EQ(status.getCode(), kErrorInvalidTask);
+  }
+  qzvyxTesting::giveNoTaskLock(0);
+  tStatus2 status;
+  {
+    nQZOXKAI100::tTaskLockReference reference(task, status);
+    EXPECT_TRUE(reference.holds());
+    EXPECT_EQ(lockState(task).useCount, 2);
+    EXPECT_EQ(lockState(task).lockCount, 0);
+  }
+  EXPECT_TRUE(status.isOK());
+  EXPECT_EQ(lockState(task).useCount, 1);
+}
+
 TEST_F(TaskLock, AnEarlierErrorLooksNothingUpAndAWarningDoesNotStopTheLock) {
   tStatus2 failed;
   failed.setCode(-50001, "caller", "earlier.cpp", 7);

@@ -1,6 +1,7 @@
 // Host string handles and the library's strings: reading drops one trailing
 // NUL, writing keeps the converted length, the primitives create or keep the
 // caller's handle, and every failure of the host leaves an error and no leak.
+#include <cstring>
 #include <functional>
 
 #include "hostConvFixture.h"
@@ -40,6 +41,25 @@ TEST_F(HostStrings, ReadingDropsOneTrailingNul) {
     EXPECT_EQ(text(h), c.stored) << "reading leaves the handle as it was";
     oxkrtTest::dispose(h);
   }
+}
+
+// A host block need not be aligned: its count and text read the same at an
+// odd address (run under the undefined-behaviour sanitizer to see the loads).
+TEST_F(HostStrings, AnUnalignedBlockReadsAsAnAlignedOne) {
+  alignas(8) uint8_t storage[16] = {};
+  uint8_t* block = storage + 1;
+  const int32_t count = 3;
+  std::memcpy(block, &count, sizeof count);
+  std::memcpy(block + 4, "ai0", 3);
+  const LStrHandle h = reinterpret_cast<LStrHandle>(&block);
+  tStatusRecord record;
+  tCaseInsensitiveWString wide;
+  std::string bytes;
+  convertHostStringToWideString(h, wide, record);
+  convertHostStringToByteString(h, bytes, record);
+  EXPECT_EQ(record.code, 0);
+  EXPECT_EQ(wide.str(), u"ai0");
+  EXPECT_EQ(bytes, "ai0");
 }
 
 TEST_F(HostStrings, NullHandleAndNullBlockReadAsEmpty) {

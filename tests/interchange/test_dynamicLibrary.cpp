@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "programDirectory.h"
 #include "qzpalu_testing.h"
 #include "utilities/dynamicLibrary.h"
 #include "utilities/json.h"
@@ -12,15 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path programDirectory() {
-#if defined(_WIN32)
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return fs::path(path).parent_path();
-#else
-  return fs::read_symlink("/proc/self/exe").parent_path();
-#endif
-}
+using testSupport::programDirectory;
 
 std::string utf8(const fs::path& path) {
   auto text = path.u8string();

@@ -275,7 +275,7 @@ TEST_F(Reads, AnOutputThatCannotHoldTheRequestIsRefusedFirst) {
   EXPECT_EQ(VyrReadNChanNSamp2DF64(task, 0x7FFFFFFF, 10.0, data, nullptr), kErrorOutOfMemory);
   EXPECT_EQ(oxkrtTesting::handleSize(data), sizeBefore);
   EXPECT_EQ(oxkrtTesting::allocationCount(), allocations);
-  EXPECT_EQ(dim(data, 0), 0);
+  EXPECT_EQ(dim(data, 0), 7);
   EXPECT_TRUE(qzvyxTesting::callsTo("iTaskReader::read").empty());
   EXPECT_EQ(VyrReadNChanNSamp2DF64(task, 0x7FFFFFFF, 10.0, data, errorOut), kErrorOutOfMemory);
   EXPECT_NE(oxkrtTest::text(errorOut), "");
@@ -288,6 +288,55 @@ TEST_F(Reads, AnOutputThatCannotHoldTheRequestIsRefusedFirst) {
             kErrorNullHandle);
   EXPECT_EQ(VyrReadNChan1Samp1DF64(task, 10.0, nullptr, errorOut), kErrorNullHandle);
   EXPECT_TRUE(qzvyxTesting::callsTo("iTaskReader::read").empty());
+}
+
+// A resize the host refuses leaves the handle as the caller passed it: a live
+// block too small for the dimension sizes (0 or 4 bytes) is not written past,
+// and a handle the host does not know gets nothing written into it.
+TEST_F(Reads, ARefusedResizeWritesNothingIntoTheHandle) {
+  tTask* task = analogTask("refusedResize", "Dev1/ai0:2", kFinite, 100);
+  tTask* single = analogTask("refusedResizeSingle", "Dev1/ai0", kFinite, 100);
+  const int32_t marker = 0x5A5A5A5A;
+  for (const tArrayExport& e : kExports) {
+    SCOPED_TRACE(e.name);
+    tTask* target = e.form == tForm::kOneChannel ? single : task;
+    for (size_t size : {size_t(0), size_t(4)}) {
+      SCOPED_TRACE(size);
+      UHandle data = ::DSNewHandle(size);
+      ASSERT_NE(data, nullptr);
+      if (size == 4) std::memcpy(*data, &marker, 4);
+      oxkrtTesting::failAllocation(1);
+      EXPECT_EQ(e.read(target, 10, 10.0, 0, data, errorOut), kErrorOutOfMemory);
+      oxkrtTesting::failAllocation(0);
+      EXPECT_NE(oxkrtTest::text(errorOut), "");
+      EXPECT_EQ(oxkrtTesting::handleSize(data), int64_t(size));
+      if (size == 4) {
+        int32_t kept = 0;
+        std::memcpy(&kept, *data, 4);
+        EXPECT_EQ(kept, marker);
+      }
+      ::DSDisposeHandle(data);
+    }
+    // A block the host never made: its resize is refused as unknown.
+    alignas(8) int32_t foreign[2] = {marker, marker};
+    UPtr block = reinterpret_cast<UPtr>(foreign);
+    EXPECT_EQ(e.read(target, 10, 10.0, 0, &block, errorOut), kErrorOutOfMemory);
+    EXPECT_NE(oxkrtTest::text(errorOut), "");
+    EXPECT_EQ(foreign[0], marker);
+    EXPECT_EQ(foreign[1], marker);
+  }
+}
+
+// A read refused after its output was sized gives the block back: the
+// caller's array is empty, not at the size of the refused request.
+TEST_F(Reads, ARefusedLargeReadLeavesTheArrayEmpty) {
+  tTask* task = analogTask("refusedLarge", "Dev1/ai0:1", kContinuous, 1000);
+  UHandle data = array(7);
+  EXPECT_LT(VyrReadNChanNSamp2DI16Unscaled(task, (1 << 28) - 1, 0.0, data, errorOut), 0);
+  EXPECT_NE(oxkrtTest::text(errorOut), "");
+  EXPECT_EQ(dim(data, 0), 0);
+  EXPECT_EQ(dim(data, 1), 0);
+  EXPECT_LE(oxkrtTesting::handleSize(data), 8);
 }
 
 // A timeout returns its error with text and the samples that came, their

@@ -13,30 +13,8 @@
 namespace readTest {
 namespace {
 
-// "name:type" of each descriptor, comma-separated.
-std::string shape(const std::vector<qzpeekrTesting::tDescriptor>& descriptors) {
-  std::string text;
-  for (const auto& d : descriptors) text += (text.empty() ? "" : ",") + d.name + ":" + std::to_string(d.typeCode);
-  return text;
-}
-
-class TracedReads : public ReadTest {
- protected:
-  void SetUp() override {
-    ReadTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
-    tool->clear();
-  }
-  // The one traced call of `function`.
-  qzpeekrTesting::tCall call(const std::string& function) {
-    std::vector<qzpeekrTesting::tCall> found;
-    for (const auto& c : tool->calls())
-      if (c.function == function) found.push_back(c);
-    EXPECT_EQ(found.size(), 1u) << function;
-    return found.empty() ? qzpeekrTesting::tCall{} : found[0];
-  }
-  qzpeekrTesting::tTool* tool = nullptr;
-};
+using tracingTests::shape;
+using TracedReads = tracingTests::tTraced<ReadTest>;
 
 TEST_F(TracedReads, EachExportTracesItsParametersAndReturns) {
   tTask* task = analogTask("traced", "Dev1/ai0:1", kFinite, 1000);
@@ -80,7 +58,7 @@ TEST_F(TracedReads, EachExportTracesItsParametersAndReturns) {
     SCOPED_TRACE(c.traced);
     tool->clear();
     ASSERT_EQ(c.read(), 0) << oxkrtTest::text(errorOut);
-    const qzpeekrTesting::tCall traced = call(c.traced);
+    const qzpeekrTesting::tCall traced = single(c.traced);
     EXPECT_EQ(shape(traced.params), c.params);
     EXPECT_EQ(shape(traced.results), c.results);
     if (traced.params.size() > 3 && std::string(c.params).find("incomingStatus") != std::string::npos) {
@@ -94,7 +72,7 @@ TEST_F(TracedReads, EachExportTracesItsParametersAndReturns) {
   tool->clear();
   VyrControl(one, 1, &errorText);
   ASSERT_EQ(VyrReadNChanNSamp2DF64(task, 10, 10.0, data, errorOut), 0);
-  const auto results = call("VyrReadNChanNSamp2DF64").results;
+  const auto results = single("VyrReadNChanNSamp2DF64").results;
   ASSERT_GE(results.size(), 3u);
   EXPECT_EQ(results[2].size, 64);
 }
@@ -105,13 +83,13 @@ TEST_F(TracedReads, AnErrorIsTracedWithItsText) {
   tTask* task = analogTask("tracedNoReader", "", kFinite, 0, 0.0);
   UHandle data = array();
   ASSERT_EQ(VyrReadNChanNSamp2DI16Unscaled(task, 10, 10.0, data, nullptr), kErrorNoReaderOrWriter);
-  auto results = call("VyrReadNChanNSamp2DI16Unscaled").results;
+  auto results = single("VyrReadNChanNSamp2DI16Unscaled").results;
   ASSERT_EQ(shape(results), "data.size[0]:3,data.size[1]:3,data:8,extendedErrorInfoForPeekr:79,:23");
   EXPECT_NE(results[3].bytes, "");
   EXPECT_EQ(results.back().success, 0);
   tool->clear();
   ASSERT_EQ(VyrReadNChanNSamp2DF64(task, 10, 10.0, data, errorOut), kErrorNoReaderOrWriter);
-  results = call("VyrReadNChanNSamp2DF64").results;
+  results = single("VyrReadNChanNSamp2DF64").results;
   ASSERT_GE(results.size(), 4u);
   EXPECT_EQ(results[3].bytes, oxkrtTest::text(errorOut));
   EXPECT_NE(results[3].bytes, "");
@@ -121,7 +99,7 @@ TEST_F(TracedReads, AnIncomingErrorTracesNoReturns) {
   tTask* task = analogTask("tracedIncoming", "Dev1/ai0", kFinite, 100);
   UHandle data = array();
   ASSERT_EQ(VyrRead1ChanNSamp1DF64_130(task, 10, 10.0, -1, data, errorOut), 0);
-  const qzpeekrTesting::tCall traced = call("VyrRead1ChanNSamp1DF64");
+  const qzpeekrTesting::tCall traced = single("VyrRead1ChanNSamp1DF64");
   EXPECT_EQ(shape(traced.params), "taskName:79,numSamples:3,timeout:19,incomingStatus:3");
   EXPECT_TRUE(traced.results.empty());
   EXPECT_EQ(traced.returnsEnded, -1);

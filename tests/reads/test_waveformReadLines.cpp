@@ -32,13 +32,7 @@ const tCore kCores[] = {
 
 // The cores share their program with the traced reads: the tracing tool is
 // there before the first export runs, as it is for those.
-class WaveformCoreLines : public WaveformReadTest {
- protected:
-  void SetUp() override {
-    WaveformReadTest::SetUp();
-    tracingTests::toolOfVersion(3, 0);
-  }
-};
+using WaveformCoreLines = tracingTests::tTraced<WaveformReadTest>;
 
 TEST_F(WaveformCoreLines, EachFailedHostOperationNamesItsLine) {
   struct Case {

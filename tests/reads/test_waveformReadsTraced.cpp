@@ -11,33 +11,14 @@ namespace {
 
 using namespace waveformTest;
 
-class TracedWaveformReads : public WaveformReadTest {
+class TracedWaveformReads : public tracingTests::tTraced<WaveformReadTest> {
  protected:
-  void SetUp() override {
-    WaveformReadTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
-    tool->clear();
-  }
-  // The one traced call of the export.
-  qzpeekrTesting::tCall call(const char* name) {
-    qzpeekrTesting::tCall found;
-    int count = 0;
-    for (const auto& c : tool->calls()) {
-      if (c.function == name) {
-        found = c;
-        ++count;
-      }
-    }
-    EXPECT_EQ(count, 1) << name;
-    return found;
-  }
   static std::string signature(const std::vector<qzpeekrTesting::tDescriptor>& descriptors) {
     std::string s;
     for (const auto& d : descriptors)
       s += (s.empty() ? "" : ",") + d.name + ":" + std::to_string(d.typeCode) + "/" + std::to_string(d.size);
     return s;
   }
-  qzpeekrTesting::tTool* tool = nullptr;
 };
 
 TEST_F(TracedWaveformReads, AnArrayOfEightTracesItsFirstFiveWaveforms) {
@@ -46,7 +27,7 @@ TEST_F(TracedWaveformReads, AnArrayOfEightTracesItsFirstFiveWaveforms) {
   void* array = waveformArray();
   tool->clear();
   ASSERT_EQ(VyrReadNChanNSamp1DWfm(task, 3, 5.0, array, errorText), 0);
-  const qzpeekrTesting::tCall c = call("VyrReadNChanNSamp1DWfm");
+  const qzpeekrTesting::tCall c = single("VyrReadNChanNSamp1DWfm");
   EXPECT_EQ(signature(c.params), "taskName:79/10,numSamples:3/4,timeout:19/8");
   std::string expected;
   for (int i = 0; i < 5; ++i) {
@@ -86,7 +67,7 @@ TEST_F(TracedWaveformReads, AWaveformTracesAtMostEightValues) {
     void* w = waveform(k.digital ? kHostClassDigitalWaveform : kHostClassAnalogWaveform);
     tool->clear();
     ASSERT_EQ(k.read(task, k.samples, 5.0, w, errorText), 0);
-    const qzpeekrTesting::tCall c = call(k.name);
+    const qzpeekrTesting::tCall c = single(k.name);
     ASSERT_EQ(c.results.size(), 4u);
     EXPECT_EQ(c.results[0].name, "hWaveform.DeltaX");
     EXPECT_EQ(c.results[1].name, "hWaveform.data");
@@ -108,7 +89,7 @@ TEST_F(TracedWaveformReads, AnErrorStillTracesTheWaveformAsTheCoreLeftIt) {
   ASSERT_TRUE(oxkrtTesting::setAnalogWaveform(w, {1, 2, 3}, 0.5));
   tool->clear();
   EXPECT_EQ(VyrRead1ChanNSampWfm(task, -2, 5.0, w, errorText), kErrorSampleCountBelowAll);
-  const qzpeekrTesting::tCall c = call("VyrRead1ChanNSampWfm");
+  const qzpeekrTesting::tCall c = single("VyrRead1ChanNSampWfm");
   EXPECT_EQ(signature(c.results).substr(0, 38), "hWaveform.DeltaX:81/8,hWaveform.data:2");
   ASSERT_EQ(c.results.size(), 4u);
   EXPECT_EQ(c.results[1].size, 0) << "emptied by the core";

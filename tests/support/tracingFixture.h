@@ -1,5 +1,6 @@
 // The tracing tool for tests: loaded from its own directory beside the test
-// programs, with the library's examination pointed at that directory.
+// programs, with the library's examination pointed at that directory; and
+// the traced fixture every folder's traced tests derive from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,6 +60,55 @@ struct tHostString : tHostBlock {
     std::memcpy(block + 4, text.data(), text.size());
   }
   LStrHandle string() { return reinterpret_cast<LStrHandle>(handle()); }
+};
+
+// "name:type" of each descriptor, comma-separated.
+inline std::string shape(const std::vector<qzpeekrTesting::tDescriptor>& descriptors) {
+  std::string text;
+  for (const auto& d : descriptors) text += (text.empty() ? "" : ",") + d.name + ":" + std::to_string(d.typeCode);
+  return text;
+}
+
+// A fixture `Base` with the tool: loaded before Base's set-up (so that the
+// first export's examination finds it), its records cleared after it, and
+// tracing on again after the test.
+template <class Base>
+class tTraced : public Base {
+ protected:
+  void SetUp() override {
+    tool = &toolOfVersion(3, 0);
+    Base::SetUp();
+    tool->clear();
+  }
+  void TearDown() override {
+    tool->setMode(1);
+    Base::TearDown();
+  }
+  // The calls of `function` traced so far.
+  std::vector<qzpeekrTesting::tCall> callsOf(const std::string& function) const {
+    std::vector<qzpeekrTesting::tCall> found;
+    for (auto& call : tool->calls())
+      if (call.function == function) found.push_back(std::move(call));
+    return found;
+  }
+  // The one traced call of `function`; null when there is not exactly one.
+  // It stays valid until the next call of only().
+  const qzpeekrTesting::tCall* only(const std::string& function) {
+    only_ = callsOf(function);
+    return only_.size() == 1 ? &only_[0] : nullptr;
+  }
+  // The same as a copy, a failure when there is not exactly one (then an
+  // empty call).
+  qzpeekrTesting::tCall single(const std::string& function) {
+    std::vector<qzpeekrTesting::tCall> found = callsOf(function);
+    EXPECT_EQ(found.size(), 1u) << "calls of " << function;
+    return found.size() == 1 ? found[0] : qzpeekrTesting::tCall{};
+  }
+
+  qzpeekrTesting::tTool* tool = nullptr;
+
+ private:
+  std::vector<qzpeekrTesting::tCall> only_;
 };
 
 template <class T>

@@ -2,6 +2,7 @@
 // parameters in their order and types, untraced exports, and an abort that
 // gets through a blocked wait also while it is traced.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "taskTestSupport.h"
@@ -11,30 +12,102 @@ namespace {
 
 using namespace taskTest;
 
-class TracedTasks : public TaskTest {
+class TracedTasks : public tracingTests::tTraced<TaskTest> {
  protected:
-  void SetUp() override {
-    TaskTest::SetUp();
-    tool = &tracingTests::toolOfVersion(3, 0);
-    tool->clear();
-  }
-  void TearDown() override {
-    tool->setMode(1);
-    TaskTest::TearDown();
-  }
   // name:type of each parameter of the only call of `function`.
-  std::string params(const std::string& function) {
-    std::string out;
-    int found = 0;
-    for (const auto& call : tool->calls())
-      if (call.function == function) {
-        ++found;
-        for (const auto& p : call.params) out += (out.empty() ? "" : ",") + p.name + ":" + std::to_string(p.typeCode);
-      }
-    return found == 1 ? out : "calls: " + std::to_string(found);
-  }
-  qzpeekrTesting::tTool* tool = nullptr;
+  std::string params(const std::string& function) { return tracingTests::shape(single(function).params); }
+  // name:type of each result of the only call of `function`.
+  std::string returns(const std::string& function) { return tracingTests::shape(single(function).results); }
 };
+
+// Every creator and timing export of the tables: the name it is traced under,
+// its parameters in order with their type codes, and its returns.
+TEST_F(TracedTasks, EveryCreatorAndTimingExportTracesItsNameParametersAndReturns) {
+  tTask* task = create("tracedTable", "Dev1/port0/line0:1");
+  LStrHandle none = nullptr;
+  struct Case {
+    const char* traced;
+    std::string params;
+    std::string returns;
+    std::function<int32_t(RefnumCookie, LStrHandle)> call;
+  };
+  uint64_t id = 0;
+  const std::string error = "extendedErrorInfoForPeekr:79";
+  const std::string created = "refObjPtr:15,newTaskName:79,taskToCopy:79,autoCleanup:21,channelList:79";
+  const std::string inContext = "taskRefObjPtr:15,newTaskName:79,taskToCopy:79,autoCleanup:21,channelList:79";
+  const std::string modeAndCount = "sampleMode:3,samplesPerChannel:95";
+  const std::vector<Case> cases = {
+      {"VyrCreateTask", "oxktask:79,taskToCopy:79,channels:79", "*taskID:1," + error,
+       [&](RefnumCookie, LStrHandle n) { return VyrCreateTask(n, none, &id, none, &errorText); }},
+      {"VyrCreateTask110", created, error,
+       [&](RefnumCookie r, LStrHandle n) { return VyrCreateTask110(r, n, none, 1, none, &errorText); }},
+      {"VyrCreateTask120", created + ",remoteTarget:79", error,
+       [&](RefnumCookie r, LStrHandle n) { return VyrCreateTask120(r, n, none, 1, none, none, &errorText); }},
+      {"VyrCreateTask140", inContext, error,
+       [&](RefnumCookie r, LStrHandle n) { return VyrCreateTask140(nullptr, r, n, none, 0, none, &errorText); }},
+      {"VyrCreateSwitchScanlist", "taskName:79,oxkScanlist:79", "*deviceTaskID:1," + error,
+       [&](RefnumCookie, LStrHandle n) { return VyrCreateSwitchScanlist(n, none, &id, &errorText); }},
+      {"VyrCreateSwitchScanlist110", "taskRefObjPtr:15,taskName:79,oxkScanlist:79,autoCleanup:21", error,
+       [&](RefnumCookie r, LStrHandle n) { return VyrCreateSwitchScanlist110(r, n, none, 1, &errorText); }},
+      {"VyrCreateWatchdogTimerTask", "taskRefObjPtr:15,taskName:79,device:79,autoCleanup:21", error,
+       [&](RefnumCookie r, LStrHandle n) { return VyrCreateWatchdogTimerTask(r, n, none, 1, &errorText); }},
+      {"VyrCreateWatchdogTimerTask", "taskRefObjPtr:15,taskName:79,device:79,autoCleanup:21,timeout:81", error,
+       [&](RefnumCookie r, LStrHandle n) {
+         return VyrCreateWatchdogTimerTask1620(r, n, none, 1, 0.5, nullptr, nullptr, &errorText);
+       }},
+      {"VyrCreateTaskForGrpcSession", "taskRefObjPtr:15,sessionName:79,serverAddress:79,serverPort:1,autoCleanup:21",
+       error, [&](RefnumCookie r, LStrHandle n) { return VyrCreateTaskForGrpcSession(nullptr, r, n, none, 9, 1, &errorText); }},
+      {"VyrCreateTask", "newTaskName:79,taskToCopy:79,autoCleanup:21", "newTaskName:79," + error,
+       [&](RefnumCookie r, LStrHandle n) { return VyrCreateAssistantTask(r, n, none, 1, none, &errorText); }},
+      {"VyrCreateTask", "newTaskName:79", error,
+       [&](RefnumCookie r, LStrHandle n) { return VyrCreateTaskFromString(r, n, 0, none, 1, &errorText); }},
+      {"VyrCreateTask", "taskNameHint:79", error,
+       [&](RefnumCookie r, LStrHandle n) { return VyrCreateTaskFromINI(r, n, none); }},
+      {"VyrCfgPipelinedSampClkTiming", "taskName:79,source:79,rate:19,activeEdge:3," + modeAndCount, error,
+       [&](RefnumCookie, LStrHandle) {
+         return VyrCfgPipelinedSampClkTiming(task, none, 1000, kRising, kFinite, 10, &errorText);
+       }},
+      {"VyrCfgHandshakingTiming", "taskName:79," + modeAndCount, error,
+       [&](RefnumCookie, LStrHandle) { return VyrCfgHandshakingTiming(task, kFinite, 10, &errorText); }},
+      {"VyrCfgImplicitTiming", "taskName:79," + modeAndCount, error,
+       [&](RefnumCookie, LStrHandle) { return VyrCfgImplicitTiming(task, kFinite, 10, &errorText); }},
+      {"VyrCfgChangeDetectionTiming", "taskName:79,risingEdgeChan:79,fallingEdgeChan:79," + modeAndCount, error,
+       [&](RefnumCookie, LStrHandle) { return VyrCfgChangeDetectionTiming(task, none, none, kFinite, 10, &errorText); }},
+      {"VyrCfgBurstHandshakingTimingImportClock",
+       "taskName:79," + modeAndCount + ",rate:19,source:79,activeEdge:3,pauseWhen:3,readyForTransferEventActiveLevel:3",
+       error,
+       [&](RefnumCookie, LStrHandle) {
+         return VyrCfgBurstHandshakingTimingImportClock(task, kFinite, 10, 1000, none, kRising, 10214, 10217,
+                                                        &errorText);
+       }},
+      {"VyrCfgBurstHandshakingTimingExportClock",
+       "taskName:79," + modeAndCount +
+           ",rate:19,sampleClockOutputTerm:79,sampleClockPulsePolarity:3,pauseWhen:3,readyForTransferEventActiveLevel:3",
+       error,
+       [&](RefnumCookie, LStrHandle) {
+         return VyrCfgBurstHandshakingTimingExportClock(task, kFinite, 10, 1000, none, 10217, 10214, 10217,
+                                                        &errorText);
+       }},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string name = "tracedRow" + std::to_string(index++);
+    RefnumCookie refnum = oxkrtTesting::newRefnum(name);
+    LStrHandle n = oxkrtTest::hostString(name);
+    tool->clear();
+    id = 0;
+    const int32_t code = c.call(refnum, n);
+    EXPECT_EQ(params(c.traced), c.params) << name << " (" << code << ")";
+    EXPECT_EQ(returns(c.traced), c.returns + ",:23") << name;
+    if (sessionOf(refnum)) {
+      EXPECT_EQ(VyrDestroyTask110(refnum, nullptr), 0) << name;
+    }
+    if (id) {
+      EXPECT_EQ(VyrDestroyTask(reinterpret_cast<VyrTaskHandle>(id), nullptr), 0) << name;
+    }
+    oxkrtTest::dispose(n);
+  }
+}
 
 TEST_F(TracedTasks, CreationAndTimingTraceTheirParametersInOrder) {
   tTask* task = create("traced");

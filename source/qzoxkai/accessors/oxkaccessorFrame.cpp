@@ -2,6 +2,8 @@
 // conversions of texts, name lists and arrays.
 #include "source/qzoxkai/accessors/oxkaccessorFrame.h"
 
+#include <cstring>
+
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 #include <qzmdbg/tPropertyReportables.h>
 
@@ -18,9 +20,14 @@ using nQZMDBG100::tPropertyIDReportable;
 namespace {
 
 // Whether the selector holds text: pointer, handle and block present and a
-// count above 0.
+// count other than 0. A negative count is not taken as no selector: reading
+// it refuses it, as every string sink does. The host's block may be
+// unaligned, so the count is copied out.
 bool selectorHoldsText(LStrHandle* activeProperty) {
-  return activeProperty && *activeProperty && **activeProperty && (**activeProperty)->cnt > 0;
+  if (!activeProperty || !*activeProperty || !**activeProperty) return false;
+  int32_t count = 0;
+  std::memcpy(&count, **activeProperty, sizeof count);
+  return count != 0;
 }
 
 // A description with item 43 (the attribute) and one more item, raised with
@@ -154,7 +161,8 @@ void splitNames(const tAttributeWString& text, tWStringVector& names, tStatus2& 
 }
 
 void emptyNumericArray(UHandle* handle) {
-  if (handle && *handle && **handle) *reinterpret_cast<int32_t*>(**handle) = 0;
+  constexpr int32_t kEmpty = 0;
+  if (handle && *handle && **handle) std::memcpy(**handle, &kEmpty, sizeof kEmpty);
 }
 
 void describeU64Conversion(tAttributeID attributeID, double value, tStatus2& status) {

@@ -17,7 +17,9 @@
 //      names the channels or devices; the worker runs; its value is
 //      converted to or from the host's;
 //   4. the traced results: on get the value, then the error text and status.
-// A text, list or array output is emptied when the call fails.
+// A text, list or array output is emptied when the call fails. An exception
+// out of the work (storage a standard container could not get) is the
+// frame's to turn into the status.
 //
 // An attribute of another class than the export's (the bare kErrorWrongClass of the
 // attribute protocol) is reported as kErrorAttributeClassMismatch naming the attribute, after the
@@ -344,17 +346,6 @@ struct tStringArrayKind : tConvertedKind<tStringArrayKind, LStrArrayHandle, tWSt
   static void fromHost(const tHost& array, tAttributeID, tWStringVector& names, tStatus2& status);
 };
 
-// Runs `work`, and reports storage that a standard container could not get
-// as kErrorOutOfMemory rather than letting it escape to the host.
-template <class Work>
-void guardedWork(tStatus2& status, Work&& work) {
-  try {
-    work();
-  } catch (const std::bad_alloc&) {
-    status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
-  }
-}
-
 template <class Selector>
 void traceSelector(tTraceDescriptors& d, LStrHandle* activeProperty) {
   if constexpr (Selector::kTakesSelector) d.text("activeProperty", activeProperty ? *activeProperty : nullptr);
@@ -378,12 +369,12 @@ int32_t runGetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
       },
       [&](tStatus2& status) {
         if (!paramValue) return raiseNullValuePointer(status, __LINE__);
-        guardedWork(status, [&] {
-          Selector selector;
-          selector.select(*task, activeProperty, attributeID, status);
-          if (status.isNotFatal()) Kind::get(*task, selector.names(), attributeID, *paramValue, status, workers...);
-          else Kind::clearAfterFailure(*paramValue);
-        });
+        Selector selector;
+        selector.select(*task, activeProperty, attributeID, status);
+        if (status.isNotFatal())
+          Kind::get(*task, selector.names(), attributeID, *paramValue, status, workers...);
+        else
+          Kind::clearAfterFailure(*paramValue);
         reportClassMismatch(attributeID, status);
       },
       [&](tTraceDescriptors& d) { Kind::traceValue(d, paramValue); });
@@ -406,11 +397,9 @@ int32_t runSetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
       },
       [&](tStatus2& status) {
         if (!paramValue) return raiseNullValuePointer(status, __LINE__);
-        guardedWork(status, [&] {
-          Selector selector;
-          selector.select(*task, activeProperty, attributeID, status);
-          if (status.isNotFatal()) Kind::set(*task, selector.names(), attributeID, *paramValue, status, workers...);
-        });
+        Selector selector;
+        selector.select(*task, activeProperty, attributeID, status);
+        if (status.isNotFatal()) Kind::set(*task, selector.names(), attributeID, *paramValue, status, workers...);
         reportClassMismatch(attributeID, status);
       });
 }
@@ -428,14 +417,13 @@ int32_t runResetAccessor(const char* tracedName, void* taskHandle, LStrHandle* a
         d.scalar("attributeID", attributeID, kTraceSetAttributeId);
       },
       [&](tStatus2& status) {
-        guardedWork(status, [&] {
-          Selector selector;
-          selector.select(*task, activeProperty, attributeID, status);
-          if (status.isFatal()) return;
+        Selector selector;
+        selector.select(*task, activeProperty, attributeID, status);
+        if (status.isNotFatal()) {
           reset(*task, selector.names(), attributeID, status);
           if constexpr (sizeof...(Reset64) == 1)
             if (retryAs64Bit(status)) (reset64(*task, selector.names(), attributeID, status), ...);
-        });
+        }
         reportClassMismatch(attributeID, status);
       });
 }

@@ -120,7 +120,8 @@ int32_t runCapabilitiesGetAccessor(const char* tracedName, void* session, LStrHa
       [&](tTraceDescriptors& d) { traceCapabilitiesParams(d, activeProperty, attributeID, kTraceGetAttributeId); },
       [&](tStatus2& status) {
         if (!paramValue) return raiseNullValuePointer(status, __LINE__);
-        guardedWork(status, [&] {
+        // Caught here, so that the output is emptied before it is traced.
+        runCatchingExceptions(status, kAccessorSource, [&](tStatus2& status) {
           tAttributeWString device;
           prepareCapabilitiesDeviceName(session, activeProperty, device, status);
           if (status.isNotFatal()) Kind::get(device, nQZMSAI100::emptyDeviceListW(), attributeID, *paramValue, status, workers...);
@@ -144,11 +145,9 @@ int32_t runCapabilitiesSetAccessor(const char* tracedName, void* session, LStrHa
       },
       [&](tStatus2& status) {
         if (!paramValue) return raiseNullValuePointer(status, __LINE__);
-        guardedWork(status, [&] {
-          tAttributeWString device;
-          prepareCapabilitiesDeviceName(session, activeProperty, device, status);
-          if (status.isNotFatal()) Kind::set(device, nQZMSAI100::emptyDeviceListW(), attributeID, *paramValue, status, workers...);
-        });
+        tAttributeWString device;
+        prepareCapabilitiesDeviceName(session, activeProperty, device, status);
+        if (status.isNotFatal()) Kind::set(device, nQZMSAI100::emptyDeviceListW(), attributeID, *paramValue, status, workers...);
         reportClassMismatch(attributeID, status);
       });
 }
@@ -163,14 +162,13 @@ int32_t runCapabilitiesResetAccessor(const char* tracedName, void* session, LStr
         traceCapabilitiesParams(d, activeProperty, attributeID, kTraceSetAttributeId);
       },
       [&](tStatus2& status) {
-        guardedWork(status, [&] {
-          tAttributeWString device;
-          prepareCapabilitiesDeviceName(session, activeProperty, device, status);
-          if (status.isFatal()) return;
+        tAttributeWString device;
+        prepareCapabilitiesDeviceName(session, activeProperty, device, status);
+        if (status.isNotFatal()) {
           reset(device, nQZMSAI100::emptyDeviceListW(), attributeID, status);
           if constexpr (sizeof...(Reset64) == 1)
             if (retryAs64Bit(status)) (reset64(device, nQZMSAI100::emptyDeviceListW(), attributeID, status), ...);
-        });
+        }
         reportClassMismatch(attributeID, status);
       });
 }

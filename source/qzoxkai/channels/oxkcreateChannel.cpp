@@ -88,12 +88,6 @@ const char* lineGroupingWord(int32_t lineGrouping) {
 
 namespace detail {
 
-void traceTaskName(tTraceDescriptors& params, const tTask* task) {
-  tNarrowString name;
-  getTaskNameForTrace(task, name);
-  params.text("taskName", name.c_str(), static_cast<int32_t>(name.size()));
-}
-
 void writeChannelNames(tTask* task, const tVector<tWideString>& list, LStrHandle channelNamesOut,
                        uint32_t listLine, tStatus2& status) {
   tStatus2 names;

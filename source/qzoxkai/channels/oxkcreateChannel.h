@@ -1,22 +1,23 @@
-// The frame of the channel-creation exports. Each export:
-//   1. traces its call: "taskName" (the task looked up, or created on the
-//      fly, from the refnum), then its own parameters;
-//   2. looks the task up again (the one the trace made, if any);
-//   3. takes the task's lock; when that fails, nothing is converted,
+// The frame of the channel-creation exports, a form of the export frame
+// (source/qzoxkai/frame/oxkframe.h, kChannelCreationForm). Each export:
+//   1. looks its task up from the refnum (created on the fly when the refnum
+//      names none) and traces its call: "taskName" (even when empty), then
+//      its own parameters;
+//   2. takes the task's lock; when that fails, nothing is converted,
 //      nothing created and the output names stay as the caller passed them;
-//   4. converts its host strings and has the framework create the channels
+//   3. converts its host strings and has the framework create the channels
 //      into the task's channel-list cache;
-//   5. writes the names the framework left in the list into channelNamesOut
+//   4. writes the names the framework left in the list into channelNamesOut
 //      as one channel-list text, whatever the creation reported (the empty
 //      string when the names cannot be joined; nothing for a null handle);
-//   6. traces the names, the error text and the status under the lock,
-//      releases it and writes the error text for the caller.
+//   5. traces the names, the error text and the status under the lock,
+//      releases it and writes the error text into the caller's own handle
+//      (passed by value: none is made for a null one).
 // The export supplies its traced parameters and its creation call; the
 // creation's own arguments are converted by the helpers below.
 #pragma once
 
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include <oxkrt/hostTypes.h>
@@ -58,8 +59,7 @@ const char* lineGroupingWord(int32_t lineGrouping);
 
 namespace detail {
 
-void traceTaskName(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
-// Step 5 of the frame. A list whose own allocation failed gives kErrorOutOfMemory at
+// Step 4 of the frame. A list whose own allocation failed gives kErrorOutOfMemory at
 // the export's `listLine`.
 void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
                        LStrHandle channelNamesOut, uint32_t listLine, tStatus2& status);
@@ -74,35 +74,11 @@ template <class TraceParams, class Body, class TraceResults>
 int32_t runCreateChannelFrame(const char* tracedName, uint32_t* hostContext, RefnumCookie refnum,
                               LStrHandle& extendedErrorInfo, TraceParams&& traceParams, Body&& body,
                               TraceResults&& traceResults) {
-  tTraceCall trace(tracedName);
-  if (trace.on()) {
-    detail::traceTaskName(trace.params, getOrAutoCreateTask(hostContext, refnum));
-    traceParams(trace.params);
-    trace.endParams();
-  }
-  nQZMSAI100::tTask* task = getOrAutoCreateTask(hostContext, refnum);
-  tStatus2 status;
-  LStrHandle tracedErrorText = nullptr;
-  {
-    tStatusWatcher watcher(status, task, nullptr, &extendedErrorInfo);
-    {
-      tTaskMutexLock lock(task, status);
-      // A framework that gives no lock for a task must still stop the call here.
-      if (status.isNotFatal() && !lock.holds())
-        status.setCode(kErrorInvalidTask, kComponent, kCreateChannelSource, __LINE__);
-      if (status.isNotFatal()) {
-        try {
-          body(task, status);
-        } catch (const std::bad_alloc&) {
-          status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
-        }
-      }
-      detail::traceReturns(trace, status, task, traceResults, kTracedErrorTextName, tracedErrorText,
-                           status.isFatal());
-    }
-  }
-  detail::disposeTracedErrorText(tracedErrorText);
-  return status.getCode();
+  nQZMSAI100::tTask* task = nullptr;
+  return runFrame<kChannelCreationForm>(
+      {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = kCreateChannelSource},
+      [&] { return task = getOrAutoCreateTask(hostContext, refnum); }, traceParams,
+      [&](tStatus2& status) { body(task, status); }, traceResults);
 }
 
 // The frame of the exports with one list of names: `create(task, list,
@@ -118,11 +94,8 @@ int32_t runCreateChannelExport(const char* tracedName, uint32_t listLine, uint32
       [&](nQZMSAI100::tTask* task, tStatus2& status) {
         nQZMSAI100::tVector<nQZMSAI100::tWideString>& list =
             nQZMSAI100::getChannelListCache(task).getChannelListForInitialization();
-        try {
-          create(task, list, status);
-        } catch (const std::bad_alloc&) {
-          status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
-        }
+        // The names are written whatever the creation reported, an exception too.
+        runCatchingExceptions(status, kCreateChannelSource, [&](tStatus2& s) { create(task, list, s); });
         detail::writeChannelNames(task, list, channelNamesOut, listLine, status);
       },
       [&](tTraceDescriptors& results) { results.text("channelNamesOut", channelNamesOut); });

@@ -1,18 +1,37 @@
-// The frame every export runs around its own work:
-//   1. the tracing gate and, when traced, the parameters ("taskName" first for
-//      a task, read under the task lock before the export takes it);
-//   2. a local status and a status watcher for the caller's error-text handle;
-//   3. the task lock (a task's exports only), held to the end of the work;
-//   4. the work: checks, conversions and the framework calls;
-//   5. when traced and still under the lock: the results, the error text of an
-//      error (built for the trace), the status, and the end of the returns;
-//   6. the lock released, then the error text written for the caller, the
-//      traced text disposed, and the status code returned.
-// The work and both trace steps are callables, so each export writes only
-// what is its own and the order above is kept in one place.
+// The frame every export runs around its own work, once for all families:
+//   1. the tracing gate and, when traced, the parameters: "taskName" first
+//      (as the family's form says), then the export's own;
+//   2. an optional early end (the reads' incoming error: success at once,
+//      nothing else done);
+//   3. a local status and a status watcher for the caller's error text;
+//   4. the task lock, when the family holds it; a lookup that gives no lock
+//      stops the call with the framework's error, or with kErrorInvalidTask
+//      when it gave none (tTaskMutexLock.h);
+//   5. the work, unless the status already holds an error; an exception out
+//      of it becomes the status (std::bad_alloc kErrorOutOfMemory, any other
+//      kErrorUnexpectedException) and the frame goes on as after any error;
+//   6. when traced, the returns: under the lock with the error text made for
+//      the trace, or after the caller's text with the caller's handle, or the
+//      status alone;
+//   7. the lock released, then the caller's error text for an error (and for
+//      the one warning a family gives text), the traced text disposed, and
+//      the status code returned.
+// Nothing leaves the frame as an exception: one that comes out of a step
+// other than the work ends the call with its status and, as far as it can
+// still be written, its text; the trace is closed with that status.
+//
+// A family's variations are its form (tFrameForm), a compile-time value:
+// how "taskName" is traced, whether the task's lock is held, how the caller's
+// error text arrives, and how the returns are traced. The work and both trace
+// steps are callables, so each export writes only what is its own.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <type_traits>
 #include <utility>
+
+#include <qzstatus/statusCodes.h>
 
 #include "hostFunctions.h"
 #include "source/qzoxkai/frame/tStatusWatcher.h"
@@ -26,56 +45,222 @@ struct tTraceNothing {
   void operator()(tTraceDescriptors&) const {}
 };
 
+// Ends no call early: the frame runs every step.
+struct tNoEarlyEnd {
+  bool operator()() const { return false; }
+};
+
 inline constexpr const char* kTracedErrorTextName = "extendedErrorInfoForPeekr";
+// The source the frame's own errors name unless the family gives its own.
+inline constexpr const char* kFrameSource = "oxkframe";
+
+// --- The forms ---
+
+// How the first parameter, "taskName", is traced.
+enum class tTaskNameTrace : uint8_t {
+  kNone,      // not by the frame (no task, or the export traces it itself)
+  kLocked,    // read under the task's lock, given only when not empty
+  kUnlocked,  // read without the lock (a blocked holder cannot keep the call out), given only when not empty
+  kAlways,    // read under the task's lock, given even when empty
+};
+
+// Whether the work runs under the task's lock.
+enum class tTaskLocking : uint8_t { kNone, kHeld };
+
+// How the caller's error-text handle arrives.
+enum class tCallerText : uint8_t {
+  kNone,       // there is none, or a core below the frame writes it
+  kByAddress,  // the address of the caller's handle: a null handle there gets a new one
+  kByValue,    // the caller's own handle: the text goes only into one the caller holds
+};
+
+// How the returns are traced.
+enum class tReturnsTrace : uint8_t {
+  kUnderLock,     // the results, the error text made for the trace, the status; before the release
+  kAfterRelease,  // the results, the caller's handle as the call leaves it, the status
+  kStatusOnly,    // the status alone
+};
+
+struct tFrameForm {
+  tTaskNameTrace taskName = tTaskNameTrace::kLocked;
+  tTaskLocking locking = tTaskLocking::kHeld;
+  tCallerText callerText = tCallerText::kByAddress;
+  tReturnsTrace returns = tReturnsTrace::kUnderLock;
+};
+
+// The forms of the families (docs/architecture.md, "The export frame").
+inline constexpr tFrameForm kTaskExportForm{};
+inline constexpr tFrameForm kUnlockedTaskExportForm{tTaskNameTrace::kUnlocked, tTaskLocking::kNone};
+inline constexpr tFrameForm kTasklessExportForm{tTaskNameTrace::kNone, tTaskLocking::kNone};
+inline constexpr tFrameForm kHostAbortForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kNone,
+                                           tReturnsTrace::kStatusOnly};
+inline constexpr tFrameForm kReadExportForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kByValue};
+inline constexpr tFrameForm kReadCoreForm{tTaskNameTrace::kNone, tTaskLocking::kHeld, tCallerText::kByValue};
+inline constexpr tFrameForm kCoreReadExportForm{tTaskNameTrace::kLocked, tTaskLocking::kNone, tCallerText::kNone,
+                                                tReturnsTrace::kAfterRelease};
+inline constexpr tFrameForm kChannelCreationForm{tTaskNameTrace::kAlways, tTaskLocking::kHeld,
+                                                 tCallerText::kByValue};
+
+// What a call gives the frame besides its task and its callables.
+struct tFrameCall {
+  const char* tracedName = nullptr;          // null: a call that is never traced
+  LStrHandle taskName = nullptr;             // a host string naming a task, for the text of a task-less export
+  LStrHandle* errorTextAddress = nullptr;    // kByAddress: where the caller's text goes (may be null)
+  LStrHandle errorText = nullptr;            // kByValue: the caller's handle (may be null)
+  const char* source = kFrameSource;         // the source file the frame's own errors name
+  int32_t warningWithText = 0;               // a warning that gets the error text as an error does
+  const char* errorTextName = kTracedErrorTextName;
+};
 
 namespace detail {
-
-// Steps 5 and 6 of the frame for what the work left in `status`.
-template <class TraceResults>
-void traceReturns(tTraceCall& trace, const tStatus2& status, const nQZMSAI100::tTask* task,
-                  TraceResults& traceResults, const char* errorTextName, LStrHandle& tracedErrorText,
-                  bool withText) {
-  if (!trace.on()) return;
-  traceResults(trace.results);
-  if (withText) reportStatusToHost(status, task, nullptr, &tracedErrorText);
-  trace.results.text(errorTextName, tracedErrorText);
-  trace.functionReturn(status.getCode());
-}
 
 // "taskName" when the task is live and its name not empty ("_invalidTask"
 // for a null task), read without the task lock.
 void traceTaskNameUnlocked(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
+// "taskName" read under the task's lock, given even when it is empty.
+void traceTaskNameAlways(tTraceDescriptors& params, const nQZMSAI100::tTask* task);
 
-inline void disposeTracedErrorText(LStrHandle handle) {
-  if (handle) DSDisposeHandle(reinterpret_cast<UHandle>(handle));
+// The exception being handled as a status: std::bad_alloc kErrorOutOfMemory,
+// any other kErrorUnexpectedException (an error already in the status stays).
+void raiseCurrentException(tStatus2& status, const char* source, uint32_t line) noexcept;
+
+// What the frame has done of the trace, for the end of a call that an
+// exception cut short.
+struct tFrameProgress {
+  bool paramsEnded = false;
+  bool returnsTraced = false;
+  LStrHandle tracedErrorText = nullptr;
+};
+
+// After an exception out of a step other than the work: the status holds it,
+// the caller gets its text as far as it can be written, and the trace is
+// closed with the status.
+void endAfterException(tTraceCall* trace, tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,
+                       LStrHandle* callerText, const char* source, tFrameProgress& progress) noexcept;
+
+void disposeTracedErrorText(LStrHandle handle) noexcept;
+
+template <tTaskNameTrace How>
+void traceTaskName(tTraceCall& trace, const nQZMSAI100::tTask* task) {
+  if constexpr (How == tTaskNameTrace::kLocked) trace.taskName(task);
+  if constexpr (How == tTaskNameTrace::kUnlocked) traceTaskNameUnlocked(trace.params, task);
+  if constexpr (How == tTaskNameTrace::kAlways) traceTaskNameAlways(trace.params, task);
+}
+
+// The task lock, or nothing in its place.
+template <tTaskLocking How>
+struct tFrameLock : tTaskMutexLock {
+  using tTaskMutexLock::tTaskMutexLock;
+};
+template <>
+struct tFrameLock<tTaskLocking::kNone> {
+  tFrameLock(const nQZMSAI100::tTask*, tStatus2&) {}
+};
+
+// The task itself, or the task a lookup gives (made on the fly for channel
+// creation), looked up inside the frame.
+template <class TaskSource>
+const nQZMSAI100::tTask* taskOf(TaskSource& source) {
+  if constexpr (std::is_invocable_v<TaskSource&>)
+    return source();
+  else
+    return source;
 }
 
 }  // namespace detail
+
+// Runs `work(status)` as the work of an export of form `Form`; see the top of
+// this file. `task` is the export's task (null for a task-less export) or a
+// callable that looks it up. `earlyEnd()` runs after the parameters are
+// traced; when it says so, the call returns 0 with nothing else done.
+template <tFrameForm Form, class TaskSource, class TraceParams, class Work, class TraceResults = tTraceNothing,
+          class EarlyEnd = tNoEarlyEnd>
+int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceParams, Work&& work,
+                 TraceResults&& traceResults = {}, EarlyEnd&& earlyEnd = {}) noexcept {
+  std::optional<tTraceCall> traced;  // made inside the barrier: the tool is another module
+  tStatus2 status;
+  detail::tFrameProgress progress;
+  LStrHandle callerHandle = call.errorText;
+  LStrHandle* const callerText = Form.callerText == tCallerText::kByAddress ? call.errorTextAddress
+                                 : Form.callerText == tCallerText::kByValue && callerHandle ? &callerHandle
+                                                                                           : nullptr;
+  const nQZMSAI100::tTask* frameTask = nullptr;
+  try {
+    tTraceCall& trace = traced.emplace(call.tracedName);
+    frameTask = detail::taskOf(task);
+    if (trace.on()) {
+      detail::traceTaskName<Form.taskName>(trace, frameTask);
+      traceParams(trace.params);
+      trace.endParams();
+    }
+    progress.paramsEnded = true;
+    if (earlyEnd()) return 0;
+    {
+      tStatusWatcher watcher(status, frameTask, call.taskName, callerText);
+      bool textedWarning = false;
+      {
+        detail::tFrameLock<Form.locking> lock(frameTask, status);
+        if (status.isNotFatal()) {
+          try {
+            work(status);
+          } catch (...) {
+            detail::raiseCurrentException(status, call.source, __LINE__);
+          }
+        }
+        textedWarning = call.warningWithText != 0 && status.getCode() == call.warningWithText;
+        if constexpr (Form.returns == tReturnsTrace::kUnderLock) {
+          if (trace.on()) {
+            traceResults(trace.results);
+            if (status.isFatal() || textedWarning)
+              reportStatusToHost(status, frameTask, nullptr, &progress.tracedErrorText);
+            trace.results.text(call.errorTextName, progress.tracedErrorText);
+            trace.functionReturn(status.getCode());
+          }
+          progress.returnsTraced = true;
+        }
+      }
+      if (textedWarning) reportStatusToHost(status, frameTask, call.taskName, callerText);
+    }
+    if constexpr (Form.returns == tReturnsTrace::kAfterRelease) {
+      if (trace.on()) {
+        traceResults(trace.results);
+        trace.results.text(call.errorTextName, Form.callerText == tCallerText::kByAddress && call.errorTextAddress
+                                                   ? *call.errorTextAddress
+                                                   : call.errorText);
+        trace.functionReturn(status.getCode());
+      }
+    }
+    if constexpr (Form.returns == tReturnsTrace::kStatusOnly) trace.functionReturn(status.getCode());
+    progress.returnsTraced = true;
+  } catch (...) {
+    detail::endAfterException(traced ? &*traced : nullptr, status, frameTask, call.taskName, callerText,
+                              call.source, progress);
+  }
+  detail::disposeTracedErrorText(progress.tracedErrorText);
+  return status.getCode();
+}
+
+// Runs `step(status)`, an exception out of it becoming the status as the
+// frame's work does: for a family's step after which the work goes on.
+template <class Step>
+void runCatchingExceptions(tStatus2& status, const char* source, Step&& step) noexcept {
+  try {
+    step(status);
+  } catch (...) {
+    detail::raiseCurrentException(status, source, __LINE__);
+  }
+}
+
+// --- The task-export families ---
 
 // An export on a task: `work(status)` runs under the task's lock.
 template <class TraceParams, class Work, class TraceResults = tTraceNothing>
 int32_t runTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LStrHandle* errorText,
                       TraceParams&& traceParams, Work&& work, TraceResults&& traceResults = {},
                       const char* errorTextName = kTracedErrorTextName) {
-  tTraceCall trace(tracedName);
-  if (trace.on()) {
-    trace.taskName(task);
-    traceParams(trace.params);
-    trace.endParams();
-  }
-  tStatus2 status;
-  LStrHandle tracedErrorText = nullptr;
-  {
-    tStatusWatcher watcher(status, task, nullptr, errorText);
-    {
-      // Released before the watcher writes the caller's text.
-      tTaskMutexLock lock(task, status);
-      if (status.isNotFatal()) work(status);
-      detail::traceReturns(trace, status, task, traceResults, errorTextName, tracedErrorText, status.isFatal());
-    }
-  }
-  detail::disposeTracedErrorText(tracedErrorText);
-  return status.getCode();
+  return runFrame<kTaskExportForm>(
+      {.tracedName = tracedName, .errorTextAddress = errorText, .errorTextName = errorTextName}, task, traceParams,
+      work, traceResults);
 }
 
 // An export on a task that must get through while another thread holds the
@@ -87,24 +272,11 @@ template <class TraceParams, class Work, class TraceResults = tTraceNothing>
 int32_t runUnlockedTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LStrHandle* errorText,
                               TraceParams&& traceParams, Work&& work, TraceResults&& traceResults = {},
                               int32_t warningWithText = 0, const char* errorTextName = kTracedErrorTextName) {
-  tTraceCall trace(tracedName);
-  if (trace.on()) {
-    detail::traceTaskNameUnlocked(trace.params, task);
-    traceParams(trace.params);
-    trace.endParams();
-  }
-  tStatus2 status;
-  LStrHandle tracedErrorText = nullptr;
-  {
-    tStatusWatcher watcher(status, task, nullptr, errorText);
-    work(status);
-    const bool textedWarning = warningWithText != 0 && status.getCode() == warningWithText;
-    detail::traceReturns(trace, status, task, traceResults, errorTextName, tracedErrorText,
-                         status.isFatal() || textedWarning);
-    if (textedWarning) reportStatusToHost(status, task, nullptr, errorText);
-  }
-  detail::disposeTracedErrorText(tracedErrorText);
-  return status.getCode();
+  return runFrame<kUnlockedTaskExportForm>({.tracedName = tracedName,
+                                            .errorTextAddress = errorText,
+                                            .warningWithText = warningWithText,
+                                            .errorTextName = errorTextName},
+                                           task, traceParams, work, traceResults);
 }
 
 // An export without a task: the same frame without the lock. `taskName` is
@@ -113,20 +285,9 @@ template <class TraceParams, class Work, class TraceResults = tTraceNothing>
 int32_t runExport(const char* tracedName, LStrHandle taskName, LStrHandle* errorText, TraceParams&& traceParams,
                   Work&& work, TraceResults&& traceResults = {},
                   const char* errorTextName = kTracedErrorTextName) {
-  tTraceCall trace(tracedName);
-  if (trace.on()) {
-    traceParams(trace.params);
-    trace.endParams();
-  }
-  tStatus2 status;
-  LStrHandle tracedErrorText = nullptr;
-  {
-    tStatusWatcher watcher(status, nullptr, taskName, errorText);
-    work(status);
-    detail::traceReturns(trace, status, nullptr, traceResults, errorTextName, tracedErrorText, status.isFatal());
-  }
-  detail::disposeTracedErrorText(tracedErrorText);
-  return status.getCode();
+  return runFrame<kTasklessExportForm>(
+      {.tracedName = tracedName, .taskName = taskName, .errorTextAddress = errorText, .errorTextName = errorTextName},
+      static_cast<const nQZMSAI100::tTask*>(nullptr), traceParams, work, traceResults);
 }
 
 }  // namespace nQZOXKAI100

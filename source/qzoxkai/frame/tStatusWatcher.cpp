@@ -9,9 +9,10 @@
 
 namespace nQZOXKAI100 {
 
-void reportStatusToHost(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,
-                        LStrHandle* destination) {
-  if (!destination) return;
+namespace {
+
+void writeReport(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,
+                 LStrHandle* destination) {
   tStatus2 local;  // dropped at the end: nothing here reaches the caller's status
   nQZZELT100::tErrorReporter reporter(getStringPackClassName().c_str());
   reporter.setDebugMode(false);
@@ -46,6 +47,19 @@ void reportStatusToHost(const tStatus2& status, const nQZMSAI100::tTask* task, L
     convertWideStringToUtf8HostString(report, *destination, record);
   else
     convertWideStringToHostString(report, *destination, record);
+}
+
+}  // namespace
+
+void reportStatusToHost(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,
+                        LStrHandle* destination) noexcept {
+  if (!destination) return;
+  try {
+    writeReport(status, task, taskName, destination);
+  } catch (...) {
+    // Storage the report needed could not be had: the caller's status and
+    // code stand without their text.
+  }
 }
 
 }  // namespace nQZOXKAI100

@@ -14,12 +14,13 @@ using nQZMDBG100::tStatus2;
 
 // Builds the localized report of `status` and writes it into `*destination`
 // (made when null, resized otherwise). The task's name, or else the name in
-// `taskName` (may be null), is named in the report. Reports nothing: its own
-// failures leave the destination as it was.
+// `taskName` (may be null), is named in the report. Reports nothing and
+// throws nothing: its own failures leave the destination without the report.
 void reportStatusToHost(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,
-                        LStrHandle* destination);
+                        LStrHandle* destination) noexcept;
 
-// Scoped: when it ends and the status holds an error, writes the error text.
+// Scoped: when it ends and the status holds an error, writes the error text
+// (nothing for a null destination).
 class tStatusWatcher {
  public:
   tStatusWatcher(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,

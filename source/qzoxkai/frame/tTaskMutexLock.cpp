@@ -1,6 +1,13 @@
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
 
+#include <qzstatus/statusCodes.h>
+
+#include "utilities/statusRecord.h"
+
 namespace nQZOXKAI100 {
+
+// A framework that gives neither a lock nor an error still ends the call.
+void raiseNoTaskLock(tStatus2& status) { QZ_SET_STATUS(status, kErrorInvalidTask); }
 
 // Out of line: only contended calls come here.
 void tTaskMutexLock::waitForTurn(nQZMSAI100::tMutexWrapper& wrapper) {

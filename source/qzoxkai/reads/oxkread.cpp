@@ -50,13 +50,11 @@ void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status) {
   status = local;
 }
 
-void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
-                             tStatus2& status) {
-  if (status.isFatal() || timeout == cachedTimeout) return;
-  iAttribute* attribute = reader.getAttribute(nQZMSAI100::kAttributeReadTimeout, status);
+void setTimeoutAttributeIfChanged(double timeout, tTask* task, iAttribute* attribute, uint32_t identifier,
+                                  const char* source, uint32_t line, double& cachedTimeout, tStatus2& status) {
   if (status.isFatal()) return;
   if (!attribute) {
-    setStatusWithPropertyID(nQZMSAI100::kAttributeReadTimeout, kErrorAttributeNotSupported, kReadSource, 51, status);
+    setStatusWithPropertyID(identifier, kErrorAttributeNotSupported, source, line, status);
     return;
   }
   tF64Attribute* typed = castToAttributeF64(attribute, status);
@@ -68,6 +66,14 @@ void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, d
                                                     : setAttributeValueF64(*typed, 1, timeout, status);
   if (changed && status.isNotFatal()) nQZMSAI100::setAttributeStateNotVerified(*task, status);
   if (status.isNotFatal()) cachedTimeout = timeout;
+}
+
+void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
+                             tStatus2& status) {
+  if (status.isFatal() || timeout == cachedTimeout) return;
+  iAttribute* attribute = reader.getAttribute(nQZMSAI100::kAttributeReadTimeout, status);
+  setTimeoutAttributeIfChanged(timeout, task, attribute, nQZMSAI100::kAttributeReadTimeout, kReadSource, 51,
+                               cachedTimeout, status);
 }
 
 void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t elements, uint32_t line,
@@ -104,7 +110,10 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
                               : oneChannel                         ? uint64_t(samples)
                                                                    : uint64_t(channels);
     resizeHostArray(form.hostType, form.rank(), data, elements, form.resizeLine, status);
-    if (status.isNotFatal()) {
+    // A refused resize leaves the handle as the caller passed it: its block
+    // may be too small for the dimension sizes, or not the host's at all.
+    if (status.isFatal()) return;
+    {
       tOXKAbortRegistrar registrar;
       if (form.counted()) registrar.registerIfMultiSample(task, uint32_t(samples), status);
       setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
@@ -119,6 +128,12 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
         strategy.destination = destination;
         if (oneChannel) strategy.channelCount = 1;
         reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
+      }
+      // A refused read gives the block it sized back, so that a refused
+      // request of many samples leaves the caller's array empty.
+      if (delivered == 0 && status.isFatal()) {
+        UHandle handle = data;
+        NumericArrayResize(form.hostType, form.rank(), &handle, 0);
       }
     }
   }
@@ -141,24 +156,19 @@ template void readArrayLocked<int32_t>(const tArrayReadForm&, uint32_t, tTask*, 
 template void readArrayLocked<uint32_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
 template void readArrayLocked<double>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
 
-void traceReadParams(tTraceCall& trace, const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan,
-                     double timeout, const int32_t* incomingStatus) {
-  if (!trace.on()) return;
-  trace.taskName(task);
-  if (form.counted()) trace.params.scalar("numSamples", numSampsPerChan, kTraceI32);
-  trace.params.scalar("timeout", timeout, kTraceF64);
-  if (incomingStatus) trace.params.scalar("incomingStatus", *incomingStatus, kTraceI32);
-  trace.endParams();
+void traceReadParams(tTraceDescriptors& params, const tArrayReadForm& form, int32_t numSampsPerChan, double timeout,
+                     const int32_t* incomingStatus) {
+  if (form.counted()) params.scalar("numSamples", numSampsPerChan, kTraceI32);
+  params.scalar("timeout", timeout, kTraceF64);
+  if (incomingStatus) params.scalar("incomingStatus", *incomingStatus, kTraceI32);
 }
 
 void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width) {
   results.numericArray("data", data, form.rank(), width, form.traceType);
 }
 
-bool lockHeld(const tTaskMutexLock& lock, tStatus2& status) {
-  if (status.isNotFatal() && !lock.holds())
-    status.setCode(kErrorInvalidTask, kComponent, kOxkreadSource, __LINE__);
-  return status.isNotFatal();
+void takeCoreCode(int32_t code, tStatus2& status) {
+  if (code != 0) status.setCode(code, nullptr, nullptr, 0);
 }
 
 }  // namespace detail
@@ -193,34 +203,25 @@ int32_t readCoreNChan1SampF64(tTask* task, double timeout, uint32_t sampleClass,
 
 int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout, double* value,
                             LStrHandle extendedErrorInfo) {
-  tTraceCall trace(form.tracedName);
-  detail::traceReadParams(trace, form, task, 0, timeout, nullptr);
-  tStatus2 status;
-  LStrHandle tracedErrorText = nullptr;
-  {
-    tTaskMutexLock lock(task, status);
-    if (detail::lockHeld(lock, status)) {
-      iTaskReader* reader = getTaskReader(task, status);
-      // The reader would write through the caller's address.
-      if (status.isNotFatal() && !value)
-        status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
-      if (status.isNotFatal()) {
+  return runFrame<kReadExportForm>(
+      {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, task,
+      [&](tTraceDescriptors& p) { detail::traceReadParams(p, form, 0, timeout, nullptr); },
+      [&](tStatus2& status) {
+        iTaskReader* reader = getTaskReader(task, status);
+        // The reader would write through the caller's address.
+        if (status.isNotFatal() && !value)
+          status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+        if (status.isFatal()) return;
         setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
         tInterleavedInputScalingStrategy<double> strategy(form.format);
         strategy.destination = value;
         strategy.channelCount = 1;
         uint64_t delivered = 0;
         reader->read(kSampleClassAnalog, 1, &strategy, &delivered, nullptr, status);
-      }
-    }
-    auto results = [&](tTraceDescriptors& r) {
-      if (value) r.scalar("*data", *value, kTraceF64);
-    };
-    detail::traceReturns(trace, status, task, results, kTracedErrorTextName, tracedErrorText, status.isFatal());
-  }
-  detail::writeErrorText(status, task, extendedErrorInfo);
-  detail::disposeTracedErrorText(tracedErrorText);
-  return status.getCode();
+      },
+      [&](tTraceDescriptors& r) {
+        if (value) r.scalar("*data", *value, kTraceF64);
+      });
 }
 
 }  // namespace nQZOXKAI100

@@ -1,5 +1,5 @@
 // The read frame: what every read export runs around one blocking read of
-// the task's reader.
+// the task's reader, on the export frame (source/qzoxkai/frame/oxkframe.h).
 //
 //   1. trace the call ("taskName", then the export's own parameters);
 //   2. a negative incoming status empties the output and returns 0, with
@@ -14,13 +14,15 @@
 //   7. read through an input scaling strategy on the stack that lays the
 //      samples straight into the output; clear the abort registration;
 //   8. set the output's dimensions from what was delivered;
-//   9. release the lock and write the error text of an error.
+//   9. release the lock and write the error text of an error into the
+//      caller's own handle (passed by value: none is made for a null one).
 //
-// Three arrangements share these steps: an export that runs them all itself
-// (its returns traced under the lock, with an error text made for the
-// trace), and an export that hands steps 3 to 9 to a shared core (returns
-// traced after it, with the caller's error text), and the waveform reads,
-// which lock in the export and run their own body between.
+// Three arrangements share these steps, each a form of the export frame: an
+// export that runs them all itself (kReadExportForm: its returns traced
+// under the lock, with an error text made for the trace), an export that
+// hands steps 3 to 9 to a shared core (kCoreReadExportForm around the core's
+// kReadCoreForm: returns traced after it, with the caller's error text), and
+// the waveform reads, which run their own body on kReadExportForm.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,15 @@ iTaskReader* getTaskReader(tTask* task, tStatus2& status);
 // -1 becomes the number of samples available to read; below -1 is kErrorSampleCountBelowAll
 // with the count as report item 48. Nothing while the status holds an error.
 void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status);
+
+// Writes a timeout attribute (f64 seconds) of the reader or writer, found
+// under `identifier` (null: kErrorAttributeNotSupported at `line` of
+// `source`, naming it), marking the task's attributes not verified when the
+// write counted; the cache follows a write that succeeded. Nothing while the
+// status holds an error.
+void setTimeoutAttributeIfChanged(double timeout, tTask* task, nQZMEL200::iAttribute* attribute,
+                                  uint32_t identifier, const char* source, uint32_t line, double& cachedTimeout,
+                                  tStatus2& status);
 
 // Writes the reader's timeout attribute when `timeout` differs from the
 // task's cached read timeout (a NaN always differs), marking the task's
@@ -126,22 +137,20 @@ struct tArrayReadForm {
 
 namespace detail {
 
-// The caller's error text: only into a handle the caller holds, since a new
-// one would never reach it.
-inline void writeErrorText(const tStatus2& status, const tTask* task, LStrHandle extendedErrorInfo) {
-  if (status.isFatal() && extendedErrorInfo) reportStatusToHost(status, task, nullptr, &extendedErrorInfo);
-}
-
-// The parameters of a read: "taskName", then "numSamples" for the counted
+// The parameters of a read after "taskName": "numSamples" for the counted
 // forms, "timeout", and "incomingStatus" when given.
-void traceReadParams(tTraceCall& trace, const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan,
-                     double timeout, const int32_t* incomingStatus);
+void traceReadParams(tTraceDescriptors& params, const tArrayReadForm& form, int32_t numSampsPerChan, double timeout,
+                     const int32_t* incomingStatus);
 // The output's sizes and its first elements of `width` bytes.
 void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width);
 
-// Whether the lock is held; a framework that gives no lock for a task
-// without an error still ends the call here.
-bool lockHeld(const tTaskMutexLock& lock, tStatus2& status);
+// Step 2: whether a negative incoming status ends the call (the output's
+// dimensions then 0).
+inline bool endsOnIncomingError(int32_t incomingStatus, UHandle data, int32_t rank) {
+  if (incomingStatus >= 0) return false;
+  setHostArrayDimensions(data, rank, 0, 0);
+  return true;
+}
 
 // Steps 4 to 8 under the task lock, for an array of T.
 template <class T>
@@ -152,14 +161,15 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
 template <class T>
 int32_t readArrayCore(const tArrayReadForm& form, uint32_t sampleClass, tTask* task, int32_t numSampsPerChan,
                       double timeout, UHandle data, LStrHandle extendedErrorInfo) {
-  tStatus2 status;
-  {
-    tTaskMutexLock lock(task, status);
-    if (lockHeld(lock, status)) readArrayLocked<T>(form, sampleClass, task, numSampsPerChan, timeout, data, status);
-  }
-  writeErrorText(status, task, extendedErrorInfo);
-  return status.getCode();
+  return runFrame<kReadCoreForm>({.errorText = extendedErrorInfo, .source = kOxkreadSource}, task, tTraceNothing{},
+                                 [&](tStatus2& status) {
+                                   readArrayLocked<T>(form, sampleClass, task, numSampsPerChan, timeout, data,
+                                                      status);
+                                 });
 }
+
+// A code a core returned, as the status of the export around it.
+void takeCoreCode(int32_t code, tStatus2& status);
 
 }  // namespace detail
 
@@ -176,43 +186,32 @@ int32_t readCoreNChan1SampF64(tTask* task, double timeout, uint32_t sampleClass,
 template <class T>
 int32_t runArrayReadExport(const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
                            int32_t incomingStatus, UHandle data, LStrHandle extendedErrorInfo) {
-  tTraceCall trace(form.tracedName);
-  detail::traceReadParams(trace, form, task, numSampsPerChan, timeout, &incomingStatus);
-  if (incomingStatus < 0) {
-    setHostArrayDimensions(data, form.rank(), 0, 0);
-    return 0;
-  }
-  tStatus2 status;
-  LStrHandle tracedErrorText = nullptr;
-  {
-    tTaskMutexLock lock(task, status);
-    if (detail::lockHeld(lock, status))
-      detail::readArrayLocked<T>(form, kSampleClassAnalog, task, numSampsPerChan, timeout, data, status);
-    auto results = [&](tTraceDescriptors& r) { detail::traceArrayResult(r, form, data, int32_t(sizeof(T))); };
-    detail::traceReturns(trace, status, task, results, kTracedErrorTextName, tracedErrorText, status.isFatal());
-  }
-  detail::writeErrorText(status, task, extendedErrorInfo);
-  detail::disposeTracedErrorText(tracedErrorText);
-  return status.getCode();
+  return runFrame<kReadExportForm>(
+      {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, task,
+      [&](tTraceDescriptors& p) { detail::traceReadParams(p, form, numSampsPerChan, timeout, &incomingStatus); },
+      [&](tStatus2& status) {
+        detail::readArrayLocked<T>(form, kSampleClassAnalog, task, numSampsPerChan, timeout, data, status);
+      },
+      [&](tTraceDescriptors& r) { detail::traceArrayResult(r, form, data, int32_t(sizeof(T))); },
+      [&] { return detail::endsOnIncomingError(incomingStatus, data, form.rank()); });
 }
 
 // An export whose body is a shared core; its returns are traced after it.
 template <class T, class Core>
 int32_t runCoreReadExport(const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
                           int32_t incomingStatus, UHandle data, LStrHandle extendedErrorInfo, Core core) {
-  tTraceCall trace(form.tracedName);
-  detail::traceReadParams(trace, form, task, numSampsPerChan, timeout, &incomingStatus);
-  if (incomingStatus < 0) {
-    setHostArrayDimensions(data, form.rank(), 0, 0);
-    return 0;
-  }
-  const int32_t code = core(task, numSampsPerChan, timeout, data, extendedErrorInfo);
-  if (trace.on()) {
-    detail::traceArrayResult(trace.results, form, data, int32_t(sizeof(T)));
-    trace.results.text("extendedErrorInfo", extendedErrorInfo);
-    trace.functionReturn(code);
-  }
-  return code;
+  return runFrame<kCoreReadExportForm>(
+      {.tracedName = form.tracedName,
+       .errorText = extendedErrorInfo,
+       .source = kOxkreadSource,
+       .errorTextName = "extendedErrorInfo"},
+      task,
+      [&](tTraceDescriptors& p) { detail::traceReadParams(p, form, numSampsPerChan, timeout, &incomingStatus); },
+      [&](tStatus2& status) {
+        detail::takeCoreCode(core(task, numSampsPerChan, timeout, data, extendedErrorInfo), status);
+      },
+      [&](tTraceDescriptors& r) { detail::traceArrayResult(r, form, data, int32_t(sizeof(T))); },
+      [&] { return detail::endsOnIncomingError(incomingStatus, data, form.rank()); });
 }
 
 // One sample of one channel into the caller's value.

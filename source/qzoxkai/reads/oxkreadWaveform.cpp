@@ -401,9 +401,8 @@ int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, vo
       tDigitalKind::empty(single);
     }
   };
-  LStrHandle errorText = extendedErrorInfo;
-  const int32_t code = runTaskExport(
-      tracedName, t, extendedErrorInfo ? &errorText : nullptr,
+  const int32_t code = runFrame<kReadExportForm>(
+      {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, t,
       [&](tTraceDescriptors& p) {
         p.scalar("numSamples", numSampsPerChan, kTraceI32);
         p.scalar("timeout", timeout, kTraceF64);

@@ -117,11 +117,13 @@ class tInterleavedInputScalingStrategy : public tScalingStrategy {
   T* destination = nullptr;
 };
 
+// The non-interleaved layout alone, the same for reads and writes: channel
+// k's samples start k rows in, each row the buffer's samples per channel.
 template <class T>
-class tNoninterleavedInputScalingStrategy : public tScalingStrategy {
+class tNoninterleavedScalingStrategy : public tScalingStrategy {
  public:
-  explicit tNoninterleavedInputScalingStrategy(tScaledDataFormat format) noexcept : tScalingStrategy(format) {}
-  ~tNoninterleavedInputScalingStrategy() override = default;
+  explicit tNoninterleavedScalingStrategy(tScaledDataFormat format) noexcept : tScalingStrategy(format) {}
+  ~tNoninterleavedScalingStrategy() override = default;
 
   void scale(uint64_t samplesPerChannelInBuffer, uint64_t firstSample, void* context, uint64_t& valueA,
              uint64_t& valueB, void*, tStatus2& status) override {
@@ -131,19 +133,29 @@ class tNoninterleavedInputScalingStrategy : public tScalingStrategy {
                               detail::tChannelScaling{*this, context, valueA, valueB, status});
   }
 
+  // The caller's buffer: where a read's samples go, or a write's come from.
+  T* destination = nullptr;
+};
+
+// A read closes short rows up at its end; a write leaves the caller's data as they are.
+template <class T>
+class tNoninterleavedInputScalingStrategy : public tNoninterleavedScalingStrategy<T> {
+ public:
+  explicit tNoninterleavedInputScalingStrategy(tScaledDataFormat format) noexcept
+      : tNoninterleavedScalingStrategy<T>(format) {}
+  ~tNoninterleavedInputScalingStrategy() override = default;
+
   // Closes the rows up after a short read, whatever `status` holds; only
   // the width query's own code is merged into it.
   void endScaling(uint64_t laidOut, uint64_t actual, tStatus2& status) override {
     if (actual == 0 || actual >= laidOut) return;
     tStatus2 widthStatus;
     const uint32_t width = detail::contiguousElementWidth<T>(*this, widthStatus);
-    compactNoninterleavedRows(reinterpret_cast<uint8_t*>(destination), uint32_t(getChannelIDs().size()), width,
-                              laidOut, actual);
+    compactNoninterleavedRows(reinterpret_cast<uint8_t*>(this->destination), uint32_t(this->getChannelIDs().size()),
+                              width, laidOut, actual);
     if (widthStatus.getCode() != 0 && nQZMDBG100::statusMayReplace(status.getCode(), widthStatus.getCode()))
       status = widthStatus;
   }
-
-  T* destination = nullptr;
 };
 
 template <class T>

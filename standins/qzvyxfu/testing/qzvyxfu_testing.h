@@ -53,6 +53,11 @@ struct tTaskLockState {
 // False for a task that is not live.
 QZVYXFU_API bool taskLockState(const nQZMSAI100::tTask* task, tTaskLockState& state);
 
+// Makes the n-th lock lookup from now (getTaskMutex; 1 = the next one, for
+// any task) give no lock object and no error, as a framework that misbehaves
+// would; 0 turns it off.
+QZVYXFU_API void giveNoTaskLock(long n);
+
 }  // namespace qzvyxTesting
 
 // --- Attributes ---

@@ -115,11 +115,13 @@ TEST_F(Reader, AStartedFiniteTaskIsLeftRunningAndRefusesASampleBeyondItsLast) {
 }
 
 TEST_F(Reader, AContinuousTaskThatFallsBehindItsBufferReportsTheOverwriteOnce) {
-  tTask* task = clockedTask(u"Dev1/ai0", 100000, 0);
+  // A buffer of 100 ms: the second read below has that long to come before
+  // the buffer overflows again, which holds on a loaded machine too.
+  tTask* task = clockedTask(u"Dev1/ai0", 10000, 0);
   ASSERT_TRUE(qzvyxTesting::setReadBufferSize(task, 1000));
   EXPECT_EQ(qzvyxTesting::readBufferSize(task), 1000u);
   ASSERT_EQ(control(task, kActionStart), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // about 5000 samples
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // about 3000 samples
   tStatus2 status;
   EXPECT_EQ(MAPICalculateNumberOfSamplesToRead(task, status), 1000u) << "at most a buffer full is available";
   std::vector<double> data;

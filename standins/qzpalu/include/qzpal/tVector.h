@@ -66,6 +66,8 @@ class QZPAL_VISIBLE_TEMPLATE tVector {
   // the last clearAllocationFailed().
   bool allocationFailed() const noexcept { return _failed; }
   void clearAllocationFailed() noexcept { _failed = false; }
+  // Sets the flag: for an owner whose content is a copy of a failed one.
+  void markAllocationFailed() noexcept { _failed = true; }
 
   // Room for at least `count` elements; false (flag set) when not obtained.
   bool reserve(size_t count) noexcept {

@@ -14,6 +14,18 @@
 
 namespace nQZMSAI100 {
 
+namespace {
+
+// The lookup that gives no lock object and no error (giveNoTaskLock); 0: none.
+std::atomic<long> gNoLockAt{0};
+
+bool isNoLockTurn() {
+  if (gNoLockAt.load(std::memory_order_relaxed) <= 0) return false;
+  return gNoLockAt.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+}  // namespace
+
 bool tEvent::wait(uint32_t timeoutMilliseconds) {
   _waits.fetch_add(1, std::memory_order_relaxed);
   std::unique_lock<std::mutex> lock(_mutex);
@@ -234,7 +246,7 @@ tTaskSyncManager& tTaskSyncManager::getInstance() {
 }
 
 tMutexWrapper* tTaskSyncManager::getTaskMutex(const tTask* task, tStatus2& status) {
-  if (status.isFatal()) return nullptr;
+  if (status.isFatal() || isNoLockTurn()) return nullptr;
   if (task) {
     tRegistry& r = registry();
     std::shared_lock<std::shared_mutex> lock(r.mutex);
@@ -293,5 +305,7 @@ void reuseFreedTaskBlocks(bool reuse) {
     r.reusable = nullptr;
   }
 }
+
+void giveNoTaskLock(long n) { nQZMSAI100::gNoLockAt.store(n > 0 ? n : 0, std::memory_order_release); }
 
 }  // namespace qzvyxTesting

@@ -4,7 +4,8 @@
 // Strings and vectors live in the platform allocator and never throw: a copy
 // that cannot get its storage leaves the destination empty with its
 // allocation-failed flag set, and whoever copied into an attribute tests that
-// flag at once. A string's flag tells about its last copy; a vector's flag
+// flag at once. A string's flag tells about its last copy (a copy of a string
+// whose copy had failed fails too); a vector's flag
 // stays set until it is cleared, and a vector of strings also carries a flag
 // per element (the element copy that failed).
 #pragma once
@@ -38,10 +39,11 @@ class QZVYX_VISIBLE_TYPE tAttributeWString {
   tAttributeWString() noexcept = default;
   tAttributeWString(std::u16string_view text) noexcept { assign(text); }
   tAttributeWString(const char16_t* text) noexcept { assign(std::u16string_view(text ? text : u"")); }
-  tAttributeWString(const tAttributeWString& other) noexcept { assign(other.view()); }
+  // A copy of a text whose own copy failed has failed too: the text is lost.
+  tAttributeWString(const tAttributeWString& other) noexcept { copyFrom(other); }
   tAttributeWString(tAttributeWString&& other) noexcept : _units(std::move(other._units)) {}
   tAttributeWString& operator=(const tAttributeWString& other) noexcept {
-    if (this != &other) assign(other.view());
+    if (this != &other) copyFrom(other);
     return *this;
   }
   tAttributeWString& operator=(tAttributeWString&& other) noexcept {
@@ -69,6 +71,10 @@ class QZVYX_VISIBLE_TYPE tAttributeWString {
   void clearAllocationFailed() noexcept { _units.clearAllocationFailed(); }
 
  private:
+  void copyFrom(const tAttributeWString& other) noexcept {
+    if (assign(other.view()) && other.allocationFailed()) _units.markAllocationFailed();
+  }
+
   tVector<char16_t> _units;
 };
 

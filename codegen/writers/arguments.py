@@ -1,0 +1,196 @@
+"""The argument language of the export tables, written once for every family
+whose rows list host arguments (channel creation, task creation, timing).
+
+An `arguments` column holds one token per host argument, in host order:
+
+    name:kind[:detail...]
+
+`name` is the host's parameter name, which is also the traced name; written
+in brackets, `[name]:kind`, the argument is passed on but not traced. The kind
+says the host type, how the argument is traced and what the callee receives
+(KINDS below); a family allows the kinds that its frame can convert.
+
+    name:f64            a double (kTraceF64)
+    name:f64i           a double traced as an interval (kTraceF64Interval)
+    name:i32[:Type]     an int32_t (kTraceI32), passed as the framework's enumeration Type when given
+    name:u32[:Type]     a uint32_t (kTraceU32), likewise
+    name:u64            a uint64_t (kTraceU64)
+    name:bool           a 32-bit flag (kTraceBool), passed as unsigned long
+    name:enum:Attr:Type a 32-bit enumeration of the framework's Type, traced as the pair of the
+                        attribute identifier Attr (a named constant of the attribute catalogue) and the value
+    name:string         a host string, passed as converted
+    name:scale          a host string, trimmed at both ends (custom scale names, single names)
+    name:f64array       a host array of doubles, passed as a vector (a null array as an empty one);
+                        traced as "name.size" and its first 8 elements when it is there
+    name:name           a host string converted and white-space filtered
+    name:names          the same, split into names with their ranges expanded
+    name:strings        a host string array, passed as a vector of names
+    name:u32array       a host array of 32-bit values, passed as a vector of int32_t (kTraceI32Array)
+    name:ref            the host's reference of the refnum a new task is registered under (kTraceReference)
+    name:cleanup        a one-byte auto-cleanup flag (kTraceBool): the registration's mode
+    name:cleanup32      the same as four bytes
+    name:context        the host context (uint32_t*, never traced): the store location
+    name:taskOut        a uint64_t* that receives the new task (traced among the returns as "*name")
+
+Types without "::" are the framework's enumerations of nQZVYXA100.
+"""
+import re
+
+from .common import *  # noqa: F401,F403
+
+_IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*$")
+_CONSTANT = re.compile(r"k[A-Z][A-Za-z0-9_]*$")
+_TYPE = re.compile(r"[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
+
+
+class Kind:
+    """What a kind of host argument is: its C type, its trace, its
+    conversion into a local and the value the callee receives. {n} stands for
+    the argument's name, {t} for its framework type, {a} for its attribute."""
+
+    def __init__(self, host, trace=None, convert=(), value="{n}", details=0, typed=False, result=None):
+        self.host, self.trace, self.convert, self.value = host, trace, convert, value
+        self.details = details  # the number of detail fields required
+        self.typed = typed      # an optional framework type as the last detail
+        self.result = result    # traced among the returns instead of the parameters
+
+
+_SCALAR = "params.scalar(\"{n}\", {n}, %s);"
+_TEXT = "params.text(\"{n}\", {n});"
+KINDS = {
+    "f64": Kind("double", _SCALAR % "kTraceF64"),
+    "f64i": Kind("double", _SCALAR % "kTraceF64Interval"),
+    "i32": Kind("int32_t", _SCALAR % "kTraceI32", typed=True),
+    "u32": Kind("uint32_t", _SCALAR % "kTraceU32", typed=True),
+    "u64": Kind("uint64_t", _SCALAR % "kTraceU64"),
+    "bool": Kind("uint32_t", _SCALAR % "kTraceBool"),
+    "enum": Kind("int32_t", "params.enumeration(\"{n}\", nQZMSAI100::{a}, {n});", details=2),
+    "string": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = creationString({n}, status);"], "{n}_"),
+    "scale": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = trimmedCreationString({n}, status);"], "{n}_"),
+    "f64array": Kind("UHandle", "params.numericArray(\"{n}\", {n}, 1, 8, kTraceF64Array);",
+                     ["std::vector<double> {n}_ = creationReals({n}, status);"], "{n}_"),
+    "name": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "filteredName({n}, {n}_, status);"],
+                 "{n}_.str()"),
+    "names": Kind("LStrHandle", _TEXT, ["tNameVector {n}_;", "filteredNames({n}, {n}_, status);"], "{n}_"),
+    "strings": Kind("LStrArrayHandle", "params.stringArray(\"{n}\", reinterpret_cast<UHandle>({n}));",
+                    ["tNameVector {n}_;", "hostNames({n}, {n}_, status);"], "{n}_"),
+    "u32array": Kind("UHandle", "params.numericArray(\"{n}\", {n}, 1, 4, kTraceI32Array);",
+                     ["tI32Vector {n}_;", "hostI32Values({n}, {n}_, status);"], "{n}_"),
+    "ref": Kind("uint64_t", _SCALAR % "kTraceReference"),
+    "cleanup": Kind("uint8_t", _SCALAR % "kTraceBool"),
+    "cleanup32": Kind("uint32_t", _SCALAR % "kTraceBool"),
+    "context": Kind("uint32_t*"),
+    "taskOut": Kind("uint64_t*", result="if ({n}) results.scalar(\"*{n}\", *{n}, kTraceU32);"),
+}
+# The kinds a host string or array stands behind: converted before the call.
+CONVERTED = {k for k, v in KINDS.items() if v.convert}
+
+
+class Argument:
+    def __init__(self, row, column, token, name, kind, details, traced):
+        self.row, self.column, self.token = row, column, token
+        self.name, self.kind, self.details, self.traced = name, kind, details, traced
+        form = KINDS[kind]
+        self.form = form
+        self.attribute = details[0] if kind == "enum" else None
+        self.type = None
+        if kind == "enum":
+            self.type = details[1]
+        elif form.typed and details:
+            self.type = details[0]
+
+    def refuse(self, message):
+        self.row.refuse(self.column, "%s: %s" % (self.token, message))
+
+    def _fill(self, text):
+        return text.format(n=self.name, a=self.attribute, t=self.framework_type())
+
+    def framework_type(self):
+        if self.type is None:
+            return None
+        return self.type if "::" in self.type else "nQZVYXA100::" + self.type
+
+    def host_parameter(self):
+        return "%s %s" % (self.form.host, self.name)
+
+    def trace(self):
+        """The parameter trace statement, or None."""
+        if not self.traced or self.form.trace is None:
+            return None
+        return self._fill(self.form.trace)
+
+    def result_trace(self):
+        return self._fill(self.form.result) if self.form.result else None
+
+    def conversion(self):
+        return [self._fill(line) for line in self.form.convert]
+
+    def value(self):
+        """What the callee receives."""
+        value = self._fill(self.form.value)
+        return "%s(%s)" % (self.framework_type(), value) if self.type else value
+
+
+def parse_arguments(row, column, allowed_kinds):
+    """The arguments of a row's column, checked: known kinds of the family,
+    the details each needs, names that are identifiers and given once."""
+    text = row.get(column)
+    if text is None:
+        row.refuse(column, "no such column")
+    if text.strip() in ("", "-"):
+        return []
+    out = []
+    seen = {}
+    for token in text.split():
+        parts = re.split(r"(?<!:):(?!:)", token)  # "::" belongs to a type name
+        name, traced = parts[0], True
+        if name.startswith("[") and name.endswith("]"):
+            name, traced = name[1:-1], False
+        if not _IDENTIFIER.match(name):
+            row.refuse(column, "%s: the name %r is no identifier" % (token, name))
+        if len(parts) < 2:
+            row.refuse(column, "%s: no kind (name:kind)" % token)
+        kind, details = parts[1], parts[2:]
+        if kind not in KINDS:
+            row.refuse(column, "%s: unknown kind %r (this table's kinds: %s)"
+                       % (token, kind, ", ".join(sorted(allowed_kinds))))
+        if kind not in allowed_kinds:
+            row.refuse(column, "%s: the kind %r is not one of this table's (%s)"
+                       % (token, kind, ", ".join(sorted(allowed_kinds))))
+        form = KINDS[kind]
+        most = form.details + (1 if form.typed else 0)
+        if not form.details <= len(details) <= most:
+            row.refuse(column, "%s: the kind %s takes %s detail%s" % (
+                token, kind, form.details if form.details == most else "%d or %d" % (form.details, most),
+                "" if most == 1 else "s"))
+        if kind == "enum" and not _CONSTANT.match(details[0]):
+            row.refuse(column, "%s: the attribute must be a named constant (kAttribute...), not %r"
+                       % (token, details[0]))
+        for d in details[form.details - 1 if kind == "enum" else form.details:]:
+            if not _TYPE.match(d):
+                row.refuse(column, "%s: %r is no type name" % (token, d))
+        if name in seen:
+            row.refuse(column, "%s: the argument %s is given twice" % (token, name))
+        seen[name] = token
+        out.append(Argument(row, column, token, name, kind, details, traced))
+    return out
+
+
+def check_attributes(arguments, constants):
+    """Every attribute an argument names is a named identifier of the
+    attribute catalogue."""
+    for a in arguments:
+        if a.attribute is not None and a.attribute not in constants:
+            a.refuse("no attribute constant %s in codegen/attributeCatalogue.tsv" % a.attribute)
+
+
+def statement_block(lines, indent):
+    return "".join("%s%s\n" % (" " * indent, line) for line in lines)
+
+
+def trace_lambda(traces, indent, name="params"):
+    """The parameter trace of a frame: a lambda, or tTraceNothing{}."""
+    if not traces:
+        return "tTraceNothing{}"
+    pad = " " * indent
+    return ("[&](tTraceDescriptors& %s) {\n%s%s}" % (name, statement_block(traces, indent + 2), pad))

@@ -1,0 +1,46 @@
+"""Writes the code of codegen/timingExports.tsv."""
+import os
+
+from .arguments import parse_arguments, statement_block, trace_lambda
+from .common import *  # noqa: F401,F403
+
+TIMING_KINDS = {"name", "names", "f64", "u64", "i32"}
+
+
+def timing_rows(table):
+    rows = []
+    for r in unique_rows(table):
+        framework = r.field("framework")
+        if not framework.startswith("MAPICfg"):
+            r.refuse("framework", "%r is no MAPICfg... function of the framework" % framework)
+        rows.append((r, parse_arguments(r, "arguments", TIMING_KINDS)))
+    return rows
+
+
+def exports(table):
+    return [(r["export"], r) for r, _ in timing_rows(table)]
+
+
+def timing_exports(table, library_dir):
+    """The timing exports of one shape: the frame of a task's export around
+    the conversions and one framework call."""
+    h = [banner(table), "// Included by the public header.\n\n"]
+    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/taskApi.h>\n\n"
+           "#include \"source/qzoxkai/tasks/oxktaskArguments.h\"\n\n"
+           "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]
+    for r, args in timing_rows(table):
+        params = ["VyrTaskHandle task"] + [a.host_parameter() for a in args] + ["LStrHandle* errorText"]
+        signature = "QZOXKAI_API int32_t %s(%s)" % (r["export"], ", ".join(params))
+        h.append(signature + ";\n")
+        work = []
+        for a in args:
+            work += a.conversion()
+        work.append("nQZMSAI100::%s(%s);" % (r["framework"], ", ".join(
+            ["static_cast<tTask*>(task)"] + [a.value() for a in args] + ["status"])))
+        cpp.append(signature + " {\n")
+        cpp.append("  return runTaskExport(\n      \"%s\", static_cast<tTask*>(task), errorText,\n      %s,\n"
+                   "      [&](tStatus2& status) {\n%s      });\n}\n\n"
+                   % (r["export"], trace_lambda([a.trace() for a in args if a.trace()], 6),
+                      statement_block(work, 8)))
+    write_if_changed(os.path.join(library_dir, "timingExports.h"), "".join(h))
+    write_if_changed(os.path.join(library_dir, "timingExports.cpp"), "".join(cpp))

@@ -1,0 +1,218 @@
+// The write frame, the auto-start and timeout helpers, and the layout of
+// each shape of the caller's data. The exports are generated from
+// codegen/writeExports.tsv.
+#include "source/qzoxkai/writes/oxkwrite.h"
+
+#include <qzstatus/statusCodes.h>
+
+#include "source/qzoxkai/attributes/oxkattributeProtocol.h"
+#include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
+#include "source/qzoxkai/reads/oxkread.h"
+
+namespace nQZOXKAI100 {
+
+using nQZMSRL100::tInterleavedOutputScalingStrategy;
+using nQZMSRL100::tNoninterleavedOutputScalingStrategy;
+using nQZMSRL100::tScalingStrategy;
+
+namespace {
+
+// The source files the frame's errors name.
+constexpr const char* kWriteSource = "write";
+constexpr const char* kOxkwriteSource = "oxkwrite";
+
+// The task's frame with the caller's own error-text handle, as the reads take it.
+constexpr tFrameForm kWriteExportForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kByValue};
+
+iTaskWriter* getTaskWriter(tTask& task, tStatus2& status) {
+  iTaskWriter* writer = task.getWriter();
+  if (!writer && status.isNotFatal()) status.setCode(kErrorNoReaderOrWriter, kComponent, kTaskSource, 48);
+  return writer;
+}
+
+// What a write tells the writer about the caller's data, beside the buffer.
+struct tWriteLayout {
+  bool interleaved = true;
+  int32_t channelCount = tScalingStrategy::kEveryChannel;
+  uint32_t lineCount = tScalingStrategy::kEveryLine;
+  const nQZPAL100::tVector<uint32_t>* channelWidths = nullptr;
+  uint64_t samplesPerChannel = 0;
+};
+
+// The array's sizes: rows and columns of a 2-D array, the element count of a
+// 1-D one in `rows`; 0 for a null handle or block.
+void arraySizes(UHandle array, int32_t rank, int32_t& rows, int32_t& columns) {
+  rows = columns = 0;
+  const int32_t* sizes = tTraceDescriptors::hostArraySizes(array);
+  if (!sizes) return;
+  rows = sizes[0];
+  if (rank == 2) columns = sizes[1];
+}
+
+// The layout of each shape. A host array whose memory order already is that
+// of interleaved scans (one row or one column) goes out interleaved.
+tWriteLayout layoutOf(tWriteShape shape, tTask& task, int32_t rows, int32_t columns) {
+  tWriteLayout layout;
+  const bool filled = rows > 0 && columns > 0;
+  switch (shape) {
+    case tWriteShape::kNChanNSamp:
+      layout.interleaved = rows == 1 || columns == 1;
+      if (filled) {
+        layout.channelCount = rows;
+        layout.samplesPerChannel = uint64_t(columns);
+      }
+      break;
+    case tWriteShape::kNChan1Samp:
+      if (rows > 0) {
+        layout.channelCount = rows;
+        layout.samplesPerChannel = 1;
+      }
+      break;
+    case tWriteShape::kScalar:
+      layout.channelCount = 1;
+      layout.samplesPerChannel = 1;
+      break;
+    case tWriteShape::kLine:
+      layout.channelCount = 1;
+      layout.lineCount = 1;
+      layout.samplesPerChannel = 1;
+      break;
+    case tWriteShape::kOneChanNLine: {
+      // The task keeps the list, so that refilling it allocates only once; a
+      // list that cannot grow carries its own failure flag to the writer.
+      nQZPAL100::tVector<uint32_t>& widths = task.channelWidthList();
+      widths.clear();
+      widths.push_back(uint32_t(rows > 0 ? rows : 0));
+      if (rows > 0) {
+        layout.channelCount = 1;
+        layout.channelWidths = &widths;
+        layout.samplesPerChannel = 1;
+      }
+      break;
+    }
+    case tWriteShape::kNChanOneLine:
+      if (rows > 0) {
+        layout.channelCount = rows;
+        layout.lineCount = 1;
+        layout.samplesPerChannel = 1;
+      }
+      break;
+    case tWriteShape::kNChanNLine:
+      layout.interleaved = !(rows >= 2 && columns >= 1);
+      // An array without lines writes nothing, whatever its rows.
+      if (filled) {
+        layout.channelCount = rows;
+        layout.lineCount = uint32_t(columns);
+        layout.samplesPerChannel = 1;
+      }
+      break;
+  }
+  return layout;
+}
+
+template <class Strategy, class T>
+void writeThrough(const tWriteForm& form, const tWriteLayout& layout, T* buffer, iTaskWriter& writer,
+                  uint64_t& written, tStatus2& status) {
+  Strategy strategy(form.format);
+  strategy.destination = buffer;
+  strategy.channelCount = layout.channelCount;
+  strategy.lineCount = layout.lineCount;
+  strategy.channelWidths = layout.channelWidths;
+  writer.write(form.sampleClass, layout.samplesPerChannel, &strategy, written, status);
+}
+
+constexpr bool isScalarShape(tWriteShape shape) { return shape == tWriteShape::kScalar || shape == tWriteShape::kLine; }
+constexpr int32_t rankOf(tWriteShape shape) {
+  return shape == tWriteShape::kNChanNSamp || shape == tWriteShape::kNChanNLine ? 2 : 1;
+}
+
+}  // namespace
+
+void applyWriteAutoStart(tTask& task, uint32_t autoStart, tStatus2& status) {
+  if (status.isFatal()) return;
+  tU32Attribute* attribute = task.autoStartAttribute();
+  if (!attribute || attribute->desiredValue == autoStart) return;
+  if (attribute->committalStrategy)
+    setAttributeU32Committed(*attribute, autoStart, status);
+  else
+    setAttributeValueU32(*attribute, autoStart, status);
+}
+
+void setWriteTimeout(double timeout, tTask& task, iTaskWriter& writer, double& cachedTimeout, tStatus2& status) {
+  if (status.isFatal() || timeout == cachedTimeout) return;
+  iAttribute* attribute = writer.getAttributePtr(nQZMSAI100::kAttributeWriteTimeout, status);
+  setTimeoutAttributeIfChanged(timeout, &task, attribute, nQZMSAI100::kAttributeWriteTimeout, kWriteSource, 44,
+                               cachedTimeout, status);
+}
+
+void applyWriteAutoStartAndTimeout(tTask& task, uint32_t autoStart, double timeout, tStatus2& status) {
+  applyWriteAutoStart(task, autoStart, status);
+  iTaskWriter* writer = getTaskWriter(task, status);
+  if (writer) setWriteTimeout(timeout, task, *writer, task.cachedWriteTimeout(), status);
+}
+
+template <class T>
+int32_t runWriteExport(const tWriteForm& form, tTask* task, double timeout, uint8_t autoStart, void* data,
+                       int32_t* numSamplesWritten, LStrHandle extendedErrorInfo) {
+  const bool scalar = isScalarShape(form.shape);
+  const int32_t rank = rankOf(form.shape);
+  UHandle array = scalar ? nullptr : static_cast<UHandle>(data);
+  auto params = [&](tTraceDescriptors& p) {
+    p.scalar("timeout", timeout, kTraceF64);
+    p.scalar("autoStart", autoStart, kTraceBool);
+    if (!scalar)
+      p.numericArray("data", array, rank, int32_t(sizeof(T)), form.traceType);
+    else if (data)
+      p.scalar("*data", data, int32_t(sizeof(T)), form.traceType);
+  };
+  if (numSamplesWritten) *numSamplesWritten = 0;
+  auto work = [&](tStatus2& status) {
+    // The host always passes both; a null one is refused, never written or read through.
+    if (!numSamplesWritten || (scalar && !data)) {
+      status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, __LINE__);
+      return;
+    }
+    int32_t rows = 0, columns = 0;
+    if (!scalar) arraySizes(array, rank, rows, columns);
+    uint64_t written = 0;
+    {
+      tOXKAbortRegistrar registrar;
+      iTaskWriter* writer = nullptr;
+      if (form.frameOrder) {
+        if (form.abortable) registrar.registerIfMultiSample(task, uint32_t(columns), status);
+        applyWriteAutoStartAndTimeout(*task, autoStart, timeout, status);
+        writer = task->getWriter();
+      } else {
+        writer = getTaskWriter(*task, status);
+        applyWriteAutoStart(*task, autoStart, status);
+        if (writer) setWriteTimeout(timeout, *task, *writer, task->cachedWriteTimeout(), status);
+      }
+      if (status.isNotFatal() && writer) {
+        const tWriteLayout layout = layoutOf(form.shape, *task, rows, columns);
+        T* buffer = scalar ? static_cast<T*>(data) : hostArrayElements<T>(array, rank);
+        if (layout.interleaved)
+          writeThrough<tInterleavedOutputScalingStrategy<T>>(form, layout, buffer, *writer, written, status);
+        else
+          writeThrough<tNoninterleavedOutputScalingStrategy<T>>(form, layout, buffer, *writer, written, status);
+      }
+      // The registration ends here, before the returns are traced.
+    }
+    if (written > 0xFFFFFFFFu && status.isNotFatal()) setBareStatusCode(status, kErrorValueBeyond32Bits);
+    *numSamplesWritten = int32_t(uint32_t(written));
+  };
+  auto results = [&](tTraceDescriptors& r) {
+    if (numSamplesWritten) r.scalar("*numSamplesWritten", *numSamplesWritten, kTraceU32);
+  };
+  return runFrame<kWriteExportForm>(
+      {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkwriteSource}, task, params, work,
+      results);
+}
+
+template int32_t runWriteExport<double>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
+template int32_t runWriteExport<int16_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
+template int32_t runWriteExport<int32_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
+template int32_t runWriteExport<uint8_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
+template int32_t runWriteExport<uint16_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
+template int32_t runWriteExport<uint32_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
+
+}  // namespace nQZOXKAI100

@@ -1,0 +1,258 @@
+// One export of every family on the frame, as the host calls it, traced and
+// not: a failed allocation at any point of the call (each allocator's n-th
+// allocation failing in turn, until the call no longer reaches it) returns
+// -50352 with its error text and throws nothing; a call that fails by itself
+// keeps its own error when its error text or trace cannot be made, and throws
+// nothing either; and a lock lookup that gives no lock and no error stops the
+// call with -200088 before any of its work.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <oxkrt_testing.h>
+#include <qzoxkai_nr_mbcs.h>
+#include <qzpalu_testing.h>
+#include <qzvyx/channelApi.h>
+#include <qzvyx/enums.h>
+#include <qzstatus/statusCodes.h>
+#include <qzvyxfu_testing.h>
+
+#include "expectStatus.h"
+#include "taskTestSupport.h"
+#include "tracingFixture.h"
+
+namespace {
+
+using namespace taskTest;
+
+constexpr uint32_t kAttributePhysicalChannelName = 0x18F5, kAttributeNotOfChannels = 0x3FEE;
+constexpr uint32_t kActionStart = 0, kActionStop = 1, kActionAbort = 6;
+
+struct tAllocator {
+  const char* name;
+  void (*fail)(long);
+  long (*count)();
+};
+const tAllocator kAllocators[] = {{"platform", qzpalTesting::failAllocation, qzpalTesting::allocationCount},
+                                  {"host", oxkrtTesting::failAllocation, oxkrtTesting::allocationCount}};
+
+// One export of a family: a call that succeeds and a call that fails with
+// `failure` by itself, the caller's error-text handle they write, and what
+// each call needs first (outside the allocations counted).
+struct tFamily {
+  const char* name;
+  std::function<int32_t()> succeeding;
+  std::function<int32_t()> failing;
+  int32_t failure;
+  LStrHandle* errorText;
+  std::function<void()> prepare = [] {};
+  // The host's own answer to a failed allocation, which a family passes on.
+  int32_t hostOutOfMemory = kErrorOutOfMemory;
+};
+
+class FrameFaults : public tracingTests::tTraced<TaskTest> {
+ protected:
+  void SetUp() override {
+    tTraced::SetUp();
+    tool->setMode(0);
+    for (auto [handle, text] : {std::pair{&errorOut, ""}, {&selector, "Dev1/ai0"}, {&value, ""}, {&device, "Dev1"},
+                                {&noDevice, "Dev9"}, {&physical, "Dev1/ai1"}, {&noPhysical, "Dev1/ai99"},
+                                {&empty, ""}, {&namesOut, ""}})
+      *handle = str(text);
+    task = create("frameFaults", "Dev1/ai0");
+    idle = create("frameFaultsIdle", "Dev1/ai2");
+    ASSERT_STATUS(0, sampleClock(task, kFinite, 1000000), errorText);
+    ASSERT_STATUS(0, VyrControl(task, kActionStart, &errorText), errorText);
+    // The reads' timeout written once, as a program's loop of reads has it.
+    ASSERT_STATUS(0, VyrRead1Chan1SampF64(task, 10.0, &reading, nullptr), nullptr);
+    waveform = CreateOXKClassInstance(kHostClassAnalogWaveform);
+    data = DSNewHandle(8);
+  }
+  void TearDown() override {
+    qzvyxTesting::giveNoTaskLock(0);
+    VyrControl(task, kActionStop, nullptr);
+    oxkrtTesting::disposeClassInstance(waveform);
+    DSDisposeHandle(data);
+    for (LStrHandle& handle : strings_) oxkrtTest::dispose(handle);
+    tTraced::TearDown();
+  }
+  LStrHandle str(const std::string& text) { return strings_.emplace_back(oxkrtTest::hostString(text)); }
+
+  // One export of each family.
+  std::vector<tFamily> families() {
+    return {
+        {"task export", [this] { return VyrWaitForNextSampleClock(task, 10.0, &late, &errorText); },
+         [this] { return VyrWaitForNextSampleClock(idle, 10.0, &late, &errorText); },
+         kErrorTaskNotRunning, &errorText},
+        {"unlocked task export", [this] { return VyrIsTaskDone(task, 0, &done, &errorText); },
+         [this] { return VyrControl(task, kActionAbort, &errorText); }, kErrorItemNotSupported, &errorText},
+        {"task-less export", [this] { return VyrDeviceSelfTest(device, &errorText); },
+         [this] { return VyrDeviceSelfTest(noDevice, &errorText); }, kErrorDeviceNotFound, &errorText},
+        {"array read", [this] { return VyrReadNChanNSamp2DI16Unscaled_130(task, 2, 10.0, 0, data, errorOut); },
+         [this] { return VyrReadNChanNSamp2DI16Unscaled_130(task, -2, 10.0, 0, data, errorOut); }, kErrorSampleCountBelowAll,
+         &errorOut},
+        {"core read", [this] { return VyrReadNChanNSamp2DF64(task, 2, 10.0, data, errorOut); },
+         [this] { return VyrReadNChanNSamp2DF64(task, -2, 10.0, data, errorOut); }, kErrorSampleCountBelowAll, &errorOut},
+        {"scalar read", [this] { return VyrRead1Chan1SampF64(task, 10.0, &reading, errorOut); },
+         [this] { return VyrRead1Chan1SampF64(task, 10.0, nullptr, errorOut); }, kErrorNullOutput, &errorOut},
+        {"waveform read", [this] { return VyrRead1ChanNSampWfm(task, 2, 10.0, waveform, errorOut); },
+         [this] { return VyrRead1ChanNSampWfm(task, -2, 10.0, waveform, errorOut); }, kErrorSampleCountBelowAll, &errorOut,
+         [] {}, kHostWaveformOutOfMemory},
+        {"channel creation", [this] { return aiVoltage(physical); }, [this] { return aiVoltage(noPhysical); },
+         kErrorPhysicalChannelNotFound, &errorOut,
+         // A task of its own for each creation, which may leave its channel.
+         [this] { create("frameFaultsChannels" + std::to_string(++channelTasks), "", 1, &refnum); }},
+        {"typed accessor",
+         [this] { return getChannelWstringAP(task, &selector, kAttributePhysicalChannelName, &value, &errorText); },
+         [this] { return getChannelWstringAP(task, &selector, kAttributeNotOfChannels, &value, &errorText); },
+         kErrorAttributeNotSupported, &errorText},
+    };
+  }
+
+  int32_t aiVoltage(LStrHandle physicalChannel) {
+    return VyrCreateAIVoltageChan(nullptr, refnum, physicalChannel, empty, nQZVYXA100::kTerminalDefault, -10.0,
+                                  10.0, nQZVYXA100::kVoltageUnitsVolts, empty, namesOut, errorOut);
+  }
+
+  static void emptyText(LStrHandle* handle) {
+    if (*handle && **handle) (**handle)->cnt = 0;
+  }
+
+  // Runs `call` with allocation n = 1, 2, ... of `allocator` failing, until
+  // a call no longer reaches its n-th allocation; `check(n, code)` for each
+  // call that did. Returns that last call's code.
+  template <class Check>
+  int32_t eachAllocationPoint(const tAllocator& allocator, const tFamily& family,
+                              const std::function<int32_t()>& call, Check check) {
+    for (long n = 1; n <= 1000; ++n) {
+      family.prepare();
+      emptyText(family.errorText);
+      const long before = allocator.count();
+      allocator.fail(n);
+      int32_t code = 0;
+      bool threw = false;
+      try {
+        code = call();
+      } catch (...) {
+        threw = true;
+      }
+      allocator.fail(0);
+      EXPECT_FALSE(threw) << "allocation " << n;
+      if (allocator.count() - before < n) return code;
+      check(n, code);
+    }
+    ADD_FAILURE() << "more than 1000 allocations";
+    return 0;
+  }
+  // The caller's error text; empty when there is no handle.
+  static std::string text(const tFamily& family) {
+    const LStrHandle handle = *family.errorText;
+    return handle && *handle ? oxkrtTest::text(handle) : "";
+  }
+
+  tTask* task = nullptr;
+  tTask* idle = nullptr;
+  RefnumCookie refnum = 0;
+  int channelTasks = 0;
+  void* waveform = nullptr;
+  UHandle data = nullptr;
+  LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
+             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr;
+  uint8_t late = 0, done = 0;
+  double reading = 0;
+
+ private:
+  std::vector<LStrHandle> strings_;
+};
+
+// Traced, the call's allocations are those of the untraced call and the
+// trace's own; a failed copy for the trace alone (the task's name) costs the
+// trace that entry and the call nothing.
+TEST_F(FrameFaults, AFailedAllocationAnywhereInACallIsAMemoryErrorWithTextAndNoThrow) {
+  for (const tFamily& family : families()) {
+    for (const tAllocator& allocator : kAllocators) {
+      long points[2] = {0, 0}, unharmed = 0;
+      for (int32_t mode : {0, 1}) {
+        tool->setMode(mode);
+        SCOPED_TRACE(std::string(family.name) + ", " + allocator.name + " allocator" + (mode ? ", traced" : ""));
+        const int32_t last = eachAllocationPoint(allocator, family, family.succeeding, [&](long n, int32_t code) {
+          ++points[mode];
+          if (mode == 1 && code == 0) return (void)++unharmed;
+          if (code != family.hostOutOfMemory) {
+            EXPECT_STATUS(kErrorOutOfMemory, code, *family.errorText) << "allocation " << n;
+          }
+          EXPECT_NE(text(family).find(std::to_string(code)), std::string::npos) << "allocation " << n;
+        });
+        EXPECT_STATUS(0, last, *family.errorText) << "the call that reached no failed allocation";
+      }
+      SCOPED_TRACE(std::string(family.name) + ", " + allocator.name + " allocator");
+      EXPECT_GE(points[1], points[0]);
+      EXPECT_LE(unharmed, points[1] - points[0]) << "more unharmed calls than the trace has allocations";
+    }
+  }
+}
+
+TEST_F(FrameFaults, ACallThatFailsKeepsItsErrorWhenItsTextCannotBeMade) {
+  for (int32_t mode : {0, 1}) {
+    tool->setMode(mode);
+    for (const tFamily& family : families()) {
+      for (const tAllocator& allocator : kAllocators) {
+        SCOPED_TRACE(std::string(family.name) + ", " + allocator.name + " allocator" + (mode ? ", traced" : ""));
+        const int32_t last = eachAllocationPoint(allocator, family, family.failing, [&](long n, int32_t code) {
+          // A failed allocation before the failure was found is its own error.
+          if (code != kErrorOutOfMemory && code != family.hostOutOfMemory) {
+            EXPECT_STATUS(family.failure, code, *family.errorText) << "allocation " << n;
+          }
+          // The text, when it could be written, is the whole text of the error.
+          if (!text(family).empty()) {
+            EXPECT_NE(text(family).find(std::to_string(code)), std::string::npos) << "allocation " << n;
+          }
+        });
+        EXPECT_STATUS(family.failure, last, *family.errorText);
+        EXPECT_NE(text(family).find(std::to_string(family.failure)), std::string::npos);
+      }
+    }
+  }
+}
+
+TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTask) {
+  std::vector<tFamily> calls = families();
+  // A task-less export looks up no lock; the unlocked task exports look it
+  // up only on their abort paths (last: an abort that ran would end the task).
+  calls.erase(calls.begin() + 1, calls.begin() + 3);
+  calls.push_back({"unlocked task export", [this] { return VyrAbort(task, kActionAbort, &errorText); }, {}, 0,
+                   &errorText});
+  for (const tFamily& family : calls) {
+    SCOPED_TRACE(family.name);
+    family.prepare();
+    emptyText(family.errorText);
+    qzvyxTesting::clearCallLog();
+    qzvyxTesting::giveNoTaskLock(1);
+    EXPECT_STATUS(kErrorInvalidTask, family.succeeding(), *family.errorText);
+    qzvyxTesting::giveNoTaskLock(0);
+    EXPECT_NE(text(family).find(std::to_string(kErrorInvalidTask)), std::string::npos);
+    for (const qzvyxTesting::tCall& call : qzvyxTesting::callLog()) ADD_FAILURE() << call.entryPoint << " was called";
+  }
+}
+
+// The exports that take the caller's handle by value write no text for a
+// null one: a handle made for it would never reach the caller.
+TEST_F(FrameFaults, AnErrorWithoutAHandleForItsTextLeavesNoHandleBehind) {
+  for (tFamily& family : families()) {
+    if (family.errorText != &errorOut) continue;
+    SCOPED_TRACE(family.name);
+    family.prepare();
+    LStrHandle caller = errorOut;
+    errorOut = nullptr;
+    const long handles = oxkrtTesting::liveHandleCount();
+    EXPECT_EQ(family.failing(), family.failure);
+    EXPECT_EQ(oxkrtTesting::liveHandleCount(), handles);
+    errorOut = caller;
+  }
+}
+
+}  // namespace

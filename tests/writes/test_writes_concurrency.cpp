@@ -1,0 +1,97 @@
+// Writes into running outputs: waiting for space within the timeout, the
+// host's abort procedure and a stop from other threads ending a blocked
+// write at once, regeneration, an underflow, and samples kept for a start.
+#include <chrono>
+#include <thread>
+
+#include "writeTestSupport.h"
+
+namespace {
+
+using namespace writeTest;
+
+class RunningWrites : public WriteTest {
+ protected:
+  // A continuous analog output at `rate` with `period` samples written and
+  // running (auto-start), regeneration as asked.
+  tTask* running(const std::string& name, double rate, bool regeneration, const std::vector<double>& period) {
+    tTask* task = create(name, "Dev1/ao0");
+    EXPECT_EQ(sampleClock(task, kContinuous, 1000, rate), 0) << oxkrtTest::text(errorText);
+    allowRegeneration(task, regeneration);
+    EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, 10.0, 1, hostArray<double>(1, int32_t(period.size()), period), &written,
+                                      errorOut), 0) << oxkrtTest::text(errorOut);
+    EXPECT_EQ(stateOf(task), uint32_t(nQZMAS100::kTaskRunning));
+    return task;
+  }
+  static std::vector<double> steps(size_t n, double first) {
+    std::vector<double> values(n);
+    for (size_t i = 0; i < n; ++i) values[i] = first + 0.01 * double(i);
+    return values;
+  }
+};
+
+TEST_F(RunningWrites, AWriteBeyondTheFreeSpaceWaitsAndOneThatCannotFinishTimesOutWithItsCount) {
+  tTask* task = running("wait", 200, false, steps(20, 0.0));
+  // 20 more fit once the device has taken them: about 0.1 s.
+  ASSERT_EQ(VyrWriteNChanNSamp2DF64(task, 5.0, 1, hostArray<double>(1, 20, steps(20, 1.0)), &written, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(written, 20);
+  // 400 need two seconds; 0.2 s gives part of them.
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, 0.2, 1, hostArray<double>(1, 400, steps(400, 2.0)), &written, errorOut),
+            kErrorWriteTimedOut);
+  EXPECT_LT(written, 400);
+  EXPECT_NE(oxkrtTest::text(errorOut), "");
+}
+
+// The host's abort procedure, run on its own thread while the write blocks
+// without a time limit, ends the write; so does a stop.
+TEST_F(RunningWrites, TheHostsAbortAndAStopEndABlockedWriteAtOnce) {
+  tTask* task = running("abort", 10, false, steps(10, 0.0));
+  oxkrtTesting::runCleanupProceduresWhenRegistered(5000);
+  const auto start = std::chrono::steady_clock::now();
+  // 1000 samples at 10 per second: 100 s unless something ends it.
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, -1.0, 1, hostArray<double>(1, 1000, steps(1000, 1.0)), &written, errorOut),
+            kErrorTaskAborted);
+  EXPECT_EQ(oxkrtTesting::joinCleanupRun(nullptr), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+  tTask* stopped = running("stop", 10, false, steps(10, 0.0));
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    VyrControl(stopped, 1, nullptr);
+  });
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(stopped, -1.0, 1, hostArray<double>(1, 1000, steps(1000, 1.0)), &written,
+                                    errorOut), kErrorWriteRunEnded);
+  stopper.join();
+}
+
+TEST_F(RunningWrites, RegenerationRepeatsThePeriodAndWithoutItAnEmptiedBufferIsAnUnderflow) {
+  const std::vector<double> period = steps(50, -1.0);
+  tTask* regenerated = running("regenerated", 2000, true, period);
+  std::vector<double> history;
+  for (int i = 0; i < 500 && (history = historyOf(regenerated, 0)).size() < 150; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(history.size(), 150u);
+  for (size_t i = 0; i < 150; ++i) ASSERT_EQ(history[i], period[i % 50]) << i;
+  ASSERT_EQ(VyrControl(regenerated, 1, nullptr), 0);  // the output is one resource
+
+  tTask* once = running("once", 2000, false, period);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(once, 1.0, 1, hostArray<double>(1, 2, {0.0, 0.0}), &written, errorOut),
+            kErrorWriteUnderflow);
+  EXPECT_EQ(historyOf(once, 0), period);
+}
+
+TEST_F(RunningWrites, WithoutAutoStartTheSamplesWaitForTheStart) {
+  tTask* task = create("kept", "Dev1/ao0");
+  ASSERT_EQ(sampleClock(task, kFinite, 40, 2000), 0);
+  const std::vector<double> samples = steps(40, 0.5);
+  ASSERT_EQ(VyrWriteNChanNSamp2DF64(task, 10.0, 0, hostArray<double>(1, 40, samples), &written, errorOut), 0);
+  EXPECT_NE(stateOf(task), uint32_t(nQZMAS100::kTaskRunning));
+  EXPECT_TRUE(historyOf(task, 0).empty());
+  ASSERT_EQ(VyrControl(task, 0, nullptr), 0);
+  EXPECT_EQ(VyrWaitUntilDone(task, 5.0, nullptr), 0);
+  EXPECT_EQ(historyOf(task, 0), samples);
+}
+
+}  // namespace
