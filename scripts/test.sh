@@ -38,7 +38,10 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 "$wine" wineboot --init > /dev/null 2>&1 || true   # make the Wine prefix once, before tests race for it
 configure build/win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
 ninja -C build/win -j"$jobs"
-run_ctest build/win
+# A Wine process that fails to start at all (seen on a loaded machine: the
+# test program exits in a few milliseconds before its first case) gets one
+# more start; a test that fails for real fails both times.
+run_ctest build/win --repeat until-pass:2
 
 echo "== Linux with AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build/asan -DQZ_SANITIZE=address,undefined
