@@ -55,27 +55,28 @@ void fill(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, V&& valu
   for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) put(at, value(k));
 }
 
-// One block of an analog input's f64 values, values[i] = middle + (a * c[i]
-// + b * d[i]), each made by the same operations in the same order as
-// forEachAnalogValue makes it, `Lanes` at a time.
+// One block of an analog input's f64 values side by side at `at`, value i
+// = middle + (a * c[i] + b * d[i]), each made by the same operations in the
+// same order as forEachAnalogValue makes it, `Lanes` at a time. They are
+// stored straight into the caller's data, which need not be aligned.
 template <int Lanes>
 struct tLanesOf;
 template <>
 struct tLanesOf<2> {
-  typedef double type __attribute__((vector_size(16), aligned(8), may_alias));
+  typedef double type __attribute__((vector_size(16), aligned(1), may_alias));
 };
 template <>
 struct tLanesOf<4> {
-  typedef double type __attribute__((vector_size(32), aligned(8), may_alias));
+  typedef double type __attribute__((vector_size(32), aligned(1), may_alias));
 };
 template <>
 struct tLanesOf<8> {
-  typedef double type __attribute__((vector_size(64), aligned(8), may_alias));
+  typedef double type __attribute__((vector_size(64), aligned(1), may_alias));
 };
 
 template <int Lanes>
 [[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
-                                                 uint64_t n, double* values) {
+                                                 uint64_t n, uint8_t* at) {
   using tLanes = typename tLanesOf<Lanes>::type;
   tLanes vm, va, vb;
   for (int lane = 0; lane < Lanes; ++lane) vm[lane] = middle, va[lane] = a, vb[lane] = b;
@@ -83,15 +84,15 @@ template <int Lanes>
   for (; i + Lanes <= n; i += Lanes) {
     const tLanes& vc = *reinterpret_cast<const tLanes*>(c + i);
     const tLanes& vd = *reinterpret_cast<const tLanes*>(d + i);
-    *reinterpret_cast<tLanes*>(values + i) = vm + (va * vc + vb * vd);
+    *reinterpret_cast<tLanes*>(at + i * sizeof(double)) = vm + (va * vc + vb * vd);
   }
-  for (; i < n; ++i) values[i] = middle + (a * c[i] + b * d[i]);
+  for (; i < n; ++i) put(at + i * sizeof(double), middle + (a * c[i] + b * d[i]));
 }
 
-using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, double*);
+using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, uint8_t*);
 
-void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, double* values) {
-  blockValuesOf<2>(middle, a, b, c, d, n, values);
+void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at) {
+  blockValuesOf<2>(middle, a, b, c, d, n, at);
 }
 
 #if defined(__x86_64__)
@@ -99,12 +100,12 @@ void blockValues(double middle, double a, double b, const double* c, const doubl
 // would round otherwise than the other forms).
 #define QZVYX_WIDER(isa) __attribute__((target(isa), optimize("fp-contract=off")))
 QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
-                                       uint64_t n, double* values) {
-  blockValuesOf<4>(middle, a, b, c, d, n, values);
+                                       uint64_t n, uint8_t* at) {
+  blockValuesOf<4>(middle, a, b, c, d, n, at);
 }
 QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
-                                              uint64_t n, double* values) {
-  blockValuesOf<8>(middle, a, b, c, d, n, values);
+                                              uint64_t n, uint8_t* at) {
+  blockValuesOf<8>(middle, a, b, c, d, n, at);
 }
 #undef QZVYX_WIDER
 
@@ -121,14 +122,11 @@ tBlockValues widestBlockValues() { return blockValues; }
 
 const tBlockValues gBlockValues = widestBlockValues();
 
-// The f64 values of an analog input side by side, each block made where it
-// stays in the cache and then copied out whole.
+// The f64 values of an analog input side by side.
 void writeAnalogF64(const tSignal& s, const tSineSampling& sampling, uint8_t* at, uint64_t first, uint64_t count) {
-  alignas(64) double values[kSineBlock];
   forEachAnalogBlock(s, sampling, first, count,
                      [&](uint64_t done, uint64_t n, double a, double b, const double* c, const double* d) {
-                       gBlockValues(s.middle, a, b, c, d, n, values);
-                       std::memcpy(at + done * sizeof(double), values, n * sizeof(double));
+                       gBlockValues(s.middle, a, b, c, d, n, at + done * sizeof(double));
                      });
 }
 
