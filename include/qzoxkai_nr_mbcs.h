@@ -177,12 +177,18 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    task as its active-channel string. */
 #include "typedAccessorExports.h"
 
-/* Reads of analog samples as plain numbers (readExports.tsv). `data` is
-   the caller's host numeric array handle, sized here: 2-D arrays are laid
-   out [channel][sample]. numSampsPerChan -1 reads every sample available (a
-   finite task: every sample still to come). A negative incomingStatus empties
-   the output and returns 0 with nothing else done; each _130 form has a twin
-   without it. The error text goes into the caller's extendedErrorInfo handle. */
+/* Reads of analog and counter samples as plain numbers (readExports.tsv).
+   `data` is the caller's host numeric array handle, sized here: 2-D arrays
+   are laid out [channel][sample]. numSampsPerChan -1 reads every sample
+   available (a finite task: every sample still to come). A negative
+   incomingStatus empties the output and returns 0 with nothing else done;
+   each form that takes one has a twin without it (the _130 forms' twins
+   unsuffixed, the counter pulse reads' twins _110). The counter pulse reads
+   give pairs: frequency and duty cycle, high and low time, high and low ticks;
+   an array of them holds each pair's two values side by side (duty cycle
+   before frequency, high before low). A null output of a one-sample read is
+   refused before anything is read. The error text goes into the caller's
+   extendedErrorInfo handle. */
 #include "readExports.h"
 
 /* Scaled writes of analog samples, digital ports and digital lines

@@ -212,13 +212,13 @@ void tTraceDescriptors::giveArraySizes(const char* name, const int32_t* sizes, i
 }
 
 void tTraceDescriptors::giveArrayElements(const char* name, const void* elements, int64_t count,
-                                          int32_t width, tTraceType type) {
-  if (!elements || count < 0 || width < 0 || width > 0x0FFFFFFF) {
+                                          int32_t width, tTraceType type, int32_t fields) {
+  if (!elements || count < 0 || width < 0 || width > 0x0FFFFFFF || fields < 1 || fields > 16) {
     elements = kNoText;
     count = 0;
   }
   const int64_t traced = count < 8 ? count : 8;
-  give(name, elements, width, static_cast<int32_t>(traced * width), type);
+  give(name, elements, width, static_cast<int32_t>(traced * fields * width), type);
 }
 
 const int32_t* tTraceDescriptors::hostArraySizes(UHandle array) {
@@ -243,10 +243,11 @@ int64_t tTraceDescriptors::hostArrayElementCount(UHandle array, int32_t rank) {
 }
 
 void tTraceDescriptors::giveNumericArray(const char* name, UHandle array, int32_t rank, int32_t width,
-                                         tTraceType type) {
+                                         tTraceType type, int32_t fields) {
   if (!hostArraySizes(array) || rank < 1) return;
   giveArraySizes(name, hostArraySizes(array), rank);
-  giveArrayElements(name, hostArrayElements(array, rank, width), hostArrayElementCount(array, rank), width, type);
+  giveArrayElements(name, hostArrayElements(array, rank, width), hostArrayElementCount(array, rank), width, type,
+                    fields);
 }
 
 void tTraceDescriptors::giveStringArray(const char* name, UHandle array) {

@@ -155,16 +155,18 @@ class tTraceDescriptors {
     if (*_cookie) giveArraySizes(name, sizes, rank);
   }
   // An array's elements under its own name: at most the first 8 of
-  // `count` elements of `width` bytes.
+  // `count` elements of `width` bytes. An element of several fields side by
+  // side (a pair) is traced as `fields` values of `width` bytes each.
   void arrayElements(const char* name, const void* elements, int64_t count, int32_t width,
-                     tTraceType type) {
-    if (*_cookie) giveArrayElements(name, elements, count, width, type);
+                     tTraceType type, int32_t fields = 1) {
+    if (*_cookie) giveArrayElements(name, elements, count, width, type, fields);
   }
   // A host numeric array (dimension sizes, then its elements at the next
-  // offset that is a multiple of the element size, at most 8): its sizes,
+  // offset that is a multiple of the field size, at most 8): its sizes,
   // then its elements. Nothing when the handle or its block is missing.
-  void numericArray(const char* name, UHandle array, int32_t rank, int32_t width, tTraceType type) {
-    if (*_cookie) giveNumericArray(name, array, rank, width, type);
+  void numericArray(const char* name, UHandle array, int32_t rank, int32_t width, tTraceType type,
+                    int32_t fields = 1) {
+    if (*_cookie) giveNumericArray(name, array, rank, width, type, fields);
   }
   // A host string array (an i32 count, then one host string handle per
   // element from byte 8): "name.size", then "name[0]" ... for at most the
@@ -191,8 +193,9 @@ class tTraceDescriptors {
   void giveEnumeration(const char* name, uint32_t attributeId, int32_t value);
   void giveArraySizes(const char* name, const int32_t* sizes, int32_t rank);
   void giveArrayElements(const char* name, const void* elements, int64_t count, int32_t width,
-                         tTraceType type);
-  void giveNumericArray(const char* name, UHandle array, int32_t rank, int32_t width, tTraceType type);
+                         tTraceType type, int32_t fields);
+  void giveNumericArray(const char* name, UHandle array, int32_t rank, int32_t width, tTraceType type,
+                        int32_t fields);
   void giveStringArray(const char* name, UHandle array);
 
   const uint64_t* _cookie;

@@ -15,11 +15,15 @@ says the host type, how the argument is traced and what the callee receives
     name:i32[:Type]     an int32_t (kTraceI32), passed as the framework's enumeration Type when given
     name:u32[:Type]     a uint32_t (kTraceU32), likewise
     name:u64            a uint64_t (kTraceU64)
+    name:ticks          a uint32_t tick count, traced as kTraceF64 over its own 4 bytes
     name:bool           a 32-bit flag (kTraceBool), passed as unsigned long
     name:enum:Attr:Type a 32-bit enumeration of the framework's Type, traced as the pair of the
                         attribute identifier Attr (a named constant of the attribute catalogue) and the value
     name:string         a host string, passed as converted
     name:scale          a host string, trimmed at both ends (custom scale names, single names)
+    name:terminal:Attr  a host string that names one terminal at most, white space removed; two
+                        or more names are refused naming the attribute Attr (a named constant of the
+                        attribute catalogue) and the count
     name:f64array       a host array of doubles, passed as a vector (a null array as an empty one);
                         traced as "name.size" and its first 8 elements when it is there
     name:name           a host string converted and white-space filtered
@@ -48,11 +52,13 @@ class Kind:
     conversion into a local and the value the callee receives. {n} stands for
     the argument's name, {t} for its framework type, {a} for its attribute."""
 
-    def __init__(self, host, trace=None, convert=(), value="{n}", details=0, typed=False, result=None):
+    def __init__(self, host, trace=None, convert=(), value="{n}", details=0, typed=False, result=None,
+                 attributed=False):
         self.host, self.trace, self.convert, self.value = host, trace, convert, value
         self.details = details  # the number of detail fields required
         self.typed = typed      # an optional framework type as the last detail
         self.result = result    # traced among the returns instead of the parameters
+        self.attributed = attributed  # the first detail names an attribute of the catalogue
 
 
 _SCALAR = "params.scalar(\"{n}\", {n}, %s);"
@@ -64,9 +70,12 @@ KINDS = {
     "u32": Kind("uint32_t", _SCALAR % "kTraceU32", typed=True),
     "u64": Kind("uint64_t", _SCALAR % "kTraceU64"),
     "bool": Kind("uint32_t", _SCALAR % "kTraceBool"),
-    "enum": Kind("int32_t", "params.enumeration(\"{n}\", nQZMSAI100::{a}, {n});", details=2),
+    "ticks": Kind("uint32_t", _SCALAR % "kTraceF64"),
+    "enum": Kind("int32_t", "params.enumeration(\"{n}\", nQZMSAI100::{a}, {n});", details=2, attributed=True),
     "string": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = creationString({n}, status);"], "{n}_"),
     "scale": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = trimmedCreationString({n}, status);"], "{n}_"),
+    "terminal": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = singleTerminalString(nQZMSAI100::{a}, {n}, status);"],
+                     "{n}_", details=1, attributed=True),
     "f64array": Kind("UHandle", "params.numericArray(\"{n}\", {n}, 1, 8, kTraceF64Array);",
                      ["std::vector<double> {n}_ = creationReals({n}, status);"], "{n}_"),
     "name": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "filteredName({n}, {n}_, status);"],
@@ -92,7 +101,7 @@ class Argument:
         self.name, self.kind, self.details, self.traced = name, kind, details, traced
         form = KINDS[kind]
         self.form = form
-        self.attribute = details[0] if kind == "enum" else None
+        self.attribute = details[0] if form.attributed else None
         self.type = None
         if kind == "enum":
             self.type = details[1]
@@ -163,10 +172,10 @@ def parse_arguments(row, column, allowed_kinds):
             row.refuse(column, "%s: the kind %s takes %s detail%s" % (
                 token, kind, form.details if form.details == most else "%d or %d" % (form.details, most),
                 "" if most == 1 else "s"))
-        if kind == "enum" and not _CONSTANT.match(details[0]):
+        if form.attributed and not _CONSTANT.match(details[0]):
             row.refuse(column, "%s: the attribute must be a named constant (kAttribute...), not %r"
                        % (token, details[0]))
-        for d in details[form.details - 1 if kind == "enum" else form.details:]:
+        for d in details[form.details - 1 if kind == "enum" else 1 if form.attributed else form.details:]:
             if not _TYPE.match(d):
                 row.refuse(column, "%s: %r is no type name" % (token, d))
         if name in seen:

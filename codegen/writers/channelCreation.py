@@ -1,15 +1,17 @@
 """Writes the code of codegen/channelCreation.tsv: the library's exports and
 the framework's declarations of the creation functions they call."""
 import os
+import re
 
 from .arguments import check_attributes, parse_arguments, statement_block
 from .attributeCatalogue import attribute_constants
 from .common import *  # noqa: F401,F403
 
-CHANNEL_KINDS = {"f64", "f64i", "bool", "enum", "scale", "string", "f64array"}
+CHANNEL_KINDS = {"f64", "f64i", "bool", "u32", "ticks", "enum", "scale", "string", "terminal", "f64array"}
 # The framework's parameter type of each kind (an enumeration: its type).
-FRAMEWORK_TYPES = {"f64": "double", "f64i": "double", "bool": "uint32_t", "scale": "const tWideString&",
-                   "string": "const tWideString&", "f64array": "const std::vector<double>&"}
+FRAMEWORK_TYPES = {"f64": "double", "f64i": "double", "bool": "uint32_t", "u32": "uint32_t", "ticks": "uint32_t",
+                   "scale": "const tWideString&", "string": "const tWideString&", "terminal": "const tWideString&",
+                   "f64array": "const std::vector<double>&"}
 CATALOGUE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "attributeCatalogue.tsv")
 
 
@@ -27,6 +29,8 @@ def channel_rows(table):
             r.refuse("framework", "%s is the call of %s already" % (framework, frameworks[framework].where()))
         frameworks[framework] = r
         r.field("order", {"name", "physical"})
+        if not re.match(r"[a-z][A-Za-z0-9]*$", r.field("physical")):
+            r.refuse("physical", "%r is no parameter name" % r["physical"])
         r.number("listLine", 1, 99999)
         args = parse_arguments(r, "arguments", CHANNEL_KINDS)
         check_attributes(args, constants)
@@ -51,18 +55,19 @@ def channel_creation(table, library_dir, standin_dir):
            "// function of each row, with the task, the physical channels and the names\n"
            "// first, the kind's arguments in host order, then the list and the status.\n\n"]
     for r, args in rows:
-        params = (["uint32_t* hostContext", "RefnumCookie task", "LStrHandle physicalChannel", "LStrHandle channelNameIn"]
+        physical = r["physical"]
+        params = (["uint32_t* hostContext", "RefnumCookie task", "LStrHandle %s" % physical, "LStrHandle channelNameIn"]
                   + [a.host_parameter() for a in args]
                   + ["LStrHandle channelNamesOut", "LStrHandle extendedErrorInfo"])
         signature = "QZOXKAI_API int32_t %s(%s)" % (r["export"], ", ".join(params))
         h.append(signature + ";\n")
 
         trace = ["params.text(\"channelNameIn\", channelNameIn);",
-                 "params.text(\"physicalChannelName\", physicalChannel);"]
+                 "params.text(\"%s\", %s);" % (physical, physical)]
         if r["order"] == "physical":
             trace.reverse()
         trace += [a.trace() for a in args if a.trace()]
-        convert = ["tWideString physicalChannel_ = creationString(physicalChannel, status);",
+        convert = ["tWideString physicalChannel_ = creationString(%s, status);" % physical,
                    "tWideString channelNameIn_ = creationString(channelNameIn, status);"]
         for a in args:
             convert += a.conversion()

@@ -9,11 +9,21 @@ from .common import *  # noqa: F401,F403
 # arguments the export takes between the task and the output.
 READ_FORMS = {"nChanNSamp": ("kNChanNSamp", True), "oneChanNSamp": ("kOneChanNSamp", True),
               "nChan1Samp": ("kNChan1Samp", False), "scalar": ("kScalar", False)}
-READ_ELEMENTS = {"i16": "int16_t", "i32": "int32_t", "u32": "uint32_t", "f64": "double"}
+READ_ELEMENTS = {"i16": "int16_t", "i32": "int32_t", "u32": "uint32_t", "f64": "double",
+                 "dutyCycleFrequency": "nQZMSRL100::tCounterDutyCycleAndFrequencyF64",
+                 "highLowTime": "nQZMSRL100::tCounterHighAndLowTimesF64",
+                 "highLowTicks": "nQZMSRL100::tCounterHighAndLowTicks<uint32_t>"}
+# The counter pulse pairs: the type of their fields and the fields in the
+# order a one-sample read's outputs take them (the host's, not the pair's).
+PAIR_OUTPUTS = {"dutyCycleFrequency": ("double", ["frequency", "dutyCycle"]),
+                "highLowTime": ("double", ["highTime", "lowTime"]),
+                "highLowTicks": ("uint32_t", ["highTicks", "lowTicks"])}
+SCALAR_ELEMENTS = {"f64", "u32"} | set(PAIR_OUTPUTS)
+YES_NO = {"yes": "true", "no": "false"}
 # The named constants of the type columns, by their prefixes: the host's type
 # codes (oxkrt/hostTypes.h), the framework's scaled data formats
 # (qzvyx/scalingStrategy.h) and the trace type codes (utilities/tracing.h).
-CONSTANT_PREFIXES = {"hostType": "kHostType", "format": "kScaled", "traceType": "kTrace"}
+CONSTANT_PREFIXES = {"hostType": "kHostType", "format": "kScaled", "traceType": "kTrace", "class": "kSampleClass"}
 
 
 def constant(r, column):
@@ -34,11 +44,13 @@ def form_constant(traced, shape, **fields):
         fields["format"] = "tScaledDataFormat::" + fields["format"]
     values = [".tracedName = \"%s\"" % traced, ".shape = tReadShape::%s" % shape]
     values += [".%s = %s" % (k, fields.get(k, "{}")) for k in ("hostType", "format", "resizeLine", "traceType")]
+    values += [".%s = %s" % (k, fields[k]) for k in ("sampleClass", "tracesCount", "tracesIncoming")]
     return "  static constexpr tArrayReadForm kForm{%s};\n" % ", ".join(values)
 
 
 def read_rows(table):
-    """The rows, checked: (row, form, element, core, hostType, format, resizeLine, traceType)."""
+    """The rows, checked: (row, form, element, core, hostType, format, resizeLine, traceType, the
+    fields of the read's class and trace)."""
     out = []
     seen = {}
     for r in read_table(table):
@@ -57,17 +69,24 @@ def read_rows(table):
         if trace_type is None:
             r.refuse("traceType", "every read traces the type of its output's elements")
         resize = None if r.field("resizeLine") == "-" else r.number("resizeLine", 1, 99999)
+        sample_class = constant(r, "class")
+        if sample_class is None:
+            r.refuse("class", "every read names its sample class")
+        traces_count = YES_NO[r.field("numSamples", set(YES_NO))]
         if form == "scalar":
-            if twin != "-" or core != "-" or element != "f64":
-                r.refuse("form", "a scalar read is f64, without twin or core")
+            if twin != "-" or core != "-" or element not in SCALAR_ELEMENTS:
+                r.refuse("form", "a scalar read is f64, u32 or a pair, without twin or core")
             if data_format is None:
                 r.refuse("format", "a scalar read gives its format")
         else:
-            if twin == "-":
-                r.refuse("twin", "an array read has a legacy twin")
             if core == "-" and None in (host_type, data_format, resize):
                 r.refuse("core", "an export without a core gives its hostType, format and resizeLine")
-        out.append((r, form, element, core, host_type, data_format, resize, trace_type))
+            if element in PAIR_OUTPUTS and (form != "oneChanNSamp" or core != "-"):
+                r.refuse("element", "pairs are read for one channel, without a core")
+        # A read without a twin takes no incoming status.
+        fields = {"sampleClass": sample_class, "tracesCount": traces_count,
+                  "tracesIncoming": "true" if twin != "-" else "false"}
+        out.append((r, form, element, core, host_type, data_format, resize, trace_type, fields))
     return out
 
 
@@ -81,46 +100,58 @@ def exports(table):
 
 
 def read_exports(table, library_dir):
-    """The analog read exports: their declarations and bodies, each the read
+    """The analog and counter read exports: their declarations and bodies, each the read
     frame (source/qzoxkai/reads/oxkread.h) with the row's form."""
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/reads/oxkread.h\"\n\n",
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]
-    for r, form, element, core, host_type, data_format, resize, trace_type in read_rows(table):
+    for r, form, element, core, host_type, data_format, resize, trace_type, fields in read_rows(table):
         name = r["export"]
         shape, counted = READ_FORMS[form]
         ctype = READ_ELEMENTS[element]
         if form == "scalar":
-            signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, double timeout, double* value, "
-                         "LStrHandle extendedErrorInfo)" % name)
+            pair = PAIR_OUTPUTS.get(element)
+            outputs = ["%s* %s" % (pair[0], f) for f in pair[1]] if pair else ["%s* value" % ctype]
+            signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, double timeout, %s, LStrHandle extendedErrorInfo)"
+                         % (name, ", ".join(outputs)))
             h.append(signature + ";\n")
             cpp.append(signature + " {\n")
-            cpp.append(form_constant(r["traced"], "kScalar", format=data_format, traceType=trace_type))
-            cpp.append("  return runScalarReadExport(kForm, static_cast<tTask*>(task), timeout, value, "
-                       "extendedErrorInfo);\n}\n\n")
+            cpp.append(form_constant(r["traced"], "kScalar", format=data_format, traceType=trace_type, **fields))
+            if pair:
+                cpp.append("  using tPair = %s;\n" % ctype)
+                cpp.append("  return runPulseScalarReadExport<tPair, %s>(\n      kForm, static_cast<tTask*>(task), "
+                           "timeout, %s, extendedErrorInfo);\n}\n\n"
+                           % (pair[0], ", ".join("{\"*%s\", &tPair::%s, %s}" % (f, f, f) for f in pair[1])))
+            else:
+                cpp.append("  return runScalarReadExport(kForm, static_cast<tTask*>(task), timeout, value, "
+                           "extendedErrorInfo);\n}\n\n")
             continue
+        incoming = r["twin"] != "-"
         count_param = "int32_t numSampsPerChan, " if counted else ""
         count_arg = "numSampsPerChan" if counted else "0"
-        signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, %sdouble timeout, int32_t incomingStatus, "
-                     "UHandle data, LStrHandle extendedErrorInfo)" % (name, count_param))
+        incoming_arg = "incomingStatus" if incoming else "0"
+        signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, %sdouble timeout, %sUHandle data, "
+                     "LStrHandle extendedErrorInfo)" % (name, count_param, "int32_t incomingStatus, " if incoming else ""))
         twin = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, %sdouble timeout, UHandle data, "
                 "LStrHandle extendedErrorInfo)" % (r["twin"], count_param))
-        h.append(signature + ";\n" + twin + ";\n")
+        h.append(signature + ";\n" + (twin + ";\n" if incoming else ""))
         cpp.append(signature + " {\n")
         if core == "-":
             cpp.append(form_constant(r["traced"], shape, hostType=host_type, format=data_format,
-                                     resizeLine=str(resize), traceType=trace_type))
-            cpp.append("  return runArrayReadExport<%s>(kForm, static_cast<tTask*>(task), %s, timeout, incomingStatus, "
-                       "data, extendedErrorInfo);\n}\n" % (ctype, count_arg))
+                                     resizeLine=str(resize), traceType=trace_type, **fields))
+            cpp.append("  return runArrayReadExport<%s>(kForm, static_cast<tTask*>(task), %s, timeout, %s, "
+                       "data, extendedErrorInfo);\n}\n" % (ctype, count_arg, incoming_arg))
         else:
             # The core gives the host type, the format and the line itself.
-            core_args = "t, n, timeout, 1, d, e" if counted else "t, timeout, 1, d, e"
-            cpp.append(form_constant(r["traced"], shape, traceType=trace_type))
-            cpp.append("  return runCoreReadExport<%s>(\n      kForm, static_cast<tTask*>(task), %s, timeout, incomingStatus, "
+            core_args = ("t, n, timeout, %s, d, e" if counted else "t, timeout, %s, d, e") % fields["sampleClass"]
+            cpp.append(form_constant(r["traced"], shape, traceType=trace_type, **fields))
+            cpp.append("  return runCoreReadExport<%s>(\n      kForm, static_cast<tTask*>(task), %s, timeout, %s, "
                        "data, extendedErrorInfo,\n      [](tTask* t, int32_t n, double timeout, UHandle d, LStrHandle e) "
                        "{\n        %sreturn %s(%s);\n      });\n}\n"
-                       % (ctype, count_arg, "" if counted else "(void)n;\n        ", core, core_args))
-        cpp.append(twin + " {\n  return %s(task, %stimeout, 0, data, extendedErrorInfo);\n}\n\n"
-                   % (name, "numSampsPerChan, " if counted else ""))
+                       % (ctype, count_arg, incoming_arg, "" if counted else "(void)n;\n        ", core, core_args))
+        if incoming:
+            cpp.append(twin + " {\n  return %s(task, %stimeout, 0, data, extendedErrorInfo);\n}\n"
+                       % (name, "numSampsPerChan, " if counted else ""))
+        cpp.append("\n")
     write_if_changed(os.path.join(library_dir, "readExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "readExports.cpp"), "".join(cpp))

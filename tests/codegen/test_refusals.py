@@ -13,13 +13,14 @@ import unittest
 
 GENERATOR = None
 
-CHANNEL = ("export\ttraced\tframework\torder\tlistLine\targuments\n"
-           "VyrCreateAIFixtureChan\tVyrCreateAIFixtureChan\tMAPICreateAIFixtureChan\tname\t%s\t%s\n")
+CHANNEL = ("export\ttraced\tframework\torder\tlistLine\targuments\tphysical\n"
+           "VyrCreateAIFixtureChan\tVyrCreateAIFixtureChan\tMAPICreateAIFixtureChan\tname\t%s\t%s\tcounter\n")
 TASK = ("export\ttraced\tcreator\ttext\tline\targuments\tcall\treturns\n"
         "VyrCreateFixtureTask\tVyrCreateFixtureTask\tMAPICreateTask\terror\t%s\t%s\t%s\t-\n")
 TIMING = "export\tframework\targuments\nVyrCfgFixtureTiming\tMAPICfgFixtureTiming\t%s\n"
-READ = ("export\ttwin\ttraced\tform\telement\tcore\thostType\tformat\tresizeLine\ttraceType\n"
-        "VyrReadFixture_130\tVyrReadFixture\tVyrReadFixture\tnChanNSamp\ti16\t-\t%s\tkScaledUnscaledI16\t1\tkTraceI16Array\n")
+READ = ("export\ttwin\ttraced\tform\telement\tcore\thostType\tformat\tresizeLine\ttraceType\tclass\tnumSamples\n"
+        "VyrReadFixture_130\tVyrReadFixture\tVyrReadFixture\tnChanNSamp\t%s\t-\t%s\tkScaledUnscaledI16\t1\tkTraceI16Array"
+        "\tkSampleClassCounter\tyes\n")
 ACCESSOR = "export\top\tclass\tvalue\tworker\tretry\n%s\tget\tTask\tBool\tgetTaskValue\t-\n"
 CATALOGUE = ("identifier\tname\towner\ttype\tclass\tdefault\tallowed\tcommit\tretrieve\tconstant\n"
              "0x1300\tFixture\ttiming\t%s\tplain\t1\t-\tdeferred\tno\t%s\n")
@@ -36,6 +37,8 @@ CASES = [
     ("channelCreation.tsv", CHANNEL % ("-", "minVal:f64"), 2, "VyrCreateAIFixtureChan", "listLine", "not a number"),
     ("channelCreation.tsv", CHANNEL % ("7", "minVal:f64 minVal:f64"), 2, "VyrCreateAIFixtureChan", "arguments",
      "given twice"),
+    ("channelCreation.tsv", CHANNEL % ("7", "sourceTerminal:terminal:0x143"), 2, "VyrCreateAIFixtureChan",
+     "arguments", "named constant"),
     ("taskCreation.tsv", TASK % ("-", "name:name", "name elsewhere"), 2, "VyrCreateFixtureTask", "call",
      "'elsewhere' is neither an argument"),
     ("taskCreation.tsv", TASK % ("-", "name:name", "name registrar"), 2, "VyrCreateFixtureTask", "call",
@@ -44,7 +47,9 @@ CASES = [
      "gives the line"),
     ("timingExports.tsv", TIMING % "source:scale", 2, "VyrCfgFixtureTiming", "arguments", "not one of this table's"),
     ("timingExports.tsv", TIMING % "mode:i32:not-a-type", 2, "VyrCfgFixtureTiming", "arguments", "no type name"),
-    ("readExports.tsv", READ % "2", 2, "VyrReadFixture_130", "hostType", "no named constant kHostType"),
+    ("readExports.tsv", READ % ("i16", "2"), 2, "VyrReadFixture_130", "hostType", "no named constant kHostType"),
+    ("readExports.tsv", READ % ("highLowTicks", "kHostTypeU32"), 2, "VyrReadFixture_130", "element",
+     "pairs are read for one channel"),
     ("typedAccessorsFixture.tsv", ACCESSOR % "getTaskBoolean", 2, "getTaskBoolean", "export", "the name is not getTaskBool"),
     ("waveformReads.tsv", "export\ttraced\tshape\tkind\nVyrReadFixtureWfm\tx\t2chan\tanalog\n", 2, "VyrReadFixtureWfm",
      "shape", "'2chan' is not one of"),

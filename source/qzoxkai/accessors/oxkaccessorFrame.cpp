@@ -11,7 +11,6 @@
 
 namespace nQZOXKAI100::nAccessor {
 
-using nQZMDBG100::kReportKeyNameCount;
 using nQZMDBG100::kReportKeyPropertyID;
 using nQZMDBG100::kReportKeyValue;
 using nQZMDBG100::tIntrinsicTypeReportable;
@@ -128,17 +127,7 @@ void emptyText(LStrHandle* handle) {
 }
 
 void checkOneTerminal(const tAttributeWString& text, tAttributeID attributeID, tStatus2& status) {
-  if (status.isFatal()) return;
-  nQZPAL100::tVector<std::u16string> names;
-  nQZMSAI100::cpStringWcToVector(std::u16string(text.view()), names, status);
-  if (status.isFatal() || names.size() < 2) return;
-  tStatus2 local;
-  tIntrinsicTypeReportable<uint32_t> count(uint32_t(names.size()), local);
-  if (local.isFatal()) {
-    status = local;
-    return;
-  }
-  raiseWithItems(kErrorMoreThanOneTerminal, attributeID, kReportKeyNameCount, count, __LINE__, status);
+  checkSingleTerminal(std::u16string(text.view()), attributeID, kAccessorSource, __LINE__, status);
 }
 
 void joinNames(const tWStringVector& names, std::u16string& text, tStatus2& status) {

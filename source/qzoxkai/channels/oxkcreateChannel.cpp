@@ -10,6 +10,7 @@
 #include <qzoxkai_nr_mbcs.h>
 
 #include "hostbinding/hostArrays.h"
+#include "source/qzoxkai/tasks/oxkutility.h"
 #include "source/qzoxkai/text/oxkstringPack.h"
 #include "utilities/tracing.h"
 
@@ -30,6 +31,12 @@ tWideString trimmedCreationString(LStrHandle handle, tStatus2& status) {
   hostStringToWideString(handle, converted, status);
   if (status.isNotFatal() && !converted.empty()) trimWideStringWithStatus(converted, status);
   return tWideString(converted.data(), converted.size());
+}
+
+tWideString singleTerminalString(uint32_t attributeID, LStrHandle handle, tStatus2& status) {
+  tWideString terminal;
+  hostStringToSingleTerminalW(attributeID, handle, terminal, status);
+  return terminal;
 }
 
 std::vector<double> creationReals(UHandle array, tStatus2& status) {

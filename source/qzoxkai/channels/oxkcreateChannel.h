@@ -42,6 +42,11 @@ nQZMSAI100::tWideString creationString(LStrHandle handle, tStatus2& status);
 // trimmed at both ends: for custom scale names and other single names.
 nQZMSAI100::tWideString trimmedCreationString(LStrHandle handle, tStatus2& status);
 
+// A host string that names one terminal at most (a source terminal), white
+// space removed; two or more names are kErrorMoreThanOneTerminal naming
+// `attributeID` and the count. Nothing when the status holds an error.
+nQZMSAI100::tWideString singleTerminalString(uint32_t attributeID, LStrHandle handle, tStatus2& status);
+
 // A host array of doubles as a vector: a null handle or block gives the
 // empty vector. Nothing when the status holds an error.
 std::vector<double> creationReals(UHandle array, tStatus2& status);

@@ -16,6 +16,9 @@
 
 namespace nQZOXKAI100 {
 
+using nQZMSRL100::tCounterDutyCycleAndFrequencyF64;
+using nQZMSRL100::tCounterHighAndLowTicks;
+using nQZMSRL100::tCounterHighAndLowTimesF64;
 using nQZMSRL100::tInterleavedInputScalingStrategy;
 using nQZMSRL100::tNoninterleavedInputScalingStrategy;
 
@@ -109,7 +112,9 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
     const uint64_t elements = form.shape == tReadShape::kNChanNSamp ? uint64_t(channels) * uint64_t(samples)
                               : oneChannel                         ? uint64_t(samples)
                                                                    : uint64_t(channels);
-    resizeHostArray(form.hostType, form.rank(), data, elements, form.resizeLine, status);
+    // A pair is sized as its values: the host's arrays of clusters count the
+    // field's type.
+    resizeHostArray(form.hostType, form.rank(), data, elements * kFieldsPerElement<T>, form.resizeLine, status);
     // A refused resize leaves the handle as the caller passed it: its block
     // may be too small for the dimension sizes, or not the host's at all.
     if (status.isFatal()) return;
@@ -118,11 +123,16 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
       if (form.counted()) registrar.registerIfMultiSample(task, uint32_t(samples), status);
       setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
       T* destination = hostArrayElements<T>(data, form.rank());
-      // Both layouts coincide for one sample or one channel.
-      if (form.shape == tReadShape::kNChanNSamp && samples != 1 && channels != 1) {
-        tNoninterleavedInputScalingStrategy<T> strategy(form.format);
-        strategy.destination = destination;
-        reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
+      // Both layouts coincide for one sample or one channel; the pairs are
+      // laid out interleaved only (their reads are of one channel).
+      const bool rows =
+          kFieldsPerElement<T> == 1 && form.shape == tReadShape::kNChanNSamp && samples != 1 && channels != 1;
+      if (rows) {
+        if constexpr (kFieldsPerElement<T> == 1) {
+          tNoninterleavedInputScalingStrategy<T> strategy(form.format);
+          strategy.destination = destination;
+          reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
+        }
       } else {
         tInterleavedInputScalingStrategy<T> strategy(form.format);
         strategy.destination = destination;
@@ -155,16 +165,23 @@ template void readArrayLocked<int16_t>(const tArrayReadForm&, uint32_t, tTask*, 
 template void readArrayLocked<int32_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
 template void readArrayLocked<uint32_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
 template void readArrayLocked<double>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
+template void readArrayLocked<tCounterDutyCycleAndFrequencyF64>(const tArrayReadForm&, uint32_t, tTask*, int32_t,
+                                                                double, UHandle, tStatus2&);
+template void readArrayLocked<tCounterHighAndLowTimesF64>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double,
+                                                          UHandle, tStatus2&);
+template void readArrayLocked<tCounterHighAndLowTicks<uint32_t>>(const tArrayReadForm&, uint32_t, tTask*, int32_t,
+                                                                 double, UHandle, tStatus2&);
 
 void traceReadParams(tTraceDescriptors& params, const tArrayReadForm& form, int32_t numSampsPerChan, double timeout,
                      const int32_t* incomingStatus) {
-  if (form.counted()) params.scalar("numSamples", numSampsPerChan, kTraceI32);
+  if (form.counted() && form.tracesCount) params.scalar("numSamples", numSampsPerChan, kTraceI32);
   params.scalar("timeout", timeout, kTraceF64);
-  if (incomingStatus) params.scalar("incomingStatus", *incomingStatus, kTraceI32);
+  if (incomingStatus && form.tracesIncoming) params.scalar("incomingStatus", *incomingStatus, kTraceI32);
 }
 
-void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width) {
-  results.numericArray("data", data, form.rank(), width, form.traceType);
+void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width,
+                      int32_t fields) {
+  results.numericArray("data", data, form.rank(), width, form.traceType, fields);
 }
 
 void takeCoreCode(int32_t code, tStatus2& status) {
@@ -201,27 +218,85 @@ int32_t readCoreNChan1SampF64(tTask* task, double timeout, uint32_t sampleClass,
   return detail::readArrayCore<double>(kCoreNChan1SampF64, sampleClass, task, 1, timeout, data, extendedErrorInfo);
 }
 
-int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout, double* value,
-                            LStrHandle extendedErrorInfo) {
+namespace {
+
+// The one-sample read of the scalar forms, under the lock: into
+// `destination` through an interleaved strategy of one channel, once the
+// task has a reader and the caller's outputs are all given. Whether the
+// read ran (it may have failed).
+template <class T>
+bool readOneSampleLocked(const tArrayReadForm& form, tTask* task, double timeout, T* destination,
+                         bool outputsGiven, tStatus2& status) {
+  iTaskReader* reader = getTaskReader(task, status);
+  if (status.isNotFatal() && !outputsGiven) status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+  if (status.isFatal()) return false;
+  setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
+  tInterleavedInputScalingStrategy<T> strategy(form.format);
+  strategy.destination = destination;
+  strategy.channelCount = 1;
+  uint64_t delivered = 0;
+  reader->read(form.sampleClass, 1, &strategy, &delivered, nullptr, status);
+  return true;
+}
+
+// The scalar forms on the read export's frame: `body` under the lock, the
+// returns traced with the error text made for the trace.
+template <class Body, class Results>
+int32_t runOneSampleFrame(const tArrayReadForm& form, tTask* task, double timeout, LStrHandle extendedErrorInfo,
+                          Body&& body, Results&& results) {
   return runFrame<kReadExportForm>(
       {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, task,
-      [&](tTraceDescriptors& p) { detail::traceReadParams(p, form, 0, timeout, nullptr); },
-      [&](tStatus2& status) {
-        iTaskReader* reader = getTaskReader(task, status);
-        // The reader would write through the caller's address.
-        if (status.isNotFatal() && !value)
-          status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
-        if (status.isFatal()) return;
-        setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
-        tInterleavedInputScalingStrategy<double> strategy(form.format);
-        strategy.destination = value;
-        strategy.channelCount = 1;
-        uint64_t delivered = 0;
-        reader->read(kSampleClassAnalog, 1, &strategy, &delivered, nullptr, status);
-      },
+      [&](tTraceDescriptors& p) { detail::traceReadParams(p, form, 0, timeout, nullptr); }, body, results);
+}
+
+}  // namespace
+
+template <class T>
+int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout, T* value,
+                            LStrHandle extendedErrorInfo) {
+  return runOneSampleFrame(
+      form, task, timeout, extendedErrorInfo,
+      // The reader would write through the caller's address: a null one is refused.
+      [&](tStatus2& status) { readOneSampleLocked(form, task, timeout, value, value != nullptr, status); },
       [&](tTraceDescriptors& r) {
-        if (value) r.scalar("*data", *value, kTraceF64);
+        if (value) r.scalar("*data", *value, form.traceType);
       });
 }
+
+template int32_t runScalarReadExport<double>(const tArrayReadForm&, tTask*, double, double*, LStrHandle);
+template int32_t runScalarReadExport<uint32_t>(const tArrayReadForm&, tTask*, double, uint32_t*, LStrHandle);
+
+template <class Pair, class Field>
+int32_t runPulseScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout,
+                                 const tPulseOutput<Pair, Field>& first, const tPulseOutput<Pair, Field>& second,
+                                 LStrHandle extendedErrorInfo) {
+  const bool both = first.address && second.address;
+  return runOneSampleFrame(
+      form, task, timeout, extendedErrorInfo,
+      [&](tStatus2& status) {
+        // A sample read for one output would be lost for the other: one null
+        // output is refused and neither written.
+        Pair sample{};
+        if (!readOneSampleLocked(form, task, timeout, &sample, both, status)) return;
+        *first.address = sample.*first.field;
+        *second.address = sample.*second.field;
+      },
+      [&](tTraceDescriptors& r) {
+        if (!both) return;
+        r.scalar(first.tracedName, *first.address, form.traceType);
+        r.scalar(second.tracedName, *second.address, form.traceType);
+      });
+}
+
+template int32_t runPulseScalarReadExport(const tArrayReadForm&, tTask*, double,
+                                          const tPulseOutput<tCounterDutyCycleAndFrequencyF64, double>&,
+                                          const tPulseOutput<tCounterDutyCycleAndFrequencyF64, double>&, LStrHandle);
+template int32_t runPulseScalarReadExport(const tArrayReadForm&, tTask*, double,
+                                          const tPulseOutput<tCounterHighAndLowTimesF64, double>&,
+                                          const tPulseOutput<tCounterHighAndLowTimesF64, double>&, LStrHandle);
+template int32_t runPulseScalarReadExport(const tArrayReadForm&, tTask*, double,
+                                          const tPulseOutput<tCounterHighAndLowTicks<uint32_t>, uint32_t>&,
+                                          const tPulseOutput<tCounterHighAndLowTicks<uint32_t>, uint32_t>&,
+                                          LStrHandle);
 
 }  // namespace nQZOXKAI100

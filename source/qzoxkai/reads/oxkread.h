@@ -115,6 +115,18 @@ void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t ele
 
 // --- The array reads ---
 
+// The values an element of a read holds side by side: 2 for the counter
+// pulse pairs, which the host sees as arrays of two-field clusters sized as
+// twice as many values of the field's type.
+template <class T>
+inline constexpr int32_t kFieldsPerElement = 1;
+template <>
+inline constexpr int32_t kFieldsPerElement<nQZMSRL100::tCounterDutyCycleAndFrequencyF64> = 2;
+template <>
+inline constexpr int32_t kFieldsPerElement<nQZMSRL100::tCounterHighAndLowTimesF64> = 2;
+template <>
+inline constexpr int32_t kFieldsPerElement<nQZMSRL100::tCounterHighAndLowTicks<uint32_t>> = 2;
+
 enum class tReadShape : uint8_t {
   kNChanNSamp,    // 2-D [channel][sample]
   kOneChanNSamp,  // 1-D, one channel
@@ -130,6 +142,9 @@ struct tArrayReadForm {
   tScaledDataFormat format;
   uint32_t resizeLine;  // the line of kErrorOutOfMemory in oxkread
   tTraceType traceType;  // of the output's elements
+  uint32_t sampleClass = kSampleClassAnalog;
+  bool tracesCount = true;  // "numSamples" among the parameters of a counted shape
+  bool tracesIncoming = true;  // "incomingStatus" among the parameters of a form that takes it
 
   constexpr int32_t rank() const { return shape == tReadShape::kNChanNSamp ? 2 : 1; }
   constexpr bool counted() const { return shape == tReadShape::kNChanNSamp || shape == tReadShape::kOneChanNSamp; }
@@ -141,8 +156,14 @@ namespace detail {
 // forms, "timeout", and "incomingStatus" when given.
 void traceReadParams(tTraceDescriptors& params, const tArrayReadForm& form, int32_t numSampsPerChan, double timeout,
                      const int32_t* incomingStatus);
-// The output's sizes and its first elements of `width` bytes.
-void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width);
+// The output's sizes and its first elements of `width` bytes, each of
+// `fields` values (a pair: 2).
+void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data, int32_t width,
+                      int32_t fields);
+template <class T>
+void traceArrayResult(tTraceDescriptors& results, const tArrayReadForm& form, UHandle data) {
+  traceArrayResult(results, form, data, int32_t(sizeof(T) / kFieldsPerElement<T>), kFieldsPerElement<T>);
+}
 
 // Step 2: whether a negative incoming status ends the call (the output's
 // dimensions then 0).
@@ -182,7 +203,7 @@ int32_t readCore2DF64(tTask* task, int32_t numSampsPerChan, double timeout, uint
 int32_t readCoreNChan1SampF64(tTask* task, double timeout, uint32_t sampleClass, UHandle data,
                               LStrHandle extendedErrorInfo);
 
-// An export that runs the whole frame itself, for sample class 1.
+// An export that runs the whole frame itself, for the form's sample class.
 template <class T>
 int32_t runArrayReadExport(const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
                            int32_t incomingStatus, UHandle data, LStrHandle extendedErrorInfo) {
@@ -190,9 +211,9 @@ int32_t runArrayReadExport(const tArrayReadForm& form, tTask* task, int32_t numS
       {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, task,
       [&](tTraceDescriptors& p) { detail::traceReadParams(p, form, numSampsPerChan, timeout, &incomingStatus); },
       [&](tStatus2& status) {
-        detail::readArrayLocked<T>(form, kSampleClassAnalog, task, numSampsPerChan, timeout, data, status);
+        detail::readArrayLocked<T>(form, form.sampleClass, task, numSampsPerChan, timeout, data, status);
       },
-      [&](tTraceDescriptors& r) { detail::traceArrayResult(r, form, data, int32_t(sizeof(T))); },
+      [&](tTraceDescriptors& r) { detail::traceArrayResult<T>(r, form, data); },
       [&] { return detail::endsOnIncomingError(incomingStatus, data, form.rank()); });
 }
 
@@ -210,12 +231,30 @@ int32_t runCoreReadExport(const tArrayReadForm& form, tTask* task, int32_t numSa
       [&](tStatus2& status) {
         detail::takeCoreCode(core(task, numSampsPerChan, timeout, data, extendedErrorInfo), status);
       },
-      [&](tTraceDescriptors& r) { detail::traceArrayResult(r, form, data, int32_t(sizeof(T))); },
+      [&](tTraceDescriptors& r) { detail::traceArrayResult<T>(r, form, data); },
       [&] { return detail::endsOnIncomingError(incomingStatus, data, form.rank()); });
 }
 
-// One sample of one channel into the caller's value.
-int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout, double* value,
+// One sample of one channel into the caller's value (f64, or a count's u32).
+// A null address is refused before the reader could write through it.
+template <class T>
+int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout, T* value,
                             LStrHandle extendedErrorInfo);
+
+// One pulse sample of one channel, the pair's fields into the caller's two
+// outputs in host order (`first` of the fields, then the other). A null
+// output is refused before the read, so that no sample is taken and lost;
+// a failed read leaves both outputs the pair's zeros unless the reader wrote
+// it. The outputs are traced by their host names.
+template <class Pair, class Field>
+struct tPulseOutput {
+  const char* tracedName;  // "*frequency"
+  Field Pair::*field;
+  Field* address;
+};
+template <class Pair, class Field>
+int32_t runPulseScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout,
+                                 const tPulseOutput<Pair, Field>& first, const tPulseOutput<Pair, Field>& second,
+                                 LStrHandle extendedErrorInfo);
 
 }  // namespace nQZOXKAI100

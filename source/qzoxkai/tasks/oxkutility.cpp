@@ -4,9 +4,11 @@
 #include <mutex>
 
 #include <qzoxkai_nr_mbcs.h>
+#include <qzvyx/channelStrings.h>
 
 #include "hostFunctions.h"
 #include "hostbinding/hostStrings.h"
+#include "source/qzoxkai/text/oxkstatusDescription.h"
 #include "utilities/codePage.h"
 
 namespace nQZOXKAI100 {
@@ -166,6 +168,18 @@ void getTargetStorageURLWithStatus(uint32_t* applicationReference, OxkVariant va
                                    tCaseInsensitiveWString& location, nQZMDBG100::tStatus2& status) {
   tStatusBridge bridge(status);
   getStorageURLForHostContext(applicationReference, variant, location, bridge);
+}
+
+void hostStringToSingleTerminalW(uint32_t attributeID, LStrHandle terminal, std::u16string& out,
+                                 nQZMDBG100::tStatus2& status) {
+  if (status.isFatal()) return;
+  tCaseInsensitiveWString text;
+  hostStringToWideString(terminal, text, status);
+  nQZMSAI100::filterWhiteSpaceW(text.str(), status);
+  trimWideStringWithStatus(text, status);
+  if (status.isFatal()) return;
+  out = std::move(text.str());
+  checkSingleTerminal(out, attributeID, kSource, 1265, status);
 }
 
 void flushPendingHostEvents(const void* task, tStatusRecord& status) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <oxkrt/hostTypes.h>
 #include <qzmdbg/tStatus2.h>
@@ -39,6 +40,16 @@ void getStorageURLForHostContext(uint32_t* applicationReference, OxkVariant vari
                                  tCaseInsensitiveWString& location, tStatusRecord& status);
 void getTargetStorageURLWithStatus(uint32_t* applicationReference, OxkVariant variant,
                                    tCaseInsensitiveWString& location, nQZMDBG100::tStatus2& status);
+
+// A host text that names one terminal at most, as the framework takes it:
+// converted from the system code page, white space filtered and trimmed.
+// Split as a channel list only to count its names: two or more raise
+// kErrorMoreThanOneTerminal (oxkutility, line 1265) with report keys 43
+// (`attributeID`) and 49 (the count); the output keeps the whole filtered
+// text either way (empty for an empty or absent string). Nothing while the
+// status holds an error.
+void hostStringToSingleTerminalW(uint32_t attributeID, LStrHandle terminal, std::u16string& out,
+                                 nQZMDBG100::tStatus2& status);
 
 // Asks the host to flush the task's pending host events (kErrorHostEventsNotSupported when the
 // host has no "OMFlushPendingEvents").

@@ -2,6 +2,7 @@
 
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 #include <qzmdbg/tPropertyReportables.h>
+#include <qzvyx/channelStrings.h>
 #include <qzvyx/tGenericStatusDescription.h>
 
 #include "utilities/statusRecord.h"
@@ -10,6 +11,7 @@ namespace nQZOXKAI100 {
 
 using nQZMDBG100::kReportKeyAllowedValues;
 using nQZMDBG100::kReportKeyErrorContext;
+using nQZMDBG100::kReportKeyNameCount;
 using nQZMDBG100::kReportKeyOffendingValue;
 using nQZMDBG100::kReportKeyPropertyID;
 using nQZMDBG100::kUsageErrorContext;
@@ -17,7 +19,14 @@ using nQZMDBG100::kUsageObjectName;
 using nQZMDBG100::tEnumPropertyReportable;
 using nQZMDBG100::tPropertyIDReportable;
 
-void setStatusWithPropertyID(uint32_t attribute, int32_t code, const char* file, uint32_t line, tStatus2& status) {
+namespace {
+
+// Raises `code` with a description of report key 43 (the attribute) and
+// whatever `addItems` adds, by the set rule. When the description cannot be
+// built, its error is raised instead (unless the status holds one).
+template <class AddItems>
+void raiseWithPropertyID(uint32_t attribute, int32_t code, const char* file, uint32_t line, tStatus2& status,
+                         AddItems&& addItems) {
   tStatus2 local;
   auto* description = new (std::nothrow) tStatus2Description(local);
   if (!description) {
@@ -25,6 +34,7 @@ void setStatusWithPropertyID(uint32_t attribute, int32_t code, const char* file,
   } else {
     tPropertyIDReportable property(attribute, local);
     description->addReportItem(kReportKeyPropertyID, property, local);
+    addItems(*description, local);
   }
   if (local.isNotFatal()) {
     // By the set rule; the status owns the description when it takes the
@@ -34,6 +44,26 @@ void setStatusWithPropertyID(uint32_t attribute, int32_t code, const char* file,
   }
   delete description;
   if (status.isNotFatal()) status = local;
+}
+
+}  // namespace
+
+void setStatusWithPropertyID(uint32_t attribute, int32_t code, const char* file, uint32_t line, tStatus2& status) {
+  raiseWithPropertyID(attribute, code, file, line, status, [](tStatus2Description&, tStatus2&) {});
+}
+
+void checkSingleTerminal(const tWideString& text, uint32_t attribute, const char* file, uint32_t line,
+                         tStatus2& status) {
+  if (status.isFatal()) return;
+  nQZPAL100::tVector<tWideString> names;
+  nQZMSAI100::cpStringWcToVector(text, names, status);
+  if (status.isFatal() || names.size() < 2) return;
+  const uint32_t count = uint32_t(names.size());
+  raiseWithPropertyID(attribute, kErrorMoreThanOneTerminal, file, line, status,
+                      [&](tStatus2Description& description, tStatus2& local) {
+                        nQZMDBG100::tIntrinsicTypeReportable<uint32_t> reportable(count, local);
+                        description.addReportItem(kReportKeyNameCount, reportable, local);
+                      });
 }
 
 void addErrorContextToDescription(nQZORB100::tObject* description, const tWideString& context) {

@@ -24,6 +24,13 @@ inline constexpr uint32_t kDiscreteRangeAttribute = 0x1225;
 // cannot be built, its error is raised instead (unless the status holds one).
 void setStatusWithPropertyID(uint32_t attribute, int32_t code, const char* file, uint32_t line, tStatus2& status);
 
+// A text that names one terminal at most, counted as a channel list: two or
+// more names raise kErrorMoreThanOneTerminal (`file`, `line`) with report
+// keys 43 (the attribute) and 49 (the number of names, a u32); none or one
+// raises nothing. Nothing while the status holds an error.
+void checkSingleTerminal(const tWideString& text, uint32_t attribute, const char* file, uint32_t line,
+                         tStatus2& status);
+
 // Adds `context` to a description as its error context, unless it has one
 // (an entry or item of usage type 0 or 1): to the framework's generic
 // description as its usage-type-0 text, to a status description as report

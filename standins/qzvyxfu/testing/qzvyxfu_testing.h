@@ -377,7 +377,7 @@ QZVYXFU_API bool expectedSampleTime(nQZMSAI100::tTask* task, uint64_t sample, nQ
 // Counters: a counter input's sample k is its measurement at the time of
 // sample k (the run's start plus (k + 1) / rate; for a task on demand the
 // time of the read, or now), of the trains on its input terminals
-// (counterChannelApi.h, and src/channels/counterSignals.h for what each kind
+// (qzvyx/channelApi.h, and src/channels/counterSignals.h for what each kind
 // measures). expectedSample gives any counter sample in any format the
 // channel gives; these give the common ones.
 inline double expectedCounterValue(nQZMSAI100::tTask* task, uint32_t channelIndex, uint64_t sample) {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include <qzvyx/attributeTransactions.h>
-#include <qzvyx/counterChannelApi.h>
+#include <qzvyx/channelApi.h>
 
 #include "readerTesting.h"
 
@@ -429,7 +429,9 @@ TEST_F(Counters, CreationRefusesWhatTheCountersCannotDoNamingChannelAndAttribute
     c.create(task, list, status);
     EXPECT_EQ(status.getCode(), c.code) << c.what;
     EXPECT_EQ(driverTesting::reportedAttribute(status), c.attribute) << c.what;
-    if (c.attribute != kAttributeCICustomScaleName) EXPECT_EQ(reportText(status, 0), u"c") << c.what;
+    if (c.attribute != kAttributeCICustomScaleName) {
+      EXPECT_EQ(reportText(status, 0), u"c") << c.what;
+    }
     EXPECT_TRUE(list.empty()) << c.what;
     qzvyxTesting::tTaskSnapshot snapshot;
     ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));

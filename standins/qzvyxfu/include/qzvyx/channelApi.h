@@ -32,6 +32,14 @@
 #include <qzvyx/attributeIdentifiers.h>
 #include <qzvyx/channelEnumerations.h>
 
+namespace nQZVYXA100 {
+
+// The value of "ticks" of every units enumeration that offers it: a count of
+// the counter's timebase (20 MHz unless the channel names another source).
+inline constexpr int32_t kUnitsTicks = kTimeUnitsTicks;
+
+}  // namespace nQZVYXA100
+
 namespace nQZMSAI100 {
 
 using nQZPAL100::tVector;
@@ -118,6 +126,32 @@ QZVYXFU_API void cpListToStringW(const tVector<tWideString>& names, tWideString&
 //     polynomials, neither empty), then into volts by the excitation;
 //   - a microphone up to its largest sound pressure level (dB re 20 uPa):
 //     the range is plus and minus that pressure.
+//
+// Counters ("Dev1/ctr0", "Dev1/ctr0:3"): counter inputs of fifteen kinds and
+// the pulse-generating counter outputs. Each checks a counter (the physical
+// channel, kErrorPhysicalChannelKind otherwise), the range inside what the
+// counter's timebases can measure, the units and other enumerations, the
+// custom scale, the values hardware cannot take (tick counts below 2, a
+// divisor or pulses per revolution of 0, a duty cycle outside (0, 1), a
+// frequency, time or distance that is not positive and finite:
+// kErrorValueNotSupported) and a source terminal (one of the device's
+// terminals, kErrorTerminalNotFound; empty means the device's 20 MHz
+// timebase). A task checks the same again when it is verified, so that a
+// value set later through an attribute is refused before anything is
+// generated or measured with it. ZidxEnable is a 32-bit Boolean, any value
+// other than 0 true.
+//
+// What a counter measures: the pulse train on its input terminal
+// (kAttributeCIInputTerminal; a counter's default is the PFI line of its
+// number, "/Dev1/PFI<n>"). Every PFI line carries a fixed train of its own
+// (qzvyxfu_testing.h gives it), the two timebases their clocks, and
+// "/Dev<d>/Ctr<n>Out" the train a running counter-output channel on counter n
+// generates, from its initial delay on; it is idle while none runs. The
+// pulse kinds are read as pairs: duty cycle and frequency, high and low time,
+// high and low ticks of the source terminal. A task of counter outputs runs
+// its pulses at their own frequency: timed implicitly, a finite task is done
+// after its initial delay and its pulses, a continuous one runs until
+// stopped; untimed, it makes a single pulse.
 #include <qzvyx/channelCreationApi.h>
 
 // The quantities of the bridge sensors, each with its units: the framework

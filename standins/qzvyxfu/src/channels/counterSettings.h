@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <qzmhwcf/qzmhwcf.h>
-#include <qzvyx/counterChannelApi.h>
+#include <qzvyx/channelApi.h>
 
 #include "channels/channelAttributes.h"
 
