@@ -49,8 +49,9 @@ TEST_F(RunningWrites, TheHostsAbortAndAStopEndABlockedWriteAtOnce) {
   tTask* task = running("abort", 10, false, steps(10, 0.0));
   oxkrtTesting::runCleanupProceduresWhenRegistered(5000);
   const auto start = std::chrono::steady_clock::now();
-  // 1000 samples at 10 per second: 100 s unless something ends it.
-  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, -1.0, 1, hostArray<double>(1, 1000, steps(1000, 1.0)), &written, errorOut),
+  // 1000 samples at 10 per second (0 to 9.99 V, inside the range): 100 s
+  // unless something ends it.
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, -1.0, 1, hostArray<double>(1, 1000, steps(1000, 0.0)), &written, errorOut),
             kErrorTaskAborted);
   EXPECT_EQ(oxkrtTesting::joinCleanupRun(nullptr), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
@@ -60,7 +61,7 @@ TEST_F(RunningWrites, TheHostsAbortAndAStopEndABlockedWriteAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     VyrControl(stopped, 1, nullptr);
   });
-  EXPECT_EQ(VyrWriteNChanNSamp2DF64(stopped, -1.0, 1, hostArray<double>(1, 1000, steps(1000, 1.0)), &written,
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(stopped, -1.0, 1, hostArray<double>(1, 1000, steps(1000, 0.0)), &written,
                                     errorOut), kErrorWriteRunEnded);
   stopper.join();
 }
