@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <new>
 #include <thread>
@@ -74,17 +75,27 @@ struct tLanesOf<8> {
   typedef double type __attribute__((vector_size(64), aligned(1), may_alias));
 };
 
-template <int Lanes>
+// Streaming stores (past the cache, as a copy of a long run does) where the
+// data is aligned for them, plain stores elsewhere; `stream(at, values)`
+// stores one aligned group.
+template <int Lanes, class Stream>
 [[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
-                                                 uint64_t n, uint8_t* at) {
+                                                 uint64_t n, uint8_t* at, Stream&& stream) {
   using tLanes = typename tLanesOf<Lanes>::type;
   tLanes vm, va, vb;
   for (int lane = 0; lane < Lanes; ++lane) vm[lane] = middle, va[lane] = a, vb[lane] = b;
   uint64_t i = 0;
+  const bool streamed = reinterpret_cast<uintptr_t>(at) % sizeof(double) == 0;
+  if (streamed)
+    for (; i < n && reinterpret_cast<uintptr_t>(at + i * sizeof(double)) % sizeof(tLanes); ++i)
+      put(at + i * sizeof(double), middle + (a * c[i] + b * d[i]));
   for (; i + Lanes <= n; i += Lanes) {
-    const tLanes& vc = *reinterpret_cast<const tLanes*>(c + i);
-    const tLanes& vd = *reinterpret_cast<const tLanes*>(d + i);
-    *reinterpret_cast<tLanes*>(at + i * sizeof(double)) = vm + (va * vc + vb * vd);
+    const tLanes values =
+        vm + (va * *reinterpret_cast<const tLanes*>(c + i) + vb * *reinterpret_cast<const tLanes*>(d + i));
+    if (streamed)
+      stream(at + i * sizeof(double), values);
+    else
+      *reinterpret_cast<tLanes*>(at + i * sizeof(double)) = values;
   }
   for (; i < n; ++i) put(at + i * sizeof(double), middle + (a * c[i] + b * d[i]));
 }
@@ -92,7 +103,9 @@ template <int Lanes>
 using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, uint8_t*);
 
 void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at) {
-  blockValuesOf<2>(middle, a, b, c, d, n, at);
+  blockValuesOf<2>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<2>::type values) {
+    _mm_stream_pd(reinterpret_cast<double*>(to), __m128d(values));
+  });
 }
 
 #if defined(__x86_64__)
@@ -101,11 +114,15 @@ void blockValues(double middle, double a, double b, const double* c, const doubl
 #define QZVYX_WIDER(isa) __attribute__((target(isa), optimize("fp-contract=off")))
 QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
                                        uint64_t n, uint8_t* at) {
-  blockValuesOf<4>(middle, a, b, c, d, n, at);
+  blockValuesOf<4>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<4>::type values) QZVYX_WIDER("avx") {
+    _mm256_stream_pd(reinterpret_cast<double*>(to), __m256d(values));
+  });
 }
 QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
                                               uint64_t n, uint8_t* at) {
-  blockValuesOf<8>(middle, a, b, c, d, n, at);
+  blockValuesOf<8>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<8>::type values) QZVYX_WIDER("avx512f") {
+    _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values));
+  });
 }
 #undef QZVYX_WIDER
 
@@ -128,6 +145,7 @@ void writeAnalogF64(const tSignal& s, const tSineSampling& sampling, uint8_t* at
                      [&](uint64_t done, uint64_t n, double a, double b, const double* c, const double* d) {
                        gBlockValues(s.middle, a, b, c, d, n, at + done * sizeof(double));
                      });
+  _mm_sfence();  // the streamed values are in place before anyone reads them
 }
 
 // The analog values of a block, converted, one every `stride` bytes.
