@@ -224,8 +224,10 @@ TEST_F(TimingAttributes, ObservableMembersGetOnlyObservablesButSetPlainOnesThrou
 }
 
 TEST_F(TimingAttributes, AWorkerWriteOutsideTheCataloguesRangeFailsTheTasksVerification) {
+  // The catalogue allows 1 sample and more. (A rate the device cannot run
+  // at is refused at the set already, as VyrCfgSampClkTiming refuses it.)
   tStatus2 status;
-  setTimingAttributeF64(*task, emptyDeviceListW(), kRate, 1e12, status);
+  setTimingAttributeU64(*task, emptyDeviceListW(), kSamples, 0, status);
   ASSERT_EQ(status.getCode(), 0);
   EXPECT_EQ(VyrControl(task, nQZMSAI100::kActionVerify, &errorText), kErrorValueNotSupported);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include <qzvyx/taskApi.h>
 
@@ -52,6 +54,28 @@ LStrHandle makeHandle(const char* literal, tStatusRecord& status) {
 
 void dispose(LStrHandle handle) {
   if (handle) DSDisposeHandle(reinterpret_cast<UHandle>(handle));
+}
+
+// The key each live task was registered under (refObjPtr 0 registers none).
+struct tTaskRefnums {
+  std::mutex lock;
+  std::unordered_map<const nQZMSAI100::tTask*, uint64_t> byTask;
+};
+
+tTaskRefnums& taskRefnums() {
+  static auto* refnums = new tTaskRefnums;  // outlives every caller at unload
+  return *refnums;
+}
+
+// The refnum key of the task, taken out of the record; 0 when there is none.
+uint64_t takeTaskRefnum(const nQZMSAI100::tTask* task) {
+  tTaskRefnums& r = taskRefnums();
+  std::lock_guard guard(r.lock);
+  auto it = r.byTask.find(task);
+  if (it == r.byTask.end()) return 0;
+  const uint64_t refObjPtr = it->second;
+  r.byTask.erase(it);
+  return refObjPtr;
 }
 
 }  // namespace
@@ -112,6 +136,17 @@ void unregisterTaskSessionKind(uint64_t refObjPtr, tStatusRecord& status) {
 void tTaskRegistrationCallback::registerTaskWithHost(const std::u16string& name, nQZMSAI100::tTask* task,
                                                      tStatus2& status) {
   registerTaskSession(refObjPtr, name, task, registrationMode, status);
+  if (status.isFatal() || refObjPtr == 0) return;
+  try {
+    tTaskRefnums& r = taskRefnums();
+    std::lock_guard guard(r.lock);
+    r.byTask[task] = refObjPtr;
+  } catch (const std::bad_alloc&) {
+    // Unknown to the record, the refnum would outlive a destroy by pointer:
+    // the registration is undone, and the framework then ends the task.
+    unregisterTaskFromHost(status);
+    QZ_SET_STATUS(status, -50352);
+  }
 }
 
 void tTaskRegistrationCallback::unregisterTaskFromHost(tStatus2& status) {
@@ -119,6 +154,16 @@ void tTaskRegistrationCallback::unregisterTaskFromHost(tStatus2& status) {
   unregisterTaskSessionKind(refObjPtr, local);
   mergeRecordIntoStatus(local, status);
 }
+
+void destroyTaskAndItsRefnum(nQZMSAI100::tTask* task, tStatus2& status) {
+  if (status.isFatal()) return;
+  const uint64_t refObjPtr = takeTaskRefnum(task);
+  if (!refObjPtr) return nQZMSAI100::MAPIDestroyTask(task, nullptr, status);
+  tTaskRegistrationCallback callback(refObjPtr, kRegisterWithCleanup);
+  nQZMSAI100::MAPIDestroyTask(task, &callback, status);
+}
+
+void forgetTaskRefnum(const nQZMSAI100::tTask* task) { takeTaskRefnum(task); }
 
 nQZMSAI100::tTask* getOrAutoCreateTask(uint32_t* hostContext, RefnumCookie refnum) {
   void* session = nullptr;

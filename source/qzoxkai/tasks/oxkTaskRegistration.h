@@ -46,6 +46,14 @@ void registerTaskSessionKind(uint64_t refObjPtr, LStrHandle name, nQZMSAI100::tT
 // Nothing for refObjPtr 0.
 void unregisterTaskSessionKind(uint64_t refObjPtr, tStatusRecord& status);
 
+// The refnum a task was registered under stays known while the task lives,
+// so that a destroy by pointer clears it as a destroy by refnum does: the
+// framework's destroy of the task, given the registrar of that refnum when
+// there is one.
+void destroyTaskAndItsRefnum(nQZMSAI100::tTask* task, tStatus2& status);
+// Forgets the refnum of a task that a destroy through its refnum ended.
+void forgetTaskRefnum(const nQZMSAI100::tTask* task);
+
 // The task of a host refnum: the refnum's session, or else a task created
 // under the refnum's name from the store of the host context (application
 // reference 0 when `hostContext` is null) and registered under the refnum.

@@ -98,9 +98,12 @@ void controlTask(const tTask* flushTask, tTask* task, uint32_t action, int32_t i
   if (status.isFatal()) return;
   uint32_t flush = 1;
   nQZMSAI100::MAPIControl130(task, action, flush, status);
+  // The task lock only for a flush: every other action gets through while a
+  // read or wait on another thread holds it. The actions that flush end a
+  // blocked read or timestamp wait first, so that the lock comes free.
+  if (!flush || !isCleanupAction(action) || !hostSupportsEvents()) return;
   tTaskMutexLock lock(task, status);
-  if (lock.holds() && flush && isCleanupAction(action) && hostSupportsEvents())
-    flushPendingEventsWithStatus(flushTask, status);
+  if (lock.holds()) flushPendingEventsWithStatus(flushTask, status);
 }
 
 // The abort without the lock: the reference to the lock object keeps the
@@ -161,7 +164,7 @@ QZOXKAI_API int32_t VyrAddChannelsToTask(VyrTaskHandle task, LStrHandle channels
 
 QZOXKAI_API int32_t VyrDestroyTask(VyrTaskHandle task, LStrHandle* errorText) {
   return runExport("VyrDestroyTask", nullptr, errorText, tTraceNothing{},
-                   [&](tStatus2& status) { nQZMSAI100::MAPIDestroyTask(asTask(task), nullptr, status); });
+                   [&](tStatus2& status) { destroyTaskAndItsRefnum(asTask(task), status); });
 }
 
 QZOXKAI_API int32_t VyrDestroyTask110(RefnumCookie refnum, LStrHandle* errorText) {
@@ -179,6 +182,7 @@ QZOXKAI_API int32_t VyrDestroyTask110(RefnumCookie refnum, LStrHandle* errorText
         // The framework checks the session against the live tasks.
         tTaskRegistrationCallback callback(refnum, kRegisterWithCleanup);
         nQZMSAI100::MAPIDestroyTask(static_cast<nQZMSAI100::tTask*>(session), &callback, status);
+        forgetTaskRefnum(static_cast<nQZMSAI100::tTask*>(session));
       });
 }
 
@@ -228,7 +232,9 @@ QZOXKAI_API int32_t VyrAutoDestroyTask(VyrTaskHandle task) {
                                    tTaskLockReference reference(asTask(task), abortStatus);
                                    if (reference.holds()) nQZMSAI100::MAPIAbort(asTask(task), abortStatus);
                                  }
+                                 // The host detaches the refnum after its clean-up procedure.
                                  nQZMSAI100::MAPIDestroyTask(asTask(task), nullptr, status);
+                                 forgetTaskRefnum(asTask(task));
                                });
 }
 

@@ -1,6 +1,7 @@
 // Name ranges, UTF-8 and INI text.
 #include <qzmhwcf/qzmhwcf.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -73,7 +74,9 @@ void expandNameRange(tWideText element, std::vector<tWideString>& names, tStatus
   // A first number written with leading zeros keeps its width.
   size_t padTo = (width > 1 && first[first.size() - width] == u'0') ? width : 0;
   try {
-    names.reserve(names.size() + size_t(count));
+    // Geometric growth: a list of many ranges appends in linear time.
+    if (names.capacity() < names.size() + size_t(count))
+      names.reserve(std::max(names.size() + size_t(count), 2 * names.capacity()));
     for (uint64_t i = 0; i < count; ++i) {
       uint32_t value = from <= to ? uint32_t(from + i) : uint32_t(from - i);
       tWideString name(prefix);

@@ -35,6 +35,13 @@ namespace qzvyxTesting {
 QZVYXFU_API nQZMSAI100::tTask* createTask(const std::u16string& name);
 // Destroys a live task; false (and nothing done) for one that is not live.
 QZVYXFU_API bool destroyTask(nQZMSAI100::tTask* task);
+// While on, a new task is placed in the task block the framework freed
+// last, as a heap that hands a freed block straight back would; off again
+// when false. The framework frees only the blocks of tasks that never became
+// live: it keeps each destroyed task's block for the rest of the process as
+// the task's retired record, so that no later task takes the address a
+// stale pointer still names.
+QZVYXFU_API void reuseFreedTaskBlocks(bool reuse);
 
 // What a task's lock object holds right now, without taking a reference.
 struct tTaskLockState {
@@ -306,11 +313,25 @@ namespace qzvyxTesting {
 QZVYXFU_API bool setReadBufferSize(nQZMSAI100::tTask* task, uint64_t samples);
 QZVYXFU_API uint64_t readBufferSize(nQZMSAI100::tTask* task);
 
+// The simulated signals follow time: a run's sample k is taken k / rate
+// after the run's first sample (samples on demand 1 ms apart, as at
+// 1 kS/s), so a run sampled faster shows the same signal sampled more finely.
+//   <device>/ai<n>        a sine of (1 + n mod 16) Hz with a phase of its own,
+//                         centred in the channel's range at 90 % of its
+//                         half-width; its unscaled codes are the value at
+//                         full scale (the range's larger magnitude) of
+//                         2^15 - 1 or 2^31 - 1, rounded to even.
+//   <device>/port<p>/line<b>  bit b of floor(t / 1 ms) + 37 p.
+// (Counter inputs measure the pulse trains on their terminals at the times
+// of their samples.)
+//
 // One sample as the task's reader delivers it: channel `channelIndex` of the
 // sample class (in the task's channel order), the run's sample `sample`, in
 // `format`, written to `element` (getScaledDataWidth elements of the
-// format's type). False for a task that is not live, a channel it lacks or a
-// format the channel cannot give.
+// format's type). The run is the current one (or the last); for analog
+// inputs and lines, while the task does not run, the one its timing would
+// start. False for a task that is not live, a channel it lacks or a format
+// the channel cannot give.
 QZVYXFU_API bool expectedSample(nQZMSAI100::tTask* task, uint32_t sampleClass, uint32_t channelIndex,
                                 uint64_t sample, nQZMSRL100::tScaledDataFormat format, void* element);
 // The scaled value of an analog input (NaN when there is none).

@@ -58,6 +58,9 @@ enum tSampleClass : uint32_t {
 inline constexpr uint32_t kAttributeReadAllAvailable = 0x1215;        // bool: -1 reads what is there now
 inline constexpr uint32_t kAttributeReadTimeout = 0x1224;             // f64 seconds; -1 no limit
 inline constexpr uint32_t kAttributeReadWaveformAttributeMode = 0x1225;  // i32, one of the modes below
+// Read again from the run at every read of them, once the task has run.
+inline constexpr uint32_t kAttributeReadAvailable = 0x7A32;       // u32: samples per channel there to read now
+inline constexpr uint32_t kAttributeReadTotalAcquired = 0x7A33;   // u64: samples per channel the run acquired
 
 // What a read with a receiver delivers.
 enum tWaveformAttributeMode : int32_t {

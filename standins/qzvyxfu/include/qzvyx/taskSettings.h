@@ -58,9 +58,18 @@ struct tChannel {
 };
 
 // A task's channels, in the order they were added. Names are unique in a
-// task, ignoring case.
+// task, ignoring case. An index of the names and physical channels, made on
+// first need and dropped when names may have changed, keeps lookups and
+// additions from walking the list; copies start without it.
 class QZVYXFU_API tChannelList {
  public:
+  tChannelList();
+  tChannelList(const tChannelList& other);
+  tChannelList(tChannelList&& other) noexcept;
+  tChannelList& operator=(const tChannelList& other);
+  tChannelList& operator=(tChannelList&& other) noexcept;
+  ~tChannelList();
+
   size_t size() const { return _channels.size(); }
   bool empty() const { return _channels.empty(); }
   const tChannel& operator[](size_t i) const { return _channels[i]; }
@@ -79,11 +88,19 @@ class QZVYXFU_API tChannelList {
   // owner): a channel without them gets those of its fields, one whose
   // attributes belong to another owner a copy of them. kErrorOutOfMemory.
   void adoptAttributes(tAttributeOwner& parent, tStatus2& status);
-  // Copies the attributes' values into the fields, after they changed.
-  void refreshFromAttributes();
+  // Copies the attributes' values into the fields, after they changed;
+  // -50352 when a text cannot be copied (that channel's fields stay).
+  void refreshFromAttributes(tStatus2& status);
 
  private:
+  struct tIndex;
+  // The index, made when there is none; null when it cannot be made.
+  const tIndex* index() const;
+  // Drops the index, before names change.
+  void forgetIndex() noexcept;
+
   std::vector<tChannel> _channels;
+  mutable std::unique_ptr<tIndex> _index;
 };
 
 struct tTimingSettings {

@@ -10,6 +10,7 @@ tAttributeOwner::tAttributeOwner(tAttributeOwnerKind kind, tAttributeOwner* pare
     : _kind(kind), _parent(parent) {
   if (_parent) {
     _nextSibling = _parent->_firstChild;
+    if (_nextSibling) _nextSibling->_previousSibling = this;
     _parent->_firstChild = this;
     _parent->_verified = false;
   }
@@ -20,15 +21,12 @@ tAttributeOwner::~tAttributeOwner() {
   for (tAttributeOwner* child = _firstChild; child;) {
     tAttributeOwner* next = child->_nextSibling;
     child->_parent = nullptr;
-    child->_nextSibling = nullptr;
+    child->_nextSibling = child->_previousSibling = nullptr;
     child = next;
   }
   if (_parent) {
-    for (tAttributeOwner** link = &_parent->_firstChild; *link; link = &(*link)->_nextSibling)
-      if (*link == this) {
-        *link = _nextSibling;
-        break;
-      }
+    (_previousSibling ? _previousSibling->_nextSibling : _parent->_firstChild) = _nextSibling;
+    if (_nextSibling) _nextSibling->_previousSibling = _previousSibling;
   }
 }
 

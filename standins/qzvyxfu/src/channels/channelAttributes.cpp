@@ -54,15 +54,28 @@ bool readValue(const tAttributeOwner& owner, tAttributeID identifier, T& out) {
   return read;
 }
 
-bool readText(const tAttributeOwner& owner, tAttributeID identifier, tWideString& out) {
+enum class tTextRead { kAbsent, kRead, kFailed };
+
+// The text attribute's value into `out`; kAbsent when the owner holds no
+// such text, kFailed when a copy could not get its storage.
+tTextRead readText(const tAttributeOwner& owner, tAttributeID identifier, tWideString& out) {
   tAttributeWString text;
-  if (!readValue(owner, identifier, text) || text.allocationFailed()) return false;
+  if (!readValue(owner, identifier, text)) return tTextRead::kAbsent;
+  if (text.allocationFailed()) return tTextRead::kFailed;
   try {
     out.assign(text.view());
   } catch (const std::bad_alloc&) {
-    return false;
+    return tTextRead::kFailed;
   }
-  return true;
+  return tTextRead::kRead;
+}
+
+// A setting of a value built from `made`, marked when either lacks storage.
+template <class T>
+tChannelSetting settingOf(tAttributeID identifier, const T& made) {
+  tChannelSetting setting(identifier, tValue(made));
+  setting.allocationFailed = nQZMEL200::attributeValueAllocationFailed(made);
+  return setting;
 }
 
 }  // namespace
@@ -77,7 +90,7 @@ bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, uin
   return readValue(owner, identifier, out);
 }
 bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, tWideString& out) {
-  return readText(owner, identifier, out);
+  return readText(owner, identifier, out) == tTextRead::kRead;
 }
 
 tChannelSetting enumSetting(tAttributeID identifier, int32_t value) { return {identifier, tValue(value)}; }
@@ -86,17 +99,17 @@ tChannelSetting flagSetting(tAttributeID identifier, uint32_t value) {
   return {identifier, tValue(value, tAttributeValueType::kBool)};
 }
 tChannelSetting textSetting(tAttributeID identifier, const tWideString& text) {
-  return {identifier, tValue(tAttributeWString(text))};
+  return settingOf(identifier, tAttributeWString(text));
 }
 tChannelSetting realsSetting(tAttributeID identifier, const std::vector<double>& values) {
   tF64Vector vector;
   for (double v : values) vector.push_back(v);
-  return {identifier, tValue(vector)};
+  return settingOf(identifier, vector);
 }
 tChannelSetting integersSetting(tAttributeID identifier, const std::vector<int32_t>& values) {
   tI32Vector vector;
   for (int32_t v : values) vector.push_back(v);
-  return {identifier, tValue(vector)};
+  return settingOf(identifier, vector);
 }
 
 bool isUnitsAttribute(tAttributeID identifier) {
@@ -163,7 +176,7 @@ std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, 
       setError(status, kErrorWrongClass, kFile, __LINE__);
       return nullptr;
     }
-    if (setting.value.allocationFailed()) {
+    if (setting.lacksValue()) {
       setError(status, kErrorOutOfMemory, kFile, __LINE__);
       return nullptr;
     }
@@ -190,17 +203,29 @@ std::shared_ptr<tAttributeOwner> copyChannelAttributes(const tAttributeOwner& fr
   return makeChannelAttributes(parent, settings, status);
 }
 
-void refreshChannelFields(tChannel& channel) {
-  if (!channel.attributes) return;
+void refreshChannelFields(tChannel& channel, tStatus2& status) {
+  if (!channel.attributes || status.isFatal()) return;
   const tAttributeOwner& owner = *channel.attributes;
-  readText(owner, kAttributeChannelName, channel.name);
-  readText(owner, kAttributePhysicalChannel, channel.physicalChannel);
   const bool output = channel.kind == kChannelAnalogOutput;
+  // The texts first, so that a copy that fails leaves every field as it was.
+  struct tText {
+    tAttributeID identifier;
+    tWideString& field;
+    tWideString value;
+    tTextRead read;
+  } texts[] = {{kAttributeChannelName, channel.name, {}, {}},
+               {kAttributePhysicalChannel, channel.physicalChannel, {}, {}},
+               {output ? kAttributeAOCustomScaleName : kAttributeCustomScaleName, channel.customScale, {}, {}}};
+  for (tText& text : texts) {
+    text.read = readText(owner, text.identifier, text.value);
+    if (text.read == tTextRead::kFailed) return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  }
+  for (tText& text : texts)
+    if (text.read == tTextRead::kRead) text.field = std::move(text.value);
   readValue(owner, output ? kAttributeAOMinimum : kAttributeAIMinimum, channel.minimum);
   readValue(owner, output ? kAttributeAOMaximum : kAttributeAIMaximum, channel.maximum);
   readValue(owner, output ? kAttributeAOTerminalConfiguration : kAttributeAITerminalConfiguration,
             channel.terminalConfiguration);
-  readText(owner, output ? kAttributeAOCustomScaleName : kAttributeCustomScaleName, channel.customScale);
   for (tAttributeID units : kUnitsAttributes)
     if (readValue(owner, units, channel.units)) break;
 }
@@ -216,8 +241,9 @@ void tChannelList::adoptAttributes(tAttributeOwner& parent, tStatus2& status) {
   }
 }
 
-void tChannelList::refreshFromAttributes() {
-  for (tChannel& channel : _channels) refreshChannelFields(channel);
+void tChannelList::refreshFromAttributes(tStatus2& status) {
+  forgetIndex();  // names may change
+  for (tChannel& channel : _channels) refreshChannelFields(channel, status);
 }
 
 }  // namespace nQZMSAI100

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <qzvyx/attributes/tAttributeOwner.h>
@@ -20,12 +21,33 @@
 namespace nQZMSAI100 {
 
 struct tChannelSetting {
+  tChannelSetting(tAttributeID identifier_, tValue value_) noexcept
+      : identifier(identifier_), value(std::move(value_)) {}
+  // A copy of a setting that lacks its value lacks it too (a copy of an
+  // empty text or vector would not tell).
+  tChannelSetting(const tChannelSetting& other) noexcept
+      : identifier(other.identifier), value(other.value), allocationFailed(other.lacksValue()) {}
+  tChannelSetting& operator=(const tChannelSetting& other) noexcept {
+    identifier = other.identifier;
+    value = other.value;
+    allocationFailed = other.lacksValue();
+    return *this;
+  }
+  tChannelSetting(tChannelSetting&&) noexcept = default;
+  tChannelSetting& operator=(tChannelSetting&&) noexcept = default;
+
+  // Whether a string or vector of the value could not get its storage,
+  // here or in a setting it was copied from.
+  bool lacksValue() const noexcept { return allocationFailed || value.allocationFailed(); }
+
   tAttributeID identifier;
   tValue value;
+  bool allocationFailed = false;
 };
 using tChannelSettings = std::vector<tChannelSetting>;
 
-// Settings as values of their attributes' types.
+// Settings as values of their attributes' types; a text or vector that
+// cannot be stored marks the setting (makeChannelAttributes reports it).
 tChannelSetting enumSetting(tAttributeID identifier, int32_t value);
 tChannelSetting realSetting(tAttributeID identifier, double value);
 tChannelSetting flagSetting(tAttributeID identifier, uint32_t value);
@@ -41,8 +63,8 @@ tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID uni
 
 // A new owner under `parent` holding one attribute per setting, each set to
 // its value (as set by the caller, and verified). Null with kErrorOutOfMemory when it
-// cannot be made, kErrorWrongClass for a setting of no catalogued channel attribute or
-// of another value type.
+// cannot be made or a setting lacks its value, kErrorWrongClass for a setting of no
+// catalogued channel attribute or of another value type.
 std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, const tChannelSettings& settings,
                                                        tStatus2& status);
 // A copy under `parent` of another owner's attributes and their values.
@@ -54,8 +76,9 @@ std::shared_ptr<tAttributeOwner> copyChannelAttributes(const tAttributeOwner& fr
 // type, kErrorOutOfMemory.
 void setAttributeValue(iAttribute& attribute, const tValue& value, tStatus2& status);
 
-// The fields of the channel from its attributes (nothing without them).
-void refreshChannelFields(tChannel& channel);
+// The fields of the channel from its attributes (nothing without them):
+// all of them, or none and -50352 when a text cannot be copied.
+void refreshChannelFields(tChannel& channel, tStatus2& status);
 
 // The coerced value of one of the owner's attributes; false when it holds
 // no attribute of that identifier and type (Booleans are u32).

@@ -8,16 +8,7 @@ namespace nQZMSAI100 {
 
 namespace {
 
-// One period of the unit sine, computed once.
-const std::vector<double>& unitSine() {
-  static const std::vector<double> table = [] {
-    std::vector<double> sine(kSignalTableSize);
-    const double step = 2.0 * 3.14159265358979323846 / kSignalTableSize;
-    for (uint32_t i = 0; i < kSignalTableSize; ++i) sine[i] = std::sin(step * i);
-    return sine;
-  }();
-  return table;
-}
+constexpr double kTurn = 6.283185307179586476925286766559;  // radians
 
 // The number after the last occurrence of `key` in the name ("Dev1/ai3",
 // "ai" -> 3); 0 without one.
@@ -37,36 +28,27 @@ uint32_t deviceHash(std::u16string_view device) {
   return hash;
 }
 
-template <class T>
-T code(double value, double fullScale, double top) {
-  double scaled = std::nearbyint(value / fullScale * top);
-  return T(std::clamp(scaled, -top, top));
-}
-
 }  // namespace
+
+void sineAndCosine(uint64_t turn, double& sine, double& cosine) {
+  // As a signed fraction of a turn, so that the angle lies in [-pi, pi).
+  const double angle = double(int64_t(turn)) * 0x1p-64 * kTurn;
+  sine = std::sin(angle);
+  cosine = std::cos(angle);
+}
 
 tSignal makeSignal(const tChannel& channel) {
   tSignal signal;
   switch (channel.kind) {
     case kChannelAnalogInput: {
-      uint32_t number = numberAfter(channel.physicalChannel, u"ai");
-      signal.step = 1 + number % 16;
-      signal.phase = (number * 512 + deviceHash(channel.device)) & (kSignalTableSize - 1);
-      double minimum = std::min(channel.minimum, channel.maximum), maximum = std::max(channel.minimum, channel.maximum);
-      double middle = (minimum + maximum) / 2.0, amplitude = 0.9 * (maximum - minimum) / 2.0;
+      const uint32_t number = numberAfter(channel.physicalChannel, u"ai");
+      signal.frequency = double(1 + number % 16);
+      signal.phase = uint64_t((number * 512 + deviceHash(channel.device)) & 4095u) << 52;
+      const double minimum = std::min(channel.minimum, channel.maximum);
+      const double maximum = std::max(channel.minimum, channel.maximum);
+      signal.middle = (minimum + maximum) / 2.0;
+      signal.amplitude = 0.9 * (maximum - minimum) / 2.0;
       signal.fullScale = std::max({std::fabs(minimum), std::fabs(maximum), 1e-300});
-      const std::vector<double>& sine = unitSine();
-      signal.period = kSignalTableSize;
-      while (signal.period > 1 && signal.step % (kSignalTableSize / signal.period * 2) == 0) signal.period /= 2;
-      signal.values.resize(signal.period);
-      signal.codes16.resize(signal.period);
-      signal.codes32.resize(signal.period);
-      for (uint32_t i = 0; i < signal.period; ++i) {
-        double value = middle + amplitude * sine[(signal.phase + uint64_t(i) * signal.step) & (kSignalTableSize - 1)];
-        signal.values[i] = value;
-        signal.codes16[i] = code<int16_t>(value, signal.fullScale, 32767.0);
-        signal.codes32[i] = code<int32_t>(value, signal.fullScale, 2147483647.0);
-      }
       break;
     }
     case kChannelDigitalInput:
@@ -82,6 +64,22 @@ tSignal makeSignal(const tChannel& channel) {
       break;
   }
   return signal;
+}
+
+std::unique_ptr<tSineSampling> makeSineSampling(double frequency, double rate) {
+  auto sampling = std::make_unique<tSineSampling>();
+  sampling->frequency = frequency;
+  sampling->rate = rate;
+  // The turns per sample, their whole part dropped, in 2^-64 turns.
+  double turns = frequency / rate;
+  turns -= std::floor(turns);
+  const double scaled = std::ldexp(turns, 64);
+  sampling->step = scaled >= 0x1p64 ? 0 : uint64_t(scaled);
+  sampling->cosines.resize(kSineBlock);
+  sampling->sines.resize(kSineBlock);
+  for (uint32_t j = 0; j < kSineBlock; ++j)
+    sineAndCosine(uint64_t(j) * sampling->step, sampling->sines[j], sampling->cosines[j]);
+  return sampling;
 }
 
 }  // namespace nQZMSAI100

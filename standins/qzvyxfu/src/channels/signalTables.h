@@ -1,16 +1,28 @@
-// The simulated signals of input channels: every analog input delivers a
-// sine of its own step and phase inside its channel's range, every digital
-// line a deterministic bit pattern. A sample is named by its index in the
-// run, so a channel's data do not depend on how it is read. A counter input
-// measures the pulse trains on its terminals at the sample's time
-// (counterSignals.h).
+// The simulated signals of input channels, each a function of time. A run's
+// sample k is taken k / rate after its first sample (samples on demand 1 ms
+// apart, as if at 1 kS/s), so a run sampled faster shows the same signal
+// sampled more finely.
 //
-// Analog samples come from a per-channel table of one period of its scaled
-// values, and of the device codes that stand for them, in sample order, so
-// that a block of samples is a copy of table entries.
+//   <device>/ai<n>     a sine of (1 + n mod 16) Hz centred in the channel's
+//                      range at 90 % of its half-width, at the first sample
+//                      at (512 n + h(device)) / 4096 of a turn; the device
+//                      codes are value / fullScale * (2^15 - 1) or
+//                      (2^31 - 1), rounded to even and clamped, fullScale
+//                      the larger magnitude of the range.
+//   .../port<p>/line<b> bit b of the count floor(t * 1 kHz) + 37 p.
+//   counter inputs     measure the pulse trains on their terminals at the
+//                      sample's time since the run's start (counterSignals.h).
+//
+// An analog sample is made by angle addition from two tables of the run's
+// sampling: the sine at the start of each block of kSineBlock samples (two
+// library calls per block), turned on by the cosines and sines of 0 to
+// kSineBlock - 1 sample steps. The value of sample k depends on k and the
+// rate alone, whichever read asks for it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <qzvyx/taskSettings.h>
@@ -19,41 +31,94 @@
 
 namespace nQZMSAI100 {
 
-inline constexpr uint32_t kSignalTableSize = 4096;  // a power of two
+inline constexpr double kOnDemandSignalRate = 1000.0;  // the spacing of samples taken on demand
+inline constexpr double kDigitalTickRate = 1000.0;     // the count the digital lines show
+inline constexpr uint32_t kSineBlock = 1024;           // samples sharing one angle-addition base
 
 struct tSignal {
-  // Analog: the sine at (phase + k * step) / kSignalTableSize of a turn;
-  // one period is `period` samples (a power of two), value(k) =
-  // values[k mod period].
-  uint32_t step = 1;
-  uint32_t phase = 0;
-  uint32_t period = kSignalTableSize;
-  std::vector<double> values;
-  std::vector<int16_t> codes16;  // value / fullScale * 32767, rounded
-  std::vector<int32_t> codes32;  // value / fullScale * 2147483647, rounded
-  double fullScale = 10.0;       // the larger magnitude of the channel's range
-  // Digital: each line's bit of its port's pattern, pattern(k) = k + port * 37.
+  // Analog
+  double frequency = 1.0;  // hertz
+  uint64_t phase = 0;      // at the run's first sample, in 2^-64 turns
+  double middle = 0.0;
+  double amplitude = 0.0;
+  double fullScale = 10.0;  // the larger magnitude of the channel's range
+  // Digital: each line's bit and port.
   std::vector<uint32_t> lineBits;
   std::vector<uint32_t> linePorts;
   // Counter: what it measures.
   tCounterSignal counter;
-
-  size_t index(uint64_t k) const { return size_t(k & (period - 1)); }
 };
 
 // The signal of a channel; throws std::bad_alloc.
 tSignal makeSignal(const tChannel& channel);
 
-inline double analogValue(const tSignal& s, uint64_t k) { return s.values[s.index(k)]; }
-inline int16_t analogCode16(const tSignal& s, uint64_t k) { return s.codes16[s.index(k)]; }
-inline int32_t analogCode32(const tSignal& s, uint64_t k) { return s.codes32[s.index(k)]; }
-inline uint8_t lineState(const tSignal& s, size_t line, uint64_t k) {
-  return uint8_t(((k + uint64_t(s.linePorts[line]) * 37u) >> s.lineBits[line]) & 1u);
+// One frequency sampled at one rate: the phase step per sample in 2^-64
+// turns, and the cosine and sine of j steps for j below kSineBlock.
+struct tSineSampling {
+  double frequency = 0.0;
+  double rate = 0.0;
+  uint64_t step = 0;
+  std::vector<double> cosines;
+  std::vector<double> sines;
+};
+// Throws std::bad_alloc.
+std::unique_ptr<tSineSampling> makeSineSampling(double frequency, double rate);
+
+// The sine and cosine of an angle given in 2^-64 turns.
+void sineAndCosine(uint64_t turn, double& sine, double& cosine);
+
+// Calls block(done, n, a, b, c, d) for each block of the analog samples
+// first to first + count - 1: samples done to done + n - 1 (done from 0)
+// have the values middle + (a * c[i] + b * d[i]), i below n.
+template <class Block>
+void forEachAnalogBlock(const tSignal& s, const tSineSampling& sampling, uint64_t first, uint64_t count,
+                        Block&& block) {
+  uint64_t done = 0;
+  while (done < count) {
+    const uint64_t k = first + done;
+    const uint64_t offset = k % kSineBlock;
+    const uint64_t n = std::min<uint64_t>(count - done, kSineBlock - offset);
+    double sine = 0.0, cosine = 0.0;
+    sineAndCosine(s.phase + (k - offset) * sampling.step, sine, cosine);
+    // sin(b + j d) = sin b cos j d + cos b sin j d
+    block(done, n, s.amplitude * sine, s.amplitude * cosine, sampling.cosines.data() + offset,
+          sampling.sines.data() + offset);
+    done += n;
+  }
+}
+
+// Calls store(i, value) for the analog values of samples first to
+// first + count - 1 (i from 0).
+template <class Store>
+void forEachAnalogValue(const tSignal& s, const tSineSampling& sampling, uint64_t first, uint64_t count,
+                        Store&& store) {
+  forEachAnalogBlock(s, sampling, first, count,
+                     [&](uint64_t done, uint64_t n, double a, double b, const double* c, const double* d) {
+                       for (uint64_t i = 0; i < n; ++i) store(done + i, s.middle + (a * c[i] + b * d[i]));
+                     });
+}
+
+// A value as the device's code of `top` (32767 or 2147483647) at full scale.
+inline int32_t analogCode(double value, double fullScale, double top) {
+  double scaled = value / fullScale * top;
+  scaled = scaled < -top ? -top : scaled > top ? top : scaled;
+  // Round to nearest even: exact for magnitudes below 2^51.
+  constexpr double kRounding = 6755399441055744.0;  // 1.5 * 2^52
+  return int32_t((scaled + kRounding) - kRounding);
+}
+inline int16_t analogCode16(const tSignal& s, double value) { return int16_t(analogCode(value, s.fullScale, 32767.0)); }
+inline int32_t analogCode32(const tSignal& s, double value) { return analogCode(value, s.fullScale, 2147483647.0); }
+
+// The count of the digital and counter signals at a run's sample.
+inline uint64_t signalTick(uint64_t k, double rate) { return uint64_t(double(k) * kDigitalTickRate / rate); }
+
+inline uint8_t lineState(const tSignal& s, size_t line, uint64_t tick) {
+  return uint8_t(((tick + uint64_t(s.linePorts[line]) * 37u) >> s.lineBits[line]) & 1u);
 }
 // The channel's lines as the bits of a port value, its first line lowest.
-inline uint32_t portValue(const tSignal& s, uint64_t k) {
+inline uint32_t portValue(const tSignal& s, uint64_t tick) {
   uint32_t value = 0;
-  for (size_t line = 0; line < s.lineBits.size() && line < 32; ++line) value |= uint32_t(lineState(s, line, k)) << line;
+  for (size_t line = 0; line < s.lineBits.size() && line < 32; ++line) value |= uint32_t(lineState(s, line, tick)) << line;
   return value;
 }
 

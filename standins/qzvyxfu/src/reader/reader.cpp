@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <new>
 #include <thread>
@@ -55,53 +56,136 @@ void fill(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, V&& valu
   for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) put(at, value(k));
 }
 
-// Analog samples straight from the channel's table of one period: runs of
-// it copied whole where the samples lie side by side.
-template <class T>
-void fillFromTable(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, const tSignal& s,
-                   const std::vector<T>& table) {
-  size_t index = s.index(first);
-  const T* values = table.data();
-  if (stride == sizeof(T)) {
-    while (count) {
-      size_t run = size_t(std::min<uint64_t>(count, s.period - index));
-      std::memcpy(at, values + index, run * sizeof(T));
-      at += run * sizeof(T);
-      count -= run;
-      index = 0;
-    }
-    return;
+// One block of an analog input's f64 values side by side at `at`, value i
+// = middle + (a * c[i] + b * d[i]), each made by the same operations in the
+// same order as forEachAnalogValue makes it, `Lanes` at a time. They are
+// stored straight into the caller's data, which need not be aligned.
+template <int Lanes>
+struct tLanesOf;
+template <>
+struct tLanesOf<2> {
+  typedef double type __attribute__((vector_size(16), aligned(1), may_alias));
+};
+template <>
+struct tLanesOf<4> {
+  typedef double type __attribute__((vector_size(32), aligned(1), may_alias));
+};
+template <>
+struct tLanesOf<8> {
+  typedef double type __attribute__((vector_size(64), aligned(1), may_alias));
+};
+
+// Streaming stores (past the cache, as a copy of a long run does) where the
+// data is aligned for them, plain stores elsewhere; `stream(at, values)`
+// stores one aligned group.
+template <int Lanes, class Stream>
+[[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
+                                                 uint64_t n, uint8_t* at, Stream&& stream) {
+  using tLanes = typename tLanesOf<Lanes>::type;
+  tLanes vm, va, vb;
+  for (int lane = 0; lane < Lanes; ++lane) vm[lane] = middle, va[lane] = a, vb[lane] = b;
+  uint64_t i = 0;
+  const bool streamed = reinterpret_cast<uintptr_t>(at) % sizeof(double) == 0;
+  if (streamed)
+    for (; i < n && reinterpret_cast<uintptr_t>(at + i * sizeof(double)) % sizeof(tLanes); ++i)
+      put(at + i * sizeof(double), middle + (a * c[i] + b * d[i]));
+  for (; i + Lanes <= n; i += Lanes) {
+    const tLanes values =
+        vm + (va * *reinterpret_cast<const tLanes*>(c + i) + vb * *reinterpret_cast<const tLanes*>(d + i));
+    if (streamed)
+      stream(at + i * sizeof(double), values);
+    else
+      *reinterpret_cast<tLanes*>(at + i * sizeof(double)) = values;
   }
-  const size_t mask = s.period - 1;
-  for (uint64_t i = 0; i < count; ++i, at += stride) {
-    put(at, values[index]);
-    index = (index + 1) & mask;
-  }
+  for (; i < n; ++i) put(at + i * sizeof(double), middle + (a * c[i] + b * d[i]));
+}
+
+using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, uint8_t*);
+
+void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at) {
+  blockValuesOf<2>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<2>::type values) {
+    _mm_stream_pd(reinterpret_cast<double*>(to), __m128d(values));
+  });
+}
+
+#if defined(__x86_64__)
+// The wider forms, without contraction into fused multiply-adds (which
+// would round otherwise than the other forms).
+#define QZVYX_WIDER(isa) __attribute__((target(isa), optimize("fp-contract=off")))
+QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
+                                       uint64_t n, uint8_t* at) {
+  blockValuesOf<4>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<4>::type values) QZVYX_WIDER("avx") {
+    _mm256_stream_pd(reinterpret_cast<double*>(to), __m256d(values));
+  });
+}
+QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
+                                              uint64_t n, uint8_t* at) {
+  blockValuesOf<8>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<8>::type values) QZVYX_WIDER("avx512f") {
+    _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values));
+  });
+}
+#undef QZVYX_WIDER
+
+// The widest form the processor runs (the same values in each).
+tBlockValues widestBlockValues() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return blockValuesAvx512;
+  if (__builtin_cpu_supports("avx")) return blockValuesAvx;
+  return blockValues;
+}
+#else
+tBlockValues widestBlockValues() { return blockValues; }
+#endif
+
+const tBlockValues gBlockValues = widestBlockValues();
+
+// The f64 values of an analog input side by side.
+void writeAnalogF64(const tSignal& s, const tSineSampling& sampling, uint8_t* at, uint64_t first, uint64_t count) {
+  forEachAnalogBlock(s, sampling, first, count,
+                     [&](uint64_t done, uint64_t n, double a, double b, const double* c, const double* d) {
+                       gBlockValues(s.middle, a, b, c, d, n, at + done * sizeof(double));
+                     });
+  _mm_sfence();  // the streamed values are in place before anyone reads them
+}
+
+// The analog values of a block, converted, one every `stride` bytes.
+template <class Convert>
+void writeAnalog(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
+                 Convert convert) {
+  forEachAnalogValue(channel.signal, *channel.sine, first, count,
+                     [&](uint64_t i, double value) { put(at + i * stride, convert(value)); });
 }
 
 // Writes `count` samples of the channel, from the run's sample `first`, at
-// `at` and every `stride` bytes after it. A sample of formats 16 to 22 is
-// padded with 0 up to the layout's width.
+// `at` and every `stride` bytes after it, sampled at `rate`. A sample of
+// formats 16 to 22 is padded with 0 up to the layout's width.
 void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
-                  tScaledDataFormat format, uint32_t layoutWidth, const tSampleTimes& times) {
+                  double rate, tScaledDataFormat format, uint32_t layoutWidth, const tSampleTimes& times) {
   using F = iScaler;
   const tSignal& s = channel.signal;
   if (channel.sampleClass == kSampleClassCounter)
     return writeCounterSamples(s.counter, times, at, stride, first, count, format);
+  auto tick = [rate](uint64_t k) { return signalTick(k, rate); };
   switch (format) {
-    case F::kScaledF64: return fillFromTable(at, stride, first, count, s, s.values);
-    case F::kScaledUnscaledI16: return fillFromTable(at, stride, first, count, s, s.codes16);
-    case F::kScaledUnscaledI32: return fillFromTable(at, stride, first, count, s, s.codes32);
+    case F::kScaledF64:
+      if (stride == sizeof(double)) return writeAnalogF64(s, *channel.sine, at, first, count);
+      return writeAnalog(channel, at, stride, first, count, [](double v) { return v; });
+    case F::kScaledUnscaledI16:
+      return writeAnalog(channel, at, stride, first, count, [&](double v) { return analogCode16(s, v); });
+    case F::kScaledUnscaledI32:
+      return writeAnalog(channel, at, stride, first, count, [&](double v) { return analogCode32(s, v); });
     case F::kScaledU32:
-      return fill(at, stride, first, count, [&](uint64_t k) { return uint32_t(analogCode32(s, k)); });
-    case F::kScaledPortU8: return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, k)); });
+      return writeAnalog(channel, at, stride, first, count, [&](double v) { return uint32_t(analogCode32(s, v)); });
+    case F::kScaledPortU8:
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, tick(k))); });
     case F::kScaledPortU16:
-      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, k)); });
-    case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, k); });
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, tick(k))); });
+    case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, tick(k)); });
     case F::kScaledDigitalLines:
     case F::kScaledDigitalWaveform:
       for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
-        for (uint32_t line = 0; line < channel.lines; ++line) at[line] = lineState(s, line, k);
+        const uint64_t t = tick(k);
+        for (uint32_t line = 0; line < channel.lines; ++line) at[line] = lineState(s, line, t);
         if (layoutWidth > channel.lines) std::memset(at + channel.lines, 0, layoutWidth - channel.lines);
       }
       return;
@@ -131,9 +215,12 @@ class tChannelScaler final : public iScaler {
                                  block->times.timed ? block->times.rate : 0.0, block->first, block->count,
                                  _channel.channel.minimum, _channel.channel.maximum, static_cast<uint8_t*>(address),
                                  strideBytes, format);
+    // An analog input is sampled only once the reader has its sampling.
+    if (_channel.sampleClass == kSampleClassAnalog && !_channel.sine)
+      return setError(status, kErrorMissingObject, kFile, __LINE__);
     uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
-    writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, format,
-                 std::max(layoutWidth, width), block->times);
+    writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, block->rate,
+                 format, std::max(layoutWidth, width), block->times);
   }
 
  private:
@@ -251,6 +338,22 @@ struct tTaskReader::tClassChannels {
   nQZPAL100::tVector<uint32_t> ids;                 // 0, 1, ...
 };
 
+// The reader's retrieved attributes: the samples available and acquired,
+// from the task's current or last run (before the first run, as they are).
+void retrieveRunFigures(void* reader, tAttributeBase& attribute, tStatus2& status) {
+  if (status.isFatal()) return;
+  const bool available = attribute.identifier == kAttributeReadAvailable;
+  if (!available && attribute.identifier != kAttributeReadTotalAcquired) return;
+  uint64_t there = 0, acquired = 0;
+  if (!static_cast<tTaskReader*>(reader)->runFigures(there, acquired)) return;
+  if (available) {
+    if (auto* typed = nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(&attribute))
+      typed->coercedValue = uint32_t(std::min<uint64_t>(there, UINT32_MAX));
+  } else if (auto* typed = nQZORB100::orbCast<nQZMEL200::tAttribute<uint64_t>>(&attribute)) {
+    typed->coercedValue = acquired;
+  }
+}
+
 tTaskReader* newTaskReader(tTask& task) { return new tTaskReader(task); }
 void deleteTaskReader(tTaskReader* reader) { delete reader; }
 
@@ -262,6 +365,7 @@ tTaskReader::tTaskReader(tTask& task)
   tStatus2 status;
   _attributes.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
+  _attributes.retrieveWith(retrieveRunFigures, this);
 }
 
 tTaskReader::~tTaskReader() = default;
@@ -307,9 +411,33 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
       }
       _classes = std::move(classes);
       _configured = std::move(channels);
+      ++_channelsMade;
     }
     _channelsRun = view.running ? view.run : UINT64_MAX;
   });
+}
+
+double tTaskReader::prepareSampling(double rate, tStatus2& status) {
+  if (status.isFatal()) return 0.0;
+  if (rate == _samplingRate && _sampledChannels == _channelsMade) return rate;
+  std::vector<tReadChannel>& analog = _classes[kSampleClassAnalog - 1].channels;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    std::vector<std::unique_ptr<tSineSampling>> samplings;
+    auto samplingOf = [&](double frequency) -> const tSineSampling* {
+      for (const auto& made : samplings)
+        if (made->frequency == frequency) return made.get();
+      return nullptr;
+    };
+    for (const tReadChannel& channel : analog)
+      if (!samplingOf(channel.signal.frequency)) samplings.push_back(makeSineSampling(channel.signal.frequency, rate));
+    for (tReadChannel& channel : analog) channel.sine = samplingOf(channel.signal.frequency);
+    _samplings = std::move(samplings);
+    _samplingRate = rate;
+    _sampledChannels = _channelsMade;
+  });
+  if (status.isNotFatal()) return rate;
+  _samplingRate = 0.0;
+  return 0.0;
 }
 
 const tTaskReader::tClassChannels* tTaskReader::classChannels(uint32_t sampleClass, tStatus2& status) {
@@ -362,9 +490,14 @@ bool tTaskReader::scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t
   tStatus2 status;
   const tClassChannels* channels = classChannels(sampleClass, status);
   if (!channels || channelIndex >= channels->channels.size()) return false;
+  // The sampling of the run, or of the run the task's timing would start.
+  tTaskModel::tRunView view = _task.model().runView();
+  if (!view.running) guardAllocation(status, kFile, __LINE__, [&] { view = _task.model().plannedRun(); });
+  const double rate = prepareSampling(signalRate(view), status);
   tChannelScaler& scaler = *channels->scalerObjects[channelIndex];
   uint32_t width = scaler.getScaledDataWidth(format, status);
-  tReadBlock block{kReadBlockMagic, width, sample, 1, sampleTimesOf(_task.model().runView())};
+  if (status.isFatal()) return false;
+  tReadBlock block{kReadBlockMagic, width, sample, 1, sampleTimesOf(_task.model().runView()), rate};
   scaler.scale(element, width, 1, sample, 0, &block, format, status);
   return status.isNotFatal();
 }
@@ -600,8 +733,9 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
   }
   if (channels && samplesPerChannel && status.isNotFatal()) {
     _lastFirst[sampleClass - 1] = _position;
+    const double rate = prepareSampling(signalRate(view), status);
     deliverAttributes(*channels, _position, view, receiver, status);
-    tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view)};
+    tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view), rate};
     delivered = transfer(
         samplesPerChannel,
         [&](uint64_t first, uint64_t n, uint64_t offset) {
@@ -674,13 +808,21 @@ uint32_t rawWidth(const tReadChannel& channel) {
   return 0;
 }
 
-uint32_t rawCode(const tReadChannel& channel, uint64_t k, const tSampleTimes& times) {
+// The raw codes of `count` samples of the channel from the run's sample `first`.
+void rawCodes(const tReadChannel& channel, uint64_t first, uint64_t count, double rate, const tSampleTimes& times,
+              uint32_t* codes) {
+  const tSignal& s = channel.signal;
   switch (channel.sampleClass) {
-    case kSampleClassAnalog: return uint16_t(analogCode16(channel.signal, k));
-    case kSampleClassDigital: return portValue(channel.signal, k);
-    case kSampleClassCounter: return counterRawValue(channel.signal.counter, times, k);
+    case kSampleClassAnalog:
+      return forEachAnalogValue(s, *channel.sine, first, count,
+                                [&](uint64_t i, double value) { codes[i] = uint16_t(analogCode16(s, value)); });
+    case kSampleClassDigital:
+      for (uint64_t i = 0; i < count; ++i) codes[i] = portValue(s, signalTick(first + i, rate));
+      return;
+    case kSampleClassCounter:
+      for (uint64_t i = 0; i < count; ++i) codes[i] = counterRawValue(s.counter, times, first + i);
+      return;
   }
-  return 0;
 }
 
 // Writes the low `width` bits of `value` from bit `at` on, lowest first; a
@@ -729,20 +871,30 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
   tTaskModel::tRunView view;
   if (!ensureRunning(view, status)) return;
   refreshChannels(view, status);
+  const double rate = prepareSampling(signalRate(view), status);
+  // Every channel's codes of one block, channel after channel.
+  std::vector<const tReadChannel*> channels;
+  std::vector<uint32_t> codes;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    for (size_t c = 0; c < 3; ++c)
+      for (const tReadChannel& channel : _classes[c].channels) channels.push_back(&channel);
+    codes.resize(size_t(kTransferBlockSamples) * channels.size());
+  });
   if (status.isFatal()) return;
   auto* bytes = static_cast<uint8_t*>(buffer);
   uint64_t delivered = transfer(
       samplesPerChannel,
       [&](uint64_t first, uint64_t n, uint64_t offset) {
         const tSampleTimes times = sampleTimesOf(view);
+        for (size_t c = 0; c < channels.size(); ++c)
+          rawCodes(*channels[c], first, n, rate, times, codes.data() + c * n);
         for (uint64_t i = 0; i < n; ++i) {
           uint64_t at = (offset + i) * bits;
-          for (size_t c = 0; c < 3; ++c)
-            for (const tReadChannel& channel : _classes[c].channels) {
-              uint32_t width = rawWidth(channel);
-              putBits(bytes, at, rawCode(channel, first + i, times), width);
-              at += width;
-            }
+          for (size_t c = 0; c < channels.size(); ++c) {
+            const uint32_t width = rawWidth(*channels[c]);
+            putBits(bytes, at, codes[c * n + i], width);
+            at += width;
+          }
         }
       },
       [&] { return pulsesArrived(_classes[kSampleClassCounter - 1].channels, sampleTimesOf(view)); },
@@ -776,6 +928,24 @@ uint64_t tTaskReader::samplesToRead(tStatus2& status) {
   const uint64_t available = acquired > position ? acquired - position : 0;
   // A finite run keeps all its samples; a continuous one at most a buffer full.
   return view.finite ? available : std::min(available, bufferSizeFor(view));
+}
+
+bool tTaskReader::runFigures(uint64_t& available, uint64_t& acquired) {
+  tLock lock(_mutex);
+  const tTaskModel::tRunView view = _task.model().runView();
+  if (view.run == 0) return false;
+  const uint64_t position = view.run == _positionRun ? _position : 0;
+  if (!view.timed) {
+    // Samples on demand are taken as they are read.
+    available = 0;
+    acquired = position;
+    return true;
+  }
+  acquired = acquiredBy(view, tClock::now());
+  available = acquired > position ? acquired - position : 0;
+  // A continuous run keeps at most a buffer full.
+  if (!view.finite) available = std::min(available, bufferSizeFor(view));
+  return true;
 }
 
 uint64_t MAPICalculateNumberOfSamplesToRead(tTask* task, tStatus2& status) {

@@ -32,6 +32,7 @@ struct tReadChannel {
   tSampleClass sampleClass = kSampleClassAnalog;
   uint32_t lines = 0;             // of a digital channel
   tSignal signal;                 // its data
+  const tSineSampling* sine = nullptr;  // an analog input's frequency at the reader's sampling rate
   std::string nameUtf8;           // for the named attributes
   std::string unitsUtf8;
   tWideString loopbackOutput;     // of a loop-back input: the output it measures (folded)
@@ -45,6 +46,7 @@ struct tReadBlock {
   uint64_t first;                 // the run's index of the block's first sample
   uint64_t count;                 // samples per channel in the block
   tSampleTimes times;             // when the run takes its samples
+  double rate;                    // the samples per second of signal time of analog and digital inputs (signalRate)
 };
 inline constexpr uint32_t kReadBlockMagic = 0x52424C4B;
 
@@ -74,6 +76,9 @@ class tTaskReader final : public iTaskReader {
 
   // The samples -1 reads now (MAPICalculateNumberOfSamplesToRead).
   uint64_t samplesToRead(tStatus2& status);
+  // Of the task's current (or last) run, per channel: the samples there to
+  // read now and those acquired so far; false before the task's first run.
+  bool runFigures(uint64_t& available, uint64_t& acquired);
   // The circular buffer of a continuous run, in samples per channel; 0 sets
   // the default (by the rate) again.
   void setBufferSize(uint64_t samples);
@@ -90,6 +95,9 @@ class tTaskReader final : public iTaskReader {
 
   // Brings the channels up to date with the task's (at most once per run).
   void refreshChannels(const tTaskModel::tRunView& view, tStatus2& status);
+  // Gives the analog inputs their sampling at `rate`, made when the rate or
+  // the channels changed; `rate` back, or 0 with -50352.
+  double prepareSampling(double rate, tStatus2& status);
   const tClassChannels* classChannels(uint32_t sampleClass, tStatus2& status);
   void readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
                   uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver, tStatus2& status);
@@ -116,7 +124,17 @@ class tTaskReader final : public iTaskReader {
   bool _autoStarted = false;                   // the reads started the run
   uint64_t _bufferSize = 0;                    // 0: by the rate
   uint64_t _lastFirst[3] = {0, 0, 0};          // the first sample of each class's last read
+  uint64_t _channelsMade = 0;                  // counts the times the classes were made
+  uint64_t _sampledChannels = 0;               // the classes the sampling was made for
+  double _samplingRate = 0.0;                  // the rate it was made for (0: none)
+  std::vector<std::unique_ptr<tSineSampling>> _samplings;  // one per frequency of the analog inputs
 };
+
+// The samples per second of signal time of a run: its rate, or the spacing
+// of samples taken on demand.
+inline double signalRate(const tTaskModel::tRunView& view) {
+  return view.timed && view.rate > 0 ? view.rate : kOnDemandSignalRate;
+}
 
 // The time of the run's sample: its start plus (sample + 1) / rate.
 nQZMSEL200::tSSTimeAbsolute sampleTimeOf(const tTaskModel::tRunView& view, uint64_t sample);

@@ -27,6 +27,17 @@ tTaskModel::tRunView tTaskModel::runViewLocked() const {
   return view;
 }
 
+tTaskModel::tRunView tTaskModel::plannedRun() const {
+  std::lock_guard lock(_mutex);
+  const tPacing planned = pacing();
+  tRunView view;
+  view.timed = planned.timed;
+  view.finite = planned.finite;
+  view.rate = planned.rate;
+  view.samples = planned.samples;
+  return view;
+}
+
 tTaskModel::tRunView tTaskModel::waitForSamples(uint64_t run, uint64_t aborts, uint64_t samples,
                                                 tClock::time_point deadline) {
   tLock lock(_mutex);

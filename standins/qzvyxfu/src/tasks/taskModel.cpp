@@ -63,6 +63,22 @@ class tNextSampleClockExpert final : public iWaitForNextSampleClockExpert {
 
 }  // namespace
 
+// The coercer of the sample-clock rate attributes: refuses what the timing
+// calls refuse, as the device would at the set.
+class tRateCheck final : public nQZMEL200::iCoercer<double> {
+ public:
+  void coerce(double& candidate, nQZMEL200::tAttributeID, void* context, tStatus2& status) override {
+    if (status.isFatal() || !context) return;
+    const tTaskModel& model = *static_cast<const tTaskModel*>(context);
+    std::lock_guard lock(model._mutex);
+    checkSampleClockRate(candidate, model._channels, status);
+  }
+};
+
+namespace {
+tRateCheck gRateCheck;
+}  // namespace
+
 tTaskModel* newTaskModel(tTaskKind kind) { return new tTaskModel(kind); }
 void deleteTaskModel(tTaskModel* model) { delete model; }
 
@@ -72,7 +88,10 @@ tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
   _clockMaster.createCatalogueAttributes(status);
   _triggerMaster.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
+  checkRateOnSet(_clockMaster);
+  checkRateOnSet(_triggerMaster);
 }
+
 
 // --- Timing attributes ---
 
@@ -125,6 +144,13 @@ void tTaskModel::storeTiming(const tTimingSettings& timing) {
   for (const auto& follower : _triggerFollowers) write(*follower);
 }
 
+void tTaskModel::checkRateOnSet(tAttributeOwner& timingObject) {
+  if (auto* rate = timingAttribute<double>(timingObject, kAttributeSampleClockRate)) {
+    rate->coercer = &gRateCheck;
+    rate->coercerContext = this;
+  }
+}
+
 tAttributeOwner* tTaskModel::addTimingObject(bool followsTriggerMaster, tStatus2& status) {
   std::lock_guard lock(_mutex);
   if (!checkUsable(status)) return nullptr;
@@ -133,6 +159,7 @@ tAttributeOwner* tTaskModel::addTimingObject(bool followsTriggerMaster, tStatus2
     auto owner = std::make_unique<tAttributeOwner>(tAttributeOwnerKind::kTiming, &_taskAttributes);
     owner->createCatalogueAttributes(status);
     if (status.isFatal()) return nullptr;
+    checkRateOnSet(*owner);
     followers.push_back(std::move(owner));
   } catch (const std::bad_alloc&) {
     setError(status, kErrorOutOfMemory, kFile, __LINE__);
@@ -153,7 +180,7 @@ void tTaskModel::attributesChanged(tStatus2& status) {
   std::lock_guard lock(_mutex);
   if (!checkUsable(status)) return;
   _taskAttributes.setAttributeStateNotVerified(status);
-  _channels.refreshFromAttributes();
+  _channels.refreshFromAttributes(status);
   if (_run != kRunning) becomeUnverified();
 }
 tTaskModel::~tTaskModel() = default;
@@ -437,6 +464,10 @@ void tTaskModel::control(uint32_t action, uint32_t& flushEvents, tStatus2& statu
           .raise(status, kErrorInvalidControlAction, kFile, __LINE__);
       break;
   }
+  if (action == kActionStop || action == kActionUnreserve || action == kActionUncommit) {
+    ++_windDowns;
+    _changed.notify_all();
+  }
   if (!changed) flushEvents = 0;
 }
 
@@ -517,7 +548,7 @@ void tTaskModel::waitUntil(tLock& lock, tClock::time_point deadline) {
 // --- Waits and queries ---
 
 tTaskModel::tWait tTaskModel::beginWait(double timeoutSeconds) const {
-  return tWait{deadlineAfter(timeoutSeconds, tClock::now()), _aborts, _starts};
+  return tWait{deadlineAfter(timeoutSeconds, tClock::now()), _aborts, _starts, _windDowns};
 }
 
 bool tTaskModel::waitGoesOn(const tWait& wait, tStatus2& status) const {
@@ -621,6 +652,7 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
       if (_run != kRunning) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
       wake = std::min(wait.deadline, at);
     }
+    if (_windDowns != wait.windDowns) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
     if (now >= wait.deadline) return setError(status, kErrorTimestampWaitTimedOut, kFile, __LINE__);
     waitUntil(lock, wake);
   }

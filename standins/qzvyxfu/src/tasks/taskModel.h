@@ -17,8 +17,11 @@
 //   Abort       nothing (wakes waits)                aborted         aborted         aborted
 //
 // "Nothing" clears the caller's flush flag. The early Stop of a finite task,
-// before it had all its samples, gives kWarningStoppedBeforeDone. A task aborted or stopped wakes
-// every wait on it at once. Verify checks that the task has channels of one
+// before it had all its samples, gives kWarningStoppedBeforeDone. A task
+// aborted or stopped wakes every wait on it at once; Stop, Unreserve and
+// Uncommit (after which the library flushes events under the task lock)
+// also end a timestamp wait that began before them, run or no run
+// (kErrorTimestampNotAvailable). Verify checks that the task has channels of one
 // kind on configured devices and that its timing and triggers suit them;
 // reserve takes the subsystems its channels use on each device (another
 // task holding one: kErrorResourceReserved).
@@ -144,7 +147,9 @@ class tTaskModel {
   const std::vector<std::unique_ptr<tAttributeOwner>>& clockFollowers() const { return _clockFollowers; }
   const std::vector<std::unique_ptr<tAttributeOwner>>& triggerFollowers() const { return _triggerFollowers; }
   // A new timing object with the catalogue's timing attributes at their
-  // defaults; null (kErrorOutOfMemory) when it cannot be made.
+  // defaults; null (kErrorOutOfMemory) when it cannot be made. The sample-clock rate
+  // of every timing object refuses at its set what the timing calls refuse
+  // (checkSampleClockRate against the task's channels).
   tAttributeOwner* addTimingObject(bool followsTriggerMaster, tStatus2& status);
   // Before the caller hands out the attributes: a running task refuses
   // changes to them, and a destroyed one gives kErrorInvalidTask.
@@ -177,6 +182,9 @@ class tTaskModel {
     std::chrono::system_clock::time_point startedAtWall{};
   };
   tRunView runView() const;
+  // The pacing (timed, finite, rate, samples) a run started now would have,
+  // as the view of a run that has not begun; throws std::bad_alloc.
+  tRunView plannedRun() const;
   // Blocks until the run `run` has acquired `samples` samples per channel,
   // the run has ended, a new one has begun, the task has been aborted (its
   // count has moved past `aborts`) or destroyed, or `deadline` has passed;
@@ -234,6 +242,7 @@ class tTaskModel {
     tClock::time_point deadline;
     uint64_t aborts;
     uint64_t starts;
+    uint64_t windDowns;
   };
   tRunView runViewLocked() const;
   tWait beginWait(double timeoutSeconds) const;
@@ -259,6 +268,9 @@ class tTaskModel {
   tTimingSettings currentTiming() const;
   // Writes the catalogued values into both masters, as set and verified.
   void storeTiming(const tTimingSettings& timing);
+  // Gives the timing object's rate attribute the task's rate check.
+  void checkRateOnSet(tAttributeOwner& timingObject);
+  friend class tRateCheck;
 
   std::atomic<uint32_t> _lastQueriedAttribute{0};
   const tTaskKind _kind;
@@ -293,6 +305,7 @@ class tTaskModel {
   bool _haveRun = false;  // the last run's times stand until the configuration changes
   uint64_t _starts = 0;   // counts runs, so that a wait knows its run ended
   uint64_t _aborts = 0;   // counts aborts, so that a wait knows one came
+  uint64_t _windDowns = 0;  // counts Stop, Unreserve and Uncommit actions, for the timestamp waits
   tPacing _runPacing;     // of the current (or last) run
   tClock::time_point _startedAt{};
   tClock::time_point _stoppedAt = tClock::time_point::max();
@@ -311,6 +324,9 @@ bool resolveTerminal(tWideText name, const tChannelList& channels, tWideString& 
 void checkTimingValues(tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
 // The timing against every device subsystem the channels use.
 void checkTimingAgainstDevices(const tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
+// A sample-clock rate as the timing calls check it: finite and above 0,
+// then within the range of every device subsystem the channels use.
+void checkSampleClockRate(double rate, const tChannelList& channels, tStatus2& status);
 // The rate at which a timing paces samples on these channels (0 for on demand).
 double pacingRate(const tTimingSettings& timing, const tChannelList& channels);
 // The trigger sources, made canonical.

@@ -1,11 +1,13 @@
 // The registry of live tasks behind tTaskSyncManager (inside the framework).
 //
 // A task is live from its registration until it is retired by its destroy.
-// Its storage and its lock object go together: both are freed once the task
+// Its contents and its lock object go together: both are freed once the task
 // is retired and the last reference to its lock object has been dropped
 // (the manager's own, held while the task is live, and one for every caller
 // of getTaskMutex or referenceTaskByName until it drops it), so that a call
 // still inside a task that another thread destroys keeps using valid memory.
+// The task's own block is never freed: it stays as the retired record of the
+// task, so that no later task is made at an address a caller may still hold.
 #pragma once
 
 #include <string_view>
@@ -27,9 +29,10 @@ enum tNaming {
 struct tTaskLifetime {
   // A task that is not live yet; throws std::bad_alloc.
   static tTask* create(tWideString name, tTaskKind kind);
-  // Frees a task that never became live.
+  // Frees a task that never became live, block and all.
   static void discard(tTask* task);
-  // Frees a retired task (under the registry's lock).
+  // Frees a retired task's contents and keeps its block (under the
+  // registry's lock).
   static void free(tTask* task);
   static void rename(tTask* task, tWideString name) { task->_name = std::move(name); }
 };

@@ -1,7 +1,6 @@
 #include <qzvyx/taskSync.h>
 
 #include <chrono>
-#include <deque>
 #include <new>
 #include <shared_mutex>
 #include <unordered_map>
@@ -56,11 +55,6 @@ struct tRecord {
   tTask* task;
 };
 
-// The blocks of freed tasks wait here before they go back to the heap, so
-// that a pointer to a task destroyed a short while ago does not name a new
-// task made at the same address meanwhile.
-constexpr size_t kQuarantineLength = 64;
-
 // Live tasks, by address and by folded name. Lookups share the lock; making,
 // retiring and freeing take it alone. A retired task whose lock object still
 // has references is freed at a later registry change or last drop once its
@@ -71,7 +65,15 @@ struct tRegistry {
   std::unordered_map<const tTask*, tRecord> live;
   std::unordered_map<tWideString, tTask*> byName;
   std::vector<tRecord> retired;
-  std::deque<void*> quarantine;
+  // The blocks of every task destroyed in the process, kept as their
+  // retired records: a task's address is never handed out again, so a stale
+  // pointer a caller still holds names no task and gets kErrorInvalidTask.
+  // A record that cannot be stored leaves its block unfreed all the same.
+  std::vector<void*> retiredBlocks;
+  // The block of a task that never became live, kept for the next task
+  // while the test switch asks for reuse (its address was never handed out).
+  void* reusable = nullptr;
+  bool reuseFreedBlocks = false;
   uint64_t nextNumber = 1;
 
   void sweepRetired() {  // under the exclusive lock
@@ -82,16 +84,10 @@ struct tRegistry {
       return true;
     });
   }
-  void quarantineBlock(void* block) {  // under the exclusive lock
+  void keepRetiredBlock(void* block) {  // under the exclusive lock
     try {
-      quarantine.push_back(block);
+      retiredBlocks.push_back(block);
     } catch (const std::bad_alloc&) {
-      ::operator delete(block);
-      return;
-    }
-    if (quarantine.size() > kQuarantineLength) {
-      ::operator delete(quarantine.front());
-      quarantine.pop_front();
     }
   }
 };
@@ -115,7 +111,12 @@ tTask* tTaskLifetime::create(tWideString name, tTaskKind kind) {
   tTaskModel* model = newTaskModel(kind);
   void* block = nullptr;
   try {
-    block = ::operator new(sizeof(tTask));
+    {
+      tRegistry& r = registry();
+      std::unique_lock<std::shared_mutex> lock(r.mutex);
+      if (r.reuseFreedBlocks) std::swap(block, r.reusable);
+    }
+    if (!block) block = ::operator new(sizeof(tTask));
     return new (block) tTask(std::move(name), model);
   } catch (...) {
     ::operator delete(block);
@@ -126,12 +127,18 @@ tTask* tTaskLifetime::create(tWideString name, tTaskKind kind) {
 
 void tTaskLifetime::discard(tTask* task) {
   task->~tTask();
-  ::operator delete(task);
+  void* block = task;
+  {
+    tRegistry& r = registry();
+    std::unique_lock<std::shared_mutex> lock(r.mutex);
+    if (r.reuseFreedBlocks) std::swap(r.reusable, block);  // kept for the next task; the one kept before goes
+  }
+  ::operator delete(block);
 }
 
 void tTaskLifetime::free(tTask* task) {
   task->~tTask();
-  registry().quarantineBlock(task);
+  registry().keepRetiredBlock(task);
 }
 
 bool registerTask(tTask* task, tNaming naming, tStatus2& status) {
@@ -288,6 +295,16 @@ bool taskLockState(const nQZMSAI100::tTask* task, tTaskLockState& state) {
 }
 
 size_t liveTaskCount() { return nQZMSAI100::liveTaskCount(); }
+
+void reuseFreedTaskBlocks(bool reuse) {
+  nQZMSAI100::tRegistry& r = nQZMSAI100::registry();
+  std::unique_lock<std::shared_mutex> lock(r.mutex);
+  r.reuseFreedBlocks = reuse;
+  if (!reuse) {
+    ::operator delete(r.reusable);
+    r.reusable = nullptr;
+  }
+}
 
 void giveNoTaskLock(long n) { nQZMSAI100::gNoLockAt.store(n > 0 ? n : 0, std::memory_order_release); }
 

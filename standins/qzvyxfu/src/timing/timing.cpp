@@ -108,6 +108,49 @@ void resolveLines(std::vector<tWideString>& lines, tStatus2& status) {
   lines.swap(resolved);
 }
 
+// A rate a clock can run at: finite and above 0.
+bool rateValueValid(double rate, tStatus2& status) {
+  if (status.isFatal()) return false;
+  if (rate > 0 && std::isfinite(rate)) return true;
+  tErrorReport().property(kAttributeSampleClockRate).number(kReportKeyValue, rate)
+      .raise(status, kErrorRateOutOfRange, kFile, __LINE__);
+  return false;
+}
+
+void checkRateAgainstDevice(double rate, const nQZMHWCF100::tDevice& device,
+                            const nQZMHWCF100::tSubsystemCapabilities& caps, tStatus2& status) {
+  if (status.isFatal() || (rate >= caps.minimumRate && rate <= caps.maximumRate)) return;
+  tErrorReport()
+      .context(device.name)
+      .property(kAttributeSampleClockRate)
+      .number(kReportKeyValue, rate)
+      .number(kReportKeyMinimum, caps.minimumRate)
+      .number(kReportKeyMaximum, caps.maximumRate)
+      .raise(status, kErrorRateOutOfRange, kFile, __LINE__);
+}
+
+// check(device, capabilities) once for each device subsystem the channels
+// use, in channel order, until the status holds an error; a device that is
+// no longer configured gives its lookup's error.
+template <class F>
+void forEachDeviceSubsystem(const tChannelList& channels, tStatus2& status, F&& check) {
+  if (status.isFatal()) return;
+  tHardwareConfiguration& hardware = tHardwareConfiguration::getInstance();
+  std::vector<std::pair<tWideString, uint32_t>> checked;
+  for (const tChannel& channel : channels.channels()) {
+    if (status.isFatal()) return;
+    bool seen = false;
+    for (const auto& [device, kind] : checked)
+      seen = seen || (kind == channel.kind && nQZMHWCF100::namesEqual(device, channel.device));
+    if (seen) continue;
+    checked.emplace_back(channel.device, channel.kind);
+    tStatus2 local;
+    nQZMHWCF100::tDevicePtr device = hardware.findDevice(channel.device, local);
+    if (!device) return tErrorReport().context(channel.device).raise(status, local.getCode(), kFile, __LINE__);
+    check(device, device->subsystems[channel.kind]);
+  }
+}
+
 }  // namespace
 
 bool resolveTerminal(tWideText name, const tChannelList& channels, tWideString& canonical, tStatus2& status) {
@@ -153,11 +196,7 @@ void checkTimingValues(tTimingSettings& timing, const tChannelList& channels, tS
           .number(kReportKeyValue, uint64_t(0))
           .raise(status, kErrorInvalidSampleCount, kFile, __LINE__);
   }
-  if (usesRate(type) && !(timing.rate > 0 && std::isfinite(timing.rate)))
-    return tErrorReport()
-        .property(kAttributeSampleClockRate)
-        .number(kReportKeyValue, timing.rate)
-        .raise(status, kErrorRateOutOfRange, kFile, __LINE__);
+  if (usesRate(type) && !rateValueValid(timing.rate, status)) return;
   if (type == kTimingSampleClock || type == kTimingPipelinedSampleClock || type == kTimingBurstHandshake)
     checkOneOf(timing.activeEdge, {kEdgeRising, kEdgeFalling}, status, __LINE__);
   if (type == kTimingBurstHandshake) {
@@ -183,21 +222,9 @@ void checkTimingValues(tTimingSettings& timing, const tChannelList& channels, tS
 }
 
 void checkTimingAgainstDevices(const tTimingSettings& timing, const tChannelList& channels, tStatus2& status) {
-  if (status.isFatal()) return;
-  tHardwareConfiguration& hardware = tHardwareConfiguration::getInstance();
   const int32_t type = timing.timingType;
-  std::vector<std::pair<tWideString, uint32_t>> checked;
-  for (const tChannel& channel : channels.channels()) {
-    if (status.isFatal()) return;
-    bool seen = false;
-    for (const auto& [device, kind] : checked)
-      seen = seen || (kind == channel.kind && nQZMHWCF100::namesEqual(device, channel.device));
-    if (seen) continue;
-    checked.emplace_back(channel.device, channel.kind);
-    tStatus2 local;
-    nQZMHWCF100::tDevicePtr device = hardware.findDevice(channel.device, local);
-    if (!device) return tErrorReport().context(channel.device).raise(status, local.getCode(), kFile, __LINE__);
-    const nQZMHWCF100::tSubsystemCapabilities& caps = device->subsystems[channel.kind];
+  forEachDeviceSubsystem(channels, status, [&](const nQZMHWCF100::tDevicePtr& device,
+                                               const nQZMHWCF100::tSubsystemCapabilities& caps) {
     if (!(caps.timingTypes & bitOf(kTimingTypes, type)))
       return tErrorReport()
           .context(device->name)
@@ -208,15 +235,16 @@ void checkTimingAgainstDevices(const tTimingSettings& timing, const tChannelList
     if (type != kTimingOnDemand && !(caps.sampleModes & bitOf(kSampleModes, timing.sampleMode)))
       return refuseEnum(kAttributeSampleMode, timing.sampleMode, valuesOf(kSampleModes, caps.sampleModes), device->name,
                         status, __LINE__);
-    if (usesRate(type) && (timing.rate < caps.minimumRate || timing.rate > caps.maximumRate))
-      return tErrorReport()
-          .context(device->name)
-          .property(kAttributeSampleClockRate)
-          .number(kReportKeyValue, timing.rate)
-          .number(kReportKeyMinimum, caps.minimumRate)
-          .number(kReportKeyMaximum, caps.maximumRate)
-          .raise(status, kErrorRateOutOfRange, kFile, __LINE__);
-  }
+    if (usesRate(type)) checkRateAgainstDevice(timing.rate, *device, caps, status);
+  });
+}
+
+void checkSampleClockRate(double rate, const tChannelList& channels, tStatus2& status) {
+  if (!rateValueValid(rate, status)) return;
+  forEachDeviceSubsystem(channels, status, [&](const nQZMHWCF100::tDevicePtr& device,
+                                               const nQZMHWCF100::tSubsystemCapabilities& caps) {
+    checkRateAgainstDevice(rate, *device, caps, status);
+  });
 }
 
 double pacingRate(const tTimingSettings& timing, const tChannelList& channels) {

@@ -63,8 +63,10 @@ class QZVYXFU_API tAttributeOwner : public nQZMEL200::iAttributeOwner {
   const tAttributeOwnerKind _kind;
   tAttributeOwner* _parent;
   nQZPAL100::tVector<tOwned> _attributes;
+  // The owners held, doubly linked, so that one leaves in constant time.
   tAttributeOwner* _firstChild = nullptr;
   tAttributeOwner* _nextSibling = nullptr;
+  tAttributeOwner* _previousSibling = nullptr;
   bool _refusesChanges = false;
   bool _verified = false;
 };
