@@ -69,12 +69,28 @@ tSignal makeSignal(const tChannel& channel) {
       }
       break;
     }
-    case kChannelDigitalInput:
+    case kChannelDigitalInput: {
+      uint32_t highest = 0;
       for (const tWideString& line : channel.lines) {
         signal.linePorts.push_back(numberAfter(line, u"port"));
         signal.lineBits.push_back(numberAfter(line, u"line") % 32);
+        highest = std::max(highest, signal.lineBits.back());
+      }
+      // Bit b of a pattern repeats every 2^(b + 1) samples, whatever the
+      // port's offset: one period of the highest bit is one of the channel.
+      if ((uint64_t(2) << highest) > kSignalTableSize) break;
+      signal.period = 2u << highest;
+      signal.ports8.resize(signal.period);
+      signal.ports16.resize(signal.period);
+      signal.ports32.resize(signal.period);
+      for (uint32_t i = 0; i < signal.period; ++i) {
+        const uint32_t value = computedPortValue(signal, i);
+        signal.ports8[i] = uint8_t(value);
+        signal.ports16[i] = uint16_t(value);
+        signal.ports32[i] = value;
       }
       break;
+    }
     case kChannelCounterInput:
       signal.counter = makeCounterSignal(channel);
       break;

@@ -7,7 +7,9 @@
 //
 // Analog samples come from a per-channel table of one period of its scaled
 // values, and of the device codes that stand for them, in sample order, so
-// that a block of samples is a copy of table entries.
+// that a block of samples is a copy of table entries. A digital channel's
+// port values come from such a table too, when its pattern repeats within
+// kSignalTableSize samples (lines 0 to 11 of their ports).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,12 @@ struct tSignal {
   // Digital: each line's bit of its port's pattern, pattern(k) = k + port * 37.
   std::vector<uint32_t> lineBits;
   std::vector<uint32_t> linePorts;
+  // Digital: one period of the channel's port values (its lines as bits),
+  // `period` samples long; empty when the period is longer than
+  // kSignalTableSize, and then computed per sample.
+  std::vector<uint8_t> ports8;
+  std::vector<uint16_t> ports16;
+  std::vector<uint32_t> ports32;
   // Counter: what it measures.
   tCounterSignal counter;
 
@@ -51,10 +59,13 @@ inline uint8_t lineState(const tSignal& s, size_t line, uint64_t k) {
   return uint8_t(((k + uint64_t(s.linePorts[line]) * 37u) >> s.lineBits[line]) & 1u);
 }
 // The channel's lines as the bits of a port value, its first line lowest.
-inline uint32_t portValue(const tSignal& s, uint64_t k) {
+inline uint32_t computedPortValue(const tSignal& s, uint64_t k) {
   uint32_t value = 0;
   for (size_t line = 0; line < s.lineBits.size() && line < 32; ++line) value |= uint32_t(lineState(s, line, k)) << line;
   return value;
+}
+inline uint32_t portValue(const tSignal& s, uint64_t k) {
+  return s.ports32.empty() ? computedPortValue(s, k) : s.ports32[s.index(k)];
 }
 
 }  // namespace nQZMSAI100

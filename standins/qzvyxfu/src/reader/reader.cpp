@@ -94,10 +94,15 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
     case F::kScaledUnscaledI32: return fillFromTable(at, stride, first, count, s, s.codes32);
     case F::kScaledU32:
       return fill(at, stride, first, count, [&](uint64_t k) { return uint32_t(analogCode32(s, k)); });
-    case F::kScaledPortU8: return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, k)); });
+    case F::kScaledPortU8:
+      if (!s.ports8.empty()) return fillFromTable(at, stride, first, count, s, s.ports8);
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(computedPortValue(s, k)); });
     case F::kScaledPortU16:
-      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, k)); });
-    case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, k); });
+      if (!s.ports16.empty()) return fillFromTable(at, stride, first, count, s, s.ports16);
+      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(computedPortValue(s, k)); });
+    case F::kScaledPortU32:
+      if (!s.ports32.empty()) return fillFromTable(at, stride, first, count, s, s.ports32);
+      return fill(at, stride, first, count, [&](uint64_t k) { return computedPortValue(s, k); });
     case F::kScaledDigitalLines:
     case F::kScaledDigitalWaveform:
       for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
@@ -113,7 +118,7 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
 // A channel's scaler: writes its samples of the reader's block.
 class tChannelScaler final : public iScaler {
  public:
-  explicit tChannelScaler(const tReadChannel& channel) : _channel(channel) {}
+  tChannelScaler(const tReadChannel& channel, uint32_t index) : _channel(channel), _index(index) {}
   uint32_t getScaledDataWidth(tScaledDataFormat format, tStatus2& status) const override {
     return answerScaledDataWidth(status.isFatal() ? 0 : widthIn(_channel, format), _channel.channel.name, format,
                                  kErrorReadFormatNotSupported, status);
@@ -134,10 +139,16 @@ class tChannelScaler final : public iScaler {
     uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
     writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, format,
                  std::max(layoutWidth, width), block->times);
+    // A scripted first sample: its bytes in place of the lines' states.
+    if (block->scriptedLines && _index < block->scriptedLines->size() && iScaler::isWidthFormat(format)) {
+      const std::vector<uint8_t>& bytes = (*block->scriptedLines)[_index];
+      if (!bytes.empty()) std::memcpy(address, bytes.data(), std::min<size_t>(bytes.size(), width));
+    }
   }
 
  private:
   const tReadChannel& _channel;
+  uint32_t _index;  // among the channels of its class
 };
 
 // A digital channel's lines: those it was made with, else its physical
@@ -299,7 +310,7 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
       for (size_t c = 0; c < 3; ++c) {
         tClassChannels& cls = classes[c];
         for (const tReadChannel& read : cls.channels) {
-          cls.scalerObjects.push_back(std::make_unique<tChannelScaler>(read));
+          cls.scalerObjects.push_back(std::make_unique<tChannelScaler>(read, uint32_t(cls.scalerObjects.size())));
           if (!cls.scalers.push_back(nQZMSRL100::tScaler{cls.scalerObjects.back().get()}) ||
               !cls.ids.push_back(uint32_t(cls.ids.size())))
             throw std::bad_alloc();
@@ -367,6 +378,12 @@ bool tTaskReader::scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t
   tReadBlock block{kReadBlockMagic, width, sample, 1, sampleTimesOf(_task.model().runView())};
   scaler.scale(element, width, 1, sample, 0, &block, format, status);
   return status.isNotFatal();
+}
+
+void tTaskReader::scriptLineBytes(uint32_t channelIndex, const std::vector<uint8_t>& bytes) {
+  tLock lock(_mutex);
+  if (_scriptedLines.size() <= channelIndex) _scriptedLines.resize(size_t(channelIndex) + 1);
+  _scriptedLines[channelIndex] = bytes;
 }
 
 // --- The run ---
@@ -602,16 +619,19 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
     _lastFirst[sampleClass - 1] = _position;
     deliverAttributes(*channels, _position, view, receiver, status);
     tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view)};
+    const bool scripted = iScaler::isWidthFormat(format) && sampleClass == kSampleClassDigital && !_scriptedLines.empty();
     delivered = transfer(
         samplesPerChannel,
         [&](uint64_t first, uint64_t n, uint64_t offset) {
           block.first = first;
           block.count = n;
           block.times = sampleTimesOf(view);
+          block.scriptedLines = scripted && offset == 0 ? &_scriptedLines : nullptr;
           uint64_t valueA = n, valueB = first;
           strategy->scale(samplesPerChannel, offset, &block, valueA, valueB, nullptr, status);
         },
         [&] { return pulsesArrived(channels->channels, sampleTimesOf(view)); }, status);
+    if (scripted && delivered) _scriptedLines.clear();
   }
   strategy->endScaling(samplesPerChannel, delivered, status);
   *samplesPerChannelRead = delivered;

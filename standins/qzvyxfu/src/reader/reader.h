@@ -45,6 +45,9 @@ struct tReadBlock {
   uint64_t first;                 // the run's index of the block's first sample
   uint64_t count;                 // samples per channel in the block
   tSampleTimes times;             // when the run takes its samples
+  // For the first block of a read in a line format: the bytes scripted for
+  // each channel's first sample (by channel index; empty: its own states).
+  const std::vector<std::vector<uint8_t>>* scriptedLines = nullptr;
 };
 inline constexpr uint32_t kReadBlockMagic = 0x52424C4B;
 
@@ -83,6 +86,9 @@ class tTaskReader final : public iTaskReader {
   // expectations); false when there is no such channel or format.
   bool scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t sample, tScaledDataFormat format,
                 void* element);
+  // The bytes the next read in a line format delivers for the first sample
+  // of the digital channel `channelIndex` (the testing header's script).
+  void scriptLineBytes(uint32_t channelIndex, const std::vector<uint8_t>& bytes);  // throws std::bad_alloc
 
  private:
   struct tClassChannels;
@@ -116,6 +122,7 @@ class tTaskReader final : public iTaskReader {
   bool _autoStarted = false;                   // the reads started the run
   uint64_t _bufferSize = 0;                    // 0: by the rate
   uint64_t _lastFirst[3] = {0, 0, 0};          // the first sample of each class's last read
+  std::vector<std::vector<uint8_t>> _scriptedLines;  // by digital channel index, until a read uses them
 };
 
 // The time of the run's sample: its start plus (sample + 1) / rate.
