@@ -1,10 +1,12 @@
-// The analog reads against memcpy of the same bytes: a 2-D f64 read of 8
-// channels x 100,000 samples per channel from a finite task of a device
-// clocked so fast (10^12 samples per second) that the read never waits for
-// its samples, and one scalar read against a copy of one double.
+// The reads against memcpy of the same bytes, from finite tasks of a device
+// clocked so fast (10^12 samples per second) that a read never waits for its
+// samples: a 2-D f64 read of 8 channels x 100,000 samples per channel, a 2-D
+// u8 port read of 3 port channels x 1,000,000 samples per channel (3 MB),
+// and one scalar read against a copy of one double.
 #include "benchMain.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include <oxkrt_testing.h>
@@ -18,10 +20,15 @@ namespace {
 constexpr int32_t kChannels = 8;
 constexpr int32_t kSamples = 100000;
 constexpr size_t kBytes = size_t(kChannels) * kSamples * sizeof(double);
+constexpr int32_t kPorts = 3;
+constexpr int32_t kPortSamples = 1000000;
+constexpr size_t kPortBytes = size_t(kPorts) * kPortSamples;
 
 VyrTaskHandle gTask = nullptr;    // eight channels
 VyrTaskHandle gSingle = nullptr;  // one channel
+VyrTaskHandle gPorts = nullptr;   // three port channels
 UHandle gData = nullptr;
+UHandle gPortData = nullptr;
 
 LStrHandle hostString(const char* text) {
   const size_t n = std::strlen(text);
@@ -31,7 +38,8 @@ LStrHandle hostString(const char* text) {
   return h;
 }
 
-// A device like the default one, with analog inputs as fast as a read can go.
+// A device like the default one, with analog and digital inputs as fast as a
+// read can go.
 #define QZ_FAST_DEVICE(name, guid)                                  \
   u"[Device " name "]\n"                                             \
   u"GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D00" guid "}\n"           \
@@ -44,20 +52,32 @@ LStrHandle hostString(const char* text) {
   u"AI.TimingTypes = OnDemand, SampleClock\n"                        \
   u"AI.SampleModes = Finite, Continuous\n"                           \
   u"AI.MinRate = 0.1\n"                                              \
-  u"AI.MaxRate = 1e12\n"
+  u"AI.MaxRate = 1e12\n"                                             \
+  u"DIO.Ports = 3\n"                                                 \
+  u"DIO.LinesPerPort = 8\n"                                          \
+  u"DI.TimingTypes = OnDemand, SampleClock\n"                        \
+  u"DI.SampleModes = Finite, Continuous\n"                           \
+  u"DI.MaxRate = 1e12\n"
 // Two such devices: the eight-channel task holds the first one's inputs.
 const char16_t kFastDevices[] = QZ_FAST_DEVICE("Dev1", "1") QZ_FAST_DEVICE("Dev2", "2");
 
-// A running finite task of voltage channels that never runs out.
-VyrTaskHandle makeTask(const char* name, const char* channels) {
+// A running finite task that never runs out: voltage channels, or one
+// digital-input channel for each of `ports`.
+VyrTaskHandle makeTask(const char* name, const char* channels, std::initializer_list<const char*> ports = {}) {
   RefnumCookie refnum = oxkrtTesting::newRefnum(name);
   LStrHandle taskName = hostString(name), none = hostString(""), physical = hostString(channels);
   VyrCreateTask110(refnum, taskName, nullptr, 1, none, nullptr);
   void* session = nullptr;
   UDCookieToSesn(refnum, &session);
   LStrHandle namesOut = hostString("");
-  VyrCreateAIVoltageChan(nullptr, refnum, physical, none, nQZVYXA100::kTerminalDefault, -10.0, 10.0,
-                         nQZVYXA100::kVoltageUnitsVolts, none, namesOut, nullptr);
+  if (*channels)
+    VyrCreateAIVoltageChan(nullptr, refnum, physical, none, nQZVYXA100::kTerminalDefault, -10.0, 10.0,
+                           nQZVYXA100::kVoltageUnitsVolts, none, namesOut, nullptr);
+  for (const char* port : ports) {
+    LStrHandle lines = hostString(port);
+    VyrCreateDIChan(nullptr, refnum, lines, none, 1, namesOut, nullptr);
+    DSDisposeHandle(reinterpret_cast<UHandle>(lines));
+  }
   VyrCfgSampClkTiming(session, nullptr, 1.0e12, nQZVYXA100::kEdgeRising, nQZVYXA100::kAcquisitionFinite,
                       uint64_t(1) << 50, nullptr);
   VyrControl(session, 0, nullptr);
@@ -76,6 +96,17 @@ void readAnalogF64(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
+void memcpySamePortBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kPortBytes); }
+
+void VyrReadNChanNSamp2DU8Port(benchmark::State& state) {
+  for (auto _ : state) {
+    int32_t code = ::VyrReadNChanNSamp2DU8Port(gPorts, kPortSamples, 10.0, gPortData, nullptr);
+    if (code < 0) state.SkipWithError("the read failed");
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPortBytes));
+}
+
 void copyOneDouble(benchmark::State& state) { qzBench::copyOneDouble(state); }
 
 void read1Chan1SampF64(benchmark::State& state) {
@@ -89,6 +120,8 @@ void read1Chan1SampF64(benchmark::State& state) {
 
 BENCHMARK(memcpySameBytes);
 BENCHMARK(readAnalogF64);
+BENCHMARK(memcpySamePortBytes);
+BENCHMARK(VyrReadNChanNSamp2DU8Port);
 BENCHMARK(copyOneDouble);
 BENCHMARK(read1Chan1SampF64);
 
@@ -100,13 +133,22 @@ int main(int argc, char** argv) {
   if (!fast.loaded()) return 1;
   gTask = makeTask("benchRead", "Dev1/ai0:7");
   gSingle = makeTask("benchReadOne", "Dev2/ai0");
+  gPorts = makeTask("benchReadPorts", "", {"Dev1/port0", "Dev1/port1", "Dev1/port2"});
   gData = DSNewHandle(8);
   std::memset(*gData, 0, 8);
+  gPortData = DSNewHandle(8);
+  std::memset(*gPortData, 0, 8);
+  // The port figure counts only if a read delivers every sample.
+  int32_t sizes[2] = {0, 0};
+  if (::VyrReadNChanNSamp2DU8Port(gPorts, kPortSamples, 10.0, gPortData, nullptr) != 0) return 1;
+  std::memcpy(sizes, *gPortData, sizeof sizes);
+  if (sizes[0] != kPorts || sizes[1] != kPortSamples) return 1;
   qzBench::compare("readAnalogF64", "memcpySameBytes");
+  // The port read's throughput against memcpy's is the inverse of this ratio.
+  qzBench::compare("VyrReadNChanNSamp2DU8Port", "memcpySamePortBytes");
   qzBench::compare("read1Chan1SampF64", "copyOneDouble");
   const int result = qzBench::run(argc, argv);
-  VyrDestroyTask(gTask, nullptr);
-  VyrDestroyTask(gSingle, nullptr);
-  DSDisposeHandle(gData);
+  for (VyrTaskHandle task : {gTask, gSingle, gPorts}) VyrDestroyTask(task, nullptr);
+  for (UHandle data : {gData, gPortData}) DSDisposeHandle(data);
   return result;
 }

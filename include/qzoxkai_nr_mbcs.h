@@ -177,9 +177,12 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    task as its active-channel string. */
 #include "typedAccessorExports.h"
 
-/* Reads of analog and counter samples as plain numbers (readExports.tsv).
-   `data` is the caller's host numeric array handle, sized here: 2-D arrays
-   are laid out [channel][sample]. numSampsPerChan -1 reads every sample
+/* Reads of analog, digital and counter samples as plain numbers
+   (readExports.tsv): digital lines as Booleans (one byte, 1 true), digital
+   ports as 8-, 16- or 32-bit integers of their lines' bits, the first line
+   lowest. `data` is the caller's host numeric array handle, sized here: 2-D
+   arrays are laid out [channel][sample], or [channel][line] with every row
+   as wide as the widest channel (the rest false). numSampsPerChan -1 reads every sample
    available (a finite task: every sample still to come). A negative
    incomingStatus empties the output and returns 0 with nothing else done;
    each form that takes one has a twin without it (the _130 forms' twins

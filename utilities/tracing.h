@@ -49,6 +49,7 @@ enum tTraceType : int32_t {
   kTraceU16Array = 6,
   kTraceI16Array = 8,
   kTraceBool8 = 9,          // a one-byte Boolean (done and late flags, some auto-start flags)
+  kTraceU8 = 9,             // a u8, printed as the one-byte Boolean is
   kTraceU8Array = 10,
   kTraceI8Array = 12,
   kTraceReference = 15,     // a 64-bit reference, object pointer or timestamp

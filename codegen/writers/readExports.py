@@ -5,11 +5,13 @@ import re
 from .common import *  # noqa: F401,F403
 
 
-# The read exports' forms: the frame's shape, the element's C type, and the
-# arguments the export takes between the task and the output.
+# The read exports' forms: the frame's shape and whether it takes a sample
+# count; the element's C type.
 READ_FORMS = {"nChanNSamp": ("kNChanNSamp", True), "oneChanNSamp": ("kOneChanNSamp", True),
-              "nChan1Samp": ("kNChan1Samp", False), "scalar": ("kScalar", False)}
-READ_ELEMENTS = {"i16": "int16_t", "i32": "int32_t", "u32": "uint32_t", "f64": "double",
+              "nChan1Samp": ("kNChan1Samp", False), "scalar": ("kScalar", False),
+              "oneChanNLine": ("kOneChanNLine", False), "nChanNLine": ("kNChanNLine", False)}
+READ_ELEMENTS = {"u8": "uint8_t", "u16": "uint16_t", "i16": "int16_t", "i32": "int32_t", "u32": "uint32_t",
+                 "f64": "double",
                  "dutyCycleFrequency": "nQZMSRL100::tCounterDutyCycleAndFrequencyF64",
                  "highLowTime": "nQZMSRL100::tCounterHighAndLowTimesF64",
                  "highLowTicks": "nQZMSRL100::tCounterHighAndLowTicks<uint32_t>"}
@@ -18,7 +20,12 @@ READ_ELEMENTS = {"i16": "int16_t", "i32": "int32_t", "u32": "uint32_t", "f64": "
 PAIR_OUTPUTS = {"dutyCycleFrequency": ("double", ["frequency", "dutyCycle"]),
                 "highLowTime": ("double", ["highTime", "lowTime"]),
                 "highLowTicks": ("uint32_t", ["highTicks", "lowTicks"])}
-SCALAR_ELEMENTS = {"f64", "u32"} | set(PAIR_OUTPUTS)
+SCALAR_ELEMENTS = {"f64", "u8", "u16", "u32"} | set(PAIR_OUTPUTS)
+# The format whose samples are one byte per line, read as Booleans, and the
+# forms that read it: every line of channels, one line of each channel or of one.
+LINE_FORMAT = "kScaledDigitalLines"
+LINE_FORMS = ("oneChanNLine", "nChanNLine")
+ONE_LINE_FORMS = ("nChan1Samp", "scalar")
 YES_NO = {"yes": "true", "no": "false"}
 # The named constants of the type columns, by their prefixes: the host's type
 # codes (oxkrt/hostTypes.h), the framework's scaled data formats
@@ -75,7 +82,7 @@ def read_rows(table):
         traces_count = YES_NO[r.field("numSamples", set(YES_NO))]
         if form == "scalar":
             if twin != "-" or core != "-" or element not in SCALAR_ELEMENTS:
-                r.refuse("form", "a scalar read is f64, u32 or a pair, without twin or core")
+                r.refuse("form", "a scalar read is f64, u8, u16, u32 or a pair, without twin or core")
             if data_format is None:
                 r.refuse("format", "a scalar read gives its format")
         else:
@@ -83,6 +90,13 @@ def read_rows(table):
                 r.refuse("core", "an export without a core gives its hostType, format and resizeLine")
             if element in PAIR_OUTPUTS and (form != "oneChanNSamp" or core != "-"):
                 r.refuse("element", "pairs are read for one channel, without a core")
+            if core != "-" and element in ("u8", "u16"):
+                r.refuse("core", "the shared cores read f64 and u32")
+        # Lines are read one sample at a time, as Booleans.
+        if form in LINE_FORMS and data_format != LINE_FORMAT:
+            r.refuse("format", "a line form reads %s" % LINE_FORMAT)
+        if data_format == LINE_FORMAT and (element != "u8" or form not in LINE_FORMS + ONE_LINE_FORMS):
+            r.refuse("format", "%s is read as u8 Booleans, one sample per channel" % LINE_FORMAT)
         # A read without a twin takes no incoming status.
         fields = {"sampleClass": sample_class, "tracesCount": traces_count,
                   "tracesIncoming": "true" if twin != "-" else "false"}
@@ -100,8 +114,8 @@ def exports(table):
 
 
 def read_exports(table, library_dir):
-    """The analog and counter read exports: their declarations and bodies, each the read
-    frame (source/qzoxkai/reads/oxkread.h) with the row's form."""
+    """The analog, digital and counter read exports: their declarations and bodies, each the
+    read frame (source/qzoxkai/reads/oxkread.h) with the row's form."""
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/reads/oxkread.h\"\n\n",
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]

@@ -84,6 +84,23 @@ class ReadTest : public TaskTest {
     return qzvyxTesting::expectedScaledValue(task, channel, sample);
   }
 
+  // After a [channel][sample] read of `requested` samples per channel that
+  // timed out: its error text, some but not all of the samples, and each
+  // channel's row closed up for the count actually read, sample s of channel
+  // c as expected(c, s).
+  template <class T, class Expected>
+  static void expectRowsOfATimedOutRead(UHandle data, LStrHandle errorOut, uint32_t channels, int32_t requested,
+                                        Expected&& expected) {
+    EXPECT_NE(oxkrtTest::text(errorOut), "");
+    const int32_t got = dim(data, 1);
+    ASSERT_GT(got, 0);
+    ASSERT_LT(got, requested);
+    EXPECT_EQ(dim(data, 0), int32_t(channels));
+    for (uint32_t c = 0; c < channels; ++c)
+      for (int32_t s = 0; s < got; ++s)
+        ASSERT_EQ(at<T>(data, 2, size_t(c) * got + s), expected(c, s)) << c << " " << s;
+  }
+
 
  protected:
   LStrHandle errorOut = nullptr;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <thread>
 
+#include "readAllocations.h"
 #include "readTestSupport.h"
 #include "source/qzoxkai/reads/oxkread.h"
 
@@ -345,14 +346,7 @@ TEST_F(Reads, ATimeoutReturnsTheSamplesThatArrived) {
   tTask* task = analogTask("timeout", "Dev1/ai0:2", kFinite, 1000, 200.0);
   UHandle data = array();
   EXPECT_EQ(VyrReadNChanNSamp2DF64(task, 100, 0.2, data, errorOut), kErrorReadTimedOut);
-  EXPECT_NE(oxkrtTest::text(errorOut), "");
-  const int32_t got = dim(data, 1);
-  ASSERT_GT(got, 0);
-  ASSERT_LT(got, 100);
-  EXPECT_EQ(dim(data, 0), 3);
-  for (uint32_t c = 0; c < 3; ++c)
-    for (int32_t s = 0; s < got; ++s)
-      ASSERT_EQ(at<double>(data, 2, size_t(c) * got + s), expected(task, c, s)) << c << " " << s;
+  expectRowsOfATimedOutRead<double>(data, errorOut, 3, 100, [&](uint32_t c, int32_t s) { return expected(task, c, s); });
 }
 
 // A negative incoming status empties the output and returns 0 with nothing
@@ -445,21 +439,12 @@ TEST_F(Reads, TheReadTimeoutIsWrittenOnlyWhenItChanged) {
 // host's output array: the same allocations for 16 samples as for 8000.
 TEST_F(Reads, ReadingAllocatesNothingInProportionToTheCount) {
   tTask* task = analogTask("allocations", "Dev1/ai0:3", kFinite, 100000, 100000.0);
-  auto allocationsOf = [&](int32_t samples, long& host, long& platform) {
-    UHandle data = array();
-    const long hostBefore = oxkrtTesting::allocationCount(), platformBefore = qzpalTesting::allocationCount();
-    ASSERT_EQ(VyrReadNChanNSamp2DF64(task, samples, 10.0, data, errorOut), 0);
-    host = oxkrtTesting::allocationCount() - hostBefore;
-    platform = qzpalTesting::allocationCount() - platformBefore;
-    ASSERT_EQ(dim(data, 1), samples);
-  };
-  long smallHost = 0, smallPlatform = 0, largeHost = 0, largePlatform = 0;
-  allocationsOf(16, smallHost, smallPlatform);
-  allocationsOf(16, smallHost, smallPlatform);  // the second read: nothing made once
-  allocationsOf(8000, largeHost, largePlatform);
-  EXPECT_EQ(smallHost, 1);  // the output array's one resize
-  EXPECT_EQ(largeHost, smallHost);
-  EXPECT_EQ(largePlatform, smallPlatform);
+  expectAllocationsIndependentOfTheCount(
+      [&](int32_t samples, UHandle data) {
+        ASSERT_EQ(VyrReadNChanNSamp2DF64(task, samples, 10.0, data, errorOut), 0);
+        ASSERT_EQ(dim(data, 1), samples);
+      },
+      16, 8000);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // A read blocked on one thread ends promptly, with the samples read so far,
 // when the host's abort procedure runs on another thread and when another
 // thread stops the task through VyrControl; neither takes the read's lock.
+// The same for a port read of many samples.
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include <oxkrt_testing.h>
 
-#include "readTestSupport.h"
+#include "digitalReadSupport.h"
 
 namespace readTest {
 namespace {
@@ -20,23 +22,29 @@ struct tOutcome {
   double seconds = 0;
 };
 
-class ReadConcurrency : public ReadTest {
+// A 2-D read of 100000 samples per channel, with a timeout far beyond what
+// the tests wait for.
+using tBlockingRead = std::function<int32_t(tTask*, UHandle)>;
+int32_t readAnalog(tTask* task, UHandle data) { return VyrReadNChanNSamp2DF64(task, 100000, 15.0, data, nullptr); }
+int32_t readPorts(tTask* task, UHandle data) { return VyrReadNChanNSamp2DU16Port(task, 100000, 15.0, data, nullptr); }
+
+class ReadConcurrency : public DigitalReadTest {
  protected:
-  // A running continuous task of two channels, and a read of 100000 samples
-  // per channel of it on a thread of its own, with a timeout far beyond what
-  // the tests wait for; returns once the read has blocked.
-  std::future<tOutcome> blockedRead(const std::string& name, tTask*& task, UHandle data) {
-    task = analogTask(name, "Dev1/ai0:1", kContinuous, 1000, 100.0);
+  // A running continuous task (of two analog channels unless given) and the
+  // read of it on a thread of its own; returns once the read has blocked.
+  std::future<tOutcome> blockedRead(const std::string& name, tTask*& task, UHandle data,
+                                    const tBlockingRead& read = readAnalog) {
+    if (!task) task = analogTask(name, "Dev1/ai0:1", kContinuous, 1000, 100.0);
     EXPECT_EQ(VyrControl(task, 0, &errorText), 0);
-    std::future<tOutcome> read = readOnItsOwnThread(task, data);
+    std::future<tOutcome> outcome = readOnItsOwnThread(task, data, read);
     waitUntilBlocked();
-    return read;
+    return outcome;
   }
-  static std::future<tOutcome> readOnItsOwnThread(tTask* task, UHandle data) {
-    return std::async(std::launch::async, [task, data] {
+  static std::future<tOutcome> readOnItsOwnThread(tTask* task, UHandle data, tBlockingRead read) {
+    return std::async(std::launch::async, [task, data, read] {
       tOutcome outcome;
       const auto begun = tClock::now();
-      outcome.code = VyrReadNChanNSamp2DF64(task, 100000, 15.0, data, nullptr);
+      outcome.code = read(task, data);
       outcome.seconds = std::chrono::duration<double>(tClock::now() - begun).count();
       outcome.samples = dim(data, 1);
       return outcome;
@@ -54,18 +62,25 @@ class ReadConcurrency : public ReadTest {
 };
 
 TEST_F(ReadConcurrency, TheHostsAbortProcedureEndsABlockedRead) {
-  tTask* task = nullptr;
-  UHandle data = array();
-  std::future<tOutcome> read = blockedRead("abortedRead", task, data);
-  int32_t procedureResult = 1;
-  EXPECT_EQ(oxkrtTesting::runCleanupProcedures(&procedureResult), 1);
-  EXPECT_EQ(procedureResult, 0);
-  ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  const tOutcome outcome = read.get();
-  EXPECT_EQ(outcome.code, kErrorTaskAborted);
-  EXPECT_LT(outcome.seconds, 10.0);  // well before its timeout
-  EXPECT_GE(outcome.samples, 0);
-  EXPECT_EQ(oxkrtTesting::cleanupProcedureCount(), 0) << "the registration is cleared after the read";
+  tTask* analog = nullptr;
+  tTask* ports = threePorts("abortedPorts", kContinuous, 1000, 100.0);
+  for (auto [task, read] : {std::pair{analog, tBlockingRead(readAnalog)}, std::pair{ports, tBlockingRead(readPorts)}}) {
+    UHandle data = array();
+    std::future<tOutcome> reading = blockedRead("abortedRead", task, data, read);
+    int32_t procedureResult = 1;
+    EXPECT_EQ(oxkrtTesting::runCleanupProcedures(&procedureResult), 1);
+    EXPECT_EQ(procedureResult, 0);
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const tOutcome outcome = reading.get();
+    EXPECT_EQ(outcome.code, kErrorTaskAborted);
+    EXPECT_LT(outcome.seconds, 10.0);  // well before its timeout
+    EXPECT_GE(outcome.samples, 0);
+    EXPECT_EQ(oxkrtTesting::cleanupProcedureCount(), 0) << "the registration is cleared after the read";
+    if (task == ports) {
+      for (int32_t s = 0; s < outcome.samples; ++s)
+        ASSERT_EQ(at<uint16_t>(data, 2, size_t(outcome.samples) + s), expectedPort(task, 1, s));
+    }
+  }
 }
 
 TEST_F(ReadConcurrency, AStopThroughControlEndsABlockedRead) {

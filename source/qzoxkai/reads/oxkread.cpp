@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 #include <qzmdbg/tStatus2Description.h>
@@ -93,14 +94,36 @@ void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t ele
 
 namespace detail {
 
+// The elements of the shape's output: channels x samples, samples, channels,
+// lines, or channels x lines; formed in 64 bits.
+uint64_t outputElements(tReadShape shape, uint32_t channels, uint64_t samples, uint32_t lines) {
+  switch (shape) {
+    case tReadShape::kNChanNSamp: return uint64_t(channels) * samples;
+    case tReadShape::kOneChanNSamp: return samples;
+    case tReadShape::kNChan1Samp: return channels;
+    case tReadShape::kOneChanNLine: return lines;
+    case tReadShape::kNChanNLine: return uint64_t(channels) * lines;
+    case tReadShape::kScalar: return 1;
+  }
+  return 0;
+}
+
 template <class T>
 void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* task, int32_t numSampsPerChan,
                      double timeout, UHandle data, tStatus2& status) {
   iTaskReader* reader = getTaskReader(task, status);
-  const bool oneChannel = form.shape == tReadShape::kOneChanNSamp;
+  const tReadShape shape = form.shape;
+  const bool oneChannel = shape == tReadShape::kOneChanNSamp || shape == tReadShape::kOneChanNLine;
+  // Every shape but one channel's samples asks for the channels of the class
+  // (one channel's lines too: it has lines only when there is a channel).
   uint32_t channels = 0;
-  if (!oneChannel && status.isNotFatal() && (sampleClass == kSampleClassAnalog || sampleClass == kSampleClassCounter))
+  if (shape != tReadShape::kOneChanNSamp && status.isNotFatal())
     channels = reader->getNumberOfChannels(sampleClass, status);
+  uint32_t lines = 0;
+  if (shape == tReadShape::kOneChanNLine && channels && status.isNotFatal())
+    lines = reader->getScaledDataWidth(sampleClass, 0, form.format, status);
+  if (shape == tReadShape::kNChanNLine && status.isNotFatal())
+    lines = reader->getMaxScaledDataWidth(sampleClass, form.format, status);
   int64_t samples = 1;
   if (form.counted()) {
     samples = numSampsPerChan;
@@ -108,25 +131,26 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
     samples = std::min(samples, kMaxReadCount);
   }
   uint64_t delivered = 0;
+  const uint64_t elements = outputElements(shape, channels, uint64_t(samples), lines);
   if (status.isNotFatal()) {
-    const uint64_t elements = form.shape == tReadShape::kNChanNSamp ? uint64_t(channels) * uint64_t(samples)
-                              : oneChannel                         ? uint64_t(samples)
-                                                                   : uint64_t(channels);
     // A pair is sized as its values: the host's arrays of clusters count the
     // field's type.
     resizeHostArray(form.hostType, form.rank(), data, elements * kFieldsPerElement<T>, form.resizeLine, status);
     // A refused resize leaves the handle as the caller passed it: its block
     // may be too small for the dimension sizes, or not the host's at all.
     if (status.isFatal()) return;
+    T* destination = hostArrayElements<T>(data, form.rank());
+    // A channel narrower than the widest leaves the rest of its row false.
+    if (shape == tReadShape::kNChanNLine) std::memset(destination, 0, size_t(elements) * sizeof(T));
     {
       tOXKAbortRegistrar registrar;
       if (form.counted()) registrar.registerIfMultiSample(task, uint32_t(samples), status);
       setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
-      T* destination = hostArrayElements<T>(data, form.rank());
       // Both layouts coincide for one sample or one channel; the pairs are
       // laid out interleaved only (their reads are of one channel).
-      const bool rows =
-          kFieldsPerElement<T> == 1 && form.shape == tReadShape::kNChanNSamp && samples != 1 && channels != 1;
+      const bool rows = kFieldsPerElement<T> == 1 &&
+                        ((shape == tReadShape::kNChanNSamp && samples != 1 && channels != 1) ||
+                         (shape == tReadShape::kNChanNLine && channels != 1));
       if (rows) {
         if constexpr (kFieldsPerElement<T> == 1) {
           tNoninterleavedInputScalingStrategy<T> strategy(form.format);
@@ -136,7 +160,9 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
       } else {
         tInterleavedInputScalingStrategy<T> strategy(form.format);
         strategy.destination = destination;
+        // What the caller's data hold, for the reader to refuse what does not fit.
         if (oneChannel) strategy.channelCount = 1;
+        if (shape == tReadShape::kNChan1Samp && form.lines()) strategy.lineCount = 1;
         reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
       }
       // A refused read gives the block it sized back, so that a refused
@@ -146,17 +172,23 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
         NumericArrayResize(form.hostType, form.rank(), &handle, 0);
       }
     }
+    if constexpr (std::is_same_v<T, uint8_t>)
+      if (form.lines() && status.isNotFatal()) lineStatesToBooleans(destination, elements);
   }
   // The delivered count, which the reader keeps within the request.
   if (form.counted() && delivered > 0xFFFFFFFFu && status.isNotFatal())
     setBareStatusCode(status, kErrorValueBeyond32Bits);
   const int32_t count = int32_t(uint32_t(delivered));
-  switch (form.shape) {
+  switch (shape) {
     case tReadShape::kNChanNSamp:
       setHostArrayDimensions(data, 2, delivered ? int32_t(channels) : 0, delivered ? count : 0);
       break;
     case tReadShape::kOneChanNSamp: setHostArrayDimensions(data, 1, count); break;
     case tReadShape::kNChan1Samp: setHostArrayDimensions(data, 1, delivered ? int32_t(channels) : 0); break;
+    case tReadShape::kOneChanNLine: setHostArrayDimensions(data, 1, delivered ? int32_t(lines) : 0); break;
+    case tReadShape::kNChanNLine:
+      setHostArrayDimensions(data, 2, delivered ? int32_t(channels) : 0, delivered ? int32_t(lines) : 0);
+      break;
     case tReadShape::kScalar: break;
   }
 }
@@ -165,6 +197,8 @@ template void readArrayLocked<int16_t>(const tArrayReadForm&, uint32_t, tTask*, 
 template void readArrayLocked<int32_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
 template void readArrayLocked<uint32_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
 template void readArrayLocked<double>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
+template void readArrayLocked<uint8_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
+template void readArrayLocked<uint16_t>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double, UHandle, tStatus2&);
 template void readArrayLocked<tCounterDutyCycleAndFrequencyF64>(const tArrayReadForm&, uint32_t, tTask*, int32_t,
                                                                 double, UHandle, tStatus2&);
 template void readArrayLocked<tCounterHighAndLowTimesF64>(const tArrayReadForm&, uint32_t, tTask*, int32_t, double,
@@ -222,11 +256,12 @@ namespace {
 
 // The one-sample read of the scalar forms, under the lock: into
 // `destination` through an interleaved strategy of one channel, once the
-// task has a reader and the caller's outputs are all given. Whether the
-// read ran (it may have failed).
+// task has a reader and the caller's outputs are all given (in a line
+// format, of one line). Whether the read ran (it may have failed), and the
+// samples it delivered.
 template <class T>
 bool readOneSampleLocked(const tArrayReadForm& form, tTask* task, double timeout, T* destination,
-                         bool outputsGiven, tStatus2& status) {
+                         bool outputsGiven, tStatus2& status, uint64_t* deliveredOut = nullptr) {
   iTaskReader* reader = getTaskReader(task, status);
   if (status.isNotFatal() && !outputsGiven) status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
   if (status.isFatal()) return false;
@@ -234,8 +269,10 @@ bool readOneSampleLocked(const tArrayReadForm& form, tTask* task, double timeout
   tInterleavedInputScalingStrategy<T> strategy(form.format);
   strategy.destination = destination;
   strategy.channelCount = 1;
+  if (form.lines()) strategy.lineCount = 1;
   uint64_t delivered = 0;
   reader->read(form.sampleClass, 1, &strategy, &delivered, nullptr, status);
+  if (deliveredOut) *deliveredOut = delivered;
   return true;
 }
 
@@ -257,7 +294,14 @@ int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double time
   return runOneSampleFrame(
       form, task, timeout, extendedErrorInfo,
       // The reader would write through the caller's address: a null one is refused.
-      [&](tStatus2& status) { readOneSampleLocked(form, task, timeout, value, value != nullptr, status); },
+      [&](tStatus2& status) {
+        uint64_t delivered = 0;
+        readOneSampleLocked(form, task, timeout, value, value != nullptr, status, &delivered);
+        // Only a delivered state is the caller's Boolean; after a failure
+        // the caller's byte stays as it was.
+        if constexpr (std::is_same_v<T, uint8_t>)
+          if (form.lines() && delivered) *value = lineStateToBoolean(*value);
+      },
       [&](tTraceDescriptors& r) {
         if (value) r.scalar("*data", *value, form.traceType);
       });
@@ -265,6 +309,8 @@ int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double time
 
 template int32_t runScalarReadExport<double>(const tArrayReadForm&, tTask*, double, double*, LStrHandle);
 template int32_t runScalarReadExport<uint32_t>(const tArrayReadForm&, tTask*, double, uint32_t*, LStrHandle);
+template int32_t runScalarReadExport<uint8_t>(const tArrayReadForm&, tTask*, double, uint8_t*, LStrHandle);
+template int32_t runScalarReadExport<uint16_t>(const tArrayReadForm&, tTask*, double, uint16_t*, LStrHandle);
 
 template <class Pair, class Field>
 int32_t runPulseScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout,

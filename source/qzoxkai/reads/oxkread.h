@@ -5,14 +5,16 @@
 //   2. a negative incoming status empties the output and returns 0, with
 //      nothing else done (no lock, no read, no error text);
 //   3. take the task lock (a failure leaves the output untouched);
-//   4. the reader (none: kErrorNoReaderOrWriter), the channel count of the sample class, the
-//      resolved sample count (-1: all available; then at most 2^31 - 1);
+//   4. the reader (none: kErrorNoReaderOrWriter), the channel count of the sample class (the
+//      line forms: also the line count), the resolved sample count (-1: all available; then
+//      at most 2^31 - 1);
 //   5. size the output once, with the element count checked before anything
 //      is written (2^31 elements or more, or a refused resize: kErrorOutOfMemory);
 //   6. register the host's abort procedure around a read of 2 or more
 //      samples per channel, and write the read timeout only when it changed;
 //   7. read through an input scaling strategy on the stack that lays the
 //      samples straight into the output; clear the abort registration;
+//      line states become Booleans after a read that left no error;
 //   8. set the output's dimensions from what was delivered;
 //   9. release the lock and write the error text of an error into the
 //      caller's own handle (passed by value: none is made for a null one).
@@ -130,8 +132,10 @@ inline constexpr int32_t kFieldsPerElement<nQZMSRL100::tCounterHighAndLowTicks<u
 enum class tReadShape : uint8_t {
   kNChanNSamp,    // 2-D [channel][sample]
   kOneChanNSamp,  // 1-D, one channel
-  kNChan1Samp,    // 1-D, one sample of every channel
-  kScalar,        // the caller's one value
+  kNChan1Samp,    // 1-D, one sample of every channel (in a line format: one line each)
+  kScalar,        // the caller's one value (in a line format: one line)
+  kOneChanNLine,  // 1-D, one sample of every line of one channel
+  kNChanNLine,    // 2-D [channel][line], one sample, every row as wide as the widest channel
 };
 
 // What distinguishes one array read from another.
@@ -146,9 +150,20 @@ struct tArrayReadForm {
   bool tracesCount = true;  // "numSamples" among the parameters of a counted shape
   bool tracesIncoming = true;  // "incomingStatus" among the parameters of a form that takes it
 
-  constexpr int32_t rank() const { return shape == tReadShape::kNChanNSamp ? 2 : 1; }
+  constexpr int32_t rank() const {
+    return shape == tReadShape::kNChanNSamp || shape == tReadShape::kNChanNLine ? 2 : 1;
+  }
   constexpr bool counted() const { return shape == tReadShape::kNChanNSamp || shape == tReadShape::kOneChanNSamp; }
+  // Line states, one byte per line, that the read turns into Booleans.
+  constexpr bool lines() const { return format == tScaledDataFormat::kScaledDigitalLines; }
 };
+
+// A delivered line state as a Boolean: 1 and 4 are true, every other value
+// false.
+constexpr uint8_t lineStateToBoolean(uint8_t state) { return state == 1 || state == 4 ? 1 : 0; }
+inline void lineStatesToBooleans(uint8_t* states, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i) states[i] = lineStateToBoolean(states[i]);
+}
 
 namespace detail {
 
@@ -235,8 +250,10 @@ int32_t runCoreReadExport(const tArrayReadForm& form, tTask* task, int32_t numSa
       [&] { return detail::endsOnIncomingError(incomingStatus, data, form.rank()); });
 }
 
-// One sample of one channel into the caller's value (f64, or a count's u32).
-// A null address is refused before the reader could write through it.
+// One sample of one channel into the caller's value (f64, a count's u32, a
+// port's u8, u16 or u32; in a line format one line's Boolean, written only
+// when a sample was delivered). A null address is refused before the reader
+// could write through it.
 template <class T>
 int32_t runScalarReadExport(const tArrayReadForm& form, tTask* task, double timeout, T* value,
                             LStrHandle extendedErrorInfo);

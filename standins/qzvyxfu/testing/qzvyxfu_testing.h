@@ -369,6 +369,14 @@ inline std::vector<uint8_t> expectedLineStates(nQZMSAI100::tTask* task, uint32_t
                        : 0);
   return states;
 }
+// Scripts what the next read of the task in a line format (17 or 18) that
+// delivers a sample gives for its first sample of the digital channel
+// `channelIndex`: `bytes`, its first line first, in place of the lines'
+// states (0 or 1), so that any byte value (2, 4, 255) reaches the reader's
+// caller. Lines past the bytes keep their states; that read uses every
+// channel's script up. False for a task that is not live.
+QZVYXFU_API bool scriptNextLineBytes(nQZMSAI100::tTask* task, uint32_t channelIndex,
+                                     const std::vector<uint8_t>& bytes);
 // The time of the run's sample `sample` (a read's t0 when it is the read's
 // first): the run's start plus (sample + 1) / rate. False for a task that
 // is not live or has not run on a clock.

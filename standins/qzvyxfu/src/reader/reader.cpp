@@ -56,6 +56,33 @@ void fill(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, V&& valu
   for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) put(at, value(k));
 }
 
+// A port channel's values of a block, one every `stride` bytes. The port
+// value changes only with the signal's tick, so each run of samples that
+// share a tick is one value stored again and again.
+template <class T>
+void fillByTick(const tSignal& s, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, double rate) {
+  const uint64_t end = first + count;
+  for (uint64_t k = first; k < end;) {
+    const uint64_t tick = signalTick(k, rate);
+    // The first sample of the next tick: estimated, then settled by the
+    // tick function itself so that rounding cannot move a boundary.
+    const double estimate = std::ceil(double(tick + 1) * rate / kDigitalTickRate);
+    uint64_t next = estimate >= double(end) ? end : std::max<uint64_t>(k + 1, uint64_t(estimate));
+    while (next > k + 1 && signalTick(next - 1, rate) != tick) --next;
+    while (next < end && signalTick(next, rate) == tick) ++next;
+    const T value = T(portValue(s, tick));
+    const uint64_t n = next - k;
+    if (sizeof(T) == 1 && stride == 1)
+      std::memset(at, int(value), size_t(n));
+    else if (stride == sizeof(T))
+      for (uint64_t i = 0; i < n; ++i) put(at + i * sizeof(T), value);
+    else
+      for (uint64_t i = 0; i < n; ++i) put(at + i * stride, value);
+    at += n * stride;
+    k = next;
+  }
+}
+
 // One block of an analog input's f64 values side by side at `at`, value i
 // = middle + (a * c[i] + b * d[i]), each made by the same operations in the
 // same order as forEachAnalogValue makes it, `Lanes` at a time. They are
@@ -176,11 +203,9 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
       return writeAnalog(channel, at, stride, first, count, [&](double v) { return analogCode32(s, v); });
     case F::kScaledU32:
       return writeAnalog(channel, at, stride, first, count, [&](double v) { return uint32_t(analogCode32(s, v)); });
-    case F::kScaledPortU8:
-      return fill(at, stride, first, count, [&](uint64_t k) { return uint8_t(portValue(s, tick(k))); });
-    case F::kScaledPortU16:
-      return fill(at, stride, first, count, [&](uint64_t k) { return uint16_t(portValue(s, tick(k))); });
-    case F::kScaledPortU32: return fill(at, stride, first, count, [&](uint64_t k) { return portValue(s, tick(k)); });
+    case F::kScaledPortU8: return fillByTick<uint8_t>(s, at, stride, first, count, rate);
+    case F::kScaledPortU16: return fillByTick<uint16_t>(s, at, stride, first, count, rate);
+    case F::kScaledPortU32: return fillByTick<uint32_t>(s, at, stride, first, count, rate);
     case F::kScaledDigitalLines:
     case F::kScaledDigitalWaveform:
       for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
@@ -197,7 +222,7 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
 // A channel's scaler: writes its samples of the reader's block.
 class tChannelScaler final : public iScaler {
  public:
-  explicit tChannelScaler(const tReadChannel& channel) : _channel(channel) {}
+  tChannelScaler(const tReadChannel& channel, uint32_t index) : _channel(channel), _index(index) {}
   uint32_t getScaledDataWidth(tScaledDataFormat format, tStatus2& status) const override {
     return answerScaledDataWidth(status.isFatal() ? 0 : widthIn(_channel, format), _channel.channel.name, format,
                                  kErrorReadFormatNotSupported, status);
@@ -221,10 +246,16 @@ class tChannelScaler final : public iScaler {
     uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
     writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, block->rate,
                  format, std::max(layoutWidth, width), block->times);
+    // A scripted first sample: its bytes in place of the lines' states.
+    if (block->scriptedLines && _index < block->scriptedLines->size() && iScaler::isWidthFormat(format)) {
+      const std::vector<uint8_t>& bytes = (*block->scriptedLines)[_index];
+      if (!bytes.empty()) std::memcpy(address, bytes.data(), std::min<size_t>(bytes.size(), width));
+    }
   }
 
  private:
   const tReadChannel& _channel;
+  uint32_t _index;  // among the channels of its class
 };
 
 // A digital channel's lines: those it was made with, else its physical
@@ -403,7 +434,7 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
       for (size_t c = 0; c < 3; ++c) {
         tClassChannels& cls = classes[c];
         for (const tReadChannel& read : cls.channels) {
-          cls.scalerObjects.push_back(std::make_unique<tChannelScaler>(read));
+          cls.scalerObjects.push_back(std::make_unique<tChannelScaler>(read, uint32_t(cls.scalerObjects.size())));
           if (!cls.scalers.push_back(nQZMSRL100::tScaler{cls.scalerObjects.back().get()}) ||
               !cls.ids.push_back(uint32_t(cls.ids.size())))
             throw std::bad_alloc();
@@ -500,6 +531,12 @@ bool tTaskReader::scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t
   tReadBlock block{kReadBlockMagic, width, sample, 1, sampleTimesOf(_task.model().runView()), rate};
   scaler.scale(element, width, 1, sample, 0, &block, format, status);
   return status.isNotFatal();
+}
+
+void tTaskReader::scriptLineBytes(uint32_t channelIndex, const std::vector<uint8_t>& bytes) {
+  tLock lock(_mutex);
+  if (_scriptedLines.size() <= channelIndex) _scriptedLines.resize(size_t(channelIndex) + 1);
+  _scriptedLines[channelIndex] = bytes;
 }
 
 // --- The run ---
@@ -736,16 +773,19 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
     const double rate = prepareSampling(signalRate(view), status);
     deliverAttributes(*channels, _position, view, receiver, status);
     tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view), rate};
+    const bool scripted = iScaler::isWidthFormat(format) && sampleClass == kSampleClassDigital && !_scriptedLines.empty();
     delivered = transfer(
         samplesPerChannel,
         [&](uint64_t first, uint64_t n, uint64_t offset) {
           block.first = first;
           block.count = n;
           block.times = sampleTimesOf(view);
+          block.scriptedLines = scripted && offset == 0 ? &_scriptedLines : nullptr;
           uint64_t valueA = n, valueB = first;
           strategy->scale(samplesPerChannel, offset, &block, valueA, valueB, nullptr, status);
         },
         [&] { return pulsesArrived(channels->channels, sampleTimesOf(view)); }, status);
+    if (scripted && delivered) _scriptedLines.clear();
   }
   strategy->endScaling(samplesPerChannel, delivered, status);
   *samplesPerChannelRead = delivered;

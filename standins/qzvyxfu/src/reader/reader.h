@@ -47,6 +47,9 @@ struct tReadBlock {
   uint64_t count;                 // samples per channel in the block
   tSampleTimes times;             // when the run takes its samples
   double rate;                    // the samples per second of signal time of analog and digital inputs (signalRate)
+  // For the first block of a read in a line format: the bytes scripted for
+  // each channel's first sample (by channel index; empty: its own states).
+  const std::vector<std::vector<uint8_t>>* scriptedLines = nullptr;
 };
 inline constexpr uint32_t kReadBlockMagic = 0x52424C4B;
 
@@ -88,6 +91,9 @@ class tTaskReader final : public iTaskReader {
   // expectations); false when there is no such channel or format.
   bool scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t sample, tScaledDataFormat format,
                 void* element);
+  // The bytes the next read in a line format delivers for the first sample
+  // of the digital channel `channelIndex` (the testing header's script).
+  void scriptLineBytes(uint32_t channelIndex, const std::vector<uint8_t>& bytes);  // throws std::bad_alloc
 
  private:
   struct tClassChannels;
@@ -128,6 +134,7 @@ class tTaskReader final : public iTaskReader {
   uint64_t _sampledChannels = 0;               // the classes the sampling was made for
   double _samplingRate = 0.0;                  // the rate it was made for (0: none)
   std::vector<std::unique_ptr<tSineSampling>> _samplings;  // one per frequency of the analog inputs
+  std::vector<std::vector<uint8_t>> _scriptedLines;  // by digital channel index, until a read uses them
 };
 
 // The samples per second of signal time of a run: its rate, or the spacing

@@ -1,5 +1,8 @@
 // Test control and expectations of the simulated reader.
 #include "qzvyxfu_testing.h"
+
+#include <new>
+
 #include "channels/pulseTrains.h"
 #include "reader/reader.h"
 #include "tasks/taskRegistry.h"
@@ -28,6 +31,18 @@ bool expectedSample(tTask* task, uint32_t sampleClass, uint32_t channelIndex, ui
   tTaskUse use(task, status);
   if (!use || !element) return false;
   return use.task()->readerObject().scaleOne(sampleClass, channelIndex, sample, format, element);
+}
+
+bool scriptNextLineBytes(tTask* task, uint32_t channelIndex, const std::vector<uint8_t>& bytes) {
+  nQZMDBG100::tStatus2 status;
+  tTaskUse use(task, status);
+  if (!use) return false;
+  try {
+    use.task()->readerObject().scriptLineBytes(channelIndex, bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 bool expectedSampleTime(tTask* task, uint64_t sample, tSSTimeAbsolute& time) {
