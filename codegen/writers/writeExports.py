@@ -35,7 +35,8 @@ def write_exports(table, library_dir):
     """The scaled write exports: their declarations and bodies, each the
     write frame (source/qzoxkai/writes/oxkwrite.h) with the row's form."""
     h = [banner(table), "// Included by the public header.\n\n"]
-    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/writes/oxkwrite.h\"\n\n",
+    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/writes/oxkwrite.h\"\n"
+           "#include \"source/qzoxkai/writes/oxkwriteWaveform.h\"\n\n",
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]
     seen = set()
     for r in read_table(table):
@@ -47,6 +48,11 @@ def write_exports(table, library_dir):
             if element not in RAW_ELEMENTS:
                 sys.exit("%s: %s: a raw write takes i8, u8, i16, u16, i32 or u32" % (table, name))
             write_raw_export(name, element, int(r["traceType"]), h, cpp)
+            continue
+        if shape in ("nChanNSampWfm", "nChan1SampWfm"):
+            if element not in ("f64", "lines"):
+                sys.exit("%s: %s: a waveform write takes f64 or lines" % (table, name))
+            write_waveform_export(name, element == "f64", shape == "nChan1SampWfm", h, cpp)
             continue
         if shape not in WRITE_SHAPES or element not in WRITE_ELEMENTS:
             sys.exit("%s: %s has an unknown shape or element" % (table, name))
@@ -96,3 +102,15 @@ def write_raw_export(name, element, trace_type, h, cpp):
                % (name, "kTraceU8" if element.startswith("u") else "kTraceBool", trace_type))
     cpp.append("  return runRawWriteExport<%s>(kForm, static_cast<tTask*>(task), timeout, autoStart, data, "
                "numSamplesWritten, extendedErrorInfo);\n}\n\n" % ctype)
+
+
+def write_waveform_export(name, analog, one_sample, h, cpp):
+    """A waveform write: the waveform write frame for its kind."""
+    signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, double timeout, uint8_t autoStart, void* waveformArray, "
+                 "int32_t* numSamplesWritten, LStrHandle extendedErrorInfo)" % name)
+    h.append(signature + ";\n")
+    cpp.append(signature + " {\n")
+    cpp.append("  static constexpr tWaveformWriteForm kForm{\"%s\", %s, %s};\n"
+               % (name, "true" if analog else "false", "true" if one_sample else "false"))
+    cpp.append("  return runWaveformWriteExport(kForm, task, timeout, autoStart, waveformArray, numSamplesWritten, "
+               "extendedErrorInfo);\n}\n\n")

@@ -119,3 +119,32 @@ TEST_F(TracedWrites, CounterWritesTraceTheirPulses) {
 
 }  // namespace
 }  // namespace writeTest
+
+namespace writeTest {
+namespace {
+
+// A waveform write traces the first 5 waveforms of the array, each its dt
+// and first 8 values, before the lock.
+TEST_F(TracedWrites, WaveformWritesTraceTheFirstFiveWaveforms) {
+  tTask* task = create("tracedWaveforms", "Dev1/ao0:1");
+  auto* array = static_cast<iHostWaveformArray*>(CreateOXKClassInstance(kHostClassAnalogWaveformArray));
+  ASSERT_EQ(array->resizeArray(kHostWaveformAnalog, 7, 0), 0);
+  for (uint32_t i = 0; i < 7; ++i) {
+    iHostWaveform* w = nullptr;
+    ASSERT_EQ(array->getElement(i, &w), 0);
+    ASSERT_TRUE(oxkrtTesting::setAnalogWaveform(w, std::vector<double>(10, 1.0), 0.001));
+    w->release();
+  }
+  EXPECT_EQ(VyrWriteNChanNSamp1DWfm(task, 10.0, 1, array, &written, errorOut), kErrorWriteDoesNotFit)
+      << "7 waveforms for 2 channels";
+  const qzpeekrTesting::tCall traced = single("VyrWriteNChanNSamp1DWfm");
+  std::string expected = "taskName:79,timeout:19,autoStart:21";
+  for (int i = 0; i < 5; ++i)
+    expected += ",waveformArray[" + std::to_string(i) + "].DeltaX:81,waveformArray[" + std::to_string(i) + "].data:20";
+  EXPECT_EQ(shape(traced.params), expected);
+  EXPECT_EQ(traced.params[4].size, 64);
+  oxkrtTesting::disposeClassInstance(array);
+}
+
+}  // namespace
+}  // namespace writeTest

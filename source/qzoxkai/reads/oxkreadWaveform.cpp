@@ -202,33 +202,6 @@ void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   if (taken) raise(waveform->releaseRecord(&record), status, Kind::kReleaseLine);
 }
 
-// The host blocks of an N-channel read: one record and one waveform per
-// channel and whether its record was taken, zero-filled, given back at the end.
-struct tChannelBlocks {
-  explicit tChannelBlocks(uint32_t count) : count(count) {
-    if (count == 0) return;
-    recordBlock = DSNewPClr(size_t(count) * sizeof(tHostWaveformRecord));
-    waveformBlock = DSNewPClr(size_t(count) * (sizeof(iHostWaveform*) + 1));
-    records = reinterpret_cast<tHostWaveformRecord*>(recordBlock);
-    waveforms = reinterpret_cast<iHostWaveform**>(waveformBlock);
-    taken = waveformBlock ? waveformBlock + size_t(count) * sizeof(iHostWaveform*) : nullptr;
-  }
-  ~tChannelBlocks() {
-    if (recordBlock) DSDisposePtr(recordBlock);
-    if (waveformBlock) DSDisposePtr(waveformBlock);
-  }
-  tChannelBlocks(const tChannelBlocks&) = delete;
-  tChannelBlocks& operator=(const tChannelBlocks&) = delete;
-  bool obtained() const { return count == 0 || (recordBlock && waveformBlock); }
-
-  uint32_t count;
-  UPtr recordBlock = nullptr;
-  UPtr waveformBlock = nullptr;
-  tHostWaveformRecord* records = nullptr;
-  iHostWaveform** waveforms = nullptr;
-  uint8_t* taken = nullptr;
-};
-
 template <class Kind>
 void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveformArray* array,
                    tStatus2& status) {
@@ -297,16 +270,9 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
     if (read != 0) refetch(reader, Kind::kSampleClass, wanted);
   }
 
-  // Every record taken is handed back and every waveform given back, also
-  // after a failure; the first failure is the one reported.
-  tStatus2 own;
-  for (uint32_t i = 0; i < channels; ++i) {
-    if (!wanted) blocks.records[i].dt = 1.0;
-    if (blocks.taken[i])
-      raise(blocks.waveforms[i]->releaseRecord(&blocks.records[i]), own, 349);
-    if (blocks.waveforms[i]) raise(blocks.waveforms[i]->release(), own, __LINE__);
-  }
-  mergeInto(own, status);
+  if (!wanted)
+    for (uint32_t i = 0; i < channels; ++i) blocks.records[i].dt = 1.0;
+  giveBackWaveforms(blocks, status);
 }
 
 }  // namespace
@@ -350,6 +316,18 @@ void readCoreNChanDigitalWaveform(tTask* task, int32_t numSampsPerChan, double t
   readCoreNChan<tDigitalKind>(task, numSampsPerChan, timeout, waveforms, status);
 }
 
+void giveBackWaveforms(tChannelBlocks& blocks, tStatus2& status) {
+  // The first failure is the one reported.
+  tStatus2 own;
+  for (uint32_t i = 0; i < blocks.count; ++i) {
+    if (blocks.taken[i]) raise(blocks.waveforms[i]->releaseRecord(&blocks.records[i]), own, 349);
+    blocks.taken[i] = 0;
+    if (blocks.waveforms[i]) raise(blocks.waveforms[i]->release(), own, __LINE__);
+    blocks.waveforms[i] = nullptr;
+  }
+  mergeInto(own, status);
+}
+
 namespace {
 
 // One waveform's dt and first values, read through a record of its own that
@@ -364,8 +342,8 @@ void traceWaveform(tTraceDescriptors& results, iHostWaveform* waveform, const ch
   waveform->releaseRecord(&record);
 }
 
-// The first five waveforms of an array; each one taken only for the trace is
-// given back.
+}  // namespace
+
 void traceWaveformArray(tTraceDescriptors& results, iHostWaveformArray* array, bool analog) {
   int32_t count = 0;
   if (!array || array->getCount(&count) < 0) return;
@@ -376,8 +354,6 @@ void traceWaveformArray(tTraceDescriptors& results, iHostWaveformArray* array, b
     waveform->release();
   }
 }
-
-}  // namespace
 
 int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, int32_t numSampsPerChan,
                               double timeout, void* waveform, LStrHandle extendedErrorInfo) {

@@ -23,7 +23,9 @@
 #include <qzvyx/iTaskReader.h>
 #include <qzvyx/tTask.h>
 
+#include "hostFunctions.h"
 #include "utilities/statusRecord.h"
+#include "utilities/tracing.h"
 
 namespace nQZOXKAI100 {
 
@@ -44,6 +46,44 @@ void prepareDigitalWaveform(nQZMSAI100::iTaskReader* reader, uint32_t channel, i
 // whatever the status holds (kErrorDigitalResize without a waveform or reader).
 void resizeDigitalWaveform(nQZMSAI100::iTaskReader* reader, uint32_t channel, iHostWaveform* waveform,
                            uint32_t samples, tStatus2& status);
+
+// The host blocks of a call on an array of waveforms: one record and one
+// waveform per channel and whether its record was taken, zero-filled
+// (DSNewPClr), freed at the end.
+struct tChannelBlocks {
+  explicit tChannelBlocks(uint32_t count) : count(count) {
+    if (count == 0) return;
+    recordBlock = DSNewPClr(size_t(count) * sizeof(tHostWaveformRecord));
+    waveformBlock = DSNewPClr(size_t(count) * (sizeof(iHostWaveform*) + 1));
+    records = reinterpret_cast<tHostWaveformRecord*>(recordBlock);
+    waveforms = reinterpret_cast<iHostWaveform**>(waveformBlock);
+    taken = waveformBlock ? waveformBlock + size_t(count) * sizeof(iHostWaveform*) : nullptr;
+  }
+  ~tChannelBlocks() {
+    if (recordBlock) DSDisposePtr(recordBlock);
+    if (waveformBlock) DSDisposePtr(waveformBlock);
+  }
+  tChannelBlocks(const tChannelBlocks&) = delete;
+  tChannelBlocks& operator=(const tChannelBlocks&) = delete;
+  bool obtained() const { return count == 0 || (recordBlock && waveformBlock); }
+
+  uint32_t count;
+  UPtr recordBlock = nullptr;
+  UPtr waveformBlock = nullptr;
+  tHostWaveformRecord* records = nullptr;
+  iHostWaveform** waveforms = nullptr;
+  uint8_t* taken = nullptr;
+};
+
+// Hands every record taken back (a failure at line 349 of oxkread) and gives
+// every waveform back, also after a failure, whatever the status holds; the
+// first failure goes into the status by the set rule.
+void giveBackWaveforms(tChannelBlocks& blocks, tStatus2& status);
+
+// The first five waveforms of an array, each its dt (".DeltaX") and first
+// eight values (".data"), read through a record handed back at once; each
+// waveform taken only for the trace is given back.
+void traceWaveformArray(tTraceDescriptors& descriptors, iHostWaveformArray* array, bool analog);
 
 // The cores, called with the task's lock held.
 void readCore1ChanAnalogWaveform(nQZMSAI100::tTask* task, int32_t numSampsPerChan, double timeout,

@@ -177,6 +177,10 @@ class QZVYXFU_API tScalingStrategy : public iScalingStrategy {
   int32_t channelCount = kEveryChannel;
   uint32_t lineCount = kEveryLine;
   const tVector<uint32_t>* channelWidths = nullptr;
+  // An array-per-channel layout's data addresses, one per channel (null in
+  // the other layouts): a write refuses a list of another length or with a
+  // null address.
+  const tVector<void*>* channelBuffers = nullptr;
 
  protected:
   explicit tScalingStrategy(tScaledDataFormat format) noexcept : scaledDataFormat(format) {}

@@ -770,10 +770,21 @@ class tWriteLog {
 // channels, and each channel's sample as wide, as the strategy says. The
 // widest channel's width in the format.
 uint32_t checkFit(const std::vector<tWriteChannel>& channels, const std::vector<uint32_t>& members,
-                  const tScalingStrategy& strategy, tScaledDataFormat format, tStatus2& status) {
+                  const tScalingStrategy& strategy, tScaledDataFormat format, uint64_t samplesPerChannel,
+                  tStatus2& status) {
   uint32_t widest = 0;
   const nQZPAL100::tVector<uint32_t>* widths = strategy.channelWidths;
   if (widths && widths->allocationFailed()) return setError(status, kErrorOutOfMemory, kFile, __LINE__), 0;
+  if (const tVector<void*>* buffers = strategy.channelBuffers) {
+    if (buffers->allocationFailed()) return setError(status, kErrorOutOfMemory, kFile, __LINE__), 0;
+    if (samplesPerChannel && buffers->size() != members.size()) {
+      tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, uint64_t(buffers->size()))
+          .raise(status, kErrorWriteDoesNotFit, kFile, __LINE__);
+      return 0;
+    }
+    for (size_t k = 0; samplesPerChannel && k < buffers->size(); ++k)
+      if (!(*buffers)[k]) return setError(status, kErrorNullOutput, kFile, __LINE__), 0;
+  }
   for (size_t k = 0; k < members.size() && status.isNotFatal(); ++k) {
     const tWriteChannel& channel = channels[members[k]];
     const uint32_t width = widthIn(channel, format);
@@ -835,7 +846,7 @@ void tTaskWriter::write(uint32_t sampleClass, uint64_t samplesPerChannel, iScali
     if (status.isNotFatal() && cls->members.empty())
       tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, sampleClass)
           .raise(status, kErrorWriteNoChannels, kFile, __LINE__);
-    if (status.isNotFatal()) checkFit(set->channels, cls->members, *base, format, status);
+    if (status.isNotFatal()) checkFit(set->channels, cls->members, *base, format, samplesPerChannel, status);
     if (status.isNotFatal()) {
       strategy->setChannelIDVtr(cls->ids, status);
       strategy->setScalerVtr(cls->scalers, status);
