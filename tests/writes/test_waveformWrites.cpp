@@ -280,3 +280,21 @@ TEST_F(WaveformWrites, DigitalWaveformsGiveTheChannelWidths) {
 
 }  // namespace
 }  // namespace waveformTest
+
+namespace waveformTest {
+namespace {
+
+// A single waveform where an array belongs is refused before anything is
+// called through it, also by the trace.
+TEST_F(WaveformWrites, AWaveformIsNotTakenForAnArray) {
+  tTask* task = create("notAnArray", "Dev1/ao0");
+  void* single = waveform();
+  const size_t calls = oxkrtTesting::waveformCalls().size();
+  int32_t written = -1;
+  EXPECT_EQ(VyrWriteNChanNSamp1DWfm(task, 10.0, 1, single, &written, errorText), kErrorWrongClass);
+  EXPECT_EQ(oxkrtTesting::waveformCalls().size(), calls);
+  EXPECT_EQ(written, 0);
+}
+
+}  // namespace
+}  // namespace waveformTest

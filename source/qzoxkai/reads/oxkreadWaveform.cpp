@@ -356,7 +356,7 @@ void traceWaveform(tTraceDescriptors& results, iHostWaveform* waveform, const ch
 
 void traceWaveformArray(tTraceDescriptors& results, iHostWaveformArray* array, bool analog) {
   int32_t count = 0;
-  if (!array || array->getCount(&count) < 0) return;
+  if (!array || !isHostWaveformArray(array) || array->getCount(&count) < 0) return;
   for (int32_t i = 0; i < count && i < 5; ++i) {
     iHostWaveform* waveform = nullptr;
     if (array->getElement(uint32_t(i), &waveform) < 0 || !waveform) continue;

@@ -10,6 +10,7 @@
 #include <qzvyx/taskSettings.h>
 #include <qzvyx/timingAttributes.h>
 
+#include "hostbinding/hostClasses.h"
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 #include "source/qzoxkai/frame/oxkframe.h"
@@ -102,6 +103,11 @@ void unpackWaveforms(const tWaveformKind& kind, iHostWaveformArray* array, nQZPA
   if (status.isFatal()) return;
   if (!array) {
     status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, kind.countLine);
+    return;
+  }
+  // Anything but an array of waveforms is never called as one.
+  if (!isHostWaveformArray(array)) {
+    status.setCode(kErrorWrongClass, kComponent, kOxkwriteSource, kind.countLine);
     return;
   }
   int32_t count = 0;
