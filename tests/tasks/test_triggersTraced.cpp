@@ -142,6 +142,8 @@ TEST_F(TracedTriggers, EveryRowTracesItsParametersAndPassesThemOn) {
     EXPECT_EQ(params(c.traced), c.params) << c.traced;
     EXPECT_EQ(lastCall(c.framework)[c.argument], c.value) << c.traced;
   }
+  // The buffer size as given, kept by the reader's attribute 0x186C.
+  EXPECT_EQ(qzvyxTesting::readBufferSize(task), 4294967295u);
 }
 
 TEST_F(TracedTriggers, SignalAndSoftwareTriggerIdentifiersAreTracedAsTheirLabels) {

@@ -98,7 +98,7 @@ bool searchPattern(const tTrigger& trigger, double rate, uint64_t from, uint64_t
   for (uint64_t k = from; k < from + limit; ++k) {
     const uint64_t tick = signalTick(k, rate);
     bool matches = true;
-    for (size_t line = 0; line < signal.lineBits.size() && matches; ++line) {
+    for (size_t line = 0; line < signal.lineBits.size() && line < trigger.pattern.size() && matches; ++line) {
       const char16_t c = trigger.pattern[line];
       if (c == u'0' || c == u'1') matches = lineState(signal, line, tick) == uint8_t(c - u'0');
     }
