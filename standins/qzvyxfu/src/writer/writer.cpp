@@ -72,28 +72,6 @@ uint32_t widthIn(const tWriteChannel& channel, tScaledDataFormat format) {
   return 0;
 }
 
-// The bytes of one element of the format.
-uint32_t elementBytes(uint32_t format) {
-  using F = iScaler;
-  switch (format) {
-    case F::kScaledF64: return 8;
-    case F::kScaledPortU8:
-    case F::kScaledDigitalLines:
-    case F::kScaledDigitalWaveform: return 1;
-    case F::kScaledPortU16:
-    case F::kScaledUnscaledI16: return 2;
-    case F::kScaledPortU32:
-    case F::kScaledUnscaledI32:
-    case F::kScaledU32:
-    case F::kScaledPowerI16: return 4;
-    case F::kScaledCounterHighLowTicksU32: return 8;
-    case F::kScaledCounterDutyCycleFrequencyF64:
-    case F::kScaledCounterHighLowTimesF64:
-    case F::kScaledPowerF64: return 16;
-    default: return 0;
-  }
-}
-
 // The bytes of a channel's code in raw data.
 uint32_t rawBytes(const tWriteChannel& channel) {
   switch (channel.sampleClass) {
@@ -973,6 +951,11 @@ uint64_t tTaskWriter::getSpaceAvailable(tStatus2& status) {
   // nothing in it yet, or only what a run kept.
   if (!running && (_written == 0 || _kept)) return _configuredSize;
   return freeSpace();
+}
+
+uint64_t tTaskWriter::bufferSize() {
+  tLock lock(_mutex);
+  return _configuredSize ? _configuredSize : _size;
 }
 
 // --- Testing ---
