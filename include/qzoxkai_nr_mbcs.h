@@ -212,6 +212,11 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    attributes when it is 10141; otherwise dt is 1.0. */
 #include "waveformReadExports.h"
 
+/* Cached-sample reads (cachedSampleReads.tsv): each answers -223842 (the
+   task's sample cache cannot be read) with its text in the caller's
+   extendedErrorInfo handle; the further arguments are left as they are. */
+#include "cachedSampleReadExports.h"
+
 /* Generated attribute accessors (generatedAccessors.tsv): get, set and reset
    of one attribute each, named by the operation and the attribute identifier
    in hexadecimal (get186C reads attribute 0x186C). attributeID must be the

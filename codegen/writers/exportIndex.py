@@ -16,8 +16,8 @@ import glob
 import os
 import re
 
-from . import (channelCreation, generatedAccessors, readExports, taskCreation, timingExports, typedAccessors,
-               waveformReads, writeExports)
+from . import (cachedSampleReads, channelCreation, generatedAccessors, readExports, taskCreation, timingExports,
+               typedAccessors, waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
 
 # The tables that make exports, and how to read their names.
@@ -27,6 +27,7 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("readExports.tsv", readExports.exports),
                  ("writeExports.tsv", writeExports.exports),
                  ("waveformReads.tsv", waveformReads.exports),
+                 ("cachedSampleReads.tsv", cachedSampleReads.exports),
                  ("typedAccessors*.tsv", typedAccessors.exports),
                  ("generatedAccessors.tsv", generatedAccessors.exports)]
 PUBLIC_HEADER = os.path.join("include", "qzoxkai_nr_mbcs.h")

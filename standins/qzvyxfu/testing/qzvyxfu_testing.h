@@ -439,6 +439,24 @@ QZVYXFU_API bool outputBuffer(nQZMSAI100::tTask* task, uint32_t outputIndex, tOu
 // kOutputHistoryLimit samples since the task's output channels last changed.
 inline constexpr size_t kOutputHistoryLimit = size_t(1) << 18;
 QZVYXFU_API std::vector<tOutputSample> outputHistory(nQZMSAI100::tTask* task, uint32_t outputIndex);
+// The pulse a counter output generates: format 8 {duty cycle, frequency}, 9
+// {high time, low time} or 10 {high ticks, low ticks}. A counter write
+// replaces it, one written sample after the other in order (on demand at
+// once; with implicit timing one per sample); a sample of a frequency <= 0,
+// a duty cycle outside (0, 1), a time <= 0 or fewer than 2 ticks is refused
+// (kErrorWriteValueOutOfRange) with nothing of its block taken.
+struct tPulseSpecification {
+  uint32_t format = 0;
+  double first = 0.0, second = 0.0;
+  friend bool operator==(const tPulseSpecification& a, const tPulseSpecification& b) {
+    return a.format == b.format && a.first == b.first && a.second == b.second;
+  }
+};
+// An output channel's present pulse (the channel's settings until a write)
+// and the ones it replaced, oldest first (the first kOutputHistoryLimit);
+// false for a task that is not live or an index beyond its outputs.
+QZVYXFU_API bool pulseSpecifications(nQZMSAI100::tTask* task, uint32_t outputIndex, tPulseSpecification& present,
+                                     std::vector<tPulseSpecification>& past);
 // A physical output's present level, as put out by now ("Dev1/ao0": the
 // value written and the converter's code; a line: 0 or 1; a port: its lines
 // as the bits of the code and the value). It outlives the task that put it
@@ -452,10 +470,10 @@ QZVYXFU_API void resetOutputLevels();
 QZVYXFU_API bool emptyOutputBuffer(nQZMSAI100::tTask* task);
 
 // Hooks: every write reports `count` as what it took (none: what it took);
-// getRawDataWidth answers `width` (0: its own); getAttributePtr has no
+// getRawDataWidth answers `width` (none: its own); getAttributePtr has no
 // attribute 0x1461. False for a task that is not live.
 QZVYXFU_API bool forceWrittenCount(nQZMSAI100::tTask* task, std::optional<uint64_t> count);
-QZVYXFU_API bool forceRawDataWidth(nQZMSAI100::tTask* task, uint32_t width);
+QZVYXFU_API bool forceRawDataWidth(nQZMSAI100::tTask* task, std::optional<uint32_t> width);
 QZVYXFU_API bool hideWriteTimeout(nQZMSAI100::tTask* task, bool hidden);
 
 // What one write or raw write was told, and what it did.
