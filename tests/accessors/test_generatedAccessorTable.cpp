@@ -78,9 +78,10 @@ TEST_P(EveryGeneratedAccessor, RefusesAnotherIdentifierAtItsLineBeforeAsking) {
   }
 }
 
-TEST_P(EveryGeneratedAccessor, RefusesANullValueAtItsBaseLine) {
+class EveryValuedAccessor : public EveryGeneratedAccessor {};
+
+TEST_P(EveryValuedAccessor, RefusesANullValueAtItsBaseLine) {
   const tRow& row = GetParam();
-  if (is(row, "reset")) GTEST_SKIP() << "a reset takes no value";
   tTask* task = taskFor(row);
   qzvyxTesting::clearCallLog();
   clearText();
@@ -97,7 +98,16 @@ TEST_P(EveryGeneratedAccessor, RefusesANullValueAtItsBaseLine) {
   }
 }
 
+std::vector<tRow> rowsWithValues() {
+  std::vector<tRow> found;
+  for (const tRow& row : kRows)
+    if (!is(row, "reset")) found.push_back(row);
+  return found;
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, EveryGeneratedAccessor, ::testing::ValuesIn(rows()),
+                         [](const auto& info) { return std::string(info.param.exportName); });
+INSTANTIATE_TEST_SUITE_P(Rows, EveryValuedAccessor, ::testing::ValuesIn(rowsWithValues()),
                          [](const auto& info) { return std::string(info.param.exportName); });
 
 // The rows themselves: the 79 exports, once each.

@@ -15,6 +15,7 @@
 #include "source/qzoxkai/accessors/oxkgeneratedAccessors.h"
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
+#include "source/qzoxkai/reads/oxkreadRaw.h"
 #include "generatedAccessorSupport.h"
 
 namespace generatedAccessorTest {
@@ -254,20 +255,13 @@ TEST_F(ReaderAndWriter, ATaskWithoutTheSideIsRefusedFromTheTask) {
   EXPECT_EQ(reportedFile(), "tTask");
 }
 
-TEST_F(ReaderAndWriter, RawWidthsAreWhatTheRawTransfersUse) {
+TEST_F(ReaderAndWriter, WidthsAndCountsOfTheWriterAndReader) {
   tTask* outputs = outputTask("Dev1/ao0:1");
   uint32_t value = 0;
-  tStatus2 status;
-  EXPECT_EQ(get217D(outputs, nullptr, 0x217D, &value, &errorText), 0);
-  EXPECT_EQ(value, 4u);
-  EXPECT_EQ(value, outputs->getWriter()->getRawDataWidth(status));  // what a raw write is sized by
   EXPECT_EQ(get217E(outputs, nullptr, 0x217E, &value, &errorText), 0);
   EXPECT_EQ(value, 2u);
 
   tTask* inputs = inputTask("Dev1/ai0:2");
-  EXPECT_EQ(get31E9(inputs, nullptr, 0x31E9, &value, &errorText), 0);
-  EXPECT_EQ(value, 48u);
-  EXPECT_EQ(value, inputs->getReader()->getRawDataWidthInBits(status));  // what a raw read packs
   EXPECT_EQ(get217A(inputs, nullptr, 0x217A, &value, &errorText), 0);
   EXPECT_EQ(value, 6u);
 
@@ -277,6 +271,38 @@ TEST_F(ReaderAndWriter, RawWidthsAreWhatTheRawTransfersUse) {
   ASSERT_EQ(VyrCreateDOChan(nullptr, refnum, str("Dev1/port1"), str(""), 1, str(""), str("")), 0);
   EXPECT_EQ(get217F(lines, nullptr, 0x217F, &value, &errorText), 0) << oxkrtTest::text(errorText);
   EXPECT_EQ(value, 8u);
+}
+
+TEST_F(ReaderAndWriter, RawWidthsSizeTheRawTransfers) {
+  // A raw write of two analog outputs takes get217D bytes per sample.
+  tTask* outputs = outputTask("Dev1/ao0:1");
+  uint32_t width = 0;
+  ASSERT_EQ(get217D(outputs, nullptr, 0x217D, &width, &errorText), 0);
+  EXPECT_EQ(width, 4u);
+  UHandle codes = DSNewHandle(4 + 4 * sizeof(int16_t));
+  const int32_t count = 4;
+  const int16_t values[4] = {100, 200, 300, 400};
+  std::memcpy(*codes, &count, 4);
+  std::memcpy(*codes + 4, values, sizeof values);
+  int32_t written = 0;
+  EXPECT_EQ(VyrWriteRawI16Array(outputs, 10.0, 1, codes, &written, errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_EQ(uint32_t(written), sizeof values / width);
+  disposeHandle(codes);
+
+  // A raw read of three analog inputs packs get31E9 bits per sample.
+  tTask* inputs = voltageTask("Dev1/ai0:2");
+  uint32_t bits = 0;
+  ASSERT_EQ(get31E9(inputs, nullptr, 0x31E9, &bits, &errorText), 0);
+  EXPECT_EQ(bits, 48u);
+  start(inputs, 10);
+  UHandle bytes = DSNewHandle(8);
+  std::memset(*bytes, 0, 8);
+  EXPECT_EQ(nQZOXKAI100::readRawCore<uint8_t>(inputs, 2, 10.0, 0, bytes, errorText), 0)
+      << oxkrtTest::text(errorText);
+  int32_t read = 0;
+  std::memcpy(&read, *bytes, 4);
+  EXPECT_EQ(uint32_t(read), 2 * bits / 8);
+  disposeHandle(bytes);
 }
 
 // --- System and task lists ---
