@@ -19,8 +19,8 @@ import sys
 sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from writers import (attributeCatalogue, channelCreation, channelEnumerations, exportIndex, hostFunctions,  # noqa: E402
-                     readExports, statusStrings, stringPacks, taskCreation, timingExports,
+from writers import (attributeCatalogue, channelCreation, channelEnumerations, exportIndex,  # noqa: E402
+                     handWrittenAttributes, hostFunctions, readExports, statusStrings, stringPacks, taskCreation, timingExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
@@ -35,7 +35,8 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "attributeCatalogue.tsv": attributeCatalogue.attribute_catalogue,
            "triggerTimingAttributes.tsv": triggerTimingAttributes.trigger_timing_attributes,
            "readExports.tsv": readExports.read_exports,
-           "writeExports.tsv": writeExports.write_exports}
+           "writeExports.tsv": writeExports.write_exports,
+           "handWrittenAttributes.tsv": handWrittenAttributes.hand_written_attributes}
 
 
 def writer_of(table):

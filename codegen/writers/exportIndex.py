@@ -16,7 +16,8 @@ import glob
 import os
 import re
 
-from . import channelCreation, readExports, taskCreation, timingExports, typedAccessors, waveformReads, writeExports
+from . import (channelCreation, handWrittenAttributes, readExports, taskCreation, timingExports, typedAccessors,
+               waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
 
 # The tables that make exports, and how to read their names.
@@ -26,7 +27,8 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("readExports.tsv", readExports.exports),
                  ("writeExports.tsv", writeExports.exports),
                  ("waveformReads.tsv", waveformReads.exports),
-                 ("typedAccessors*.tsv", typedAccessors.exports)]
+                 ("typedAccessors*.tsv", typedAccessors.exports),
+                 ("handWrittenAttributes.tsv", handWrittenAttributes.exports)]
 PUBLIC_HEADER = os.path.join("include", "qzoxkai_nr_mbcs.h")
 CPP_EXPORTS = os.path.join("codegen", "cppExports.tsv")
 LIBRARY_SOURCES = ["source", "hostbinding", "utilities"]

@@ -38,6 +38,7 @@ class tTimeoutReader final : public iTaskReader {
   void readWithAttributes(uint32_t, uint64_t, nQZMSRL100::iScalingStrategy*, uint64_t*,
                           nQZMSEL200::iMultiChannelStreamAttributes2*, tStatus2&) override {}
   void refetchAttributes(uint32_t, nQZMSEL200::iMultiChannelStreamAttributes2*, tStatus2&) override {}
+  void getChannelsToRead(uint32_t, nQZMEL200::tWStringVector&, tStatus2&) override {}
 };
 
 class ReadTimeout : public ::testing::Test {

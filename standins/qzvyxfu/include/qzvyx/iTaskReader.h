@@ -113,6 +113,10 @@ class QZVYXFU_API iTaskReader {
   // (nothing without a receiver).
   /* 9 */ virtual void refetchAttributes(uint32_t sampleClass, nQZMSEL200::iMultiChannelStreamAttributes2* receiver,
                                          tStatus2& status) = 0;
+  // The names of the channels reads deliver, in the order they deliver
+  // them: the read attribute 0x1823's when it names any, else every input
+  // channel of the task. `selector` is 0.
+  /* 10 */ virtual void getChannelsToRead(uint32_t selector, nQZMEL200::tWStringVector& names, tStatus2& status) = 0;
 
  protected:
   ~iTaskReader() = default;

@@ -77,6 +77,25 @@ class tRateCheck final : public nQZMEL200::iCoercer<double> {
 
 namespace {
 tRateCheck gRateCheck;
+
+// The timestamps a run records, retrieved on every read of them: zero
+// before the event came.
+void retrieveRunTimestamp(void* context, tAttributeBase& attribute, tStatus2&) {
+  int32_t event = 0;
+  switch (attribute.identifier) {
+    case kAttributeFirstSampleTimestamp: event = nQZVYXA100::kTimestampFirstSample; break;
+    case kAttributeStartTriggerTimestamp: event = nQZVYXA100::kTimestampStartTrigger; break;
+    case kAttributeReferenceTriggerTimestamp: event = nQZVYXA100::kTimestampReferenceTrigger; break;
+    case kAttributeArmStartTriggerTimestamp: event = nQZVYXA100::kTimestampArmStartTrigger; break;
+    default: return;
+  }
+  auto* time = nQZORB100::orbCast<nQZMEL200::tAttribute<tSSTimeAbsolute>>(&attribute);
+  if (!time) return;
+  tSSTimeAbsolute when;
+  static_cast<const tTaskModel*>(context)->eventTime(event, when);
+  time->coercedValue = when;
+}
+
 }  // namespace
 
 tTaskModel* newTaskModel(tTaskKind kind) { return new tTaskModel(kind); }
@@ -90,6 +109,8 @@ tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
   if (status.isFatal()) throw std::bad_alloc();
   checkRateOnSet(_clockMaster);
   checkRateOnSet(_triggerMaster);
+  _clockMaster.retrieveWith(retrieveRunTimestamp, this);
+  _triggerMaster.retrieveWith(retrieveRunTimestamp, this);
 }
 
 
@@ -184,6 +205,27 @@ void tTaskModel::attributesChanged(tStatus2& status) {
   if (_run != kRunning) becomeUnverified();
 }
 tTaskModel::~tTaskModel() = default;
+
+double tTaskModel::eventOffsetLocked(int32_t event) const {
+  double offset = 0.0;
+  if (event == nQZVYXA100::kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
+    offset = 1.0 / _runPacing.rate;
+  else if (event == nQZVYXA100::kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
+    offset = double(_triggers.pretriggerSamples) / _runPacing.rate;
+  return std::min(offset, kLongestDuration);
+}
+
+bool tTaskModel::eventTime(int32_t event, tSSTimeAbsolute& time) const {
+  tLock lock(_mutex);
+  if (!_haveRun || event == nQZVYXA100::kTimestampArmStartTrigger ||
+      (event == nQZVYXA100::kTimestampReferenceTrigger && _triggers.referenceType == nQZVYXA100::kTriggerNone))
+    return false;
+  const double offset = eventOffsetLocked(event);
+  const tClock::time_point at = _startedAt + durationOf(offset);
+  if (at > _stoppedAt || tClock::now() < at) return false;
+  time = absoluteTime(_startedAtWall, offset);
+  return true;
+}
 
 // --- Settings ---
 
@@ -637,12 +679,7 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
     tClock::time_point now = tClock::now();
     tClock::time_point wake = wait.deadline;
     if (_haveRun) {
-      double offset = 0.0;
-      if (event == kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
-        offset = 1.0 / _runPacing.rate;
-      else if (event == kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
-        offset = double(_triggers.pretriggerSamples) / _runPacing.rate;
-      offset = std::min(offset, kLongestDuration);
+      const double offset = eventOffsetLocked(event);
       tClock::time_point at = _startedAt + durationOf(offset);
       if (at <= _stoppedAt && now >= at) {
         time = absoluteTime(_startedAtWall, offset);
