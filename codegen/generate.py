@@ -20,9 +20,9 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
-                     exportIndex, generatedAccessors, hostFunctions, readExports, statusStrings, stringPacks,
-                     taskCreation, timingExports, triggerExports, triggerTimingAttributes, typedAccessors,
-                     waveformReads, writeExports)
+                     exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, readExports,
+                     statusStrings, stringPacks, taskCreation, timingExports, triggerExports,
+                     triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
 WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
@@ -40,7 +40,8 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "readExports.tsv": readExports.read_exports,
            "writeExports.tsv": writeExports.write_exports,
            "cachedSampleReads.tsv": cachedSampleReads.cached_sample_reads,
-           "generatedAccessors.tsv": generatedAccessors.generated_accessors}
+           "generatedAccessors.tsv": generatedAccessors.generated_accessors,
+           "handWrittenAttributes.tsv": handWrittenAttributes.hand_written_attributes}
 
 
 def writer_of(table):

@@ -248,6 +248,11 @@ struct tCall {
     return joined;
   }
 };
+// What get2304 answers for a channel of a task, and get2307 and get2308 for
+// a session-qualified physical channel name (0x2304, 0x2307, 0x2308 with the
+// name, compared ignoring case); clearSingleValues forgets them all.
+QZVYXFU_API void setSingleValue(uint32_t identifier, const std::u16string& name, uint32_t value);
+QZVYXFU_API void clearSingleValues();
 QZVYXFU_API std::vector<tCall> callLog();
 QZVYXFU_API void clearCallLog();
 // The calls of one entry point.

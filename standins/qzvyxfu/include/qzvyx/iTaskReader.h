@@ -123,6 +123,10 @@ class QZVYXFU_API iTaskReader {
   // formats 17 and 18 the widest channel's line count); 0 without channels
   // of the class.
   /* 11 */ virtual uint32_t getDataWidthPerChannel(uint32_t sampleClass, uint32_t format, tStatus2& status) = 0;
+  // The names of the channels reads deliver, in the order they deliver
+  // them: the read attribute 0x1823's when it names any, else every input
+  // channel of the task. `selector` is 0.
+  /* 12 */ virtual void getChannelsToRead(uint32_t selector, nQZMEL200::tWStringVector& names, tStatus2& status) = 0;
 
  protected:
   ~iTaskReader() = default;

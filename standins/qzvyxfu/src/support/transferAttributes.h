@@ -44,17 +44,6 @@ class tTransferAttributes final : public tAttributeOwner {
     _waveformAttributeMode = waveformAttributeMode;
     _readAllAvailable = readAllAvailable;
   }
-  // The catalogue's retrieved attributes are refreshed before each read of
-  // them by `retrieval`, with its context (the reader or writer); without
-  // one they keep their value.
-  using tRetrieval = void (*)(void* context, tAttributeBase& attribute, tStatus2& status);
-  void retrieveWith(tRetrieval retrieval, void* context) noexcept {
-    _retrieval = retrieval;
-    _retrievalContext = context;
-  }
-  void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override {
-    if (_retrieval) _retrieval(_retrievalContext, attribute, status);
-  }
 
   // The attribute of that identifier as an attribute of T; null when there
   // is none or it holds another type.
@@ -74,8 +63,6 @@ class tTransferAttributes final : public tAttributeOwner {
   double& _cachedTimeout;
   int32_t* _waveformAttributeMode = nullptr;
   uint32_t* _readAllAvailable = nullptr;
-  tRetrieval _retrieval = nullptr;
-  void* _retrievalContext = nullptr;
 };
 
 }  // namespace nQZMSAI100

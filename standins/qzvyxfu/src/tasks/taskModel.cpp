@@ -78,6 +78,25 @@ class tRateCheck final : public nQZMEL200::iCoercer<double> {
 
 namespace {
 tRateCheck gRateCheck;
+
+// The timestamps a run records, retrieved on every read of them: zero
+// before the event came.
+void retrieveRunTimestamp(void* context, tAttributeBase& attribute, tStatus2&) {
+  int32_t event = 0;
+  switch (attribute.identifier) {
+    case kAttributeFirstSampleTimestamp: event = nQZVYXA100::kTimestampFirstSample; break;
+    case kAttributeStartTriggerTimestamp: event = nQZVYXA100::kTimestampStartTrigger; break;
+    case kAttributeReferenceTriggerTimestamp: event = nQZVYXA100::kTimestampReferenceTrigger; break;
+    case kAttributeArmStartTriggerTimestamp: event = nQZVYXA100::kTimestampArmStartTrigger; break;
+    default: return;
+  }
+  auto* time = nQZORB100::orbCast<nQZMEL200::tAttribute<tSSTimeAbsolute>>(&attribute);
+  if (!time) return;
+  tSSTimeAbsolute when;
+  static_cast<const tTaskModel*>(context)->eventTime(event, when);
+  time->coercedValue = when;
+}
+
 }  // namespace
 
 tTaskModel* newTaskModel(tTaskKind kind) { return new tTaskModel(kind); }
@@ -91,6 +110,8 @@ tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
   if (status.isFatal()) throw std::bad_alloc();
   checkRateOnSet(_clockMaster);
   checkRateOnSet(_triggerMaster);
+  _clockMaster.retrieveWith(retrieveRunTimestamp, this);
+  _triggerMaster.retrieveWith(retrieveRunTimestamp, this);
 }
 
 
@@ -185,6 +206,32 @@ void tTaskModel::attributesChanged(tStatus2& status) {
   if (_run != kRunning) becomeUnverified();
 }
 tTaskModel::~tTaskModel() = default;
+
+double tTaskModel::eventOffsetLocked(int32_t event) const {
+  double offset = 0.0;
+  if (event == nQZVYXA100::kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
+    offset = 1.0 / _runPacing.rate;
+  else if (event == nQZVYXA100::kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
+    offset = double(uint64_t(_triggers.pretriggerSamples) + 1) / _runPacing.rate;  // its sample's time
+  return std::min(offset, kLongestDuration);
+}
+
+bool tTaskModel::eventTime(int32_t event, tSSTimeAbsolute& time) const {
+  tLock lock(_mutex);
+  settleTriggers();
+  if (!_haveRun || event == nQZVYXA100::kTimestampArmStartTrigger ||
+      (event == nQZVYXA100::kTimestampReferenceTrigger && _triggers.reference.type == nQZVYXA100::kTriggerNone))
+    return false;
+  const bool awaited = event == nQZVYXA100::kTimestampReferenceTrigger ? awaitingTrigger() : _awaitingStart;
+  if (awaited) return false;
+  const double offset = eventOffsetLocked(event);
+  const bool start = event == nQZVYXA100::kTimestampStartTrigger;
+  const tClock::time_point at = start ? _startTriggerAt : _startedAt + durationOf(offset);
+  if (at > _stoppedAt || tClock::now() < at) return false;
+  time = !start ? absoluteTime(_startedAtWall, offset)
+                : _exactStartTime ? _startTriggerTime : absoluteTime(_startTriggerWall, 0.0);
+  return true;
+}
 
 // --- Settings ---
 
@@ -713,12 +760,7 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
     tClock::time_point wake = wait.deadline;
     const bool awaited = event == kTimestampReferenceTrigger ? awaitingTrigger() : _awaitingStart;
     if (_haveRun && !awaited) {
-      double offset = 0.0;
-      if (event == kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
-        offset = 1.0 / _runPacing.rate;
-      else if (event == kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
-        offset = double(uint64_t(_triggers.pretriggerSamples) + 1) / _runPacing.rate;  // its sample's time
-      offset = std::min(offset, kLongestDuration);
+      const double offset = eventOffsetLocked(event);
       const bool start = event == kTimestampStartTrigger;
       tClock::time_point at = start ? _startTriggerAt : _startedAt + durationOf(offset);
       if (at <= _stoppedAt && now >= at) {

@@ -138,6 +138,10 @@ class tTaskModel {
   void waitUntilDone(double timeoutSeconds, tStatus2& status);
   bool isDone() const;
   void waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeAbsolute& time, tStatus2& status);
+  // The time of a timestamp event (kTimestamp...) of the current or last
+  // run once it has come, without waiting; false (and `time` as it was)
+  // before, when the run has no such event, or before any run.
+  bool eventTime(int32_t event, tSSTimeAbsolute& time) const;
   void waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate, tStatus2& status);
   nQZMAS100::tTaskState state() const;
   bool isDestroyed() const;
@@ -268,6 +272,8 @@ class tTaskModel {
     uint64_t windDowns;
   };
   tRunView runViewLocked() const;
+  // When the event comes, in seconds after the run's start.
+  double eventOffsetLocked(int32_t event) const;
   tWait beginWait(double timeoutSeconds) const;
   bool waitGoesOn(const tWait& wait, tStatus2& status) const;
   bool checkUsable(tStatus2& status) const;  // under the lock
