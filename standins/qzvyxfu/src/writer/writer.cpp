@@ -73,28 +73,6 @@ uint32_t widthIn(const tWriteChannel& channel, tScaledDataFormat format) {
   return 0;
 }
 
-// The bytes of one element of the format.
-uint32_t elementBytes(uint32_t format) {
-  using F = iScaler;
-  switch (format) {
-    case F::kScaledF64: return 8;
-    case F::kScaledPortU8:
-    case F::kScaledDigitalLines:
-    case F::kScaledDigitalWaveform: return 1;
-    case F::kScaledPortU16:
-    case F::kScaledUnscaledI16: return 2;
-    case F::kScaledPortU32:
-    case F::kScaledUnscaledI32:
-    case F::kScaledU32:
-    case F::kScaledPowerI16: return 4;
-    case F::kScaledCounterHighLowTicksU32: return 8;
-    case F::kScaledCounterDutyCycleFrequencyF64:
-    case F::kScaledCounterHighLowTimesF64:
-    case F::kScaledPowerF64: return 16;
-    default: return 0;
-  }
-}
-
 // The bytes of a channel's code in raw data.
 uint32_t rawBytes(const tWriteChannel& channel) {
   switch (channel.sampleClass) {
@@ -1027,6 +1005,11 @@ uint64_t tTaskWriter::getSpaceAvailable(tStatus2& status) {
   return freeSpace();
 }
 
+uint64_t tTaskWriter::bufferSize() {
+  tLock lock(_mutex);
+  return _configuredSize ? _configuredSize : _size;
+}
+
 // --- Testing ---
 
 bool tTaskWriter::bufferOf(uint32_t outputIndex, qzvyxTesting::tOutputBuffer& buffer) {
@@ -1106,6 +1089,10 @@ void MAPIOutputBufferConfig(tTask* task, uint64_t bufferSize, const tWideString&
     return tErrorReport().context(bufferName).raise(status, kErrorValueNotSupported, kFile, __LINE__);
   if (use.model().runView().running) return setError(status, kErrorTaskIsRunning, kFile, __LINE__);
   use.task()->writerObject().configureBuffer(bufferSize);
+  if (auto* size = use.task()->writerObject().attributes().typed<uint64_t>(kAttributeOutputBufferSize)) {
+    size->desiredValue = size->coercedValue = bufferSize;
+    size->state = nQZMEL200::kAttributeStateSet;
+  }
 }
 
 }  // namespace nQZMSAI100

@@ -77,6 +77,9 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
   // MAPIOutputBufferConfig: the buffer's size from now on (0: the next
   // first write's), the buffer emptied.
   void configureBuffer(uint64_t samples);
+  // The buffer's size in samples per channel: as configured, else as the
+  // first write made it (0: none yet).
+  uint64_t bufferSize();
   // Puts out what the run has put out by now.
   void settleNow();
 
