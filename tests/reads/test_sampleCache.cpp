@@ -24,23 +24,28 @@ int32_t seven(VyrTaskHandle t, void* a, LStrHandle e) {
   return F(t, a, a, a, a, a, e);
 }
 using tCachedExport = int32_t (*)(VyrTaskHandle, void*, LStrHandle);
-const std::pair<const char*, tCachedExport> kExports[] = {
-    {"VyrGetCachedSamplesDataFormat", five<VyrGetCachedSamplesDataFormat>},
-    {"VyrGetCachedSamples1DWfm", seven<VyrGetCachedSamples1DWfm>},
-    {"VyrGetCachedSamples1DDigWfm", seven<VyrGetCachedSamples1DDigWfm>},
-    {"VyrGetCachedSamples2DF64", seven<VyrGetCachedSamples2DF64>},
-    {"VyrGetCachedSamples2DI8", seven<VyrGetCachedSamples2DI8>},
-    {"VyrGetCachedSamples2DI16", seven<VyrGetCachedSamples2DI16>},
-    {"VyrGetCachedSamples2DI32", seven<VyrGetCachedSamples2DI32>},
-    {"VyrGetCachedSamples2DU8", seven<VyrGetCachedSamples2DU8>},
-    {"VyrGetCachedSamples2DU16", seven<VyrGetCachedSamples2DU16>},
-    {"VyrGetCachedSamples2DU32", seven<VyrGetCachedSamples2DU32>},
-    {"VyrGetCachedSamples1DCtrFreq", seven<VyrGetCachedSamples1DCtrFreq>},
-    {"VyrGetCachedSamples1DCtrTime", seven<VyrGetCachedSamples1DCtrTime>},
-    {"VyrGetCachedSamples1DCtrTicks", seven<VyrGetCachedSamples1DCtrTicks>},
-    {"VyrGetCachedSamples1DPwrF64", seven<VyrGetCachedSamples1DPwrF64>},
-    {"VyrGetCachedSamples2DPwrI16", seven<VyrGetCachedSamples2DPwrI16>},
-    {"VyrGetCachedSamples2DPwrF64", seven<VyrGetCachedSamples2DPwrF64>},
+struct tCachedRow {
+  const char* name;
+  tCachedExport call;
+  uint32_t line;  // of oxksampleCache, as codegen/cachedSampleReads.tsv gives it
+};
+const tCachedRow kExports[] = {
+    {"VyrGetCachedSamplesDataFormat", five<VyrGetCachedSamplesDataFormat>, 24},
+    {"VyrGetCachedSamples1DWfm", seven<VyrGetCachedSamples1DWfm>, 43},
+    {"VyrGetCachedSamples1DDigWfm", seven<VyrGetCachedSamples1DDigWfm>, 62},
+    {"VyrGetCachedSamples2DF64", seven<VyrGetCachedSamples2DF64>, 81},
+    {"VyrGetCachedSamples2DI8", seven<VyrGetCachedSamples2DI8>, 100},
+    {"VyrGetCachedSamples2DI16", seven<VyrGetCachedSamples2DI16>, 119},
+    {"VyrGetCachedSamples2DI32", seven<VyrGetCachedSamples2DI32>, 138},
+    {"VyrGetCachedSamples2DU8", seven<VyrGetCachedSamples2DU8>, 157},
+    {"VyrGetCachedSamples2DU16", seven<VyrGetCachedSamples2DU16>, 176},
+    {"VyrGetCachedSamples2DU32", seven<VyrGetCachedSamples2DU32>, 195},
+    {"VyrGetCachedSamples1DCtrFreq", seven<VyrGetCachedSamples1DCtrFreq>, 214},
+    {"VyrGetCachedSamples1DCtrTime", seven<VyrGetCachedSamples1DCtrTime>, 233},
+    {"VyrGetCachedSamples1DCtrTicks", seven<VyrGetCachedSamples1DCtrTicks>, 252},
+    {"VyrGetCachedSamples1DPwrF64", seven<VyrGetCachedSamples1DPwrF64>, 271},
+    {"VyrGetCachedSamples2DPwrI16", seven<VyrGetCachedSamples2DPwrI16>, 290},
+    {"VyrGetCachedSamples2DPwrF64", seven<VyrGetCachedSamples2DPwrF64>, 309},
 };
 
 TEST_F(SampleCache, EveryExportAnswersThatTheCacheCannotBeRead) {
@@ -56,11 +61,13 @@ TEST_F(SampleCache, EveryExportAnswersThatTheCacheCannotBeRead) {
   held.get_future().wait();
   auto answers = std::async(std::launch::async, [&] {
     int32_t marker = 12345;
-    for (const auto& [name, call] : kExports) {
+    for (const auto& [name, call, line] : kExports) {
       SCOPED_TRACE(name);
       LStrHandle text = str("");
       EXPECT_EQ(call(task, &marker, text), kErrorSampleCacheNotSupported);
       EXPECT_NE(oxkrtTest::text(text).find("-223842"), std::string::npos) << oxkrtTest::text(text);
+      EXPECT_EQ(qzvyxTesting::lastReportedStatus().file, "oxksampleCache");
+      EXPECT_EQ(qzvyxTesting::lastReportedStatus().line, line);
       EXPECT_EQ(call(nullptr, &marker, nullptr), kErrorSampleCacheNotSupported) << "no handle: no text";
     }
     EXPECT_EQ(marker, 12345);
@@ -70,7 +77,7 @@ TEST_F(SampleCache, EveryExportAnswersThatTheCacheCannotBeRead) {
   holder.join();
   answers.wait();
   EXPECT_TRUE(answered) << "an export waited for the task's lock";
-  for (const auto& [name, call] : kExports) EXPECT_TRUE(callsOf(name).empty()) << name << " was traced";
+  for (const auto& [name, call, line] : kExports) EXPECT_TRUE(callsOf(name).empty()) << name << " was traced";
 }
 
 }  // namespace
