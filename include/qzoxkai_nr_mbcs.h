@@ -170,6 +170,18 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
                                      int32_t usageType, uint32_t channelType, uint32_t lineGroupingType,
                                      LStrHandle customScale, LStrHandle channelNamesOut,
                                      LStrHandle extendedErrorInfo);
+/* Analog-input channels described by the data sheets (TEDS) of the sensors
+   on their physical channels, by usage type, channel type and line grouping;
+   the channel names come before the physical channels. VyrCreateChannelAITeds
+   is the form without a host context. */
+QZOXKAI_API int32_t VyrCreateChannelAITeds140(uint32_t* hostContext, RefnumCookie task, LStrHandle channelNameIn,
+                                              LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
+                                              uint32_t lineGroupingType, LStrHandle customScale,
+                                              LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrCreateChannelAITeds(RefnumCookie task, LStrHandle channelNameIn,
+                                           LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
+                                           uint32_t lineGroupingType, LStrHandle customScale,
+                                           LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
 
 /* Typed attribute accessors: get, set and reset of one attribute (its
    identifier an argument) by object class and value type. The selector

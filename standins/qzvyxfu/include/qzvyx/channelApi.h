@@ -199,4 +199,21 @@ QZVYXFU_API void MAPICreateChannel(tTask* task, const tWideString& channelName, 
                                    const tWideString& customScaleName, tVector<tWideString>& channelList,
                                    tStatus2& status);
 
+// The value of the generic creation's description argument that makes the
+// channels from the data sheets (TEDS) of the sensors on their physical
+// channels; any other value creates as the overload above.
+inline constexpr uint32_t kChannelDescribedByTeds = 1;
+
+// Analog-input channels described by their sensors' data sheets: voltage,
+// accelerometer, IEPE force, sound pressure, strain gage, bridge and force
+// bridge usage types, each in the sensor's own range and units, excited by
+// the device (2.5 V for bridges, 4 mA for IEPE sensors). A physical channel
+// without a data sheet of the usage's sensor refuses the creation naming it
+// (kErrorTedsNotFound, kErrorTedsSensorKind), as do the 18 TEDS creations
+// (MAPICreateTEDSAI...Chan), which take the plain kind's values from them.
+QZVYXFU_API void MAPICreateChannel(tTask* task, const tWideString& channelName, const tWideString& physicalChannel,
+                                   int32_t usageType, tChannelType channelType, tLineGrouping lineGrouping,
+                                   const tWideString& customScaleName, uint32_t description,
+                                   tVector<tWideString>& channelList, tStatus2& status);
+
 }  // namespace nQZMSAI100

@@ -102,6 +102,9 @@ class tTaskModel {
   // Takes a configuration whole (a task that is not live yet).
   void setConfiguration(tTaskConfiguration configuration);
   void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
+  // Takes the named channels out (names not in the task are ignored) and
+  // those calculated from them; a running task refuses (kErrorTaskIsRunning).
+  void removeChannels(const std::vector<tWideString>& names, tStatus2& status);
   // Checks `candidate` (its values, then against the channels' devices) and
   // makes it the task's timing; the task becomes unverified.
   void configureTiming(tTimingSettings candidate, tStatus2& status);
