@@ -159,6 +159,15 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
     double leadWireResist, int32_t excitSource, double excitValue, double gageFactor, double nominalGageResist,
     double poissonRatio, LStrHandle rawStrainChannelsOut, LStrHandle calculatedRosetteChannelsOut,
     LStrHandle extendedErrorInfo);
+/* Strain rosettes with the gages' default settings (the names first): the
+   gages' names into rawChannelNamesOut, the calculated channels' into
+   calculatedChannelNamesOut; a null measurement-type array is empty. */
+QZOXKAI_API int32_t VyrCreateAIStrainRosetteChannels(uint32_t* hostContext, RefnumCookie task,
+                                                     LStrHandle channelNameIn, LStrHandle physicalChannelName,
+                                                     int32_t rosetteType, double gageOrientation,
+                                                     UHandle rosetteMeasurements, LStrHandle rawChannelNamesOut,
+                                                     LStrHandle calculatedChannelNamesOut,
+                                                     LStrHandle extendedErrorInfo);
 /* Channels of any kind by channel type, usage type and line grouping; the
    channel names come before the physical channels. VyrCreateChannel is the
    form without a host context. */

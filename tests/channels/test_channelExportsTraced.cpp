@@ -488,7 +488,9 @@ TEST_F(TracedChannels, TheRosetteReturnsItsGagesAndItsCalculatedChannels) {
   EXPECT_EQ(created[0]["measurementTypes"], "15971, 15974");
   qzvyxTesting::tTaskSnapshot snapshot;
   ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
-  EXPECT_EQ(snapshot.channels.size(), 3u) << "one channel per gage";
+  ASSERT_EQ(snapshot.channels.size(), 5u) << "one channel per gage, then the calculated ones";
+  EXPECT_FALSE(snapshot.channels[2].calculation);
+  EXPECT_TRUE(snapshot.channels[3].calculation);
 
   // Without measurement types: 14 parameters, an empty vector the framework
   // refuses, and both outputs emptied.
@@ -539,7 +541,7 @@ TEST_F(TracedChannels, ARosetteStepThatFailsAfterTheJoinLeavesTheOutputsAsTheyWe
   EXPECT_EQ(oxkrtTest::text(calculatedOut), "kept calculated");
   qzvyxTesting::tTaskSnapshot snapshot;
   ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
-  EXPECT_EQ(snapshot.channels.size(), 3u) << "the gages stay in the task";
+  EXPECT_EQ(snapshot.channels.size(), 5u) << "the gages and the calculated channels stay in the task";
 }
 
 TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {

@@ -212,15 +212,19 @@ constexpr uint32_t kRosetteRawNamesLine = 1643;
 constexpr uint32_t kRosetteCalculatedNamesLine = 1646;
 constexpr uint32_t kRosetteRawListLine = 1649;
 
-// The gages' names and the calculated channels' names back to the host.
+}  // namespace
+
+namespace detail {
+
 void writeRosetteNames(tTask* task, const tVector<tWideString>& raw, const tVector<tWideString>& calculated,
-                       LStrHandle rawOut, LStrHandle calculatedOut, tStatus2& status) {
+                       LStrHandle rawOut, LStrHandle calculatedOut, const tRosetteNameLines& lines,
+                       tStatus2& status) {
   tWideString rawText, calculatedText;
-  makeCreationString(rawText, kRosetteRawNamesLine, status);
-  makeCreationString(calculatedText, kRosetteCalculatedNamesLine, status);
+  makeCreationString(rawText, lines.rawNames, status);
+  makeCreationString(calculatedText, lines.calculatedNames, status);
   tStatus2 names;
   if (raw.allocationFailed())
-    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, kRosetteRawListLine);
+    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, lines.rawList);
   nQZMSAI100::cpListToStringW(raw, rawText, names);
   nQZMSAI100::cpListToStringW(calculated, calculatedText, names);
   if (names.isNotFatal()) {
@@ -255,7 +259,7 @@ std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> rosetteMeasurementTyp
   return measurementTypes;
 }
 
-}  // namespace
+}  // namespace detail
 
 }  // namespace nQZOXKAI100
 
@@ -287,7 +291,7 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
       [&](tTask* t, tStatus2& status) {
         tWideString physical = creationString(physicalChannel, status, kRosettePhysicalLine);
         tWideString name = creationString(channelNameIn, status, kRosetteNameLine);
-        auto measurementTypes = rosetteMeasurementTypesOf(rosetteMeasurementTypes, status);
+        auto measurementTypes = detail::rosetteMeasurementTypesOf(rosetteMeasurementTypes, status);
         tVector<tWideString>& raw = nQZMSAI100::getChannelListCache(t).getChannelListForInitialization();
         tVector<tWideString> calculated;
         tLocalizedStringResourceCallback callback;
@@ -296,7 +300,8 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
             measurementTypes, nQZVYXA100::tStrainGageBridgeType(strainConfig), leadWireResist,
             nQZVYXA100::tExcitationSource(excitSource), excitValue, gageFactor, nominalGageResist, poissonRatio,
             callback, raw, calculated, status);
-        writeRosetteNames(t, raw, calculated, rawStrainChannelsOut, calculatedRosetteChannelsOut, status);
+        detail::writeRosetteNames(t, raw, calculated, rawStrainChannelsOut, calculatedRosetteChannelsOut,
+                                  {kRosetteRawNamesLine, kRosetteCalculatedNamesLine, kRosetteRawListLine}, status);
       },
       [&](tTraceDescriptors& results) {
         results.text("rawStrainChannelsOut", rawStrainChannelsOut);

@@ -89,6 +89,22 @@ namespace detail {
 void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
                        LStrHandle channelNamesOut, tCreationLines lines, tStatus2& status);
 
+// The names of a rosette creation back to the host: the gages' (`raw`, also
+// kept in the task's cache) and the calculated channels'. Both or neither:
+// a list that cannot be joined (the gages' list that failed to grow at
+// `lines.rawList`) empties both outputs. The two texts that cannot be made
+// fail at their lines.
+struct tRosetteNameLines {
+  uint32_t rawNames, calculatedNames, rawList;
+};
+void writeRosetteNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& raw,
+                       const nQZMSAI100::tVector<nQZMSAI100::tWideString>& calculated, LStrHandle rawOut,
+                       LStrHandle calculatedOut, const tRosetteNameLines& lines, tStatus2& status);
+// The measurement types of a rosette's host array (a null handle or block:
+// none); a vector that cannot take them fails as the array copy.
+std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> rosetteMeasurementTypesOf(UHandle array,
+                                                                                      tStatus2& status);
+
 }  // namespace detail
 
 // The frame itself: `traceParams(params)` traces the export's parameters
