@@ -168,6 +168,24 @@ QZOXKAI_API int32_t VyrCreateAIStrainRosetteChannels(uint32_t* hostContext, Refn
                                                      UHandle rosetteMeasurements, LStrHandle rawChannelNamesOut,
                                                      LStrHandle calculatedChannelNamesOut,
                                                      LStrHandle extendedErrorInfo);
+/* After channels are made, on the task itself: the channels of a failed
+   creation taken out again (names not in the task are ignored; a running
+   task refuses), the cold-junction source and channel of thermocouple
+   channels (an empty activeChannel: all of them), and a named custom
+   attribute of the given channels (empty: every channel). */
+QZOXKAI_API int32_t VyrRollbackFailedChannelCreations(VyrTaskHandle task, LStrHandle channelNames,
+                                                      LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCJCParameters(VyrTaskHandle task, LStrHandle activeChannel, int32_t cjcSource,
+                                        LStrHandle cjcChannel, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCustomChannelAttributeBool(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
+                                                     uint32_t value, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCustomChannelAttributeI32(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
+                                                    int32_t value, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCustomChannelAttributeF64(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
+                                                    double value, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCustomChannelAttributeString(VyrTaskHandle task, LStrHandle channels,
+                                                       LStrHandle attributeName, LStrHandle value,
+                                                       LStrHandle extendedErrorInfo);
 /* Channels of any kind by channel type, usage type and line grouping; the
    channel names come before the physical channels. VyrCreateChannel is the
    form without a host context. */

@@ -26,6 +26,9 @@ class iTaskReader;
 class tTaskReader;
 class iTaskWriter;
 class tTaskWriter;
+class tChannelSupport;
+class tTask;
+tChannelSupport* channelSupportOf(tTask& task);
 
 // An absolute time: seconds since 1970-01-01 00:00 UTC in 64.64 fixed point,
 // the unsigned fraction first. As four 32-bit words (t1 to t4) the weights
@@ -91,6 +94,15 @@ class QZVYXFU_API tTask {
   // The framework's state of the task.
   tTaskModel& model() const { return *_model; }
 
+  // --- Channel support (channelSupport.h) ---
+  // The task's object of that class (its channel manager, its writer of
+  // custom channel attributes), or null when it has none. Nothing when the
+  // status holds an error.
+  virtual nQZORB100::tObject* findObject(const nQZORB100::tClass& objectClass, tStatus2& status);
+  // The library's scratch list of channel names, filled and used only under
+  // the task's lock.
+  nQZPAL100::tVector<tWideString>& scratchChannelList() { return _scratchChannelList; }
+
   // --- Reading (iTaskReader.h) ---
   // The task's reader; null while the task has no input channels.
   iTaskReader* getReader() const;
@@ -143,6 +155,9 @@ class QZVYXFU_API tTask {
   nQZPAL100::tVector<void*> _analogWaveformBuffers;
   nQZPAL100::tVector<void*> _digitalWaveformBuffers;
   nQZPAL100::tVector<uint32_t> _channelWidths;
+  nQZPAL100::tVector<tWideString> _scratchChannelList;
+  tChannelSupport* _channelSupport = nullptr;  // made on first need (channelSupport.cpp)
+  friend tChannelSupport* channelSupportOf(tTask& task);
 };
 
 }  // namespace nQZMSAI100

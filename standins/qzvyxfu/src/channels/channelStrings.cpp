@@ -51,6 +51,18 @@ void filterWhiteSpaceW(tWideString& text, tStatus2& status) {
   });
 }
 
+void filterWhiteSpacemb(std::string& text, tStatus2& status) {
+  if (status.isFatal()) return;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    // Byte for byte as wide units: a byte of a multibyte character is no white space.
+    tWideString wide(text.begin(), text.end());
+    for (char16_t& c : wide) c = char16_t(uint8_t(c));
+    filterWhiteSpaceW(wide, status);
+    if (status.isFatal()) return;
+    text.assign(wide.begin(), wide.end());
+  });
+}
+
 void cpStringWcToVector(const tWideString& text, tVector<tWideString>& names, tStatus2& status) {
   names.clear();
   if (status.isFatal()) return;
