@@ -38,6 +38,25 @@ TEST_F(ChannelSupport, RollbackTakesTheNamedChannelsOutAndIgnoresOthers) {
   EXPECT_EQ(call->returnsEnded, 2);
 }
 
+TEST_F(ChannelSupport, AfterANamesOutputThatFailedRollbackRemovesTheChannelsMade) {
+  RefnumCookie task = refnum("rollback failed names");
+  ASSERT_EQ(aiVoltage(task, "Dev1/ai7", "first"), 0) << oxkrtTest::text(errorOut);
+  // The host cannot grow the names' handle: the channels are made, their names lost.
+  namesOut = str("");
+  LStrHandle physical = str("Dev1/ai0:1"), names = str("a, b"), scale = str("");
+  oxkrtTesting::failAllocation(1);
+  const int32_t code = VyrCreateAIVoltageChan(nullptr, task, physical, names, kDefault, -10, 10, kVolts, scale,
+                                              namesOut, errorOut);
+  oxkrtTesting::failAllocation(0);
+  ASSERT_EQ(code, kErrorOutOfMemory) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(channelCount(sessionOf(task)), 3u);
+  ASSERT_EQ(VyrRollbackFailedChannelCreations(sessionOf(task), str("a, b"), errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(channelCount(sessionOf(task)), 1u);
+  UHandle data = reals({});
+  ASSERT_EQ(VyrReadNChanNSamp2DF64(sessionOf(task), 2, 1.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(reinterpret_cast<const int32_t*>(*data)[0], 1) << "the reader no longer has them";
+}
+
 TEST_F(ChannelSupport, ATaskWithoutANameTracesTheChannelNamesFirst) {
   tTask* task = qzvyxTesting::createTask(u"");
   ASSERT_NE(task, nullptr);
