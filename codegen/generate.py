@@ -3,13 +3,16 @@
 
 Usage: generate.py <table> <output directory> [<output directory> ...]
        generate.py exportIndex [--root <tree>] <output directory>
+       generate.py raisedCodes [--root <tree>] <stamp file>
 
 Each table has a writer module in writers/; every file it writes says that it
 is generated and from which table. `exportIndex` writes the index of every
 export of the module, from the export tables and the hand-written exports of
 the public header, and from it the module's definition file (Windows) and
-version script (Linux); <tree> is the source tree to read (this one by
-default). A table the generator refuses gives a message that names the table,
+version script (Linux); `raisedCodes` refuses a status code that the
+library or a stand-in raises as a number or by a name without a row of the
+status table, and writes the stamp; <tree> is the source tree to read (this
+one by default). A table the generator refuses gives a message that names the table,
 the row and the column, and the exit status 1. Standard library only.
 """
 import inspect
@@ -20,8 +23,8 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
-                     exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, readExports,
-                     statusStrings, stringPacks, taskCreation, timingExports, triggerExports,
+                     exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, raisedCodes,
+                     readExports, statusStrings, stringPacks, taskCreation, timingExports, triggerExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
@@ -57,14 +60,17 @@ def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
     try:
-        if argv[1] == "exportIndex":
+        if argv[1] in ("exportIndex", "raisedCodes"):
             args = argv[2:]
             root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
             if args[:1] == ["--root"] and len(args) >= 2:
                 root, args = args[1], args[2:]
             if len(args) != 1:
                 sys.exit(__doc__)
-            exportIndex.export_index(root, args[0])
+            if argv[1] == "exportIndex":
+                exportIndex.export_index(root, args[0])
+            else:
+                raisedCodes.raised_codes(root, os.path.join(root, "codegen", "statusStrings.tsv"), args[0])
         else:
             writer = writer_of(argv[1])
             wanted = len(inspect.signature(writer).parameters) - 1

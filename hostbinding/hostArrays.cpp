@@ -80,10 +80,10 @@ int64_t sizeToHostArray(const void* block, Vector& out, tStatusRecord& status) {
     out.clear();
     out.resize(size_t(count));
   } catch (const std::bad_alloc&) {
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+    setStatusCode(status, kErrorOutOfMemory, kConvertSource, kArrayCopyLine);
     return -1;
   } catch (const std::length_error&) {
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+    setStatusCode(status, kErrorOutOfMemory, kConvertSource, kArrayCopyLine);
     return -1;
   }
   return count;

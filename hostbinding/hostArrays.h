@@ -23,6 +23,10 @@
 
 namespace nQZOXKAI100 {
 
+// The line of the conversion source at which a vector that cannot take a
+// host array's elements gives kErrorOutOfMemory.
+inline constexpr uint32_t kArrayCopyLine = 998;
+
 // --- Vector to host numeric array (the caller's handle variable; null makes a new handle) ---
 
 void convertI32VectorToHostArray(std::span<const int32_t> values, UHandle* handle, tStatusRecord& status);

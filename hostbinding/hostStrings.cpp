@@ -65,6 +65,21 @@ void storeText(std::string_view text, LStrHandle& handle, bool zeroFromNul, tSta
   if (copied < text.size()) std::memset(bytes + copied, 0, text.size() - copied);
 }
 
+// The work buffer of a conversion towards the host: room for the most bytes a
+// code page gives for the text (three per unit), made before the conversion
+// so that its failure is the conversion's own. False (and kErrorOutOfMemory)
+// when it cannot be made.
+bool makeWorkBuffer(std::u16string_view text, std::string& buffer, tStatusRecord& status) {
+  try {
+    buffer.reserve(text.size() * 3);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+  return false;
+}
+
 // An empty text leaves the handle holding the empty string (made when null).
 // The host's result is not reported: a handle left null reads as empty too.
 void storeEmpty(LStrHandle& handle) { (void)setHostStringBytes(handle, nullptr, 0); }
@@ -180,6 +195,7 @@ void convertWideStringToHostString(std::u16string_view text, LStrHandle& handle,
   if (status.isFatal()) return;
   if (text.empty()) return storeEmpty(handle);
   std::string converted;  // freed on every path
+  if (!makeWorkBuffer(text, converted, status)) return;
   wideToMultiByteString(text.data(), text.size(), converted, 0, status);
   if (status.isFatal()) return;
   storeText(converted, handle, true, status);
@@ -189,6 +205,7 @@ void convertWideStringToUtf8HostString(std::u16string_view text, LStrHandle& han
   if (status.isFatal()) return;
   if (text.empty()) return storeEmpty(handle);
   std::string converted;
+  if (!makeWorkBuffer(text, converted, status)) return;
   wideToUtf8String(text.data(), text.size(), converted, status);
   if (status.isFatal()) return;
   storeText(converted, handle, false, status);

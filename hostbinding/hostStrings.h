@@ -33,10 +33,6 @@ namespace nQZOXKAI100 {
 inline constexpr const char kConvertSource[] = "nOXKConvert";
 inline constexpr const char kInternalUtilsSource[] = "nOXKInternalUtils";
 
-// Raises `code` from the named source file at the calling line, by the set rule.
-#define QZ_SET_STATUS_FROM(status, code, file) \
-  ::nQZOXKAI100::setStatusRecordCode((status), (code), ::nQZOXKAI100::kComponent, (file), __LINE__)
-
 // The largest count the host takes.
 inline constexpr uint64_t kMaxHostCount = 0x7FFFFFFF;
 

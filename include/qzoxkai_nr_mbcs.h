@@ -177,6 +177,33 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
     double leadWireResist, int32_t excitSource, double excitValue, double gageFactor, double nominalGageResist,
     double poissonRatio, LStrHandle rawStrainChannelsOut, LStrHandle calculatedRosetteChannelsOut,
     LStrHandle extendedErrorInfo);
+/* Strain rosettes with the gages' default settings (the names first): the
+   gages' names into rawChannelNamesOut, the calculated channels' into
+   calculatedChannelNamesOut; a null measurement-type array is empty. */
+QZOXKAI_API int32_t VyrCreateAIStrainRosetteChannels(uint32_t* hostContext, RefnumCookie task,
+                                                     LStrHandle channelNameIn, LStrHandle physicalChannelName,
+                                                     int32_t rosetteType, double gageOrientation,
+                                                     UHandle rosetteMeasurements, LStrHandle rawChannelNamesOut,
+                                                     LStrHandle calculatedChannelNamesOut,
+                                                     LStrHandle extendedErrorInfo);
+/* After channels are made, on the task itself: the channels of a failed
+   creation taken out again (names not in the task are ignored; a running
+   task refuses), the cold-junction source and channel of thermocouple
+   channels (an empty activeChannel: all of them), and a named custom
+   attribute of the given channels (empty: every channel). */
+QZOXKAI_API int32_t VyrRollbackFailedChannelCreations(VyrTaskHandle task, LStrHandle channelNames,
+                                                      LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCJCParameters(VyrTaskHandle task, LStrHandle activeChannel, int32_t cjcSource,
+                                        LStrHandle cjcChannel, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCustomChannelAttributeBool(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
+                                                     uint32_t value, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCustomChannelAttributeI32(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
+                                                    int32_t value, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCustomChannelAttributeF64(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
+                                                    double value, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSetCustomChannelAttributeString(VyrTaskHandle task, LStrHandle channels,
+                                                       LStrHandle attributeName, LStrHandle value,
+                                                       LStrHandle extendedErrorInfo);
 /* Channels of any kind by channel type, usage type and line grouping; the
    channel names come before the physical channels. VyrCreateChannel is the
    form without a host context. */
@@ -188,6 +215,18 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
                                      int32_t usageType, uint32_t channelType, uint32_t lineGroupingType,
                                      LStrHandle customScale, LStrHandle channelNamesOut,
                                      LStrHandle extendedErrorInfo);
+/* Analog-input channels described by the data sheets (TEDS) of the sensors
+   on their physical channels, by usage type, channel type and line grouping;
+   the channel names come before the physical channels. VyrCreateChannelAITeds
+   is the form without a host context. */
+QZOXKAI_API int32_t VyrCreateChannelAITeds140(uint32_t* hostContext, RefnumCookie task, LStrHandle channelNameIn,
+                                              LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
+                                              uint32_t lineGroupingType, LStrHandle customScale,
+                                              LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrCreateChannelAITeds(RefnumCookie task, LStrHandle channelNameIn,
+                                           LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
+                                           uint32_t lineGroupingType, LStrHandle customScale,
+                                           LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
 
 /* Typed attribute accessors: get, set and reset of one attribute (its
    identifier an argument) by object class and value type. The selector

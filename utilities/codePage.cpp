@@ -10,6 +10,9 @@ namespace nQZOXKAI100 {
 
 namespace {
 
+// The source every code-page error names.
+constexpr char kStringSource[] = "nstring";
+
 constexpr uint64_t kMaxLength = 0x7FFFFFFFu;  // the platform counts in int
 
 #if defined(_WIN32)
@@ -44,30 +47,30 @@ uint64_t convertChars(const From* source, uint64_t sourceLength, To* buffer, uin
                       tStatusRecord& status, int32_t terminate, int32_t failure, Convert convert) {
   if (status.isFatal()) return 0;
   if (sourceLength > kMaxLength || capacity > kMaxLength) {
-    QZ_SET_STATUS(status, kErrorInvalidParameter);
+    QZ_SET_STATUS_FROM(status, kErrorInvalidParameter, kStringSource);
     return 0;
   }
   if (terminate == 1) sourceLength = lengthBeforeNul(source, sourceLength);
   uint64_t count = 0;
   if (sourceLength != 0) {
     if (buffer && capacity == 0) {
-      QZ_SET_STATUS(status, kErrorBufferTooSmall);
+      QZ_SET_STATUS_FROM(status, kErrorBufferTooSmall, kStringSource);
       return 0;
     }
     int converted = convert(source, sourceLength, buffer, buffer ? capacity : 0);
     if (converted <= 0) {
       if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        QZ_SET_STATUS(status, kErrorBufferTooSmall);
+        QZ_SET_STATUS_FROM(status, kErrorBufferTooSmall, kStringSource);
         return capacity;
       }
-      QZ_SET_STATUS(status, failure);
+      QZ_SET_STATUS_FROM(status, failure, kStringSource);
       return 0;
     }
     count = uint64_t(converted);
   }
   if (buffer && terminate == 1) {
     if (count >= capacity) {
-      QZ_SET_STATUS(status, kErrorBufferTooSmall);
+      QZ_SET_STATUS_FROM(status, kErrorBufferTooSmall, kStringSource);
       return count;
     }
     buffer[count] = 0;
@@ -100,7 +103,7 @@ bool sizeString(String& out, uint64_t size, tStatusRecord& status) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  QZ_SET_STATUS(status, kErrorOutOfMemory);
+  QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kStringSource);
   return false;
 }
 

@@ -447,30 +447,58 @@ char* unescapeJsonString(const char* content, size_t length, char* destination) 
   return d;
 }
 
+namespace {
+
+// An integer token as "%i" reads it, in place and of any length: the sign,
+// then octal digits after a leading 0, else decimal ones, up to the first
+// digit that is not of the base. False when no digit is read or the value is
+// outside INT32_MIN..UINT32_MAX.
+bool readJsonInteger(const char* text, size_t length, int64_t& value) {
+  const char* p = text;
+  const char* end = text + length;
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const unsigned base = (p < end && *p == '0') ? 8 : 10;
+  constexpr uint64_t kLimit = uint64_t(UINT32_MAX) + 1;  // beyond every value that is kept
+  uint64_t magnitude = 0;
+  const char* digits = p;
+  for (; p < end && *p >= '0' && *p < char('0' + base); ++p) {
+    magnitude = magnitude * base + unsigned(*p - '0');
+    if (magnitude > kLimit) magnitude = kLimit + 1;  // stays out of range however many digits follow
+  }
+  if (p == digits) return false;
+  if (negative ? magnitude > uint64_t(1) << 31 : magnitude > UINT32_MAX) return false;
+  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+  return true;
+}
+
+}  // namespace
+
 uint32_t readJsonU32(const char* position) {
   if (!position) return 0;
   JsonToken token;
   if (!parseJsonValue(skipSpace(position), &token) || token.kind != kJsonTokenNumber) return 0;
-  char text[64];
-  if (token.length >= sizeof text) return 0;
-  std::memcpy(text, token.start, token.length);
-  text[token.length] = 0;
-  char* end = nullptr;
-  errno = 0;
   if (!token.hasFractionOrExponent) {
-    // As "%i" reads it: the sign, then octal after a leading 0.
-    const long long value = std::strtoll(text, &end, 0);
-    if (end == text || errno == ERANGE || value < INT32_MIN || value > static_cast<long long>(UINT32_MAX)) return 0;
-    return static_cast<uint32_t>(value);
+    int64_t value = 0;
+    return readJsonInteger(token.start, token.length, value) ? static_cast<uint32_t>(value) : 0;
   }
-  // The C run-time reads the decimal separator of the process locale.
+  // The C run-time reads the decimal separator of the process locale: where
+  // that is a comma, a copy of the number with its point made a comma, else
+  // the number where it stands (its token ends where strtod stops).
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  char text[64];
+  const char* number = token.start;
   if (std::strchr(probe, ',')) {
+    if (token.length >= sizeof text) return 0;
+    std::memcpy(text, token.start, token.length);
+    text[token.length] = 0;
     if (char* point = std::strchr(text, '.')) *point = ',';
+    number = text;
   }
-  const double value = std::trunc(std::strtod(text, &end));
-  if (end == text || !std::isfinite(value) || value < INT32_MIN || value > static_cast<double>(UINT32_MAX)) return 0;
+  char* end = nullptr;
+  const double value = std::trunc(std::strtod(number, &end));
+  if (end == number || !std::isfinite(value) || value < INT32_MIN || value > static_cast<double>(UINT32_MAX)) return 0;
   return static_cast<uint32_t>(static_cast<int64_t>(value));
 }
 

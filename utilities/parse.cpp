@@ -10,6 +10,9 @@ namespace nQZOXKAI100 {
 
 namespace {
 
+// The source every name check names.
+constexpr char kParseSource[] = "nparseutilities";
+
 bool isBlank(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
 
 template <class String>
@@ -92,23 +95,23 @@ void validateName(std::u16string_view name, uint32_t kind, tStatusRecord& status
   if (status.isFatal()) return;
   if (position) *position = -1;
   if (name.empty()) {
-    QZ_SET_STATUS(status, kErrorNameEmpty);
+    QZ_SET_STATUS_FROM(status, kErrorNameEmpty, kParseSource);
     return;
   }
   int64_t at = findForbidden(name, kind);
   if (at >= 0) {
-    QZ_SET_STATUS(status, kErrorNameInvalidCharacter);
+    QZ_SET_STATUS_FROM(status, kErrorNameInvalidCharacter, kParseSource);
     if (position) *position = at;
   } else if (name.front() == u' ') {
-    QZ_SET_STATUS(status, kErrorNameLeadingSpace);
+    QZ_SET_STATUS_FROM(status, kErrorNameLeadingSpace, kParseSource);
   } else if (name.back() == u' ') {
-    QZ_SET_STATUS(status, kErrorNameTrailingSpace);
+    QZ_SET_STATUS_FROM(status, kErrorNameTrailingSpace, kParseSource);
   } else if (name.front() == u'_') {
-    QZ_SET_STATUS(status, kErrorNameLeadingUnderscore);
+    QZ_SET_STATUS_FROM(status, kErrorNameLeadingUnderscore, kParseSource);
   } else if (name.front() == u':' || name.back() == u':') {
-    QZ_SET_STATUS(status, kErrorNameInvalidCharacter);
+    QZ_SET_STATUS_FROM(status, kErrorNameInvalidCharacter, kParseSource);
   }
-  if (kind == 4 && name.size() >= 255) QZ_SET_STATUS(status, kErrorNameTooLong);
+  if (kind == 4 && name.size() >= 255) QZ_SET_STATUS_FROM(status, kErrorNameTooLong, kParseSource);
 }
 
 void validateNameReportingPosition(std::u16string_view name, uint32_t kind, tStatus2& status) {

@@ -90,6 +90,10 @@ class tStatusBridge {
 // Raises `code` in a status or record at the calling source line, by the set rule.
 #define QZ_SET_STATUS(status, code) ::nQZOXKAI100::setStatusCode((status), (code), QZ_SOURCE_FILE_NAME, __LINE__)
 
+// Raises `code` in a status or record from the named source (a constant such as
+// "nOXKConvert", the name the family's errors carry) at the calling line.
+#define QZ_SET_STATUS_FROM(status, code, file) ::nQZOXKAI100::setStatusCode((status), (code), (file), __LINE__)
+
 namespace nQZOXKAI100 {
 inline bool setStatusCode(tStatus2& status, int32_t code, const char* file, uint32_t line) {
   return status.setCode(code, kComponent, file, line);

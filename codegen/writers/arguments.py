@@ -75,9 +75,10 @@ KINDS = {
     "bool": Kind("uint32_t", _SCALAR % "kTraceBool"),
     "ticks": Kind("uint32_t", _SCALAR % "kTraceF64"),
     "enum": Kind("int32_t", "params.enumeration(\"{n}\", nQZMSAI100::{a}, {n});", details=2, attributed=True),
-    "string": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = creationString({n}, status);"], "{n}_"),
-    "scale": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = trimmedCreationString({n}, status);"], "{n}_"),
-    "terminal": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = singleTerminalString(nQZMSAI100::{a}, {n}, status);"],
+    "string": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = creationString({n}, status, {l});"], "{n}_"),
+    "scale": Kind("LStrHandle", _TEXT, ["tWideString {n}_ = trimmedCreationString({n}, status, {l});"], "{n}_"),
+    "terminal": Kind("LStrHandle", _TEXT,
+                     ["tWideString {n}_ = singleTerminalString(nQZMSAI100::{a}, {n}, status, {l});"],
                      "{n}_", details=1, attributed=True),
     "f64array": Kind("UHandle", "params.numericArray(\"{n}\", {n}, 1, 8, kTraceF64Array);",
                      ["std::vector<double> {n}_ = creationReals({n}, status);"], "{n}_"),
@@ -100,6 +101,9 @@ KINDS = {
 }
 # The kinds a host string or array stands behind: converted before the call.
 CONVERTED = {k for k, v in KINDS.items() if v.convert}
+# The kinds converted into a string of their own, whose allocation failure
+# names the source line the family gives it ({l} in the conversion).
+STRING_KINDS = {k for k, v in KINDS.items() if any("{l}" in c for c in v.convert)}
 
 
 class Argument:
@@ -108,6 +112,7 @@ class Argument:
         self.name, self.kind, self.details, self.traced = name, kind, details, traced
         form = KINDS[kind]
         self.form = form
+        self.line = None  # the source line of a failed string ({l}), set by the family's writer
         self.attribute = details[0] if form.attributed else None
         self.type = None
         if kind == "enum":
@@ -120,7 +125,7 @@ class Argument:
 
     def _fill(self, text):
         detail = self.details[0] if self.details else None
-        return text.format(n=self.name, a=self.attribute, t=self.framework_type(), d=detail)
+        return text.format(n=self.name, a=self.attribute, t=self.framework_type(), l=self.line, d=detail)
 
     def framework_type(self):
         if self.type is None:

@@ -3,7 +3,7 @@ the framework's declarations of the creation functions they call."""
 import os
 import re
 
-from .arguments import check_attributes, parse_arguments, statement_block
+from .arguments import STRING_KINDS, check_attributes, parse_arguments, statement_block
 from .attributeCatalogue import attribute_constants
 from .common import *  # noqa: F401,F403
 
@@ -31,9 +31,24 @@ def channel_rows(table):
         r.field("order", {"name", "physical"})
         if not re.match(r"[a-z][A-Za-z0-9]*$", r.field("physical")):
             r.refuse("physical", "%r is no parameter name" % r["physical"])
-        r.number("listLine", 1, 99999)
+        list_line = r.number("listLine", 1, 99999)
         args = parse_arguments(r, "arguments", CHANNEL_KINDS)
         check_attributes(args, constants)
+        strings = 2 + sum(1 for a in args if a.kind in STRING_KINDS)
+        text = r.field("lines")
+        if text == "-":
+            lines = [list_line] * (strings + 1)
+        else:
+            try:
+                lines = [int(t) for t in text.split()]
+            except ValueError:
+                r.refuse("lines", "%r is not a list of line numbers" % text)
+            if len(lines) != strings + 1:
+                r.refuse("lines", "%d lines for %d converted strings and the names out (%d wanted)"
+                         % (len(lines), strings, strings + 1))
+            if any(not 1 <= n <= 99999 for n in lines):
+                r.refuse("lines", "%r holds a line outside 1..99999" % text)
+        r.lines = lines
         rows.append((r, args))
     return rows
 
@@ -67,14 +82,23 @@ def channel_creation(table, library_dir, standin_dir):
         if r["order"] == "physical":
             trace.reverse()
         trace += [a.trace() for a in args if a.trace()]
-        convert = ["tWideString physicalChannel_ = creationString(%s, status);" % physical,
-                   "tWideString channelNameIn_ = creationString(channelNameIn, status);"]
+        # The leading strings in the order the row converts them, then the
+        # kind's strings; each string's allocation failure names its own line.
+        lines = iter(r.lines)
+        leading = [("physicalChannel_", physical), ("channelNameIn_", "channelNameIn")]
+        if r["order"] == "physical":
+            leading.reverse()
+        convert = ["tWideString %s = creationString(%s, status, %d);" % (local, host, next(lines))
+                   for local, host in leading]
         for a in args:
+            if a.kind in STRING_KINDS:
+                a.line = next(lines)
             convert += a.conversion()
+        names_line = next(lines)
         call = ["t", "physicalChannel_", "channelNameIn_"] + [a.value() for a in args] + ["list", "status"]
         cpp.append(signature + " {\n")
-        cpp.append("  return runCreateChannelExport(\n      \"%s\", %s, hostContext, task, channelNamesOut, extendedErrorInfo,\n"
-                   % (r["traced"], r["listLine"]))
+        cpp.append("  return runCreateChannelExport(\n      \"%s\", {%d, %s}, hostContext, task, channelNamesOut, "
+                   "extendedErrorInfo,\n" % (r["traced"], names_line, r["listLine"]))
         cpp.append("      [&](tTraceDescriptors& params) {\n" + statement_block(trace, 8))
         cpp.append("      },\n      [&](tTask* t, tVector<tWideString>& list, tStatus2& status) {\n")
         cpp.append(statement_block(convert, 8))

@@ -488,7 +488,9 @@ TEST_F(TracedChannels, TheRosetteReturnsItsGagesAndItsCalculatedChannels) {
   EXPECT_EQ(created[0]["measurementTypes"], "15971, 15974");
   qzvyxTesting::tTaskSnapshot snapshot;
   ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
-  EXPECT_EQ(snapshot.channels.size(), 3u) << "one channel per gage";
+  ASSERT_EQ(snapshot.channels.size(), 5u) << "one channel per gage, then the calculated ones";
+  EXPECT_FALSE(snapshot.channels[2].calculation);
+  EXPECT_TRUE(snapshot.channels[3].calculation);
 
   // Without measurement types: 14 parameters, an empty vector the framework
   // refuses, and both outputs emptied.
@@ -515,6 +517,31 @@ TEST_F(TracedChannels, TheRosetteReturnsItsGagesAndItsCalculatedChannels) {
   EXPECT_EQ(oxkrtTest::text(calculatedOut), "");
   ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(noPack), snapshot));
   EXPECT_TRUE(snapshot.channels.empty());
+}
+
+// Once both lists are joined, a step that fails (here the host's resize of
+// the first output) leaves the outputs it has not reached as the caller
+// passed them; only a failed join empties both.
+TEST_F(TracedChannels, ARosetteStepThatFailsAfterTheJoinLeavesTheOutputsAsTheyWere) {
+  using namespace nQZVYXA100;
+  tool->setMode(0);
+  RefnumCookie task = 0;
+  create("rosetteAfterJoin", "", 1, &task);  // made beforehand, without channels
+  LStrHandle rawOut = str("kept raw"), calculatedOut = str("kept calculated"), gages = str("Dev2/ai0:2"),
+             name = str("");
+  UHandle types = integers({kRosettePrincipalStrain1, kRosetteCartesianStrainX});
+  oxkrtTesting::failAllocation(1);
+  const int32_t code = VyrCreateAIRosetteStrainGageChan(nullptr, task, gages, name, -0.001, 0.001,
+                                                        kRosetteRectangular, 0, types, kStrainQuarterBridgeI, 0,
+                                                        kExcitationInternal, 2.5, 2, 350, 0.3, rawOut, calculatedOut,
+                                                        errorOut);
+  oxkrtTesting::failAllocation(0);
+  EXPECT_EQ(code, kErrorOutOfMemory) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(oxkrtTest::text(rawOut), "kept raw");
+  EXPECT_EQ(oxkrtTest::text(calculatedOut), "kept calculated");
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
+  EXPECT_EQ(snapshot.channels.size(), 5u) << "the gages and the calculated channels stay in the task";
 }
 
 TEST_F(TracedChannels, TheGenericFormLabelsTheUsageTypeByItsChannelType) {
@@ -581,7 +608,7 @@ TEST_F(TracedChannels, AListThatFailedToGrowEmptiesTheNamesAtTheExportsLine) {
   EXPECT_FALSE(list.push_back(u"Dev1/ai1"));
   qzpalTesting::failAllocation(0);
   nQZMDBG100::tStatus2 status;
-  nQZOXKAI100::detail::writeChannelNames(sessionOf(task), list, namesOut, 5693, status);
+  nQZOXKAI100::detail::writeChannelNames(sessionOf(task), list, namesOut, {5691, 5693}, status);
   EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
   EXPECT_STREQ(status.getFile(), nQZOXKAI100::kCreateChannelSource);
   EXPECT_EQ(status.getLine(), 5693u);

@@ -61,5 +61,42 @@ class StatusTable(unittest.TestCase):
         self.assertIn("codegen/statusStrings.tsv, line 2: the header must be", err)
 
 
+class RaisedCodes(unittest.TestCase):
+    """A code a source raises is named by a row of the table, so it has texts."""
+
+    def check(self, source):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "codegen"))
+            os.makedirs(os.path.join(root, "standins", "qzvyxfu", "src"))
+            with open(os.path.join(root, "codegen", "statusStrings.tsv"), "w", encoding="utf-8") as f:
+                f.write(HEADER + GOOD)
+            with open(os.path.join(root, "standins", "qzvyxfu", "src", "raising.cpp"), "w", encoding="utf-8") as f:
+                f.write(source)
+            stamp = os.path.join(root, "raised.stamp")
+            run = subprocess.run([sys.executable, "-B", os.path.join(CODEGEN, "generate.py"), "raisedCodes",
+                                  "--root", root, stamp], capture_output=True, text=True)
+            return run.returncode, run.stderr, os.path.exists(stamp)
+
+    def test_codes_by_their_rows_pass(self):
+        rc, err, stamped = self.check("void f(tStatus2& s) {\n  raise(s, kErrorOutOfMemory, 249);\n"
+                                      "  s.setCode(nQZ::kWarningStoppedBeforeDone, kComponent, \"x\", __LINE__);\n"
+                                      "  // QZ_SET_STATUS(s, -50352) in a comment is no raise\n}\n")
+        self.assertEqual(rc, 0, err)
+        self.assertTrue(stamped)
+
+    def test_a_code_as_a_number_or_without_a_row_is_refused(self):
+        cases = [("negative number", "QZ_SET_STATUS(s,\n  -224505);", "raising.cpp:2: QZ_SET_STATUS raises the status -224505"),
+                 ("warning number", "s.setCode(200052, kComponent, f, 3);", "raising.cpp:2: setCode raises the status 200052"),
+                 ("name without a row", "raise(s, kErrorHostEventsNotSupported, 7);",
+                  "raising.cpp:2: raise raises kErrorHostEventsNotSupported, which has no row")]
+        for what, call, message in cases:
+            with self.subTest(what):
+                rc, err, stamped = self.check("void f(tStatus2& s) {\n" + call + "\n}\n")
+                self.assertNotEqual(rc, 0)
+                self.assertIn(message, err)
+                self.assertNotIn("Traceback", err)
+                self.assertFalse(stamped)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -3,8 +3,8 @@
 // caller's error text) becomes the call's status with its text, the lock is
 // released and the trace closed, and nothing reaches the host as a C++
 // exception. This program replaces the global operator new with one that can
-// fail on request, so that the standard containers inside the frame throw as
-// they do when the process runs out of memory.
+// fail on request (failingNew.h), so that the standard containers inside the
+// frame throw as they do when the process runs out of memory.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,37 +18,11 @@
 #include <qzvyxfu_testing.h>
 
 #include "expectStatus.h"
+#include "failingNew.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "tracingFixture.h"
 
-namespace {
-
-std::atomic<long> gNewCalls{0};
-std::atomic<long> gFailNewAt{0};  // the call of operator new that throws, counted down; 0: none
-
-// Fails the n-th operator new from now (0: none); returns the calls so far.
-long failNew(long n) {
-  gFailNewAt.store(n);
-  return gNewCalls.load();
-}
-
-}  // namespace
-
-// Blocks from std::malloc, given back with std::free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  gNewCalls.fetch_add(1, std::memory_order_relaxed);
-  if (gFailNewAt.load(std::memory_order_relaxed) > 0 && gFailNewAt.fetch_sub(1) == 1) throw std::bad_alloc();
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
+using failingNew::failNew;
 
 namespace nQZOXKAI100 {
 namespace {

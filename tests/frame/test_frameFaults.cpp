@@ -61,7 +61,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     tool->setMode(0);
     for (auto [handle, text] : {std::pair{&errorOut, ""}, {&selector, "Dev1/ai0"}, {&value, ""}, {&device, "Dev1"},
                                 {&noDevice, "Dev9"}, {&physical, "Dev1/ai1"}, {&noPhysical, "Dev1/ai99"},
-                                {&empty, ""}, {&namesOut, ""}})
+                                {&empty, ""}, {&namesOut, ""}, {&physical0, "Dev1/ai0"},
+                                {&gain, "gain"}})
       *handle = str(text);
     task = create("frameFaults", "Dev1/ai0");
     idle = create("frameFaultsIdle", "Dev1/ai2");
@@ -69,6 +70,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     ASSERT_STATUS(0, VyrControl(task, kActionStart, &errorText), errorText);
     // The reads' timeout written once, as a program's loop of reads has it.
     ASSERT_STATUS(0, VyrRead1Chan1SampF64(task, 10.0, &reading, nullptr), nullptr);
+    // The task's channel support is made with its first use, once.
+    ASSERT_STATUS(0, VyrSetCustomChannelAttributeF64(task, physical0, gain, 0.0, errorOut), errorOut);
     waveform = CreateOXKClassInstance(kHostClassAnalogWaveform);
     data = DSNewHandle(8);
   }
@@ -111,6 +114,9 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          kErrorPhysicalChannelNotFound, &errorOut,
          // A task of its own for each creation, which may leave its channel.
          [this] { create("frameFaultsChannels" + std::to_string(++channelTasks), "", 1, &refnum); }},
+        {"channel support", [this] { return VyrSetCustomChannelAttributeF64(task, physical0, gain, 1.0, errorOut); },
+         [this] { return VyrSetCustomChannelAttributeF64(task, noPhysical, gain, 1.0, errorOut); },
+         kErrorChannelNotInTask, &errorOut},
         {"typed accessor",
          [this] { return getChannelWstringAP(task, &selector, kAttributePhysicalChannelName, &value, &errorText); },
          [this] { return getChannelWstringAP(task, &selector, kAttributeNotOfChannels, &value, &errorText); },
@@ -168,7 +174,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   void* waveform = nullptr;
   UHandle data = nullptr;
   LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
-             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr;
+             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
+             gain = nullptr;
   uint8_t late = 0, done = 0;
   double reading = 0;
   LStrArrayHandle channels = nullptr;

@@ -299,6 +299,14 @@ TEST(JsonReader, ReadU32) {
       {"1e10", 0},        {"99999999999999999999", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(readJsonU32(c.text), c.value) << c.text;
+  // A number of any length is read where it stands.
+  const std::string longOctal = std::string(66, '0') + "42", longFraction = "1." + std::string(68, '0');
+  EXPECT_EQ(readJsonU32(longOctal.c_str()), 34u);
+  EXPECT_EQ(readJsonU32(longFraction.c_str()), 1u);
+  EXPECT_EQ(readJsonU32((longOctal + ",\"x\":7}").c_str()), 34u);
+  EXPECT_EQ(readJsonU32(("-" + std::string(70, '9')).c_str()), 0u);
+  EXPECT_EQ(readJsonU32("-2147483648"), 2147483648u);
+  EXPECT_EQ(readJsonU32("-2147483649"), 0u);
 }
 
 }  // namespace

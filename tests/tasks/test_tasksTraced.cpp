@@ -148,6 +148,27 @@ TEST_F(TracedTasks, TheOlderHostContextCreatorTracesAsTheNewer) {
   oxkrtTest::dispose(name);
 }
 
+TEST_F(TracedTasks, TheRefnumDestroyTracesTheTaskNameOrAnInvalidTask) {
+  RefnumCookie refnum = 0;
+  create("destroyedByRefnum", "Dev1/ai0", 1, &refnum);
+  tool->clear();
+  ASSERT_EQ(VyrDestroyTask110(refnum, &errorText), 0) << oxkrtTest::text(errorText);
+  auto calls = tool->calls();
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].params.size(), 1u);
+  EXPECT_EQ(calls[0].params[0].name, "taskName");
+  EXPECT_EQ(calls[0].params[0].bytes, "destroyedByRefnum");
+  // The refnum now names no task, and an unknown one the host cannot look up.
+  for (RefnumCookie gone : {refnum, RefnumCookie(0x1234)}) {
+    tool->clear();
+    VyrDestroyTask110(gone, &errorText);
+    calls = tool->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].params.size(), 1u);
+    EXPECT_EQ(calls[0].params[0].bytes, "_invalidTask");
+  }
+}
+
 TEST_F(TracedTasks, TheDummyCreatorsAreNotTraced) {
   RefnumCookie refnum = oxkrtTesting::newRefnum("dummy");
   LStrHandle name = oxkrtTest::hostString("dummy");

@@ -185,7 +185,7 @@ TEST(CodePage, StatusForms) {
 
   wideToMultiByteStringWithStatus(u"\u3042", bytes, -1, status);  // the error reaches the Status
   EXPECT_EQ(status.getCode(), kErrorConversionToMultiByte);
-  EXPECT_NE(std::string(status.getFile()).find("codePage"), std::string::npos);
+  EXPECT_STREQ(status.getFile(), "nstring");
 
   tStatus2 warned;
   warned.setCode(5, "c", "f", 1);

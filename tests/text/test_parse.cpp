@@ -87,6 +87,9 @@ TEST(Parse, ValidateNameByKind) {
     validateName(c.name, c.kind, status, &position);
     EXPECT_EQ(status.code, c.code) << std::string(c.name.begin(), c.name.end()) << " kind " << c.kind;
     EXPECT_EQ(position, c.position) << std::string(c.name.begin(), c.name.end()) << " kind " << c.kind;
+    if (c.code != 0) {
+      EXPECT_STREQ(status.file, "nparseutilities");
+    }
   }
 }
 

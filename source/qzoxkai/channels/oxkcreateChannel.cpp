@@ -20,22 +20,53 @@ using nQZMSAI100::tTask;
 using nQZMSAI100::tVector;
 using nQZMSAI100::tWideString;
 
-tWideString creationString(LStrHandle handle, tStatus2& status) {
-  tCaseInsensitiveWString converted;
-  hostStringToWideString(handle, converted, status);
-  return tWideString(converted.data(), converted.size());
+bool makeCreationString(tWideString& text, uint32_t line, tStatus2& status) {
+  try {
+    text.reserve(8);
+    return true;
+  } catch (const std::bad_alloc&) {
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, line);
+    return false;
+  }
 }
 
-tWideString trimmedCreationString(LStrHandle handle, tStatus2& status) {
-  tCaseInsensitiveWString converted;
-  hostStringToWideString(handle, converted, status);
-  if (status.isNotFatal() && !converted.empty()) trimWideStringWithStatus(converted, status);
-  return tWideString(converted.data(), converted.size());
+namespace {
+
+// The converted text into the string made for it: a copy that cannot be
+// made is the string's own failure at its line.
+void storeCreationString(const tCaseInsensitiveWString& converted, tWideString& text, uint32_t line,
+                         tStatus2& status) {
+  try {
+    text.assign(converted.data(), converted.size());
+  } catch (const std::bad_alloc&) {
+    text.clear();
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, line);
+  }
 }
 
-tWideString singleTerminalString(uint32_t attributeID, LStrHandle handle, tStatus2& status) {
+tWideString convertedCreationString(LStrHandle handle, bool trimmed, uint32_t line, tStatus2& status) {
+  tWideString text;
+  if (!makeCreationString(text, line, status)) return text;
+  tCaseInsensitiveWString converted;
+  hostStringToWideString(handle, converted, status);
+  if (trimmed && status.isNotFatal() && !converted.empty()) trimWideStringWithStatus(converted, status);
+  storeCreationString(converted, text, line, status);
+  return text;
+}
+
+}  // namespace
+
+tWideString creationString(LStrHandle handle, tStatus2& status, uint32_t line) {
+  return convertedCreationString(handle, false, line, status);
+}
+
+tWideString trimmedCreationString(LStrHandle handle, tStatus2& status, uint32_t line) {
+  return convertedCreationString(handle, true, line, status);
+}
+
+tWideString singleTerminalString(uint32_t attributeID, LStrHandle handle, tStatus2& status, uint32_t line) {
   tWideString terminal;
-  hostStringToSingleTerminalW(attributeID, handle, terminal, status);
+  if (makeCreationString(terminal, line, status)) hostStringToSingleTerminalW(attributeID, handle, terminal, status);
   return terminal;
 }
 
@@ -96,11 +127,12 @@ const char* lineGroupingWord(int32_t lineGrouping) {
 namespace detail {
 
 void writeChannelNames(tTask* task, const tVector<tWideString>& list, LStrHandle channelNamesOut,
-                       uint32_t listLine, tStatus2& status) {
+                       tCreationLines lines, tStatus2& status) {
+  tWideString text;
+  makeCreationString(text, lines.names, status);
   tStatus2 names;
   if (list.allocationFailed())
-    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, listLine);
-  tWideString text;
+    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, lines.list);
   nQZMSAI100::cpListToStringW(list, text, names);
   if (names.isFatal()) {
     // The names cannot be told: the caller gets none rather than some.
@@ -119,12 +151,19 @@ namespace {
 
 using tDigitalCreator = void (*)(tTask*, const tWideString&, const tWideString&, tVector<tWideString>&, tStatus2&);
 
-int32_t createDigitalChannels(const char* tracedName, uint32_t listLine, tDigitalCreator perLine,
+// The source lines of a digital export: its two strings, then its names out.
+struct tDigitalLines {
+  uint32_t lines;
+  uint32_t name;
+  tCreationLines out;
+};
+
+int32_t createDigitalChannels(const char* tracedName, tDigitalLines sourceLines, tDigitalCreator perLine,
                               tDigitalCreator forAll, uint32_t* hostContext, RefnumCookie refnum, LStrHandle lines,
                               LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
                               LStrHandle& extendedErrorInfo) {
   return runCreateChannelExport(
-      tracedName, listLine, hostContext, refnum, channelNamesOut, extendedErrorInfo,
+      tracedName, sourceLines.out, hostContext, refnum, channelNamesOut, extendedErrorInfo,
       [&](tTraceDescriptors& params) {
         params.text("channelNameIn", channelNameIn);
         params.text("lines", lines);
@@ -132,8 +171,8 @@ int32_t createDigitalChannels(const char* tracedName, uint32_t listLine, tDigita
         params.text("lineGroupingType", word, static_cast<int32_t>(std::char_traits<char>::length(word)));
       },
       [&](tTask* task, tVector<tWideString>& list, tStatus2& status) {
-        tWideString lineList = creationString(lines, status);
-        tWideString name = creationString(channelNameIn, status);
+        tWideString lineList = creationString(lines, status, sourceLines.lines);
+        tWideString name = creationString(channelNameIn, status, sourceLines.name);
         (lineGrouping == nQZVYXA100::kLineGroupingPerLine ? perLine : forAll)(task, lineList, name, list, status);
       });
 }
@@ -147,7 +186,7 @@ using namespace nQZOXKAI100;
 QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
                                     LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
                                     LStrHandle extendedErrorInfo) {
-  return createDigitalChannels("VyrCreateDIChan", 5951, nQZMSAI100::MAPICreateDILineChan,
+  return createDigitalChannels("VyrCreateDIChan", {5922, 5926, {5949, 5951}}, nQZMSAI100::MAPICreateDILineChan,
                                nQZMSAI100::MAPICreateDIPortChan, hostContext, task, lines, channelNameIn, lineGrouping,
                                channelNamesOut, extendedErrorInfo);
 }
@@ -155,7 +194,7 @@ QZOXKAI_API int32_t VyrCreateDIChan(uint32_t* hostContext, RefnumCookie task, LS
 QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LStrHandle lines,
                                     LStrHandle channelNameIn, int32_t lineGrouping, LStrHandle channelNamesOut,
                                     LStrHandle extendedErrorInfo) {
-  return createDigitalChannels("VyrCreateDOChan", 6036, nQZMSAI100::MAPICreateDOLineChan,
+  return createDigitalChannels("VyrCreateDOChan", {6007, 6011, {6034, 6036}}, nQZMSAI100::MAPICreateDOLineChan,
                                nQZMSAI100::MAPICreateDOPortChan, hostContext, task, lines, channelNameIn, lineGrouping,
                                channelNamesOut, extendedErrorInfo);
 }
@@ -165,31 +204,62 @@ QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LS
 namespace nQZOXKAI100 {
 namespace {
 
-// The gages' names and the calculated channels' names back to the host.
+// The rosette's source lines: its two strings, the two names strings and
+// the gages' list that failed to grow.
+constexpr uint32_t kRosettePhysicalLine = 1599;
+constexpr uint32_t kRosetteNameLine = 1603;
+constexpr uint32_t kRosetteRawNamesLine = 1643;
+constexpr uint32_t kRosetteCalculatedNamesLine = 1646;
+constexpr uint32_t kRosetteRawListLine = 1649;
+
+}  // namespace
+
+namespace detail {
+
 void writeRosetteNames(tTask* task, const tVector<tWideString>& raw, const tVector<tWideString>& calculated,
-                       LStrHandle rawOut, LStrHandle calculatedOut, tStatus2& status) {
-  tStatus2 names;
-  constexpr uint32_t kRawListLine = 1649;
-  if (raw.allocationFailed())
-    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, kRawListLine);
+                       LStrHandle rawOut, LStrHandle calculatedOut, const tRosetteNameLines& lines,
+                       tStatus2& status) {
   tWideString rawText, calculatedText;
+  makeCreationString(rawText, lines.rawNames, status);
+  makeCreationString(calculatedText, lines.calculatedNames, status);
+  tStatus2 names;
+  if (raw.allocationFailed())
+    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, lines.rawList);
   nQZMSAI100::cpListToStringW(raw, rawText, names);
   nQZMSAI100::cpListToStringW(calculated, calculatedText, names);
   if (names.isNotFatal()) {
     nQZMSAI100::getChannelListCache(task).initializeChannelString(rawText, names);
     // A null handle receives nothing: a new handle would never reach the caller.
+    // A step that fails after the join leaves what it has not reached as it was.
     if (rawOut && names.isNotFatal()) wideStringToHostString(rawText, rawOut, names);
     if (calculatedOut && names.isNotFatal()) wideStringToHostString(calculatedText, calculatedOut, names);
-  }
-  if (names.isFatal()) {
-    // Names that cannot all be told: the caller gets none rather than some.
+  } else {
+    // Names that cannot both be joined: the caller gets none rather than some.
     if (rawOut) resizeHostString(rawOut, 0);
     if (calculatedOut) resizeHostString(calculatedOut, 0);
   }
   if (nQZMDBG100::statusMayReplace(status.getCode(), names.getCode())) status = names;
 }
 
-}  // namespace
+// The measurement types of the host's array: a vector that cannot take them
+// is the array copy's failure, and the framework then gets none.
+std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> rosetteMeasurementTypesOf(UHandle array,
+                                                                                      tStatus2& status) {
+  std::vector<uint32_t> types;
+  hostU32ArrayToVector(array, types, status);
+  std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> measurementTypes;
+  try {
+    measurementTypes.reserve(types.size());
+    for (uint32_t type : types)
+      measurementTypes.push_back(nQZVYXA100::tStrainGageRosetteMeasurementType(int32_t(type)));
+  } catch (const std::bad_alloc&) {
+    measurementTypes.clear();
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, kArrayCopyLine);
+  }
+  return measurementTypes;
+}
+
+}  // namespace detail
 
 }  // namespace nQZOXKAI100
 
@@ -219,13 +289,9 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
         params.scalar("poissonRatio", poissonRatio, kTraceF64);
       },
       [&](tTask* t, tStatus2& status) {
-        tWideString physical = creationString(physicalChannel, status);
-        tWideString name = creationString(channelNameIn, status);
-        std::vector<uint32_t> types;
-        hostU32ArrayToVector(rosetteMeasurementTypes, types, status);
-        std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> measurementTypes;
-        for (uint32_t type : types)
-          measurementTypes.push_back(nQZVYXA100::tStrainGageRosetteMeasurementType(int32_t(type)));
+        tWideString physical = creationString(physicalChannel, status, kRosettePhysicalLine);
+        tWideString name = creationString(channelNameIn, status, kRosetteNameLine);
+        auto measurementTypes = detail::rosetteMeasurementTypesOf(rosetteMeasurementTypes, status);
         tVector<tWideString>& raw = nQZMSAI100::getChannelListCache(t).getChannelListForInitialization();
         tVector<tWideString> calculated;
         tLocalizedStringResourceCallback callback;
@@ -234,7 +300,8 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
             measurementTypes, nQZVYXA100::tStrainGageBridgeType(strainConfig), leadWireResist,
             nQZVYXA100::tExcitationSource(excitSource), excitValue, gageFactor, nominalGageResist, poissonRatio,
             callback, raw, calculated, status);
-        writeRosetteNames(t, raw, calculated, rawStrainChannelsOut, calculatedRosetteChannelsOut, status);
+        detail::writeRosetteNames(t, raw, calculated, rawStrainChannelsOut, calculatedRosetteChannelsOut,
+                                  {kRosetteRawNamesLine, kRosetteCalculatedNamesLine, kRosetteRawListLine}, status);
       },
       [&](tTraceDescriptors& results) {
         results.text("rawStrainChannelsOut", rawStrainChannelsOut);

@@ -36,16 +36,36 @@ inline constexpr const char* kUtilitiesSource = "nUtilities";
 
 // A host string as the framework takes it: one trailing NUL left out; a
 // null handle, a null block or an empty string give the empty text.
-// Nothing when the status holds an error.
-nQZMSAI100::tWideString creationString(LStrHandle handle, tStatus2& status);
+// Nothing when the status holds an error. A string that cannot be made is
+// kErrorOutOfMemory at the export's `line` of that string (by default the
+// calling line).
+nQZMSAI100::tWideString creationString(LStrHandle handle, tStatus2& status, uint32_t line = __builtin_LINE());
 // The same, with white space (space, tab, CR, LF, form feed, vertical tab)
 // trimmed at both ends: for custom scale names and other single names.
-nQZMSAI100::tWideString trimmedCreationString(LStrHandle handle, tStatus2& status);
+nQZMSAI100::tWideString trimmedCreationString(LStrHandle handle, tStatus2& status,
+                                              uint32_t line = __builtin_LINE());
 
 // A host string that names one terminal at most (a source terminal), white
 // space removed; two or more names are kErrorMoreThanOneTerminal naming
 // `attributeID` and the count. Nothing when the status holds an error.
-nQZMSAI100::tWideString singleTerminalString(uint32_t attributeID, LStrHandle handle, tStatus2& status);
+nQZMSAI100::tWideString singleTerminalString(uint32_t attributeID, LStrHandle handle, tStatus2& status,
+                                             uint32_t line = __builtin_LINE());
+
+// The source lines of an export's names out: the string they are joined into
+// and the list whose own allocation failed. One line serves both where the
+// export names only one.
+struct tCreationLines {
+  uint32_t names;
+  uint32_t list;
+  tCreationLines(uint32_t line) : names(line), list(line) {}  // NOLINT: one line for both
+  tCreationLines(uint32_t namesLine, uint32_t listLine) : names(namesLine), list(listLine) {}
+};
+
+// An empty string with room for a short name, made before it is filled so
+// that a failure is kErrorOutOfMemory at `line` of the channel-creation source
+// (when the status holds no error) rather than an exception. False when it
+// could not be made.
+bool makeCreationString(nQZMSAI100::tWideString& text, uint32_t line, tStatus2& status);
 
 // A host array of doubles as a vector: a null handle or block gives the
 // empty vector. Nothing when the status holds an error.
@@ -64,10 +84,26 @@ const char* lineGroupingWord(int32_t lineGrouping);
 
 namespace detail {
 
-// Step 4 of the frame. A list whose own allocation failed gives kErrorOutOfMemory at
-// the export's `listLine`.
+// Step 4 of the frame. A names string that cannot be made gives kErrorOutOfMemory
+// at the export's names line, a list whose own allocation failed at its list line.
 void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
-                       LStrHandle channelNamesOut, uint32_t listLine, tStatus2& status);
+                       LStrHandle channelNamesOut, tCreationLines lines, tStatus2& status);
+
+// The names of a rosette creation back to the host: the gages' (`raw`, also
+// kept in the task's cache) and the calculated channels'. Both or neither:
+// a list that cannot be joined (the gages' list that failed to grow at
+// `lines.rawList`) empties both outputs. The two texts that cannot be made
+// fail at their lines.
+struct tRosetteNameLines {
+  uint32_t rawNames, calculatedNames, rawList;
+};
+void writeRosetteNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& raw,
+                       const nQZMSAI100::tVector<nQZMSAI100::tWideString>& calculated, LStrHandle rawOut,
+                       LStrHandle calculatedOut, const tRosetteNameLines& lines, tStatus2& status);
+// The measurement types of a rosette's host array (a null handle or block:
+// none); a vector that cannot take them fails as the array copy.
+std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> rosetteMeasurementTypesOf(UHandle array,
+                                                                                      tStatus2& status);
 
 }  // namespace detail
 
@@ -88,10 +124,10 @@ int32_t runCreateChannelFrame(const char* tracedName, uint32_t* hostContext, Ref
 
 // The frame of the exports with one list of names: `create(task, list,
 // status)` converts the strings and makes the framework call into the task
-// cache's list, whose names then go into channelNamesOut. `listLine` is the
-// export's source line of a list that failed to grow.
+// cache's list, whose names then go into channelNamesOut. `lines` are the
+// export's source lines of a names string or a list that failed to grow.
 template <class TraceParams, class Create>
-int32_t runCreateChannelExport(const char* tracedName, uint32_t listLine, uint32_t* hostContext, RefnumCookie refnum,
+int32_t runCreateChannelExport(const char* tracedName, tCreationLines lines, uint32_t* hostContext, RefnumCookie refnum,
                                LStrHandle channelNamesOut, LStrHandle& extendedErrorInfo, TraceParams&& traceParams,
                                Create&& create) {
   return runCreateChannelFrame(
@@ -101,7 +137,7 @@ int32_t runCreateChannelExport(const char* tracedName, uint32_t listLine, uint32
             nQZMSAI100::getChannelListCache(task).getChannelListForInitialization();
         // The names are written whatever the creation reported, an exception too.
         runCatchingExceptions(status, kCreateChannelSource, [&](tStatus2& s) { create(task, list, s); });
-        detail::writeChannelNames(task, list, channelNamesOut, listLine, status);
+        detail::writeChannelNames(task, list, channelNamesOut, lines, status);
       },
       [&](tTraceDescriptors& results) { results.text("channelNamesOut", channelNamesOut); });
 }

@@ -80,8 +80,9 @@ struct tDigitalKind {
   static bool prepare(iTaskReader* reader, uint32_t channel, iHostWaveform* waveform, tHostWaveformRecord* record,
                       uint32_t n, tStatus2& status) {
     if (status.isFatal()) return false;
+    // Sized whatever the line count reported (a failed one gives no lines);
+    // only a record is not taken after a failure.
     const uint32_t width = lines(reader, channel, status);
-    if (status.isFatal()) return false;
     raise(waveform->resizeDigitalData(n, width, 0), status, 295);
     return acquireForFill(waveform, record, status, 301);
   }
@@ -266,7 +267,8 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
       blocks.taken[i] = 1;
       checkRecordHolds<Kind>(reader, i, record, n, status);
     }
-    if (!buffers->push_back(blocks.taken[i] ? record.data : nullptr)) raiseAllocation(status, __LINE__);
+    // A failed append names no line of its own.
+    if (!buffers->push_back(blocks.taken[i] ? record.data : nullptr)) raiseAllocation(status, 0);
   }
 
   tWaveformAttributesCallback receiver(blocks.records, channels);
@@ -275,8 +277,10 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   const uint64_t read = readBlock(task, reader, Kind::kSampleClass, Kind::kFormat, n, timeout,
                                   static_cast<typename Kind::tValue*>(nullptr), buffers, wanted, status);
   if (read != n) {
+    // An analog waveform not obtained is skipped; a digital one is refused
+    // (kErrorDigitalResize) by the resize itself.
     for (uint32_t i = 0; i < channels; ++i)
-      if (blocks.waveforms[i]) Kind::resize(reader, i, blocks.waveforms[i], uint32_t(read), status);
+      if (blocks.waveforms[i] || !analog) Kind::resize(reader, i, blocks.waveforms[i], uint32_t(read), status);
     if (read != 0) refetch(reader, Kind::kSampleClass, wanted);
   }
 

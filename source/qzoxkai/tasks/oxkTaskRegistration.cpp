@@ -145,7 +145,7 @@ void tTaskRegistrationCallback::registerTaskWithHost(const std::u16string& name,
     // Unknown to the record, the refnum would outlive a destroy by pointer:
     // the registration is undone, and the framework then ends the task.
     unregisterTaskFromHost(status);
-    QZ_SET_STATUS(status, -50352);
+    QZ_SET_STATUS(status, kErrorOutOfMemory);
   }
 }
 

@@ -26,6 +26,8 @@ namespace {
 
 constexpr const char* kSource = "oxktask";
 #define RAISE(status, code) (status).setCode((code), kComponent, kSource, __LINE__)
+// The line a failed lookup of a refnum's task names.
+constexpr uint32_t kRefnumLookupLine = 1792;
 
 }  // namespace
 
@@ -176,13 +178,14 @@ QZOXKAI_API int32_t VyrDestroyTask110(RefnumCookie refnum, LStrHandle* errorText
   return runExport(
       "VyrDestroyTask110", nullptr, errorText,
       [&](tTraceDescriptors& p) {
+        // "_invalidTask" for a refnum without a task or one the host cannot look up.
         void* session = nullptr;
-        UDCookieToSesn(refnum, &session);
-        if (session) detail::traceTaskNameUnlocked(p, static_cast<nQZMSAI100::tTask*>(session));
+        if (UDCookieToSesn(refnum, &session) < 0) session = nullptr;
+        detail::traceTaskNameAlways(p, static_cast<nQZMSAI100::tTask*>(session));
       },
       [&](tStatus2& status) {
         void* session = nullptr;
-        if (UDCookieToSesn(refnum, &session) < 0) RAISE(status, kErrorRefnumUnregistration);
+        if (UDCookieToSesn(refnum, &session) < 0) raiseTaskError(status, kErrorRefnumUnregistration, kRefnumLookupLine);
         if (status.isFatal() || !session) return;
         // The framework checks the session against the live tasks.
         tTaskRegistrationCallback callback(refnum, kRegisterWithCleanup);

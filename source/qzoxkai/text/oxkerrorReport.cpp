@@ -230,7 +230,7 @@ QZOXKAI_API void VyrErrorReportFinalizeSession(uint32_t token, LStrHandle* taskN
       tStatus2 removal;
       nQZMSAI100::tTokenManager::getInstance().deleteToken(token, removal);
     }
-    reported.setCode(-1, "", "", 0, description ? description->clone() : nullptr);
+    reported.setCode(kErrorCallerReported, "", "", 0, description ? description->clone() : nullptr);
     delete description;
   }
   reportStatusToHost(reported, nullptr, taskName ? *taskName : nullptr, errorText);

@@ -72,20 +72,22 @@ extern "C" {
 // Registers the calling thread's procedure for the mode; a null procedure
 // clears it.
 MgErr RTSetCleanupProc(CleanupProcPtr procedure, uintptr_t argument, int32_t mode) {
-  tCleanup& c = cleanup();
-  std::lock_guard guard(c.lock);
-  const auto key = std::make_pair(std::this_thread::get_id(), mode);
-  MgErr result = kHostNoError;
-  if (!procedure) {
-    c.procedures.erase(key);
-  } else if (c.registrationResult != 0) {
-    result = c.registrationResult;
-  } else {
-    c.procedures[key] = {procedure, argument};
-    c.registered.notify_all();
-  }
-  c.calls.push_back({procedure, argument, mode, result});
-  return result;
+  return nOXKRT::hostCall(kHostOutOfMemory, [&]() -> MgErr {
+    tCleanup& c = cleanup();
+    std::lock_guard guard(c.lock);
+    const auto key = std::make_pair(std::this_thread::get_id(), mode);
+    MgErr result = kHostNoError;
+    if (!procedure) {
+      c.procedures.erase(key);
+    } else if (c.registrationResult != 0) {
+      result = c.registrationResult;
+    } else {
+      c.procedures[key] = {procedure, argument};
+      c.registered.notify_all();
+    }
+    c.calls.push_back({procedure, argument, mode, result});
+    return result;
+  });
 }
 
 }  // extern "C"

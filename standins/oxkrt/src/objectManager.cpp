@@ -75,61 +75,69 @@ extern "C" {
 
 #ifndef OXKRT_OMIT_OMEventFired
 MgErr OMEventFired(void* refnum, LStrHandle className, LStrHandle typeName, int32_t eventCode, void** payload) {
-  tObjectManagerCall c = call("OMEventFired", refnum, className, typeName, eventCode);
-  const void* data = payload ? *payload : nullptr;
-  if (data && eventCode == kEventDone) {
-    const auto* cluster = static_cast<const tHostErrorCluster*>(data);
-    c.hasData = true;
-    c.errorStatus = cluster->status != 0;
-    c.errorCode = cluster->code;
-    c.errorSource = text(cluster->source);
-  } else if (data && (eventCode == kEventEveryNAcquired || eventCode == kEventEveryNTransferred)) {
-    c.hasData = true;
-    std::memcpy(&c.sampleCount, data, sizeof c.sampleCount);
-  }
-  tObjectManager& o = objectManager();
-  std::lock_guard guard(o.lock);
-  o.calls.push_back(std::move(c));
-  return o.eventFiredResult;
+  return nOXKRT::hostCall(kHostOutOfMemory, [&]() -> MgErr {
+    tObjectManagerCall c = call("OMEventFired", refnum, className, typeName, eventCode);
+    const void* data = payload ? *payload : nullptr;
+    if (data && eventCode == kEventDone) {
+      const auto* cluster = static_cast<const tHostErrorCluster*>(data);
+      c.hasData = true;
+      c.errorStatus = cluster->status != 0;
+      c.errorCode = cluster->code;
+      c.errorSource = text(cluster->source);
+    } else if (data && (eventCode == kEventEveryNAcquired || eventCode == kEventEveryNTransferred)) {
+      c.hasData = true;
+      std::memcpy(&c.sampleCount, data, sizeof c.sampleCount);
+    }
+    tObjectManager& o = objectManager();
+    std::lock_guard guard(o.lock);
+    o.calls.push_back(std::move(c));
+    return o.eventFiredResult;
+  });
 }
 #endif
 
 #ifndef OXKRT_OMIT_OMIsUdrClassRegistered
 int32_t OMIsUdrClassRegistered(LStrHandle typeLibrary, LStrHandle className, int32_t kind) {
-  tObjectManager& o = objectManager();
-  record(o, call("OMIsUdrClassRegistered", nullptr, typeLibrary, className, kind));
-  std::lock_guard guard(o.lock);
-  return o.classRegisteredAnswer;
+  return nOXKRT::hostCall(0, [&]() -> int32_t {
+    tObjectManager& o = objectManager();
+    record(o, call("OMIsUdrClassRegistered", nullptr, typeLibrary, className, kind));
+    std::lock_guard guard(o.lock);
+    return o.classRegisteredAnswer;
+  });
 }
 #endif
 
 #ifndef OXKRT_OMIT_OMFlushPendingEvents
 MgErr OMFlushPendingEvents(void* refnum, int32_t kind, LStrHandle typeLibrary, LStrHandle className) {
-  tObjectManager& o = objectManager();
-  record(o, call("OMFlushPendingEvents", refnum, typeLibrary, className, kind));
-  std::lock_guard guard(o.lock);
-  return o.flushResult;
+  return nOXKRT::hostCall(kHostOutOfMemory, [&]() -> MgErr {
+    tObjectManager& o = objectManager();
+    record(o, call("OMFlushPendingEvents", refnum, typeLibrary, className, kind));
+    std::lock_guard guard(o.lock);
+    return o.flushResult;
+  });
 }
 #endif
 
 // Fills the caller's u32 array handle (an i32 count, then the identifiers) with
 // the class's property identifiers; a class without any leaves it as it was.
 MgErr OMGetClassPropListIds(LStrHandle classLibrary, LStrHandle className, UHandle* ids) {
-  tObjectManager& o = objectManager();
-  record(o, call("OMGetClassPropListIds", nullptr, classLibrary, className, 0));
-  if (!ids) return kHostArgumentError;
-  std::vector<uint32_t> found;
-  {
-    std::lock_guard guard(o.lock);
-    auto it = o.propertyIds.find({text(classLibrary), text(className)});
-    if (it == o.propertyIds.end()) return kHostNoError;
-    found = it->second;
-  }
-  if (MgErr err = NumericArrayResize(kHostTypeU32, 1, ids, found.size())) return err;
-  const int32_t count = int32_t(found.size());
-  MoveBlock(&count, **ids, sizeof count);
-  MoveBlock(found.data(), **ids + sizeof count, found.size() * sizeof(uint32_t));
-  return kHostNoError;
+  return nOXKRT::hostCall(kHostOutOfMemory, [&]() -> MgErr {
+    tObjectManager& o = objectManager();
+    record(o, call("OMGetClassPropListIds", nullptr, classLibrary, className, 0));
+    if (!ids) return kHostArgumentError;
+    std::vector<uint32_t> found;
+    {
+      std::lock_guard guard(o.lock);
+      auto it = o.propertyIds.find({text(classLibrary), text(className)});
+      if (it == o.propertyIds.end()) return kHostNoError;
+      found = it->second;
+    }
+    if (MgErr err = NumericArrayResize(kHostTypeU32, 1, ids, found.size())) return err;
+    const int32_t count = int32_t(found.size());
+    MoveBlock(&count, **ids, sizeof count);
+    MoveBlock(found.data(), **ids + sizeof count, found.size() * sizeof(uint32_t));
+    return kHostNoError;
+  });
 }
 
 // This host offers no C interface for running host programs.

@@ -3,12 +3,30 @@
 
 #include <cstddef>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include <oxkrt/hostFunctions.h>
 
 namespace nOXKRT {
+
+// The run-time's functions answer a failed allocation of their own
+// bookkeeping with a result code, never an exception: `body`'s result, or
+// `outOfMemory` when it runs out of memory. The refnum functions, which
+// report failure with a negative result, give -kHostOutOfMemoryResult.
+inline constexpr int32_t kHostOutOfMemoryResult = 2;
+template <class Body>
+int32_t hostCall(int32_t outOfMemory, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return outOfMemory;
+  } catch (const std::length_error&) {
+    return outOfMemory;
+  }
+}
 
 // The largest block the memory manager hands out (host sizes are i32).
 inline constexpr size_t kMaxBlockSize = 0x7FFFFFFF;

@@ -10,6 +10,7 @@
 //
 // Module variants leave out UDRegisterSesnKind4 or UDRegisterSesnKind (CMake
 // defines OXKRT_OMIT_<name>), as older hosts do.
+#include <new>
 #include <map>
 #include <mutex>
 
@@ -93,7 +94,10 @@ int32_t registerSession(tSessionRegistration call) {
   tRefnums& r = refnums();
   std::lock_guard guard(r.lock);
   call.result = registerLocked(r, call);
-  r.registrations.push_back(call);
+  try {
+    r.registrations.push_back(call);
+  } catch (const std::bad_alloc&) {  // the record for tests only: the registration stands
+  }
   return call.result;
 }
 
@@ -117,17 +121,21 @@ extern "C" {
 int32_t UDRegisterSesn(LStrHandle name, void* session, LStrHandle className, LStrHandle typeName,
                        uint64_t refObjPtr, int32_t mode, const char* library, int32_t flags,
                        const char* createProc, const char* destroyProc) {
-  return registerSession({"UDRegisterSesn", text(name), text(className), text(typeName), text(library), session,
-                          0, refObjPtr, mode, flags, 0, text(createProc), "", text(destroyProc), "", "", 0});
+  return nOXKRT::hostCall(-nOXKRT::kHostOutOfMemoryResult, [&]() -> int32_t {
+    return registerSession({"UDRegisterSesn", text(name), text(className), text(typeName), text(library), session,
+                            0, refObjPtr, mode, flags, 0, text(createProc), "", text(destroyProc), "", "", 0});
+  });
 }
 
 #ifndef OXKRT_OMIT_UDRegisterSesnKind
 int32_t UDRegisterSesnKind(LStrHandle name, void* session, LStrHandle className, LStrHandle typeName,
                            int32_t kind, uint64_t refObjPtr, int32_t mode, const char* library, int32_t flags,
                            const char* createProc, const char* destroyProc) {
-  return registerSession({"UDRegisterSesnKind", text(name), text(className), text(typeName), text(library),
-                          session, kind, refObjPtr, mode, flags, 0, text(createProc), "", text(destroyProc), "",
-                          "", 0});
+  return nOXKRT::hostCall(-nOXKRT::kHostOutOfMemoryResult, [&]() -> int32_t {
+    return registerSession({"UDRegisterSesnKind", text(name), text(className), text(typeName), text(library),
+                            session, kind, refObjPtr, mode, flags, 0, text(createProc), "", text(destroyProc), "",
+                            "", 0});
+  });
 }
 #endif
 
@@ -136,28 +144,35 @@ int32_t UDRegisterSesnKind4(LStrHandle name, void* session, LStrHandle className
                             int32_t kind, uint64_t refObjPtr, int32_t mode, const char* library, int32_t flags,
                             const char* createProc, const char* createWithContextProc, const char* destroyProc,
                             const char* registerEventProc, const char* unregisterEventProc, int32_t reserved) {
-  return registerSession({"UDRegisterSesnKind4", text(name), text(className), text(typeName), text(library),
-                          session, kind, refObjPtr, mode, flags, reserved, text(createProc),
-                          text(createWithContextProc), text(destroyProc), text(registerEventProc),
-                          text(unregisterEventProc), 0});
+  return nOXKRT::hostCall(-nOXKRT::kHostOutOfMemoryResult, [&]() -> int32_t {
+    return registerSession({"UDRegisterSesnKind4", text(name), text(className), text(typeName), text(library),
+                            session, kind, refObjPtr, mode, flags, reserved, text(createProc),
+                            text(createWithContextProc), text(destroyProc), text(registerEventProc),
+                            text(unregisterEventProc), 0});
+  });
 }
 #endif
 
 int32_t UDUnregisterSesn(uint64_t refObjPtr) {
-  tRefnums& r = refnums();
-  std::lock_guard guard(r.lock);
-  int32_t result = r.unregistrationResult;
-  if (result >= 0) {
-    RefnumCookie cookie = refObjPtr ? findLocked(r, refObjPtr) : 0;
-    if (cookie && r.table.at(cookie).session) {
-      detachLocked(r, cookie);
-      result = kHostNoError;
-    } else {
-      result = kHostInvalidRefnum;
+  return nOXKRT::hostCall(-nOXKRT::kHostOutOfMemoryResult, [&]() -> int32_t {
+    tRefnums& r = refnums();
+    std::lock_guard guard(r.lock);
+    int32_t result = r.unregistrationResult;
+    if (result >= 0) {
+      RefnumCookie cookie = refObjPtr ? findLocked(r, refObjPtr) : 0;
+      if (cookie && r.table.at(cookie).session) {
+        detachLocked(r, cookie);
+        result = kHostNoError;
+      } else {
+        result = kHostInvalidRefnum;
+      }
     }
-  }
-  r.unregistrations.push_back({refObjPtr, result});
-  return result;
+    try {
+      r.unregistrations.push_back({refObjPtr, result});
+    } catch (const std::bad_alloc&) {  // the record for tests only: the unregistration stands
+    }
+    return result;
+  });
 }
 
 // The refnum's session, null when it has none; an unknown refnum: -1.
@@ -174,16 +189,18 @@ MgErr UDCookieToSesn(RefnumCookie cookie, void** session) {
 
 // The refnum's name in the caller's host string (made when null).
 MgErr UDCookieToName(RefnumCookie cookie, LStrHandle* name) {
-  if (!name) return kHostArgumentError;
-  std::string bytes;
-  {
-    tRefnums& r = refnums();
-    std::lock_guard guard(r.lock);
-    auto it = r.table.find(cookie);
-    if (it == r.table.end()) return kHostInvalidRefnum;
-    bytes = it->second.name;
-  }
-  return nOXKRT::storeHostString(name, bytes);
+  return nOXKRT::hostCall(kHostOutOfMemory, [&]() -> MgErr {
+    if (!name) return kHostArgumentError;
+    std::string bytes;
+    {
+      tRefnums& r = refnums();
+      std::lock_guard guard(r.lock);
+      auto it = r.table.find(cookie);
+      if (it == r.table.end()) return kHostInvalidRefnum;
+      bytes = it->second.name;
+    }
+    return nOXKRT::storeHostString(name, bytes);
+  });
 }
 
 }  // extern "C"

@@ -50,36 +50,40 @@ extern "C" {
 // (made when null): 20 when the application has no such setting, 1424 for an
 // unknown application reference.
 MgErr TargetAppGetConfigSettings(TargetAppRef target, uint32_t typeCode, ConstPStr key, LStrHandle* value) {
-  if (!value || !key || typeCode != kHostTypeCodeLStr) return kHostArgumentError;
-  std::string bytes;
-  {
-    tSettings& s = settings();
-    std::lock_guard guard(s.lock);
-    const tTarget* t = findLocked(s, target);
-    if (!t) return kHostNoSuchTarget;
-    std::string_view name = nOXKRT::pascalStringBytes(key);
-    auto forced = t->results.find(name);
-    if (forced != t->results.end() && forced->second != kHostNoError) return forced->second;
-    auto it = t->settings.find(name);
-    if (it == t->settings.end()) return kHostNotFound;
-    bytes = it->second;
-  }
-  return nOXKRT::storeHostString(value, bytes);
+  return nOXKRT::hostCall(kHostOutOfMemory, [&]() -> MgErr {
+    if (!value || !key || typeCode != kHostTypeCodeLStr) return kHostArgumentError;
+    std::string bytes;
+    {
+      tSettings& s = settings();
+      std::lock_guard guard(s.lock);
+      const tTarget* t = findLocked(s, target);
+      if (!t) return kHostNoSuchTarget;
+      std::string_view name = nOXKRT::pascalStringBytes(key);
+      auto forced = t->results.find(name);
+      if (forced != t->results.end() && forced->second != kHostNoError) return forced->second;
+      auto it = t->settings.find(name);
+      if (it == t->settings.end()) return kHostNotFound;
+      bytes = it->second;
+    }
+    return nOXKRT::storeHostString(value, bytes);
+  });
 }
 
 // The URL of the application's target in the caller's host string (made when
 // null); an unknown application reference gives -1424.
 MgErr TargetURL(TargetAppRef target, LStrHandle* url) {
-  if (!url) return kHostArgumentError;
-  std::string bytes;
-  {
-    tSettings& s = settings();
-    std::lock_guard guard(s.lock);
-    const tTarget* t = findLocked(s, target);
-    if (!t) return -kHostNoSuchTarget;
-    bytes = t->url.value_or(kDefaultURL);
-  }
-  return nOXKRT::storeHostString(url, bytes);
+  return nOXKRT::hostCall(kHostOutOfMemory, [&]() -> MgErr {
+    if (!url) return kHostArgumentError;
+    std::string bytes;
+    {
+      tSettings& s = settings();
+      std::lock_guard guard(s.lock);
+      const tTarget* t = findLocked(s, target);
+      if (!t) return -kHostNoSuchTarget;
+      bytes = t->url.value_or(kDefaultURL);
+    }
+    return nOXKRT::storeHostString(url, bytes);
+  });
 }
 
 }  // extern "C"

@@ -97,6 +97,50 @@ AO.SampleModes = Finite, Continuous
 AO.MaxRate = 100000
 
 Terminals = PFI0:7, ai/SampleClock, ai/StartTrigger, ao/SampleClock, ao/StartTrigger
+
+; The data sheets (TEDS) of sensors on Dev2's last inputs, one section per
+; physical channel, "[TEDS <physical channel>]": the sensor's kind (Sensor)
+; and what its plain creation takes that the TEDS one does not, enumerated
+; values as the framework's numbers; Minimum, Maximum and Units the sensor's
+; own range.
+[TEDS Dev2/ai4]
+Sensor = Accelerometer
+Sensitivity = 100
+SensitivityUnits = 12509
+Minimum = -50
+Maximum = 50
+Units = 10186
+
+[TEDS Dev2/ai5]
+Sensor = Microphone
+Sensitivity = 50
+Minimum = -100
+Maximum = 100
+Units = 10081
+
+[TEDS Dev2/ai6]
+Sensor = ForceBridge
+BridgeConfiguration = 10182
+NominalResistance = 350
+FirstElectricalValue = 0
+SecondElectricalValue = 2
+ElectricalUnits = 15896
+FirstPhysicalValue = 0
+SecondPhysicalValue = 1000
+PhysicalUnits = 15876
+Minimum = -1000
+Maximum = 1000
+Units = 15876
+
+[TEDS Dev2/ai7]
+Sensor = StrainGage
+BridgeConfiguration = 10271
+NominalResistance = 350
+GageFactor = 2.1
+PoissonRatio = 0.3
+Minimum = -0.001
+Maximum = 0.001
+Units = 10299
 )ini";
 }
 

@@ -1,5 +1,6 @@
 // The configured devices: read from INI text, looked up by name and GUID.
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzmhwcf/teds.h>
 
 #include <atomic>
 #include <charconv>
@@ -92,7 +93,9 @@ bool parseU32(tWideText text, uint32_t& value) {
   return begin != end && result.ec == std::errc() && result.ptr == end;
 }
 
-bool parseDouble(tWideText text, double& value) {
+}  // namespace
+
+bool parseConfigurationReal(tWideText text, double& value) {
   std::string narrow = utf8FromWide(trimName(text));
   const char* begin = narrow.data();
   const char* end = begin + narrow.size();
@@ -100,6 +103,10 @@ bool parseDouble(tWideText text, double& value) {
   auto result = std::from_chars(begin, end, value);
   return begin != end && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
+
+namespace {
+
+bool parseDouble(tWideText text, double& value) { return parseConfigurationReal(text, value); }
 
 bool parseBool(tWideText text, bool& value) {
   text = trimName(text);
@@ -255,7 +262,8 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   return true;
 }
 
-void parseConfiguration(tWideText text, tDeviceList& devices, tStatus2& status, uint32_t* errorLine) {
+void parseConfiguration(tWideText text, tDeviceList& devices, std::vector<tTedsEntry>& teds, tStatus2& status,
+                        uint32_t* errorLine) {
   std::vector<tIniSection> sections;
   readIniText(text, sections, status, errorLine);
   if (status.isFatal()) return;
@@ -264,8 +272,17 @@ void parseConfiguration(tWideText text, tDeviceList& devices, tStatus2& status, 
     status.setCode(kErrorConfigurationSyntax, kComponent, kFile, sourceLine);
   };
   tDeviceList read;
+  std::vector<tTedsEntry> sheets;
   for (const tIniSection& section : sections) {
     tWideText title = section.name;
+    // The data sheet of a sensor on a physical channel (teds.h).
+    if (title.size() > 5 && namesEqual(title.substr(0, 5), u"TEDS ")) {
+      tTedsEntry entry;
+      uint32_t line = 0;
+      if (!readTedsSection(section, entry, line)) return fail(line, __LINE__);
+      sheets.push_back(std::move(entry));
+      continue;
+    }
     if (title.size() < 8 || !namesEqual(title.substr(0, 7), u"Device ")) return fail(section.line, __LINE__);
     auto device = std::make_shared<tDevice>();
     device->name = trimName(title.substr(7));
@@ -288,6 +305,7 @@ void parseConfiguration(tWideText text, tDeviceList& devices, tStatus2& status, 
     read.push_back(std::move(device));
   }
   devices.swap(read);
+  teds.swap(sheets);
 }
 
 // "ai12" after "ai": 12; false without a number or past 32 bits.
@@ -349,19 +367,23 @@ tHardwareConfiguration::tHardwareConfiguration() : _state(new tState) {
 
 void tHardwareConfiguration::restoreDefault() {
   tDeviceList devices;
+  std::vector<tTedsEntry> teds;
   tStatus2 local;
   tWideString text = wideFromUtf8(embeddedDefaultConfiguration());
-  parseConfiguration(text, devices, local, nullptr);
+  parseConfiguration(text, devices, teds, local, nullptr);
   _state->install(std::move(devices));
+  tTedsStore::getInstance().replace(std::move(teds));
 }
 
 void tHardwareConfiguration::loadConfiguration(tWideText text, tStatus2& status, uint32_t* errorLine) {
   if (status.isFatal()) return;
   tDeviceList devices;
+  std::vector<tTedsEntry> teds;
   try {
-    parseConfiguration(text, devices, status, errorLine);
+    parseConfiguration(text, devices, teds, status, errorLine);
     if (status.isFatal()) return;
     _state->install(std::move(devices));
+    tTedsStore::getInstance().replace(std::move(teds));
   } catch (const std::bad_alloc&) {
     status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
   }

@@ -522,6 +522,15 @@ struct tWriteRecord {
 QZVYXFU_API std::vector<tWriteRecord> writeRecords(nQZMSAI100::tTask* task);
 QZVYXFU_API bool clearWriteRecords(nQZMSAI100::tTask* task);
 
+// --- Channel support (qzvyx/channelSupport.h) ---
+// Makes a live task give neither its channel manager nor its custom-
+// attributes writer (or both again); false for a task that is not live.
+QZVYXFU_API bool withholdChannelSupport(nQZMSAI100::tTask* task, bool withheld);
+// The custom attribute `name` of a task's channel as last written: its type
+// ("bool", "i32", "f64", "string"), a space and the value; false when none.
+QZVYXFU_API bool customChannelAttribute(nQZMSAI100::tTask* task, const std::u16string& channel,
+                                        const std::string& name, std::string& typedValue);
+
 }  // namespace qzvyxTesting
 
 // --- Conditions the generated accessors report ---

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -316,11 +317,15 @@ bool findResolvedExport(uintptr_t base, const char* name, void** address) {
   return true;
 }
 
+// The answers kept are a cache: one that cannot be stored is asked again.
 void rememberExport(uintptr_t base, const char* name, void* address) {  // under the loader lock
   tResolvedLookups& r = resolvedLookups();
   std::unique_lock<std::shared_mutex> guard(r.lock);
   if (r.count >= kMaxResolvedLookups) return;
-  if (r.exports[base].emplace(name, address).second) ++r.count;
+  try {
+    if (r.exports[base].emplace(name, address).second) ++r.count;
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 bool findResolvedModule(std::string_view name, uintptr_t* base) {
@@ -336,7 +341,10 @@ void rememberModule(std::string_view name, uintptr_t base) {  // under the loade
   tResolvedLookups& r = resolvedLookups();
   std::unique_lock<std::shared_mutex> guard(r.lock);
   if (r.count >= kMaxResolvedLookups) return;
-  if (r.modules.emplace(std::string(name), base).second) ++r.count;
+  try {
+    if (r.modules.emplace(std::string(name), base).second) ++r.count;
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 // After a load: a name may now find a module it did not, or another one.
@@ -483,8 +491,29 @@ bool toUtf8(const char16_t* text, std::string* out) {
 
 // The dlopen handle and path by which a live module is searched, with a
 // reference of its own (dlclose it afterwards); null when `base` is no module.
+void* referenceModuleByPath(uintptr_t base);
+
+// A reference to the loaded module at `base`, or null. The module's path
+// comes from the loader's records; when they cannot be read for want of
+// memory, from the dynamic loader itself, which needs none of ours: a lookup
+// by address, as Windows makes it, does not fail for the process's heap.
 void* referenceModule(uintptr_t base) {
   if (base == programBase()) return dlopen(nullptr, RTLD_LAZY);
+  try {
+    return referenceModuleByPath(base);
+  } catch (const std::bad_alloc&) {
+  }
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<const void*>(base), &info) || !info.dli_fname) return nullptr;
+  void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle && baseOfHandle(handle) != base) {
+    dlclose(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+void* referenceModuleByPath(uintptr_t base) {
   std::string path;
   {
     tLoaderState& s = loader();
@@ -646,7 +675,12 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   uintptr_t base = 0;
   if (!bare || !findResolvedModule(name, &base)) {
     tLoaderLock loaderGuard(loaderLock());
-    base = baseOfModuleNamed(name);
+    try {
+      base = baseOfModuleNamed(name);
+    } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // as Windows answers a lookup it has no resources for
+      return nullptr;
+    }
     if (bare) rememberModule(name, base);
   }
   if (!base) SetLastError(ERROR_MOD_NOT_FOUND);

@@ -187,6 +187,37 @@ QZVYXFU_API void MAPICreateAIRosetteStrainGageChan(
     double nominalGageResistance, double poissonRatio, iLocalizedStringResourceCallback& callback,
     tVector<tWideString>& rawChannelList, tVector<tWideString>& calculatedChannelList, tStatus2& status);
 
+// The gage settings of a rosette made without them
+// (MAPICreateStrainRosetteChannels): quarter bridges (I) of 350-ohm gages
+// of gage factor 2.0 and Poisson ratio 0.3 without lead-wire resistance,
+// excited by the device's 2.5 V, for strains of plus and minus 0.001. They
+// are the gages' channel attributes like those given to the other creation.
+struct tRosetteGageDefaults {
+  double minimum = -0.001;
+  double maximum = 0.001;
+  nQZVYXA100::tStrainGageBridgeType strainConfig = nQZVYXA100::kStrainQuarterBridgeI;
+  double leadWireResistance = 0.0;
+  nQZVYXA100::tExcitationSource excitationSource = nQZVYXA100::kExcitationInternal;
+  double excitationValue = 2.5;
+  double gageFactor = 2.0;
+  double nominalGageResistance = 350.0;
+  double poissonRatio = 0.3;
+};
+
+// Rosettes with the gages' default settings, the names first: otherwise as
+// MAPICreateAIRosetteStrainGageChan. The calculated channels of both
+// creations are channels of the task after their rosette's gages: each
+// reads its measurement (principal strains and their angle, the cartesian
+// strains of the specimen's axes, the largest shear strain and its angle;
+// angles in degrees) from its gages' strains of the same scan, the rosette
+// turned by the gage orientation, and holds the rosette's type, gage
+// orientation and its one measurement type as attributes.
+QZVYXFU_API void MAPICreateStrainRosetteChannels(
+    tTask* task, const tWideString& channelName, const tWideString& physicalChannel,
+    tStrainGageRosetteType rosetteType, double gageOrientation,
+    const std::vector<tStrainGageRosetteMeasurementType>& measurementTypes, iLocalizedStringResourceCallback& callback,
+    tVector<tWideString>& rawChannelList, tVector<tWideString>& calculatedChannelList, tStatus2& status);
+
 // Any kind by its channel type and usage type: the usage types of analog
 // inputs and outputs that need no more than a physical channel (voltage,
 // current, the built-in temperature sensor) with the device's defaults,
@@ -198,5 +229,22 @@ QZVYXFU_API void MAPICreateChannel(tTask* task, const tWideString& channelName, 
                                    int32_t usageType, tChannelType channelType, tLineGrouping lineGrouping,
                                    const tWideString& customScaleName, tVector<tWideString>& channelList,
                                    tStatus2& status);
+
+// The value of the generic creation's description argument that makes the
+// channels from the data sheets (TEDS) of the sensors on their physical
+// channels; any other value creates as the overload above.
+inline constexpr uint32_t kChannelDescribedByTeds = 1;
+
+// Analog-input channels described by their sensors' data sheets: voltage,
+// accelerometer, IEPE force, sound pressure, strain gage, bridge and force
+// bridge usage types, each in the sensor's own range and units, excited by
+// the device (2.5 V for bridges, 4 mA for IEPE sensors). A physical channel
+// without a data sheet of the usage's sensor refuses the creation naming it
+// (kErrorTedsNotFound, kErrorTedsSensorKind), as do the 18 TEDS creations
+// (MAPICreateTEDSAI...Chan), which take the plain kind's values from them.
+QZVYXFU_API void MAPICreateChannel(tTask* task, const tWideString& channelName, const tWideString& physicalChannel,
+                                   int32_t usageType, tChannelType channelType, tLineGrouping lineGrouping,
+                                   const tWideString& customScaleName, uint32_t description,
+                                   tVector<tWideString>& channelList, tStatus2& status);
 
 }  // namespace nQZMSAI100

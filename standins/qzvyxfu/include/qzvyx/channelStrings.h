@@ -16,6 +16,8 @@ using nQZPAL100::tVector;
 // elements of a list are then separated by ", ". White space inside a name
 // stays. Nothing when the status holds an error; kErrorOutOfMemory.
 QZVYXFU_API void filterWhiteSpaceW(tWideString& text, tStatus2& status);
+// The same on multibyte text (the white space is that of ASCII).
+QZVYXFU_API void filterWhiteSpacemb(std::string& text, tStatus2& status);
 
 // The elements of a list, trimmed, ranges kept as they are; an empty text
 // gives no element. Nothing when the status holds an error; kErrorOutOfMemory.

@@ -26,6 +26,9 @@ class iTaskReader;
 class tTaskReader;
 class iTaskWriter;
 class tTaskWriter;
+class tChannelSupport;
+class tTask;
+tChannelSupport* channelSupportOf(tTask& task);
 
 using nQZMEL200::tSSTimeAbsolute;
 
@@ -66,6 +69,15 @@ class QZVYXFU_API tTask {
 
   // The framework's state of the task.
   tTaskModel& model() const { return *_model; }
+
+  // --- Channel support (channelSupport.h) ---
+  // The task's object of that class (its channel manager, its writer of
+  // custom channel attributes), or null when it has none. Nothing when the
+  // status holds an error.
+  virtual nQZORB100::tObject* findObject(const nQZORB100::tClass& objectClass, tStatus2& status);
+  // The library's scratch list of channel names, filled and used only under
+  // the task's lock.
+  nQZPAL100::tVector<tWideString>& scratchChannelList() { return _scratchChannelList; }
 
   // --- Reading (iTaskReader.h) ---
   // The task's reader; null while the task has no input channels.
@@ -119,6 +131,9 @@ class QZVYXFU_API tTask {
   nQZPAL100::tVector<void*> _analogWaveformBuffers;
   nQZPAL100::tVector<void*> _digitalWaveformBuffers;
   nQZPAL100::tVector<uint32_t> _channelWidths;
+  nQZPAL100::tVector<tWideString> _scratchChannelList;
+  tChannelSupport* _channelSupport = nullptr;  // made on first need (channelSupport.cpp)
+  friend tChannelSupport* channelSupportOf(tTask& task);
 };
 
 }  // namespace nQZMSAI100

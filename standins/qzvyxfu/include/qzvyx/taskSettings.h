@@ -44,6 +44,15 @@ enum tChannelKind : uint32_t {
   kChannelCounterOutput = 5,
 };
 
+// What a channel calculated from other channels of its task is: a strain
+// rosette's measurement from its gages' strains of the same scan.
+struct tCalculatedChannel {
+  std::vector<tWideString> gages;  // the gage channels' names, in the rosette's order
+  int32_t rosetteType = 0;         // nQZVYXA100::tStrainGageRosetteType
+  double gageOrientation = 0.0;    // degrees from the specimen's x axis to the first gage
+  int32_t measurement = 0;         // nQZVYXA100::tStrainGageRosetteMeasurementType
+};
+
 struct tChannel {
   tWideString name;             // the channel's name in its task
   tWideString physicalChannel;  // canonical ("Dev1/ai0", "Dev1/port0/line3")
@@ -60,6 +69,9 @@ struct tChannel {
   // truth, of which the fields above are the copy the simulation reads.
   // Copies of a channel share its attributes until a task adopts them.
   std::shared_ptr<tAttributeOwner> attributes;
+  // Of a calculated channel (which shares its first gage's physical
+  // channel): what it is calculated from; null for a measured one.
+  std::shared_ptr<const tCalculatedChannel> calculation;
 };
 
 // A task's channels, in the order they were added. Names are unique in a
@@ -90,6 +102,9 @@ class QZVYXFU_API tChannelList {
   // a name or physical channel that is already in the list or given twice,
   // kErrorOutOfMemory. Nothing when the status holds an error.
   void add(const std::vector<tChannel>& added, tStatus2& status);
+  // Takes out the channels of those names (ignoring case; others are
+  // ignored) and the channels calculated from them; how many went.
+  size_t remove(const std::vector<tWideString>& names) noexcept;
   // The distinct devices of the channels, in order of first use.
   std::vector<tWideString> devices() const;
   // Gives every channel attributes of its own under `parent` (the task's

@@ -51,6 +51,18 @@ void filterWhiteSpaceW(tWideString& text, tStatus2& status) {
   });
 }
 
+void filterWhiteSpacemb(std::string& text, tStatus2& status) {
+  if (status.isFatal()) return;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    // Byte for byte as wide units: a byte of a multibyte character is no white space.
+    tWideString wide(text.begin(), text.end());
+    for (char16_t& c : wide) c = char16_t(uint8_t(c));
+    filterWhiteSpaceW(wide, status);
+    if (status.isFatal()) return;
+    text.assign(wide.begin(), wide.end());
+  });
+}
+
 void cpStringWcToVector(const tWideString& text, tVector<tWideString>& names, tStatus2& status) {
   names.clear();
   if (status.isFatal()) return;
@@ -211,9 +223,18 @@ void tChannelList::add(const std::vector<tChannel>& added, tStatus2& status) {
     if (!index()) throw std::bad_alloc();
     // The first new channel whose name or physical channel the list or an
     // earlier new channel has.
-    size_t first = std::min(firstRepeated(added, &tChannel::name), firstRepeated(added, &tChannel::physicalChannel));
+    // A calculated channel shares its first gage's physical channel.
+    std::vector<tChannel> measured;
+    for (const tChannel& channel : added)
+      if (!channel.calculation) measured.push_back(channel);
+    size_t repeatedPhysical = firstRepeated(measured, &tChannel::physicalChannel);
+    if (repeatedPhysical != std::u16string_view::npos) {
+      for (size_t i = 0, m = 0; i < added.size(); ++i)
+        if (!added[i].calculation && m++ == repeatedPhysical) repeatedPhysical = i;
+    }
+    size_t first = std::min(firstRepeated(added, &tChannel::name), repeatedPhysical);
     for (size_t i = 0; i < added.size() && i < first; ++i)
-      if (find(added[i].name) || usesPhysicalChannel(added[i].physicalChannel)) first = i;
+      if (find(added[i].name) || (!added[i].calculation && usesPhysicalChannel(added[i].physicalChannel))) first = i;
     if (first != std::u16string_view::npos)
       return tErrorReport().context(added[first].name).raise(status, kErrorDuplicateChannel, kFile, __LINE__);
     const size_t before = _channels.size();
@@ -233,6 +254,25 @@ void tChannelList::add(const std::vector<tChannel>& added, tStatus2& status) {
       _index.reset();  // the channels are in; the index is made again on its next use
     }
   });
+}
+
+size_t tChannelList::remove(const std::vector<tWideString>& names) noexcept {
+  auto named = [&](const tWideString& name) {
+    for (const tWideString& n : names)
+      if (namesEqual(n, name)) return true;
+    return false;
+  };
+  auto gone = [&](const tChannel& channel) {
+    if (named(channel.name)) return true;
+    if (channel.calculation)
+      for (const tWideString& gage : channel.calculation->gages)
+        if (named(gage)) return true;
+    return false;
+  };
+  const size_t before = _channels.size();
+  forgetIndex();
+  _channels.erase(std::remove_if(_channels.begin(), _channels.end(), gone), _channels.end());
+  return before - _channels.size();
 }
 
 std::vector<tWideString> tChannelList::devices() const {

@@ -4,6 +4,7 @@
 
 #include "channels/channelRules.h"
 #include "support/callLog.h"
+#include "tasks/taskModel.h"
 #include "tasks/taskRegistry.h"
 
 namespace nQZMSAI100 {
@@ -100,22 +101,19 @@ void MAPICreateAIStrainGageChan(tTask* task, const tWideString& physicalChannel,
       settings, channelList, status);
 }
 
-void MAPICreateAIRosetteStrainGageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
-                                       double minimum, double maximum, tStrainGageRosetteType rosetteType,
-                                       double gageOrientation,
-                                       const std::vector<tStrainGageRosetteMeasurementType>& measurementTypes,
-                                       tStrainGageBridgeType strainConfig, double leadWireResistance,
-                                       tExcitationSource excitationSource, double excitationValue, double gageFactor,
-                                       double nominalGageResistance, double poissonRatio,
-                                       iLocalizedStringResourceCallback& callback, tVector<tWideString>& rawChannelList,
-                                       tVector<tWideString>& calculatedChannelList, tStatus2& status) {
-  tCallLogEntry("MAPICreateAIRosetteStrainGageChan").task("task", task).text("physicalChannel", physicalChannel)
-      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
-      .number("rosetteType", int32_t(rosetteType)).number("gageOrientation", gageOrientation)
-      .text("measurementTypes", listText(measurementTypes)).number("strainConfig", int32_t(strainConfig))
-      .number("leadWireResistance", leadWireResistance).number("excitationSource", int32_t(excitationSource))
-      .number("excitationValue", excitationValue).number("gageFactor", gageFactor)
-      .number("nominalGageResistance", nominalGageResistance).number("poissonRatio", poissonRatio);
+namespace {
+
+// The rosettes of both creations: their gages (listed in `rawChannelList`)
+// and, after them in the task, one calculated channel per measurement type
+// of each rosette (listed in `calculatedChannelList`), which reads the
+// rosette's equation on its gages' strains of the same scan.
+void createRosettes(tTask* task, const tWideString& physicalChannel, const tWideString& channelName, double minimum,
+                    double maximum, int32_t rosetteType, double gageOrientation,
+                    const std::vector<tStrainGageRosetteMeasurementType>& measurementTypes, int32_t strainConfig,
+                    double leadWireResistance, int32_t excitationSource, double excitationValue, double gageFactor,
+                    double nominalGageResistance, double poissonRatio, iLocalizedStringResourceCallback& callback,
+                    tVector<tWideString>& rawChannelList, tVector<tWideString>& calculatedChannelList,
+                    tStatus2& status) {
   if (status.isFatal()) return;
   if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
   const tKindRules rules = inputRules(kAttributeStrainUnits);
@@ -164,35 +162,101 @@ void MAPICreateAIRosetteStrainGageChan(tTask* task, const tWideString& physicalC
       channel.units = kStrainUnitsStrain;
       channels.push_back(std::move(channel));
     }
+    if (status.isFatal()) return;
+    tChannelSettings gageSettings = strainSettings(kUsageRosetteStrainGage, strainConfig, leadWireResistance,
+                                                   excitationSource, excitationValue, gageFactor,
+                                                   nominalGageResistance, poissonRatio);
+    gageSettings.push_back(enumSetting(kAttributeRosetteType, rosetteType));
+    gageSettings.push_back(realSetting(kAttributeRosetteGageOrientation, gageOrientation));
+    gageSettings.push_back(integersSetting(kAttributeRosetteMeasurementTypes,
+                                           std::vector<int32_t>(measurementTypes.begin(), measurementTypes.end())));
+    std::vector<tChannelSettings> perChannel(channels.size(), gageSettings);
     // The calculated channels, one per measurement of each rosette, named
     // after the rosette's first gage and the measurement's localized name
     // (the callback's kinds: 1 the second principal strain, 2 the first,
-    // then the types in their order).
-    std::vector<tWideString> calculated;
-    for (size_t first = 0; first < names.size() && status.isNotFatal(); first += gages)
+    // then the types in their order). A refusal of the callback creates
+    // nothing: the channels go into the task only after every text.
+    const size_t gageCount = channels.size();
+    for (size_t first = 0; first < gageCount; first += gages)
       for (int32_t type : measurementTypes) {
         int32_t index = type - kRosettePrincipalStrain1;
         int32_t kind = index == 0 ? 2 : index == 1 ? 1 : index + 1;
         tWideString text;
         callback.getLocalizedString(kind, text, status);
         if (status.isFatal()) return;
-        calculated.push_back(names[first] + u"_" + text);
+        auto calculation = std::make_shared<tCalculatedChannel>();
+        for (size_t g = first; g < first + gages; ++g) calculation->gages.push_back(names[g]);
+        calculation->rosetteType = rosetteType;
+        calculation->gageOrientation = gageOrientation;
+        calculation->measurement = type;
+        const bool angle = type == kRosettePrincipalStrainAngle || type == kRosetteMaxShearStrainAngle;
+        tChannel channel = channels[first];
+        channel.name = names[first] + u"_" + text;
+        // Strains up to twice a gage's range (a shear strain), angles in degrees.
+        channel.minimum = angle ? -180.0 : 2.0 * minimum;
+        channel.maximum = angle ? 180.0 : 2.0 * maximum;
+        channel.calculation = std::move(calculation);
+        channels.push_back(std::move(channel));
+        perChannel.push_back({enumSetting(kAttributeAIMeasurementType, kUsageRosetteStrainGage),
+                              enumSetting(kAttributeRosetteType, rosetteType),
+                              realSetting(kAttributeRosetteGageOrientation, gageOrientation),
+                              integersSetting(kAttributeRosetteMeasurementTypes, {type})});
       }
-    if (status.isFatal()) return;
-    tChannelSettings settings = strainSettings(kUsageRosetteStrainGage, strainConfig, leadWireResistance,
-                                               excitationSource, excitationValue, gageFactor, nominalGageResistance,
-                                               poissonRatio);
-    settings.push_back(enumSetting(kAttributeRosetteType, rosetteType));
-    settings.push_back(realSetting(kAttributeRosetteGageOrientation, gageOrientation));
-    settings.push_back(integersSetting(kAttributeRosetteMeasurementTypes,
-                                       std::vector<int32_t>(measurementTypes.begin(), measurementTypes.end())));
-    // Room for the calculated names before the gages go into the task.
-    if (!calculatedChannelList.reserve(calculatedChannelList.size() + calculated.size()))
+    // Room for the calculated names before the channels go into the task.
+    if (!calculatedChannelList.reserve(calculatedChannelList.size() + channels.size() - gageCount))
       return setError(status, kErrorOutOfMemory, kFile, __LINE__);
-    addToTask(task, channels, rawChannelList, status, settings, rules.unitsAttribute);
+    tVector<tWideString> added;
+    addToTask(task, channels, added, status, {}, rules.unitsAttribute, &perChannel);
     if (status.isFatal()) return;
-    for (tWideString& name : calculated) calculatedChannelList.push_back(std::move(name));
+    if (!rawChannelList.reserve(rawChannelList.size() + gageCount)) {
+      // The names of channels in the task must reach the caller: none then.
+      std::vector<tWideString> undo(added.begin(), added.end());
+      tStatus2 local;
+      tTaskUse use(task, local);
+      if (use) use.model().removeChannels(undo, local);
+      return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    }
+    for (size_t i = 0; i < added.size(); ++i)
+      (i < gageCount ? rawChannelList : calculatedChannelList).push_back(std::move(added[i]));
   });
+}
+
+}  // namespace
+
+void MAPICreateAIRosetteStrainGageChan(tTask* task, const tWideString& physicalChannel, const tWideString& channelName,
+                                       double minimum, double maximum, tStrainGageRosetteType rosetteType,
+                                       double gageOrientation,
+                                       const std::vector<tStrainGageRosetteMeasurementType>& measurementTypes,
+                                       tStrainGageBridgeType strainConfig, double leadWireResistance,
+                                       tExcitationSource excitationSource, double excitationValue, double gageFactor,
+                                       double nominalGageResistance, double poissonRatio,
+                                       iLocalizedStringResourceCallback& callback, tVector<tWideString>& rawChannelList,
+                                       tVector<tWideString>& calculatedChannelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateAIRosetteStrainGageChan").task("task", task).text("physicalChannel", physicalChannel)
+      .text("channelName", channelName).number("minimum", minimum).number("maximum", maximum)
+      .number("rosetteType", int32_t(rosetteType)).number("gageOrientation", gageOrientation)
+      .text("measurementTypes", listText(measurementTypes)).number("strainConfig", int32_t(strainConfig))
+      .number("leadWireResistance", leadWireResistance).number("excitationSource", int32_t(excitationSource))
+      .number("excitationValue", excitationValue).number("gageFactor", gageFactor)
+      .number("nominalGageResistance", nominalGageResistance).number("poissonRatio", poissonRatio);
+  createRosettes(task, physicalChannel, channelName, minimum, maximum, rosetteType, gageOrientation, measurementTypes,
+                 strainConfig, leadWireResistance, excitationSource, excitationValue, gageFactor,
+                 nominalGageResistance, poissonRatio, callback, rawChannelList, calculatedChannelList, status);
+}
+
+void MAPICreateStrainRosetteChannels(tTask* task, const tWideString& channelName, const tWideString& physicalChannel,
+                                     tStrainGageRosetteType rosetteType, double gageOrientation,
+                                     const std::vector<tStrainGageRosetteMeasurementType>& measurementTypes,
+                                     iLocalizedStringResourceCallback& callback, tVector<tWideString>& rawChannelList,
+                                     tVector<tWideString>& calculatedChannelList, tStatus2& status) {
+  tCallLogEntry("MAPICreateStrainRosetteChannels").task("task", task).text("channelName", channelName)
+      .text("physicalChannel", physicalChannel).number("rosetteType", int32_t(rosetteType))
+      .number("gageOrientation", gageOrientation).text("measurementTypes", listText(measurementTypes));
+  const tRosetteGageDefaults d;
+  createRosettes(task, physicalChannel, channelName, d.minimum, d.maximum, rosetteType, gageOrientation,
+                 measurementTypes, d.strainConfig, d.leadWireResistance, d.excitationSource, d.excitationValue,
+                 d.gageFactor, d.nominalGageResistance, d.poissonRatio, callback, rawChannelList,
+                 calculatedChannelList, status);
 }
 
 }  // namespace nQZMSAI100

@@ -2,6 +2,8 @@
 // acquires them, through the caller's scaling strategy.
 #include "reader/reader.h"
 
+#include "channels/rosettes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -184,6 +186,26 @@ void writeAnalog(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint
                      [&](uint64_t i, double value) { put(at + i * stride, convert(value)); });
 }
 
+// The values of a calculated channel: its rosette's equation on its gages'
+// strains of each scan, converted, one every `stride` bytes.
+template <class Convert>
+void writeCalculated(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
+                     Convert convert) {
+  constexpr uint64_t kChunk = 256;
+  double strains[3][kChunk];
+  for (uint64_t done = 0; done < count;) {
+    const uint64_t n = std::min<uint64_t>(kChunk, count - done);
+    for (size_t g = 0; g < channel.gages.size() && g < 3; ++g)
+      forEachAnalogValue(channel.gages[g]->signal, *channel.gages[g]->sine, first + done, n,
+                         [&](uint64_t i, double value) { strains[g][i] = value; });
+    for (uint64_t i = 0; i < n; ++i) {
+      const double scan[3] = {strains[0][i], strains[1][i], strains[2][i]};
+      put(at + (done + i) * stride, convert(rosetteValue(*channel.channel.calculation, scan)));
+    }
+    done += n;
+  }
+}
+
 // Writes `count` samples of the channel, from the run's sample `first`, at
 // `at` and every `stride` bytes after it, sampled at `rate`. A sample of
 // formats 16 to 22 is padded with 0 up to the layout's width.
@@ -194,6 +216,19 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
   if (channel.sampleClass == kSampleClassCounter)
     return writeCounterSamples(s.counter, times, at, stride, first, count, format);
   auto tick = [rate](uint64_t k) { return signalTick(k, rate); };
+  if (channel.channel.calculation) {
+    switch (format) {
+      case F::kScaledF64: return writeCalculated(channel, at, stride, first, count, [](double v) { return v; });
+      case F::kScaledUnscaledI16:
+        return writeCalculated(channel, at, stride, first, count, [&](double v) { return analogCode16(s, v); });
+      case F::kScaledUnscaledI32:
+        return writeCalculated(channel, at, stride, first, count, [&](double v) { return analogCode32(s, v); });
+      case F::kScaledU32:
+        return writeCalculated(channel, at, stride, first, count,
+                               [&](double v) { return uint32_t(analogCode32(s, v)); });
+      default: return;
+    }
+  }
   switch (format) {
     case F::kScaledF64:
       if (stride == sizeof(double)) return writeAnalogF64(s, *channel.sine, at, first, count);
@@ -244,6 +279,8 @@ class tChannelScaler final : public iScaler {
     // An analog input is sampled only once the reader has its sampling.
     if (_channel.sampleClass == kSampleClassAnalog && !_channel.sine)
       return setError(status, kErrorMissingObject, kFile, __LINE__);
+    for (const tReadChannel* gage : _channel.gages)
+      if (!gage->sine) return setError(status, kErrorMissingObject, kFile, __LINE__);
     uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
     writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, block->rate,
                  format, std::max(layoutWidth, width), block->times);
@@ -497,6 +534,16 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
         if (read.sampleClass == kSampleClassAnalog) read.loopbackOutput = loopbackOutputOf(channel);
         read.unitsUtf8 = unitsOf(channel);
         classes[read.sampleClass - 1].channels.push_back(std::move(read));
+      }
+      // A calculated channel reads its gages, which its task holds before it.
+      for (tReadChannel& read : classes[kSampleClassAnalog - 1].channels) {
+        if (!read.channel.calculation) continue;
+        for (const tWideString& gage : read.channel.calculation->gages)
+          for (const tReadChannel& other : classes[kSampleClassAnalog - 1].channels)
+            if (!other.channel.calculation && nQZMHWCF100::namesEqual(other.channel.name, gage))
+              read.gages.push_back(&other);
+        if (read.gages.size() != read.channel.calculation->gages.size())
+          return setError(status, kErrorMissingObject, kFile, __LINE__);
       }
       for (size_t c = 0; c < 3; ++c) {
         tClassChannels& cls = classes[c];

@@ -36,6 +36,8 @@ struct tReadChannel {
   std::string nameUtf8;           // for the named attributes
   std::string unitsUtf8;
   tWideString loopbackOutput;     // of a loop-back input: the output it measures (folded)
+  // Of a calculated channel: its gages among the channels of its class.
+  std::vector<const tReadChannel*> gages;
 };
 
 // What a block of samples handed to the strategy is; the scalers get it as

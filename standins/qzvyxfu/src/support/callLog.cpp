@@ -26,9 +26,15 @@ tCallLog& callLog() {
   return *log;
 }
 
+thread_local uint32_t tQuietDepth = 0;
+
 }  // namespace
 
-tCallLogEntry::tCallLogEntry(const char* entryPoint) {
+tQuietCallLog::tQuietCallLog() noexcept { ++tQuietDepth; }
+tQuietCallLog::~tQuietCallLog() { --tQuietDepth; }
+
+tCallLogEntry::tCallLogEntry(const char* entryPoint) : _ok(tQuietDepth == 0) {
+  if (!_ok) return;
   try {
     _call.entryPoint = entryPoint;
   } catch (const std::bad_alloc&) {

@@ -42,4 +42,15 @@ class tCallLogEntry {
   bool _ok = true;
 };
 
+// While one lives on a thread, that thread's calls are not recorded: a
+// creator that makes its channels through another entry point logs itself
+// only.
+class tQuietCallLog {
+ public:
+  tQuietCallLog() noexcept;
+  ~tQuietCallLog();
+  tQuietCallLog(const tQuietCallLog&) = delete;
+  tQuietCallLog& operator=(const tQuietCallLog&) = delete;
+};
+
 }  // namespace nQZMSAI100

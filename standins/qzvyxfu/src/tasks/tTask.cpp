@@ -11,6 +11,9 @@
 
 namespace nQZMSAI100 {
 
+// channels/channelSupport.cpp
+void deleteChannelSupport(tChannelSupport* support) noexcept;
+
 iWaitForNextSampleClockExpert::~iWaitForNextSampleClockExpert() = default;
 iTaskRegistrar::~iTaskRegistrar() = default;
 
@@ -34,6 +37,7 @@ tTask::tTask(tWideString name, tTaskModel* model)
 }
 
 tTask::~tTask() {
+  deleteChannelSupport(_channelSupport);
   deleteTaskWriter(_writer);
   deleteTaskReader(_reader);
   deleteTaskModel(_model);

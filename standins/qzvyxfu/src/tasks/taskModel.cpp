@@ -281,6 +281,12 @@ void tTaskModel::addChannels(const std::vector<tChannel>& channels, tStatus2& st
   if (status.isNotFatal()) becomeUnverified();
 }
 
+void tTaskModel::removeChannels(const std::vector<tWideString>& names, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkChangeable(status)) return;
+  if (_channels.remove(names) > 0) becomeUnverified();
+}
+
 namespace {
 
 bool kindFits(tChannelKind kind, nQZMHWCF100::tPhysicalChannelKind physical) {

@@ -104,6 +104,9 @@ class tTaskModel {
   // Takes a configuration whole (a task that is not live yet).
   void setConfiguration(tTaskConfiguration configuration);
   void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
+  // Takes the named channels out (names not in the task are ignored) and
+  // those calculated from them; a running task refuses (kErrorTaskIsRunning).
+  void removeChannels(const std::vector<tWideString>& names, tStatus2& status);
   // Moves the channel to another physical channel of its kind (its
   // attribute 0x18F5 and its fields); the task is then unverified, so that
   // it verifies and reads the new one. kErrorChannelNotInTask,

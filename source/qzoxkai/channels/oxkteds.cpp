@@ -1,0 +1,64 @@
+// The generic creation of analog-input channels described by their sensors'
+// data sheets (TEDS): usage type, channel type and line grouping given by
+// the host and handed to the framework untested, the channels made from the
+// data sheets (the framework's description argument 1). The 18 TEDS
+// creations of one kind each are rows of codegen/channelCreation.tsv.
+#include <qzoxkai_nr_mbcs.h>
+
+#include "source/qzoxkai/channels/oxkcreateChannel.h"
+
+namespace nQZOXKAI100 {
+namespace {
+
+constexpr const char* kTedsSource = "source\\qzoxkai\\oxkteds";
+
+}  // namespace
+}  // namespace nQZOXKAI100
+
+using namespace nQZOXKAI100;
+
+QZOXKAI_API int32_t VyrCreateChannelAITeds140(uint32_t* hostContext, RefnumCookie task, LStrHandle channelNameIn,
+                                              LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
+                                              uint32_t lineGroupingType, LStrHandle customScale,
+                                              LStrHandle channelNamesOut, LStrHandle extendedErrorInfo) {
+  using nQZMSAI100::tTask;
+  using nQZMSAI100::tVector;
+  using nQZMSAI100::tWideString;
+  return runCreateChannelFrame(
+      "VyrCreateChannelAITeds", hostContext, task, extendedErrorInfo,
+      [&](tTraceDescriptors& params) {
+        params.text("channelNameIn", channelNameIn);
+        params.text("physicalChannelName", physicalChannelName);
+        // The usage type is an analog input's measurement type, whatever the channel type.
+        params.enumeration("usageType", nQZMSAI100::kAttributeAIMeasurementType, usageType);
+        params.enumeration("channelType", nQZMSAI100::kAttributeChannelType, int32_t(channelType));
+        const char* word = lineGroupingWord(int32_t(lineGroupingType));
+        params.text("lineGroupingType", word, static_cast<int32_t>(std::char_traits<char>::length(word)));
+        params.text("customScale", customScale);
+      },
+      [&](tTask* t, tStatus2& status) {
+        tVector<tWideString>& list = nQZMSAI100::getChannelListCache(t).getChannelListForInitialization();
+        // A string that cannot be made is this source's failure; the names
+        // are written whatever the creation reported.
+        runCatchingExceptions(status, kTedsSource, [&](tStatus2& s) {
+          tWideString name = creationString(channelNameIn, s);
+          tWideString physical = creationString(physicalChannelName, s);
+          tWideString scale = trimmedCreationString(customScale, s);
+          nQZMSAI100::MAPICreateChannel(t, name, physical, usageType, nQZVYXA100::tChannelType(channelType),
+                                        nQZVYXA100::tLineGrouping(lineGroupingType), scale,
+                                        nQZMSAI100::kChannelDescribedByTeds, list, s);
+        });
+        if (list.allocationFailed() && status.isNotFatal())
+          status.setCode(kErrorOutOfMemory, kComponent, kTedsSource, __LINE__);
+        detail::writeChannelNames(t, list, channelNamesOut, __LINE__, status);
+      },
+      [&](tTraceDescriptors& results) { results.text("channelNamesOut", channelNamesOut); });
+}
+
+QZOXKAI_API int32_t VyrCreateChannelAITeds(RefnumCookie task, LStrHandle channelNameIn,
+                                           LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
+                                           uint32_t lineGroupingType, LStrHandle customScale,
+                                           LStrHandle channelNamesOut, LStrHandle extendedErrorInfo) {
+  return VyrCreateChannelAITeds140(nullptr, task, channelNameIn, physicalChannelName, usageType, channelType,
+                                   lineGroupingType, customScale, channelNamesOut, extendedErrorInfo);
+}

@@ -1,0 +1,110 @@
+// The transducer electronic data sheets (TEDS) of the sensors on the
+// configured devices' physical channels: per physical channel at most one
+// record of the sensor that is connected there.
+//
+// Records come from the configuration ("[TEDS <physical channel>]" sections
+// beside the device sections; the embedded default gives some on Dev2's
+// inputs) and from writes into the store (the TEDS configuration of a device
+// and the tests). A new configuration replaces every record. Every operation
+// is safe for concurrent callers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <qzmhwcf/qzmhwcf.h>
+
+namespace nQZMHWCF100 {
+
+// What kind of sensor a data sheet describes: each is the sensor of one
+// TEDS creation of the framework.
+enum tTedsSensorKind : uint32_t {
+  kTedsVoltage,
+  kTedsCurrent,
+  kTedsThermocouple,
+  kTedsRTD,
+  kTedsThermistorIex,
+  kTedsThermistorVex,
+  kTedsResistance,
+  kTedsStrainGage,
+  kTedsForceBridge,
+  kTedsPressureBridge,
+  kTedsTorqueBridge,
+  kTedsBridge,
+  kTedsVoltageWithExcitation,
+  kTedsLVDT,
+  kTedsRVDT,
+  kTedsAccelerometer,
+  kTedsForceIEPE,
+  kTedsMicrophone,
+  kTedsSensorKindCount,
+};
+
+// The configuration's word of a kind ("Accelerometer"), and back; false
+// for a word of no kind.
+QZMHWCFU_API const char16_t* tedsSensorKindName(tTedsSensorKind kind);
+QZMHWCFU_API bool tedsSensorKindOfName(tWideText name, tTedsSensorKind& kind);
+
+// A sensor's data sheet: what the plain creation of its kind takes that the
+// TEDS creation does not. Enumerated values are the framework's; a field
+// the kind does not use keeps its default.
+struct tTedsRecord {
+  tTedsSensorKind kind = kTedsVoltage;
+  // Accelerometers, IEPE force sensors, LVDTs, RVDTs; a microphone's in mV/Pa.
+  double sensitivity = 0.0;
+  int32_t sensitivityUnits = 0;
+  int32_t thermocoupleType = 0;
+  int32_t rtdType = 0;
+  double r0 = 0.0;
+  double a = 0.0, b = 0.0, c = 0.0;  // thermistors (Steinhart-Hart)
+  int32_t bridgeConfiguration = 0;    // bridges, voltages with excitation; a strain gage's strain configuration
+  double nominalResistance = 0.0;     // bridges and strain gages
+  double gageFactor = 0.0;
+  double poissonRatio = 0.0;
+  uint32_t useExcitationForScaling = 0;
+  // The two-point calibration of force, pressure and torque bridges.
+  double firstElectricalValue = 0.0, secondElectricalValue = 0.0;
+  int32_t electricalUnits = 0;
+  double firstPhysicalValue = 0.0, secondPhysicalValue = 0.0;
+  int32_t physicalUnits = 0;
+  // The sensor's own range, in its units.
+  double minimum = 0.0, maximum = 0.0;
+  int32_t units = 0;
+};
+
+struct tTedsEntry {
+  tWideString physicalChannel;  // canonical ("Dev2/ai4")
+  tTedsRecord record;
+};
+
+class QZMHWCFU_API tTedsStore {
+ public:
+  static tTedsStore& getInstance();
+
+  // The record of the sensor on a physical channel (its name compared
+  // ignoring case); false when there is none.
+  bool find(tWideText physicalChannel, tTedsRecord& record) const;
+  // Puts a record on an existing physical channel (replacing one there):
+  // kErrorPhysicalChannelNotFound or kErrorDeviceNotFound otherwise.
+  void write(tWideText physicalChannel, const tTedsRecord& record, tStatus2& status);
+  // Takes the record off a channel; false when it had none.
+  bool erase(tWideText physicalChannel);
+  // Every record, in the order they were configured or written.
+  std::vector<tTedsEntry> entries() const;
+  // The records of a configuration in place of all others.
+  void replace(std::vector<tTedsEntry> entries);
+
+ private:
+  tTedsStore();
+  struct tState;
+  tState* _state;
+};
+
+// Reads one "[TEDS <physical channel>]" section into an entry (the name as
+// written); false, with `errorLine`, for an unknown key or a value that
+// cannot be read, or without a Sensor key.
+bool readTedsSection(const tIniSection& section, tTedsEntry& entry, uint32_t& errorLine);
+// A finite real of the configuration ("+" allowed); false for other text.
+bool parseConfigurationReal(tWideText text, double& value);
+
+}  // namespace nQZMHWCF100

@@ -1,0 +1,117 @@
+// Channel creation when operator new fails (failingNew.h): each string of a
+// creation that cannot be made is kErrorOutOfMemory at its own source line,
+// and each export, with every allocation of its call failing in turn, returns
+// a code with its text, throws nothing and leaves no task or host handle
+// behind.
+#include <functional>
+#include <string>
+
+#include <qzvyx/channelApi.h>
+
+#include "channelTestSupport.h"
+#include "expectStatus.h"
+#include "failingNew.h"
+#include "source/qzoxkai/channels/oxkcreateChannel.h"
+
+namespace {
+
+using namespace channelTest;
+using failingNew::failNew;
+using nQZMDBG100::tStatus2;
+
+TEST(CreationStrings, AStringThatCannotBeMadeFailsAtItsOwnLine) {
+  LStrHandle text = hostString("Dev1/ai0");
+  using tMake = std::function<nQZMSAI100::tWideString(tStatus2&)>;
+  const tMake makers[] = {
+      [&](tStatus2& s) { return nQZOXKAI100::creationString(text, s, 5663); },
+      [&](tStatus2& s) { return nQZOXKAI100::trimmedCreationString(text, s, 5663); },
+      [&](tStatus2& s) { return nQZOXKAI100::singleTerminalString(0x1234, text, s, 5663); },
+  };
+  for (const tMake& make : makers) {
+    tStatus2 status;
+    failNew(1);
+    nQZMSAI100::tWideString made;
+    EXPECT_NO_THROW(made = make(status));
+    failNew(0);
+    EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
+    EXPECT_STREQ(status.getFile(), nQZOXKAI100::kCreateChannelSource);
+    EXPECT_EQ(status.getLine(), 5663u);
+    EXPECT_TRUE(made.empty());
+
+    tStatus2 earlier;  // an earlier error stays
+    earlier.setCode(kErrorInvalidTask, "c", "f", 7);
+    failNew(1);
+    EXPECT_NO_THROW(make(earlier));
+    failNew(0);
+    EXPECT_EQ(earlier.getLine(), 7u);
+  }
+  oxkrtTest::dispose(text);
+}
+
+class ChannelAllocations : public ChannelTest {};
+
+// Every operator new of the call failing in turn, until the call makes no
+// more: a code and its text each time, no exception; the tasks made on the
+// fly go at the end of the test (the fixture counts the tasks and handles).
+TEST_F(ChannelAllocations, EachFailedAllocationOfACreationIsAnErrorWithTextAndNoThrow) {
+  using namespace nQZVYXA100;
+  // The arguments made before any allocation fails.
+  LStrHandle calculatedOut = str(""), empty = str(""), name = str("out"), ao = str("Dev1/ao0"),
+             lines = str("Dev1/port0/line0:1"), bridge = str("Dev2/ai5"), gages = str("Dev2/ai0:2");
+  UHandle electrical = reals({0, 2}), physical = reals({0, 100}),
+          types = integers({kRosettePrincipalStrain1, kRosetteCartesianStrainX});
+  const struct {
+    const char* name;
+    std::function<int32_t(RefnumCookie)> call;
+  } exports[] = {
+      {"analog output",
+       [&](RefnumCookie t) {
+         return VyrCreateAOVoltageChan(nullptr, t, ao, name, -1, -10, 10, kVolts, empty, namesOut, errorOut);
+       }},
+      {"digital input",
+       [&](RefnumCookie t) { return VyrCreateDIChan(nullptr, t, lines, empty, 0, namesOut, errorOut); }},
+      {"bridge table",
+       [&](RefnumCookie t) {
+         return VyrCreateAIForceBridgeTableChan(nullptr, t, bridge, empty, 0, 100, kForceUnitsNewtons, kBridgeFull,
+                                                kExcitationInternal, 2.5, 350, electrical,
+                                                kBridgeElectricalMillivoltsPerVolt, physical, kBridgePhysicalNewtons,
+                                                empty, namesOut, errorOut);
+       }},
+      {"rosette",
+       [&](RefnumCookie t) {
+         return VyrCreateAIRosetteStrainGageChan(nullptr, t, gages, empty, -0.001, 0.001, kRosetteRectangular, 0,
+                                                 types, kStrainQuarterBridgeI, 0, kExcitationInternal, 2.5, 2, 350,
+                                                 0.3, namesOut, calculatedOut, errorOut);
+       }},
+  };
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.name);
+    int failures = 0;
+    for (long n = 1;; ++n) {
+      ASSERT_LT(n, 5000);
+      RefnumCookie task = refnum(std::string(e.name) + std::to_string(n));
+      (**errorOut).cnt = 0;
+      const long before = failNew(n);
+      int32_t code = 0;
+      bool threw = false;
+      try {
+        code = e.call(task);
+      } catch (...) {
+        threw = true;
+      }
+      const long calls = failNew(0) - before;
+      EXPECT_FALSE(threw) << "allocation " << n;
+      if (calls < n) {
+        EXPECT_STATUS(0, code, errorOut) << "the call that reached no failed allocation";
+        break;
+      }
+      if (code < 0) {
+        ++failures;
+        EXPECT_NE(oxkrtTest::text(errorOut).find(std::to_string(code)), std::string::npos) << "allocation " << n;
+      }
+    }
+    EXPECT_GT(failures, 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// The channels of sensors with data sheets (TEDS): the 18 exports of one
+// kind each and the generic pair as traced, and a channel made from a data
+// sheet that reads as its plain kind.
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include <qzmhwcfu_testing.h>
+
+#include "channelTestSupport.h"
+#include "tracingFixture.h"
+
+namespace {
+
+using namespace channelTest;
+using namespace nQZVYXA100;
+
+using TedsChannels = tracingTests::tTraced<ChannelTest>;
+using tracingTests::shape;
+
+constexpr int32_t kDegC = kTemperatureDegC;
+constexpr int32_t kInternal = kExcitationInternal;
+
+struct tTedsRow {
+  const char* traced;
+  const char* framework;
+  const char* params;  // after taskName, channelNameIn and physicalChannelName
+  const char* text;    // the text parameter's name in the framework's log, "" for none
+  std::function<int32_t(RefnumCookie, LStrHandle, LStrHandle, LStrHandle, LStrHandle, LStrHandle)> call;
+};
+
+// The rows in the order of the channel table; the physical channel is Dev1's,
+// which has no data sheets, so every creation is refused after its trace.
+std::vector<tTedsRow> tedsRows() {
+  return {
+      {"VyrCreateTEDSAIVoltageChan", "MAPICreateTEDSAIVoltageChan",
+       "terminalConfig:103,minVal:19,maxVal:19,units:103,customScaleName:79", "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIVoltageChan(nullptr, t, p, n, kDefault, -1, 1, kVolts, x, o, e);
+       }},
+      {"VyrCreateTEDSAICurrentChan", "MAPICreateTEDSAICurrentChan",
+       "terminalConfig:103,minVal:19,maxVal:19,units:103,shuntResistorLoc:103,extShuntResistorVal:81,"
+       "customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAICurrentChan(nullptr, t, p, n, kDefault, 0, 0.02, kCurrentUnitsAmps, kShuntExternal,
+                                           249, x, o, e);
+       }},
+      {"VyrCreateTEDSThrmcplChan", "MAPICreateTEDSAIThrmcplChan",
+       "minVal:19,maxVal:19,units:103,cjcSource:103,cjcVal:19,cjcChannel:79", "cjcChannel",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIThrmcplChan(nullptr, t, p, n, 0, 100, kDegC, kCJCConstant, 25, x, o, e);
+       }},
+      {"VyrCreateTEDSAIRTDChan", "MAPICreateTEDSAIRTDChan",
+       "minVal:19,maxVal:19,units:103,resistanceConfig:103,currentExcitSource:103,currentExcitVal:19", "",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIRTDChan(nullptr, t, p, n, 0, 100, kDegC, kResistance4Wire, kInternal, 0.001, o, e);
+       }},
+      {"VyrCreateTEDSAIThrmstrChanIex", "MAPICreateTEDSAIThrmstrChanIex",
+       "minVal:19,maxVal:19,units:103,resistanceConfig:103,currentExcitSource:103,currentExcitVal:19", "",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIThrmstrChanIex(nullptr, t, p, n, 0, 100, kDegC, kResistance4Wire, kInternal, 0.001, o,
+                                              e);
+       }},
+      {"VyrCreateTEDSAIThrmstrChanVex", "MAPICreateTEDSAIThrmstrChanVex",
+       "minVal:19,maxVal:19,units:103,resistanceConfig:103,voltageExcitSource:103,voltageExcitVal:19,r1:19", "",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIThrmstrChanVex(nullptr, t, p, n, 0, 100, kDegC, kResistance4Wire, kInternal, 2.5, 5000,
+                                              o, e);
+       }},
+      {"VyrCreateTEDSAIResistanceChan", "MAPICreateTEDSAIResistanceChan",
+       "minVal:19,maxVal:19,units:103,resistanceConfig:103,currentExcitSrc:103,extCurrentExcitVal:19,"
+       "customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIResistanceChan(nullptr, t, p, n, 0, 100, kResistanceUnitsOhms, kResistance4Wire,
+                                              kInternal, 0.001, x, o, e);
+       }},
+      {"VyrCreateTEDSAIStrainGageChan", "MAPICreateTEDSAIStrainGageChan",
+       "minVal:19,maxVal:19,units:103,leadWireResist:19,initialBridgeVoltage:19,excitSource:103,excitValue:19,"
+       "customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIStrainGageChan(nullptr, t, p, n, -0.001, 0.001, kStrainUnitsStrain, 0, 0, kInternal,
+                                              2.5, x, o, e);
+       }},
+      {"VyrCreateTEDSAIForceBridgeChan", "MAPICreateTEDSAIForceBridgeChan",
+       "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIForceBridgeChan(nullptr, t, p, n, -100, 100, kForceUnitsNewtons, kInternal, 2.5, x, o,
+                                               e);
+       }},
+      {"VyrCreateTEDSAIPressureBridgeChan", "MAPICreateTEDSAIPressureBridgeChan",
+       "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIPressureBridgeChan(nullptr, t, p, n, -100, 100, 0, kInternal, 2.5, x, o, e);
+       }},
+      {"VyrCreateTEDSAITorqueBridgeChan", "MAPICreateTEDSAITorqueBridgeChan",
+       "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAITorqueBridgeChan(nullptr, t, p, n, -100, 100, 0, kInternal, 2.5, x, o, e);
+       }},
+      {"VyrCreateTEDSAIBridgeChan", "MAPICreateTEDSAIBridgeChan",
+       "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIBridgeChan(nullptr, t, p, n, -1, 1, kBridgeUnitsMillivoltsPerVolt, kInternal, 2.5, x,
+                                          o, e);
+       }},
+      {"VyrCreateTEDSAIVoltageChanWithExcit", "MAPICreateTEDSAIVoltageChanWithExcit",
+       "terminalConfig:103,minVal:19,maxVal:19,units:103,excitSource:103,excitVal:19,customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIVoltageChanWithExcit(nullptr, t, p, n, kDefault, -1, 1, kVolts, kInternal, 2.5, x, o,
+                                                    e);
+       }},
+      {"VyrCreateTEDSAIPosLVDTChan", "MAPICreateTEDSAIPosLVDTChan",
+       "minVal:19,maxVal:19,units:103,voltageExcitSource:103,excitVal:19,excitFreq:19,ACExcitWireMode:103,"
+       "customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIPosLVDTChan(nullptr, t, p, n, -0.01, 0.01, kLengthUnitsMeters, kInternal, 1, 2500, 4,
+                                           x, o, e);
+       }},
+      {"VyrCreateTEDSAIPosRVDTChan", "MAPICreateTEDSAIPosRVDTChan",
+       "minVal:19,maxVal:19,units:103,voltageExcitSource:103,excitVal:19,excitFreq:19,ACExcitWireMode:103,"
+       "customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIPosRVDTChan(nullptr, t, p, n, -70, 70, 0, kInternal, 1, 2500, 4, x, o, e);
+       }},
+      {"VyrCreateTEDSAIAccelChan", "MAPICreateTEDSAIAccelChan",
+       "terminalConfig:103,minVal:19,maxVal:19,units:103,currentExcitSrc:103,excitVal:19,customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIAccelChan(nullptr, t, p, n, kDefault, -5, 5, kAccelUnitsG, kInternal, 0.004, x, o, e);
+       }},
+      {"VyrCreateTEDSAIForceIEPEChan", "MAPICreateTEDSAIForceIEPEChan",
+       "terminalConfig:103,minVal:19,maxVal:19,units:103,currentExcitSrc:103,excitVal:19,customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIForceIEPEChan(nullptr, t, p, n, kDefault, -100, 100, kForceUnitsNewtons, kInternal,
+                                             0.004, x, o, e);
+       }},
+      {"VyrCreateTEDSAIMicrophoneChan", "MAPICreateTEDSAIMicrophoneChan",
+       "terminalConfig:103,units:103,maxSndPressLevel:19,currExcSrc:103,currExcVal:19,customScaleName:79",
+       "customScaleName",
+       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+         return VyrCreateTEDSAIMicrophoneChan(nullptr, t, p, n, kDefault, kSoundPressurePascals, 120, kInternal,
+                                              0.004, x, o, e);
+       }},
+  };
+}
+
+TEST_F(TedsChannels, EveryKindTracesItsRowAndReachesItsFrameworkCallWithTheTextTrimmed) {
+  const std::vector<tTedsRow> rows = tedsRows();
+  qzvyxTesting::clearCallLog();
+  for (const tTedsRow& row : rows) {
+    SCOPED_TRACE(row.traced);
+    tool->clear();
+    EXPECT_EQ(row.call(refnum(row.traced), str("Dev1/ai0"), str(" teds "), str(" \t\r\n"), namesOut, errorOut),
+              kErrorTedsNotFound);
+    EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
+    const qzpeekrTesting::tCall* call = only(row.traced);
+    ASSERT_NE(call, nullptr);
+    const std::string params = std::string("taskName:79,channelNameIn:79,physicalChannelName:79,") + row.params;
+    EXPECT_EQ(shape(call->params), params);
+    EXPECT_EQ(call->paramsEnded, int32_t(std::count(params.begin(), params.end(), ',') + 1));
+    EXPECT_EQ(call->params[1].bytes, " teds ");
+    EXPECT_EQ(shape(call->results), "channelNamesOut:79,extendedErrorInfoForPeekr:79,:23");
+  }
+  // In row order, each once, the names untouched and the text trimmed.
+  std::vector<qzvyxTesting::tCall> made;
+  for (const qzvyxTesting::tCall& call : qzvyxTesting::callLog())
+    if (call.entryPoint.rfind("MAPICreateTEDS", 0) == 0) made.push_back(call);
+  ASSERT_EQ(made.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(made[i].entryPoint, rows[i].framework);
+    EXPECT_EQ(made[i]["channelName"], " teds ");
+    EXPECT_EQ(made[i]["physicalChannel"], "Dev1/ai0");
+    if (*rows[i].text) {
+      EXPECT_EQ(made[i][rows[i].text], "") << rows[i].framework;
+    }
+  }
+}
+
+TEST_F(TedsChannels, AScaleNameOfBlanksANullAndAnEmptyOneAllReachTheFrameworkEmpty) {
+  const tTedsRow voltage = tedsRows()[0];
+  int n = 0;
+  for (LStrHandle scale : {str("  \t "), LStrHandle(nullptr), str("")}) {
+    qzvyxTesting::clearCallLog();
+    voltage.call(refnum("blank scale " + std::to_string(n++)), str("Dev1/ai0"), str(""), scale, namesOut, errorOut);
+    SCOPED_TRACE(oxkrtTest::text(errorOut));
+    auto made = qzvyxTesting::callsTo("MAPICreateTEDSAIVoltageChan");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]["customScaleName"], "");
+  }
+}
+
+TEST_F(TedsChannels, TheGenericFormTracesItsSevenEntriesAndAlwaysDescribesByTheDataSheets) {
+  const struct {
+    uint32_t channelType;
+    int32_t grouping;
+    const char* word;
+  } cases[] = {
+      {kChannelTypeAI, 0, "SingleLinePerChannel"},
+      {kChannelTypeAO, 1, "MultipleLinesPerChannel"},
+      {kChannelTypeDI, 2, ""},
+      {kChannelTypeCI, -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channelType);
+    tool->clear();
+    qzvyxTesting::clearCallLog();
+    VyrCreateChannelAITeds140(nullptr, refnum("generic " + std::to_string(c.channelType)), str(" name "),
+                              str("Dev1/ai0"), kUsageVoltage, c.channelType, uint32_t(c.grouping), str(" \tS\n"),
+                              namesOut, errorOut);
+    const qzpeekrTesting::tCall* call = only("VyrCreateChannelAITeds");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(shape(call->params),
+              "taskName:79,channelNameIn:79,physicalChannelName:79,usageType:103,channelType:103,"
+              "lineGroupingType:79,customScale:79");
+    EXPECT_EQ(call->paramsEnded, 7);
+    int32_t usage[2] = {0x0695, kUsageVoltage}, type[2] = {0x187F, int32_t(c.channelType)};
+    EXPECT_EQ(call->params[3].bytes, tracingTests::bytesOf(usage, 2));
+    EXPECT_EQ(call->params[4].bytes, tracingTests::bytesOf(type, 2));
+    EXPECT_EQ(call->params[5].bytes, c.word);
+    auto made = qzvyxTesting::callsTo("MAPICreateChannel");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]["channelName"], " name ") << "the names first, untrimmed";
+    EXPECT_EQ(made[0]["physicalChannel"], "Dev1/ai0");
+    EXPECT_EQ(made[0]["customScaleName"], "S");
+    EXPECT_EQ(made[0]["lineGrouping"], std::to_string(c.grouping));
+    EXPECT_EQ(made[0]["description"], "1");
+  }
+}
+
+TEST_F(TedsChannels, TheOlderGenericFormCreatesItsTaskInTheStoreOfApplicationReferenceZero) {
+  oxkrtTesting::setConfigSetting(0, "QZ-Vyrex.ApplicationStorageFile", "C:\\teds\\zero.ini");
+  uint32_t other = 7;
+  oxkrtTesting::setConfigSetting(other, "QZ-Vyrex.ApplicationStorageFile", "C:\\teds\\seven.ini");
+  qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai0", [] {
+    nQZMHWCF100::tTedsRecord r;
+    r.kind = nQZMHWCF100::kTedsVoltage;
+    r.minimum = -5;
+    r.maximum = 5;
+    r.units = kVolts;
+    return r;
+  }());
+  ASSERT_TRUE(sheet.written());
+  tool->clear();
+  qzvyxTesting::clearCallLog();
+  ASSERT_EQ(VyrCreateChannelAITeds(refnum("teds older"), str(""), str("Dev2/ai0"), kUsageVoltage, kChannelTypeAI, 0,
+                                   str(""), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "Dev2/ai0");
+  EXPECT_NE(only("VyrCreateChannelAITeds"), nullptr) << "the older form traces as the newer one";
+  EXPECT_TRUE(qzvyxTesting::callsTo("MAPICreateAIVoltageChan").empty()) << "the plain creation is the TEDS one's own";
+  ASSERT_EQ(VyrCreateChannelAITeds140(&other, refnum("teds seven"), str(""), str("Dev2/ai0"), kUsageVoltage,
+                                      kChannelTypeAI, 0, str(""), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  auto created = qzvyxTesting::callsTo("MAPIAutoCreateTask");
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_NE(created[0]["location"], created[1]["location"]) << "reference 0's store, not reference 7's";
+  EXPECT_NE(created[1]["location"].find("seven"), std::string::npos) << created[1]["location"];
+}
+
+// --- A channel made from a data sheet ---
+
+nQZMHWCF100::tTedsRecord accelerometer(double millivoltsPerG) {
+  nQZMHWCF100::tTedsRecord r;
+  r.kind = nQZMHWCF100::kTedsAccelerometer;
+  r.sensitivity = millivoltsPerG;
+  r.sensitivityUnits = kAccelMillivoltsPerG;
+  r.minimum = -50;
+  r.maximum = 50;
+  r.units = kAccelUnitsG;
+  return r;
+}
+
+TEST_F(TedsChannels, AnAccelerometersDataSheetGivesTheSensitivityAndTheSamplesOfThePlainForm) {
+  qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai0", accelerometer(100));
+  ASSERT_TRUE(sheet.written());
+  RefnumCookie teds = refnum("accel teds"), plain = refnum("accel plain");
+  ASSERT_EQ(VyrCreateTEDSAIAccelChan(nullptr, teds, str("Dev2/ai0"), str("a"), kDefault, -5, 5, kAccelUnitsG,
+                                     kInternal, 0.004, str(""), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  ASSERT_EQ(VyrCreateAIAccelChan(nullptr, plain, str("Dev2/ai0"), str("a"), kDefault, -5, 5, kAccelUnitsG, 100,
+                                 kAccelMillivoltsPerG, kInternal, 0.004, str(""), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  LStrHandle selector = str("a");
+  double sensitivity = 0;
+  ASSERT_EQ(getChannelF64AP(sessionOf(teds), &selector, nQZMSAI100::kAttributeAccelSensitivity, &sensitivity,
+                            &errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(sensitivity, 100);
+  int32_t measurement = 0;
+  ASSERT_EQ(getChannelI32AP(sessionOf(teds), &selector, nQZMSAI100::kAttributeAIMeasurementType, &measurement,
+                            &errorOut),
+            0);
+  EXPECT_EQ(measurement, kUsageAccel);
+  std::vector<std::vector<double>> samples;
+  for (RefnumCookie task : {teds, plain}) {
+    UHandle data = reals({});
+    ASSERT_EQ(VyrRead1ChanNSamp1DF64(sessionOf(task), 8, 1.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+    ASSERT_EQ(*reinterpret_cast<int32_t*>(*data), 8);
+    const double* values = reinterpret_cast<const double*>(*data + 8);
+    samples.emplace_back(values, values + 8);
+  }
+  EXPECT_EQ(samples[0], samples[1]);
+}
+
+TEST_F(TedsChannels, NoDataSheetAndOneOfAnotherKindAreRefusedNamingThePhysicalChannel) {
+  nQZMHWCF100::tTedsRecord microphone;
+  microphone.kind = nQZMHWCF100::kTedsMicrophone;
+  microphone.sensitivity = 50;
+  for (bool sheet : {false, true}) {
+    SCOPED_TRACE(sheet);
+    std::optional<qzmhwcfTesting::tScopedTeds> scoped;
+    if (sheet) scoped.emplace(u"Dev2/ai0", microphone);
+    else scoped.emplace(u"Dev2/ai0");
+    RefnumCookie task = refnum(sheet ? "other kind" : "no sheet");
+    EXPECT_EQ(VyrCreateTEDSAIAccelChan(nullptr, task, str("Dev2/ai0"), str(""), kDefault, -5, 5, kAccelUnitsG,
+                                       kInternal, 0.004, str(""), namesOut, errorOut),
+              sheet ? kErrorTedsSensorKind : kErrorTedsNotFound);
+    EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai0"), std::string::npos) << oxkrtTest::text(errorOut);
+  }
+}
+
+TEST_F(TedsChannels, ChannelsOfSeveralDataSheetsAreMadeAllOrNone) {
+  // Dev2/ai4 carries an accelerometer in the embedded configuration.
+  qzmhwcfTesting::tScopedTeds first(u"Dev2/ai3", accelerometer(10));
+  RefnumCookie task = refnum("all or none");
+  ASSERT_EQ(VyrCreateTEDSAIAccelChan(nullptr, task, str("Dev2/ai3:4"), str(""), kDefault, -5, 5, kAccelUnitsG,
+                                     kInternal, 0.004, str(""), namesOut, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(oxkrtTest::text(namesOut), "Dev2/ai3:4");
+  // A range too wide for the second sensor (100 mV/g) refuses both.
+  RefnumCookie refused = refnum("refused");
+  EXPECT_EQ(VyrCreateTEDSAIAccelChan(nullptr, refused, str("Dev2/ai3:4"), str(""), kDefault, -150, 150, kAccelUnitsG,
+                                     kInternal, 0.004, str(""), namesOut, errorOut),
+            kErrorRangeNotSupported);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai4"), std::string::npos) << oxkrtTest::text(errorOut);
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(refused), snapshot));
+  EXPECT_TRUE(snapshot.channels.empty()) << "the first channel went again";
+}
+
+}  // namespace
