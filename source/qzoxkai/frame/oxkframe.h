@@ -80,6 +80,7 @@ enum class tReturnsTrace : uint8_t {
   kUnderLock,     // the results, the error text made for the trace, the status; before the release
   kAfterRelease,  // the results, the caller's handle as the call leaves it, the status
   kStatusOnly,    // the status alone
+  kResultsUnderLock,  // the results and the status, before the release (exports without error text)
 };
 
 struct tFrameForm {
@@ -99,6 +100,8 @@ inline constexpr tFrameForm kReadExportForm{tTaskNameTrace::kLocked, tTaskLockin
 inline constexpr tFrameForm kReadCoreForm{tTaskNameTrace::kNone, tTaskLocking::kHeld, tCallerText::kByValue};
 inline constexpr tFrameForm kCoreReadExportForm{tTaskNameTrace::kLocked, tTaskLocking::kNone, tCallerText::kNone,
                                                 tReturnsTrace::kAfterRelease};
+inline constexpr tFrameForm kStateQueryForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kNone,
+                                            tReturnsTrace::kResultsUnderLock};
 inline constexpr tFrameForm kChannelCreationForm{tTaskNameTrace::kAlways, tTaskLocking::kHeld,
                                                  tCallerText::kByValue};
 
@@ -215,6 +218,13 @@ int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceP
             if (status.isFatal() || textedWarning)
               reportStatusToHost(status, frameTask, nullptr, &progress.tracedErrorText);
             trace.results.text(call.errorTextName, progress.tracedErrorText);
+            trace.functionReturn(status.getCode());
+          }
+          progress.returnsTraced = true;
+        }
+        if constexpr (Form.returns == tReturnsTrace::kResultsUnderLock) {
+          if (trace.on()) {
+            traceResults(trace.results);
             trace.functionReturn(status.getCode());
           }
           progress.returnsTraced = true;

@@ -17,6 +17,10 @@ constexpr double kLongestTimeout = 1e9;
 uint32_t tTransferAttributes::commitAttribute(tAttributeBase& attribute, tStatus2& status) {
   uint32_t result = tAttributeOwner::commitAttribute(attribute, status);
   if (attribute.identifier == _timeoutAttribute) _cachedTimeout = std::numeric_limits<double>::quiet_NaN();
+  if (_commitHook && attribute.identifier == _hookedAttribute && status.isNotFatal()) {
+    _commitHook(_commitContext, attribute, status);
+    if (status.isFatal()) return 0;
+  }
   return result;
 }
 

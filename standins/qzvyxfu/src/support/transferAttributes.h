@@ -43,6 +43,14 @@ class tTransferAttributes final : public tAttributeOwner {
     _retrieval = retrieval;
     _retrievalContext = context;
   }
+  // A commit of the attribute `identifier` that succeeds is followed by
+  // `hook` with its context (the reader or writer), whose error fails the commit.
+  using tCommitHook = void (*)(void* context, tAttributeBase& attribute, tStatus2& status);
+  void commitWith(uint32_t identifier, tCommitHook hook, void* context) noexcept {
+    _hookedAttribute = identifier;
+    _commitHook = hook;
+    _commitContext = context;
+  }
   void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override {
     if (_retrieval) _retrieval(_retrievalContext, attribute, status);
   }
@@ -63,6 +71,9 @@ class tTransferAttributes final : public tAttributeOwner {
  private:
   uint32_t _timeoutAttribute;
   double& _cachedTimeout;
+  uint32_t _hookedAttribute = 0;
+  tCommitHook _commitHook = nullptr;
+  void* _commitContext = nullptr;
   tRetrieval _retrieval = nullptr;
   void* _retrievalContext = nullptr;
 };

@@ -378,6 +378,7 @@ void tTaskModel::start(tStatus2& status) {
   _haveRun = true;
   _lastTick = 0;
   ++_starts;
+  if (_kind == kTaskKindWatchdog) armWatchdog();
   startCounterOutputs(this, _channels, _runPacing.finite ? _runPacing.samples : 0, _startedAt);
   _changed.notify_all();
 }

@@ -1,0 +1,16 @@
+// What a watchdog's expiry does beyond its task (inside the framework).
+#pragma once
+
+#include <qzvyx/taskSettings.h>
+
+namespace nQZMSAI100 {
+
+// Every output named by the settings takes its expiration state: the
+// creation's lines first, each later entry replacing an earlier one of its
+// output (levels of outputLevels.h; a counter output's level 0 or 1, a
+// tristate line low).
+void applyWatchdogExpiration(const tWatchdogSettings& settings);
+// The device's WatchdogExpiredEvent signal occurs.
+void signalWatchdogExpired(const tWideString& device);
+
+}  // namespace nQZMSAI100
