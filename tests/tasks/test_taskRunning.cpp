@@ -152,7 +152,7 @@ TEST_F(LoggingTest, NewFilesDuringARunHoldEachSampleOnceInOrder) {
 
 TEST_F(LoggingTest, TheFileOperationAndTheSettingsAreCheckedWithText) {
   tTask* task = twoChannels("refusals");
-  std::ofstream(file("there.log")) << "kept\n";
+  std::ofstream(file("there.log"), std::ios::binary) << "kept\n";
   struct Case {
     std::string path;
     int32_t mode, operation, code;
