@@ -68,6 +68,26 @@ TEST_F(RunningTest, TheRuntimeStateFollowsARunToItsEndAndAnAbort) {
   EXPECT_EQ(runtime(), nQZMAS100::kRuntimeAborted);
 }
 
+TEST_F(RunningTest, AStartTriggeredRunIsArmedUntilItsTriggerComes) {
+  tTask* task = create("armed");
+  ASSERT_EQ(sampleClock(task, kFinite, 50), 0) << text(errorText);
+  ASSERT_EQ(VyrCfgDigEdgeStartTrig(task, str("/Dev1/PFI3"), kRising, &errorText), 0) << text(errorText);
+  auto runtime = [&] {
+    uint32_t state = 99;
+    EXPECT_EQ(VyrGetRuntimeState(task, &state), 0);
+    return state;
+  };
+  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeIdle);
+  ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << text(errorText);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeArmed) << "no edge yet";
+  qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI3", true);
+  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeAcquiring);
+  ASSERT_EQ(VyrWaitUntilDone(task, 10.0, &errorText), 0) << text(errorText);
+  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeDone);
+  ASSERT_EQ(VyrControl(task, 1, &errorText), 0) << text(errorText);
+}
+
 // --- Logging ---
 
 class LoggingTest : public RunningTest {
@@ -245,7 +265,23 @@ TEST_F(RunningTest, AWatchdogResetInTimeDoesNotExpireAndOneLeftAloneDoes) {
   UHandle low = array(std::vector<int32_t>{nQZVYXA100::kLevelLow});
   ASSERT_EQ(VyrCfgWatchdogDOExpirStates(dog, &port, &low, &errorText), 0) << text(errorText);
   qzvyxTesting::resetOutputLevels();
-  // A DI task waiting on the expiry signal once triggers exist is not part of this run.
+  // Tasks that wait for the expiry: on the device's terminal, and where the
+  // watchdog routes its signal.
+  nQZMDBG100::tStatus2 routed;
+  nQZMSAI100::MAPIExportHWSignalMostSignals(dog, nQZVYXA100::kSignalWatchdogTimerExpiredEvent, u"/Dev1/PFI7", routed);
+  ASSERT_TRUE(routed.isNotFatal()) << routed.getCode();
+  tTask* onEvent = create("onEvent", "Dev1/port2/line1");
+  tTask* onRoute = create("onRoute", "Dev1/ai1");
+  for (auto [task, source] : {std::pair{onEvent, "/Dev1/WatchdogExpiredEvent"}, std::pair{onRoute, "/Dev1/PFI7"}}) {
+    ASSERT_EQ(sampleClock(task, kFinite, 10), 0) << text(errorText);
+    ASSERT_EQ(VyrCfgDigEdgeStartTrig(task, str(source), kRising, &errorText), 0) << text(errorText);
+    ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << text(errorText);
+  }
+  auto armed = [](tTask* task) {
+    uint32_t state = 99;
+    VyrGetRuntimeState(task, &state);
+    return state == nQZMAS100::kRuntimeArmed;
+  };
   ASSERT_EQ(VyrControl(dog, 0, &errorText), 0) << text(errorText);
   for (auto end = std::chrono::steady_clock::now() + 300ms; std::chrono::steady_clock::now() < end;) {
     ASSERT_EQ(VyrWatchdogControl(dog, 0, &errorText), 0) << text(errorText);
@@ -253,12 +289,16 @@ TEST_F(RunningTest, AWatchdogResetInTimeDoesNotExpireAndOneLeftAloneDoes) {
   }
   EXPECT_FALSE(expired(dog)) << "reset every 20 ms";
   EXPECT_EQ(level(u"Dev1/ao0"), -1.0) << "no output touched yet";
+  EXPECT_TRUE(armed(onEvent) && armed(onRoute)) << "no expiry signal yet";
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(expired(dog)) << "left alone for three time-outs";
   EXPECT_EQ(level(u"Dev1/ao0"), 2.5);
   EXPECT_EQ(level(u"Dev1/ctr0"), 1.0);
   EXPECT_EQ(level(u"Dev1/port0/line0"), 1.0) << "the creation's line";
   EXPECT_EQ(level(u"Dev1/port1/line7"), 0.0) << "a line of the port";
+  EXPECT_FALSE(armed(onEvent)) << "triggered on /Dev1/WatchdogExpiredEvent";
+  EXPECT_FALSE(armed(onRoute)) << "triggered where the signal is routed";
+  for (tTask* task : {onEvent, onRoute}) EXPECT_EQ(VyrWaitUntilDone(task, 10.0, &errorText), 0) << text(errorText);
   EXPECT_STATUS(kErrorWatchdogExpired, VyrWatchdogControl(dog, 0, &errorText), errorText);
   EXPECT_EQ(VyrWatchdogControl(dog, 1, &errorText), 0) << text(errorText);
   EXPECT_FALSE(expired(dog)) << "cleared";

@@ -26,8 +26,11 @@ void answerState(const char* entryPoint, tTask* task, uint32_t* state, tStatus2&
 
 nQZMAS100::tRuntimeState tTaskModel::runtimeState() const {
   std::lock_guard lock(_mutex);
+  settleTriggers();
   switch (_run) {
-    case kRunning: return doneNow(tClock::now()) && _runPacing.timed ? nQZMAS100::kRuntimeDone : nQZMAS100::kRuntimeAcquiring;
+    case kRunning:
+      if (_awaitingStart) return nQZMAS100::kRuntimeArmed;
+      return doneNow(tClock::now()) && _runPacing.timed ? nQZMAS100::kRuntimeDone : nQZMAS100::kRuntimeAcquiring;
     case kAborted: return nQZMAS100::kRuntimeAborted;
     default: return nQZMAS100::kRuntimeIdle;
   }

@@ -91,9 +91,10 @@ class tWatchdogTimers {
     tTaskUse use(timer.task, status);  // keeps the task's storage while it expires
     if (!use) return;
     tWatchdogSettings settings;
-    if (!use.model().expireWatchdog(timer.generation, settings)) return;
+    std::vector<tWideString> routed;
+    if (!use.model().expireWatchdog(timer.generation, settings, routed)) return;
     applyWatchdogExpiration(settings);
-    signalWatchdogExpired(settings.device);
+    signalWatchdogExpired(settings.device, std::move(routed));
   }
 
   std::mutex _mutex;
@@ -267,13 +268,16 @@ void tTaskModel::addWatchdogExpirations(const std::vector<tWatchdogExpiration>& 
   });
 }
 
-bool tTaskModel::expireWatchdog(uint64_t generation, tWatchdogSettings& settings) {
+bool tTaskModel::expireWatchdog(uint64_t generation, tWatchdogSettings& settings, std::vector<tWideString>& routed) {
   std::lock_guard lock(_mutex);
   if (_destroyed || _run != kRunning || generation != _watchdogGeneration || _watchdogExpired.load()) return false;
   try {
     settings = _watchdog;
+    for (const tSignalRoute& route : _routes)
+      if (route.signal == nQZVYXA100::kSignalWatchdogTimerExpiredEvent) routed.push_back(route.terminal);
   } catch (const std::bad_alloc&) {
-    settings = tWatchdogSettings{};  // the expiry stands; its outputs cannot be told
+    settings = tWatchdogSettings{};  // the expiry stands; its outputs and routes cannot be told
+    routed.clear();
   }
   _watchdogExpired.store(true);
   return true;
@@ -326,8 +330,17 @@ void applyWatchdogExpiration(const tWatchdogSettings& settings) {
   }
 }
 
-// No task takes the signal as a trigger yet: it occurs without a listener.
-void signalWatchdogExpired(const tWideString&) {}
+void signalWatchdogExpired(const tWideString& device, std::vector<tWideString> routed) {
+  try {
+    tStatus2 ignored;
+    tWideString terminal;
+    if (resolveTerminal(u"/" + device + u"/WatchdogExpiredEvent", tChannelList{}, terminal, ignored))
+      routed.push_back(std::move(terminal));
+    emitPulse(routed, tClock::now());
+  } catch (const std::bad_alloc&) {
+    // The signal is lost with the memory; the expiry itself stands.
+  }
+}
 
 // --- The framework's functions ---
 
