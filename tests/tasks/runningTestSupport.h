@@ -130,6 +130,11 @@ class RunningTest : public TaskTest {
     EXPECT_EQ(getTaskBool(task, kExpired, &value, &errorText), 0) << oxkrtTest::text(errorText);
     return value == 1;
   }
+  uint32_t runtimeState(tTask* task) {
+    uint32_t state = 99;
+    EXPECT_EQ(VyrGetRuntimeState(task, &state), 0);
+    return state;
+  }
   static double level(const std::u16string& output) {
     qzvyxTesting::tOutputSample sample;
     return qzvyxTesting::outputLevel(output, sample) ? sample.value : -1.0;

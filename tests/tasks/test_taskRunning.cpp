@@ -48,43 +48,33 @@ TEST_F(RunningTest, TheAttributeStateIsNotVerifiedAfterASetAndVerifiedAfterVerif
 TEST_F(RunningTest, TheRuntimeStateFollowsARunToItsEndAndAnAbort) {
   tTask* task = create("runtimeState");
   ASSERT_EQ(sampleClock(task, kFinite, 50), 0) << text(errorText);
-  auto runtime = [&] {
-    uint32_t state = 99;
-    EXPECT_EQ(VyrGetRuntimeState(task, &state), 0);
-    return state;
-  };
-  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeIdle);
+  EXPECT_EQ(runtimeState(task), nQZMAS100::kRuntimeIdle);
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << text(errorText);
-  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeAcquiring);
+  EXPECT_EQ(runtimeState(task), nQZMAS100::kRuntimeAcquiring);
   uint32_t taskState = 0;
   EXPECT_EQ(VyrGetTaskState(task, &taskState), 0);
   EXPECT_EQ(taskState, nQZMAS100::kTaskRunning);
   ASSERT_EQ(VyrWaitUntilDone(task, 10.0, &errorText), 0) << text(errorText);
-  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeDone);
+  EXPECT_EQ(runtimeState(task), nQZMAS100::kRuntimeDone);
   ASSERT_EQ(VyrControl(task, 1, &errorText), 0) << text(errorText);
-  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeIdle);
+  EXPECT_EQ(runtimeState(task), nQZMAS100::kRuntimeIdle);
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << text(errorText);
   ASSERT_EQ(VyrAbort(task, 6, &errorText), 0) << text(errorText);
-  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeAborted);
+  EXPECT_EQ(runtimeState(task), nQZMAS100::kRuntimeAborted);
 }
 
 TEST_F(RunningTest, AStartTriggeredRunIsArmedUntilItsTriggerComes) {
   tTask* task = create("armed");
   ASSERT_EQ(sampleClock(task, kFinite, 50), 0) << text(errorText);
   ASSERT_EQ(VyrCfgDigEdgeStartTrig(task, str("/Dev1/PFI3"), kRising, &errorText), 0) << text(errorText);
-  auto runtime = [&] {
-    uint32_t state = 99;
-    EXPECT_EQ(VyrGetRuntimeState(task, &state), 0);
-    return state;
-  };
-  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeIdle);
+  EXPECT_EQ(runtimeState(task), nQZMAS100::kRuntimeIdle);
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << text(errorText);
   std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeArmed) << "no edge yet";
+  EXPECT_EQ(runtimeState(task), nQZMAS100::kRuntimeArmed) << "no edge yet";
   qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI3", true);
-  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeAcquiring);
+  EXPECT_EQ(runtimeState(task), nQZMAS100::kRuntimeAcquiring);
   ASSERT_EQ(VyrWaitUntilDone(task, 10.0, &errorText), 0) << text(errorText);
-  EXPECT_EQ(runtime(), nQZMAS100::kRuntimeDone);
+  EXPECT_EQ(runtimeState(task), nQZMAS100::kRuntimeDone);
   ASSERT_EQ(VyrControl(task, 1, &errorText), 0) << text(errorText);
 }
 
@@ -277,11 +267,7 @@ TEST_F(RunningTest, AWatchdogResetInTimeDoesNotExpireAndOneLeftAloneDoes) {
     ASSERT_EQ(VyrCfgDigEdgeStartTrig(task, str(source), kRising, &errorText), 0) << text(errorText);
     ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << text(errorText);
   }
-  auto armed = [](tTask* task) {
-    uint32_t state = 99;
-    VyrGetRuntimeState(task, &state);
-    return state == nQZMAS100::kRuntimeArmed;
-  };
+  auto armed = [&](tTask* task) { return runtimeState(task) == nQZMAS100::kRuntimeArmed; };
   ASSERT_EQ(VyrControl(dog, 0, &errorText), 0) << text(errorText);
   for (auto end = std::chrono::steady_clock::now() + 300ms; std::chrono::steady_clock::now() < end;) {
     ASSERT_EQ(VyrWatchdogControl(dog, 0, &errorText), 0) << text(errorText);
