@@ -268,6 +268,20 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    attributes when it is 10141; otherwise dt is 1.0. */
 #include "waveformReadExports.h"
 
+/* Cached-sample reads (cachedSampleReads.tsv): each answers -223842 (the
+   task's sample cache cannot be read) with its text in the caller's
+   extendedErrorInfo handle; the further arguments are left as they are. */
+#include "cachedSampleReadExports.h"
+
+/* Generated attribute accessors (generatedAccessors.tsv): get, set and reset
+   of one attribute each, named by the operation and the attribute identifier
+   in hexadecimal (get186C reads attribute 0x186C). attributeID must be the
+   export's own; activeProperty is traced only. The system-scope getters
+   ignore their first argument; the channel-scope accessors (get21E0, get18F5,
+   set18F5) take the channels as activeChannels. A string-array value is the
+   caller's host string array, replaced whole. */
+#include "generatedAccessorExports.h"
+
 #ifdef __cplusplus
 }
 

@@ -16,8 +16,8 @@ import glob
 import os
 import re
 
-from . import (channelCreation, readExports, taskCreation, timingExports, triggerExports, typedAccessors,
-               waveformReads, writeExports)
+from . import (cachedSampleReads, channelCreation, generatedAccessors, readExports, taskCreation, timingExports,
+               triggerExports, typedAccessors, waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
 
 # The tables that make exports, and how to read their names.
@@ -28,7 +28,9 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("readExports.tsv", readExports.exports),
                  ("writeExports.tsv", writeExports.exports),
                  ("waveformReads.tsv", waveformReads.exports),
-                 ("typedAccessors*.tsv", typedAccessors.exports)]
+                 ("cachedSampleReads.tsv", cachedSampleReads.exports),
+                 ("typedAccessors*.tsv", typedAccessors.exports),
+                 ("generatedAccessors.tsv", generatedAccessors.exports)]
 PUBLIC_HEADER = os.path.join("include", "qzoxkai_nr_mbcs.h")
 CPP_EXPORTS = os.path.join("codegen", "cppExports.tsv")
 LIBRARY_SOURCES = ["source", "hostbinding", "utilities"]

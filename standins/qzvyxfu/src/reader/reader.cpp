@@ -429,6 +429,7 @@ tTaskReader::tTaskReader(tTask& task)
   _attributes.retrieveWith(retrieveRunFigures, this);
   _attributes.commitWith(kAttributeLoggingStartNewFile, requestNumberedFile, this);
   task.model().setInputStartCheck(this);
+  _attributes.copyCommitsInto(&task.waveformAttributeMode(), &task.readAllAvailableSamples());
 }
 
 tTaskReader::~tTaskReader() {
@@ -526,6 +527,8 @@ nQZMEL200::iAttribute* tTaskReader::getAttribute(uint32_t identifier, tStatus2& 
 }
 
 uint32_t tTaskReader::getNumberOfChannels(uint32_t sampleClass, tStatus2& status) {
+  // Every input channel is of a class a read delivers.
+  if (sampleClass == kSampleClassNone && status.isNotFatal()) return 0;
   tLock lock(_mutex);
   const tClassChannels* channels = classChannels(sampleClass, status);
   return channels ? uint32_t(channels->channels.size()) : 0;
@@ -962,6 +965,18 @@ uint32_t tTaskReader::getRawDataWidthInBits(tStatus2& status) {
     for (size_t c = 0; c < 3; ++c)
       for (const tReadChannel& channel : _classes[c].channels) bits += rawWidth(channel);
   return bits;
+}
+
+uint32_t tTaskReader::getRawDataWidth(tStatus2& status) { return (getRawDataWidthInBits(status) + 7) / 8; }
+
+uint32_t tTaskReader::getDataWidthPerChannel(uint32_t sampleClass, uint32_t format, tStatus2& status) {
+  tLock lock(_mutex);
+  const tClassChannels* channels = classChannels(sampleClass, status);
+  uint32_t widest = 0;
+  if (channels)
+    for (const tReadChannel& channel : channels->channels)
+      widest = std::max(widest, widthIn(channel, tScaledDataFormat(format)));
+  return status.isFatal() ? 0 : widest * elementBytes(format);
 }
 
 void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* samplesPerChannelRead, void*,

@@ -75,6 +75,8 @@ class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
                           uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver,
                           tStatus2& status) override;
   void refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAttributes2* receiver, tStatus2& status) override;
+  uint32_t getRawDataWidth(tStatus2& status) override;
+  uint32_t getDataWidthPerChannel(uint32_t sampleClass, uint32_t format, tStatus2& status) override;
 
   tTransferAttributes& attributes() { return _attributes; }
 

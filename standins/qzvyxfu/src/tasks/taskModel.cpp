@@ -6,6 +6,7 @@
 #include <set>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/attributeIdentifiers.h>
 #include <qzvyx/statusCodes.h>
 
 #include "channels/counterSettings.h"
@@ -231,6 +232,55 @@ void tTaskModel::addChannels(const std::vector<tChannel>& channels, tStatus2& st
   _channels.add(channels, status);
   _channels.adoptAttributes(_taskAttributes, status);
   if (status.isNotFatal()) becomeUnverified();
+}
+
+namespace {
+
+bool kindFits(tChannelKind kind, nQZMHWCF100::tPhysicalChannelKind physical) {
+  switch (kind) {
+    case kChannelAnalogInput: return physical == nQZMHWCF100::kPhysicalAnalogInput;
+    case kChannelAnalogOutput: return physical == nQZMHWCF100::kPhysicalAnalogOutput;
+    case kChannelDigitalInput:
+    case kChannelDigitalOutput: return physical == nQZMHWCF100::kPhysicalPort || physical == nQZMHWCF100::kPhysicalLine;
+    default: return physical == nQZMHWCF100::kPhysicalCounter;
+  }
+}
+
+}  // namespace
+
+void tTaskModel::movePhysicalChannel(const tWideString& name, const tWideString& physicalName, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkChangeable(status)) return;
+  nQZMHWCF100::tPhysicalChannel physical;
+  if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(physicalName, physical, status)) return;
+  tChannel* channel = _channels.findForChange(name);
+  if (!channel) return tErrorReport().context(name).raise(status, kErrorChannelNotInTask, kFile, __LINE__);
+  if (!kindFits(channel->kind, physical.kind))
+    return tErrorReport().context(physical.name).property(kAttributePhysicalChannel)
+        .raise(status, kErrorPhysicalChannelKind, kFile, __LINE__);
+  if (foldName(physical.name) == foldName(channel->physicalChannel)) return;
+  if (_channels.usesPhysicalChannel(physical.name))
+    return tErrorReport().context(physical.name).raise(status, kErrorDuplicateChannel, kFile, __LINE__);
+  // The attribute first: the fields are its copy.
+  auto* attribute = channel->attributes ? nQZORB100::orbCast<nQZMEL200::tAttribute<nQZMEL200::tAttributeWString>>(
+                                              channel->attributes->getAttribute(kAttributePhysicalChannel))
+                                        : nullptr;
+  if (attribute) {
+    nQZMEL200::tAttributeWString desired, coerced;
+    if (!desired.assign(physical.name) || !coerced.assign(physical.name))
+      return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    attribute->desiredValue = std::move(desired);
+    attribute->coercedValue = std::move(coerced);
+    attribute->state = nQZMEL200::kAttributeStateSet;
+    attribute->flag = 0;
+  }
+  guardAllocation(status, kFile, __LINE__, [&] {
+    channel->physicalChannel = physical.name;
+    channel->device = physical.device->name;
+    channel->lines.clear();  // a digital channel's lines are its new physical channel's
+  });
+  _taskAttributes.setAttributeStateNotVerified(status);
+  becomeUnverified();
 }
 
 void tTaskModel::configureTiming(tTimingSettings candidate, tStatus2& status) {

@@ -116,6 +116,12 @@ class tTaskModel {
   // Takes a configuration whole (a task that is not live yet).
   void setConfiguration(tTaskConfiguration configuration);
   void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
+  // Moves the channel to another physical channel of its kind (its
+  // attribute 0x18F5 and its fields); the task is then unverified, so that
+  // it verifies and reads the new one. kErrorChannelNotInTask,
+  // kErrorPhysicalChannelNotFound, kErrorPhysicalChannelKind, and
+  // kErrorDuplicateChannel for one another channel of the task uses.
+  void movePhysicalChannel(const tWideString& channel, const tWideString& physical, tStatus2& status);
   // Checks `candidate` (its values, then against the channels' devices) and
   // makes it the task's timing; the task becomes unverified.
   void configureTiming(tTimingSettings candidate, tStatus2& status);
