@@ -63,10 +63,12 @@ void storeTimestamp(uint32_t* where) {
 constexpr tFrameForm kDebugSessionForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kByAddress,
                                        tReturnsTrace::kStatusOnly};
 
+// The code the library gives for every entry point it does not support
+// (-223842; its row is the sample cache's, the first such entry point).
 int32_t refuseDebugSession(const tTask* task, LStrHandle* errorText) {
   return runFrame<kDebugSessionForm>({.errorTextAddress = errorText, .source = kSource}, task, tTraceNothing{},
                                      [](tStatus2& status) {
-                                       status.setCode(kErrorDebugSessionNotSupported, kComponent, kSource, __LINE__);
+                                       status.setCode(kErrorSampleCacheNotSupported, kComponent, kSource, __LINE__);
                                      });
 }
 
