@@ -126,6 +126,44 @@ QZOXKAI_API int32_t VyrDeviceReset(LStrHandle deviceID, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrDeviceSelfTest(LStrHandle deviceID, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrDeviceSelfTest110(LStrHandle deviceID, LStrHandle location, LStrHandle* errorText);
 
+/* A running task's states, its logging and the test exports. The state
+   queries write the framework's task, attribute or runtime state through
+   `state` and return the framework's code without error text. Logging writes
+   every sample a run acquires into the file at `filePath` (mode and
+   operation as the framework's enumerations); a new file goes on with the
+   samples acquired from then on (VyrStartNewFile: the next numbered file of
+   the logging path). The debug-session exports refuse every call. The
+   synchronisation tests store the platform's millisecond timestamps around a
+   wait of 1000 ms under the task's lock, and around the host's destroy
+   procedure (which returns 0 whatever the destroy gave). */
+QZOXKAI_API int32_t VyrGetTaskState(VyrTaskHandle task, uint32_t* state);
+QZOXKAI_API int32_t VyrGetAttributeState(VyrTaskHandle task, uint32_t* state);
+QZOXKAI_API int32_t VyrGetRuntimeState(VyrTaskHandle task, uint32_t* state);
+QZOXKAI_API int32_t VyrConfigureLogging(VyrTaskHandle task, LStrHandle filePath, uint32_t loggingMode,
+                                        LStrHandle groupName, uint32_t operation, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrStartNewFile(VyrTaskHandle task, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrStartNewFile1620(VyrTaskHandle task, LStrHandle filePath, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCommitDebugSession(VyrTaskHandle task, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrGetDebugTargets(void* unused, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrSyncTestLongWait(VyrTaskHandle task, uint32_t* before, uint32_t* after);
+QZOXKAI_API int32_t VyrSyncTestDestroyTask(VyrTaskHandle task, uint32_t* before, uint32_t* after);
+
+/* Watchdog timer tasks: action 0 resets the timer, 1 clears an expiration
+   (VyrWatchdogControl1620 passes the caller's incoming status on). The
+   expiration states of analog, counter and digital outputs come as host
+   arrays by reference: channel names, (analog) values in volts or amperes,
+   and the framework's state values, one per channel. */
+QZOXKAI_API int32_t VyrWatchdogControl(VyrTaskHandle task, uint32_t watchdogAction, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrWatchdogControl1620(VyrTaskHandle task, uint32_t watchdogAction, int32_t incomingStatus,
+                                           LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgWatchdogAOExpirStates(VyrTaskHandle task, LStrArrayHandle* aoExpirChans,
+                                                UHandle* aoExpirValues, UHandle* aoExpirStates,
+                                                LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgWatchdogCOExpirStates(VyrTaskHandle task, LStrArrayHandle* coExpirChans,
+                                                UHandle* coExpirStates, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgWatchdogDOExpirStates(VyrTaskHandle task, LStrArrayHandle* doExpirChans,
+                                                UHandle* doExpirStates, LStrHandle* errorText);
+
 /* Timing (timingExports.tsv): sample clock, handshaking, implicit, change
    detection and burst handshaking, each passed to the framework as given. */
 #include "timingExports.h"

@@ -81,6 +81,7 @@ enum class tReturnsTrace : uint8_t {
   kUnderLockCallersText,  // the same with the caller's handle as it came in, before this call's text
   kAfterRelease,  // the results, the caller's handle as the call leaves it, the status
   kStatusOnly,    // the status alone
+  kResultsUnderLock,  // the results and the status, before the release (exports without error text)
 };
 
 struct tFrameForm {
@@ -100,6 +101,8 @@ inline constexpr tFrameForm kReadExportForm{tTaskNameTrace::kLocked, tTaskLockin
 inline constexpr tFrameForm kReadCoreForm{tTaskNameTrace::kNone, tTaskLocking::kHeld, tCallerText::kByValue};
 inline constexpr tFrameForm kCoreReadExportForm{tTaskNameTrace::kLocked, tTaskLocking::kNone, tCallerText::kNone,
                                                 tReturnsTrace::kAfterRelease};
+inline constexpr tFrameForm kStateQueryForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kNone,
+                                            tReturnsTrace::kResultsUnderLock};
 inline constexpr tFrameForm kChannelCreationForm{tTaskNameTrace::kAlways, tTaskLocking::kHeld,
                                                  tCallerText::kByValue};
 
@@ -224,6 +227,13 @@ int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceP
           if (trace.on()) {
             traceResults(trace.results);
             trace.results.text(call.errorTextName, callerText ? *callerText : nullptr);
+            trace.functionReturn(status.getCode());
+          }
+          progress.returnsTraced = true;
+        }
+        if constexpr (Form.returns == tReturnsTrace::kResultsUnderLock) {
+          if (trace.on()) {
+            traceResults(trace.results);
             trace.functionReturn(status.getCode());
           }
           progress.returnsTraced = true;

@@ -423,6 +423,10 @@ inline uint32_t expectedCounterCount(nQZMSAI100::tTask* task, uint32_t channelIn
 // carries what a counter output generates).
 QZVYXFU_API bool fixedPulseTrain(const std::u16string& terminal, double& frequency, double& dutyCycle);
 
+// Makes the task's n-th write of samples into its log file from now fail as
+// a full disk would (0: none). False for a task that is not live.
+QZVYXFU_API bool failLogWrites(nQZMSAI100::tTask* task, uint64_t n);
+
 }  // namespace qzvyxTesting
 
 // --- Writing ---
@@ -476,8 +480,8 @@ QZVYXFU_API bool pulseSpecifications(nQZMSAI100::tTask* task, uint32_t outputInd
                                      std::vector<tPulseSpecification>& past);
 // A physical output's present level, as put out by now ("Dev1/ao0": the
 // value written and the converter's code; a line: 0 or 1; a port: its lines
-// as the bits of the code and the value). It outlives the task that put it
-// out. False, and 0, for an output nothing was put out on since the levels
+// as the bits of the code and the value; a counter: the state 0 or 1 its
+// watchdog's expiry gave it). It outlives the task that put it out. False, and 0, for an output nothing was put out on since the levels
 // were last reset (or that does not exist).
 QZVYXFU_API bool outputLevel(const std::u16string& physicalChannel, tOutputSample& level);
 // Forgets every output's level: all are 0 again.

@@ -105,6 +105,35 @@ enum tSoftwareTrigger : int32_t {
   kSoftwareTriggerStart = 12491,
 };
 
+// Logging of a task's samples to a file (MAPIConfigureLogging).
+enum tLoggingMode : int32_t {
+  kLoggingOff = 16300,         // no logging
+  kLoggingLogOnly = 16301,     // every sample goes to the file; reads are refused
+  kLoggingLogAndRead = 16302,  // every sample goes to the file, and reads go on as without logging
+};
+
+// How the log file is opened when the run begins.
+enum tLoggingOperation : int32_t {
+  kLoggingOpen = 16310,             // an existing file, appended to; a missing one is an error
+  kLoggingOpenOrCreate = 16311,     // appended to when it exists, else created
+  kLoggingCreateOrReplace = 16312,  // created, an existing file replaced
+  kLoggingCreate = 16313,           // created; an existing file is an error
+};
+
+// What an analog output does when its watchdog timer expires.
+enum tWatchdogAOExpirState : int32_t {
+  kWatchdogAOVoltage = 16320,   // goes to the value given, in volts
+  kWatchdogAOCurrent = 16321,   // goes to the value given, in amperes (outputs that source current)
+  kWatchdogAONoChange = 16322,  // keeps its level
+};
+
+// What a counter output does when its watchdog timer expires.
+enum tWatchdogCOExpirState : int32_t {
+  kWatchdogCOLow = 16330,
+  kWatchdogCOHigh = 16331,
+  kWatchdogCONoChange = 16332,
+};
+
 }  // namespace nQZVYXA100
 
 namespace nQZMAS100 {
@@ -118,6 +147,22 @@ enum tTaskState : uint32_t {
   kTaskRunning = 4,
   kTaskDone = 5,    // a finite task that has all its samples and is not yet stopped
   kTaskAborted = 6,
+};
+
+// Whether a task's attributes were verified since they last changed: a set
+// or reset makes them not verified, a verify (or a start) verified again.
+enum tAttributeState : uint32_t {
+  kAttributesNotVerified = 0,
+  kAttributesVerified = 1,
+};
+
+// What a task's run is doing.
+enum tRuntimeState : uint32_t {
+  kRuntimeIdle = 0,       // no run: never started, stopped, or its configuration changed
+  kRuntimeArmed = 1,      // started, waiting for its start trigger
+  kRuntimeAcquiring = 2,  // running: acquiring or generating
+  kRuntimeDone = 3,       // a finite run that has all its samples and is not yet stopped
+  kRuntimeAborted = 4,    // aborted, until the next action
 };
 
 }  // namespace nQZMAS100
@@ -142,6 +187,12 @@ struct tURL {
     kFileFormatINI = 0,
     kFileFormatTabDelimited = 1,
   };
+};
+
+// Actions of WatchdogControl.
+enum tWatchdogAction : uint32_t {
+  kWatchdogResetTimer = 0,
+  kWatchdogClearExpiration = 1,
 };
 
 }  // namespace nQZMSAI100

@@ -191,11 +191,22 @@ enum tTaskKind : uint32_t {
   kTaskKindWatchdog = 3,
 };
 
+// The state one output takes when its watchdog timer expires.
+struct tWatchdogExpiration {
+  tWideString output;  // the physical channel, canonical ("Dev1/ao0", "Dev1/port0/line3", "Dev1/ctr0")
+  tChannelKind kind = kChannelDigitalOutput;  // analog, digital or counter output
+  int32_t state = 0;   // tWatchdogAOExpirState, tLevel or tWatchdogCOExpirState by kind
+  double value = 0.0;  // of an analog output
+};
+
 struct tWatchdogSettings {
   tWideString device;
   double timeout = -1.0;  // seconds; -1: never expires
   std::vector<tWideString> expirationLines;
   std::vector<int32_t> expirationStates;  // nQZVYXA100::tLevel, one per line
+  // Those configured after creation, in order; each replaces an earlier
+  // state of its output (the creation's lines included).
+  std::vector<tWatchdogExpiration> expirations;
 };
 
 }  // namespace nQZMSAI100

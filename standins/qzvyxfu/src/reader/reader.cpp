@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/runningTaskApi.h>
 #include <qzvyx/statusCodes.h>
 #include <qzvyx/taskApi.h>
 
@@ -476,6 +477,18 @@ class tChannelsToReadCheck final : public nQZMEL200::iCoercer<nQZMEL200::tWStrin
 };
 tChannelsToReadCheck gChannelsToReadCheck;
 
+// A commit of the new-file request: with the value 1, the next numbered
+// file of the logging path.
+void requestNumberedFile(void* reader, tAttributeBase& attribute, tStatus2& status) {
+  auto* request = nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(&attribute);
+  if (!request || request->coercedValue != 1) return;
+  auto& self = *static_cast<tTaskReader*>(reader);
+  tWideString base;
+  if (auto* path = self.attributes().typed<nQZMEL200::tAttributeWString>(kAttributeLoggingFilePath))
+    guardAllocation(status, kFile, __LINE__, [&] { base = tWideString(path->coercedValue.view()); });
+  self.requestNewFile(u"", base, status);
+}
+
 tTaskReader* newTaskReader(tTask& task) { return new tTaskReader(task); }
 void deleteTaskReader(tTaskReader* reader) { delete reader; }
 
@@ -488,6 +501,7 @@ tTaskReader::tTaskReader(tTask& task)
   _attributes.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
   _attributes.retrieveWith(retrieveRunFigures, this);
+  _attributes.commitWith(kAttributeLoggingStartNewFile, requestNumberedFile, this);
   task.model().setInputStartCheck(this);
   _attributes.copyCommitsInto(&task.waveformAttributeMode(), &task.readAllAvailableSamples());
   if (auto* toRead = _attributes.typed<nQZMEL200::tWStringVector>(kAttributeChannelsToRead)) {
@@ -496,7 +510,13 @@ tTaskReader::tTaskReader(tTask& task)
   }
 }
 
-tTaskReader::~tTaskReader() { _task.model().setInputStartCheck(nullptr); }
+tTaskReader::~tTaskReader() {
+  try {
+    logEndedRun();  // a destroyed task's run has ended
+  } catch (...) {
+  }
+  _task.model().setInputStartCheck(nullptr);
+}
 
 // --- Channels ---
 
@@ -715,6 +735,8 @@ bool tTaskReader::ensureRunning(tTaskModel::tRunView& view, tStatus2& status) {
     // start and stop such a task see its signal move on.
     _positionRun = view.run;
     if (view.timed) _position = 0;
+    _positionMirror.store(_position);
+    _positionRunMirror.store(_positionRun);
     _autoStarted = started;
     _lastFirst[0] = _lastFirst[1] = _lastFirst[2] = 0;
   }
@@ -753,6 +775,7 @@ uint64_t tTaskReader::transfer(tTaskModel::tRunView& view, uint64_t wanted, F&& 
       // The unread samples were overwritten: the next read goes on from the
       // samples acquired after this one.
       _position = acquired;
+      _positionMirror.store(_position);
       tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, bufferSizeFor(view))
           .raise(status, kErrorReadOverwritten, kFile, __LINE__);
       break;
@@ -764,6 +787,7 @@ uint64_t tTaskReader::transfer(tTaskModel::tRunView& view, uint64_t wanted, F&& 
         uint64_t block = std::min(take, kTransferBlockSamples);
         deliver(_position, block, delivered);
         _position += block;
+        _positionMirror.store(_position);
         delivered += block;
         take -= block;
       }
@@ -876,6 +900,7 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
   if (status.isFatal()) return;
   if (!samplesPerChannelRead || !strategy) return setError(status, kErrorNullOutput, kFile, __LINE__);
   *samplesPerChannelRead = 0;
+  if (refusedWhileLogging(status)) return;
   tLock lock(_mutex);
   const tClassChannels* channels = classChannels(sampleClass, status);
   if (!channels) return;
@@ -932,6 +957,7 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
   strategy->endScaling(samplesPerChannel, delivered, status);
   *samplesPerChannelRead = delivered;
   finishRun(status);
+  writeLog(_task.model().runView());
 }
 
 namespace {
@@ -1067,6 +1093,7 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
   if (status.isFatal()) return;
   if (!samplesPerChannelRead || (!buffer && samplesPerChannel)) return setError(status, kErrorNullOutput, kFile, __LINE__);
   *samplesPerChannelRead = 0;
+  if (refusedWhileLogging(status)) return;
   tLock lock(_mutex);
   refreshChannels(_task.model().runView(), status);
   if (status.isFatal()) return;
@@ -1108,6 +1135,7 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
       status);
   *samplesPerChannelRead = delivered;
   finishRun(status);
+  writeLog(_task.model().runView());
 }
 
 // --- Samples available ---
@@ -1161,6 +1189,84 @@ uint64_t MAPICalculateNumberOfSamplesToRead(tTask* task, tStatus2& status) {
   tTaskUse use(task, status);
   if (!use || !use.model().hasInputChannels()) return 0;
   return use.task()->readerObject().samplesToRead(status);
+}
+
+// --- Logging ---
+
+// The reader's input channels as the log writes them: analog inputs, then
+// digital, then counters, each in task order.
+class tTaskReader::tLogSource final : public tDataLog::iSource {
+ public:
+  tLogSource(tTaskReader& reader, const tTaskModel::tRunView& view, double rate)
+      : _reader(reader), _times(sampleTimesOf(view)), _rate(rate) {
+    for (uint32_t c = 0; c < 3; ++c)
+      for (uint32_t k = 0; k < reader._classes[c].channels.size(); ++k) _channels.push_back({c, k});
+  }
+  size_t channelCount() const override { return _channels.size(); }
+  const std::string& channelNameUtf8(size_t channel) const override {
+    return channelOf(channel).nameUtf8;
+  }
+  void values(size_t channel, uint64_t first, uint64_t count, double* out, tStatus2& status) override {
+    const auto [c, k] = _channels[channel];
+    tChannelScaler& scaler = *_reader._classes[c].scalerObjects[k];
+    tReadBlock block{kReadBlockMagic, 1, first, count, _times, _rate};
+    if (widthIn(channelOf(channel), iScaler::kScaledF64) == 1)
+      return scaler.scale(out, sizeof(double), count, first, 0, &block, iScaler::kScaledF64, status);
+    // A port (or a count) as its number.
+    std::vector<uint32_t> numbers(static_cast<size_t>(count));
+    const tScaledDataFormat format = c == kSampleClassDigital - 1 ? iScaler::kScaledPortU32 : iScaler::kScaledU32;
+    scaler.scale(numbers.data(), sizeof(uint32_t), count, first, 0, &block, format, status);
+    for (uint64_t i = 0; i < count; ++i) out[i] = numbers[size_t(i)];
+  }
+
+ private:
+  const tReadChannel& channelOf(size_t channel) const {
+    return _reader._classes[_channels[channel].first].channels[_channels[channel].second];
+  }
+  tTaskReader& _reader;
+  tSampleTimes _times;
+  double _rate;
+  std::vector<std::pair<uint32_t, uint32_t>> _channels;  // (class - 1, index)
+};
+
+uint64_t tTaskReader::acquiredForLog(const tTaskModel::tRunView& view) const {
+  if (!view.run) return 0;
+  // Samples on demand are acquired as they are read.
+  if (!view.timed) return _positionRunMirror.load() == view.run ? _positionMirror.load() : 0;
+  return acquiredBy(view, tClock::now());
+}
+
+bool tTaskReader::refusedWhileLogging(tStatus2& status) {
+  _log.reportError(status);
+  if (status.isNotFatal() && _log.readsRefused()) setError(status, kErrorReadWhileLoggingOnly, kFile, __LINE__);
+  return status.isFatal();
+}
+
+void tTaskReader::writeLog(const tTaskModel::tRunView& view) {
+  if (_log.mode() == nQZVYXA100::kLoggingOff || !view.run) return;
+  tStatus2 status;
+  refreshChannels(view, status);
+  const double rate = prepareSampling(signalRate(view), status);
+  if (status.isFatal()) return;
+  try {
+    tLogSource source(*this, view, rate);
+    _log.write(view.run, acquiredForLog(view), !view.running || view.destroyed, source);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void tTaskReader::logEndedRun() {
+  if (_log.mode() == nQZVYXA100::kLoggingOff) return;
+  const tTaskModel::tRunView view = _task.model().runView();
+  if (view.running && !view.destroyed) return;
+  tLock lock(_mutex);
+  writeLog(_task.model().runView());
+}
+
+void tTaskReader::requestNewFile(const tWideString& path, const tWideString& basePath, tStatus2& status) {
+  const tTaskModel::tRunView view = _task.model().runView();
+  const bool running = view.running && !view.destroyed;
+  _log.startNewFile(path, basePath, view.run, running, running ? acquiredForLog(view) : 0, status);
 }
 
 }  // namespace nQZMSAI100

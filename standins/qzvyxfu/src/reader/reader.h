@@ -15,6 +15,7 @@
 #include <qzvyx/tTask.h>
 
 #include "channels/signalTables.h"
+#include "reader/dataLog.h"
 #include "support/transferAttributes.h"
 #include "tasks/taskModel.h"
 
@@ -101,6 +102,19 @@ class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
   // expectations); false when there is no such channel or format.
   bool scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t sample, tScaledDataFormat format,
                 void* element);
+  // --- Logging (dataLog.h) ---
+  tDataLog& dataLog() { return _log; }
+  // The samples per channel the current (or last) run has acquired, as the
+  // log counts them; takes no lock of the reader.
+  uint64_t acquiredForLog(const tTaskModel::tRunView& view) const;
+  // Once the task's run has ended (stopped, aborted, destroyed): its
+  // samples into the log and the file closed. Nothing while it runs, so
+  // that a control call never waits for a read.
+  void logEndedRun();
+  // A new file (runningTaskApi.h): `path`, or the next numbered file of
+  // `basePath`, from the samples acquired by now on.
+  void requestNewFile(const tWideString& path, const tWideString& basePath, tStatus2& status);
+
   // The bytes the next read in a line format delivers for the first sample
   // of the digital channel `channelIndex` (the testing header's script).
   void scriptLineBytes(uint32_t channelIndex, const std::vector<uint8_t>& bytes);  // throws std::bad_alloc
@@ -128,6 +142,12 @@ class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
   void deliverAttributes(const tClassChannels& channels, uint64_t first, const tTaskModel::tRunView& view,
                          iMultiChannelStreamAttributes2* receiver, tStatus2& status);
   void finishRun(tStatus2& status);
+  // A read's refusal while the task only logs, and the error that ended
+  // logging (once).
+  bool refusedWhileLogging(tStatus2& status);
+  // The run's samples acquired by now into the log (under the lock).
+  void writeLog(const tTaskModel::tRunView& view);
+  class tLogSource;
 
   tTask& _task;
   tTransferAttributes _attributes;  // the read timeout is cached by the task
@@ -144,6 +164,9 @@ class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
   double _samplingRate = 0.0;                  // the rate it was made for (0: none)
   std::vector<std::unique_ptr<tSineSampling>> _samplings;  // one per frequency of the analog inputs
   std::vector<std::vector<uint8_t>> _scriptedLines;  // by digital channel index, until a read uses them
+  std::atomic<uint64_t> _positionRunMirror{0};  // _positionRun and _position, for the log without the lock
+  std::atomic<uint64_t> _positionMirror{0};
+  tDataLog _log;
 };
 
 // The samples per second of signal time of a run: its rate, or the spacing

@@ -41,6 +41,14 @@ bool expectedSampleTime(tTask* task, uint64_t sample, tSSTimeAbsolute& time) {
   return true;
 }
 
+bool failLogWrites(tTask* task, uint64_t n) {
+  nQZMDBG100::tStatus2 status;
+  tTaskUse use(task, status);
+  if (!use) return false;
+  use.task()->readerObject().dataLog().failWriteAfter(n);
+  return true;
+}
+
 bool fixedPulseTrain(const std::u16string& terminal, double& frequency, double& dutyCycle) {
   return fixedTrainOf(terminal, frequency, dutyCycle);
 }

@@ -26,6 +26,10 @@ uint32_t tTransferAttributes::commitAttribute(tAttributeBase& attribute, tStatus
       if (auto* all = nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(&attribute))
         *_readAllAvailable = all->coercedValue;
   }
+  if (_commitHook && attribute.identifier == _hookedAttribute && status.isNotFatal()) {
+    _commitHook(_commitContext, attribute, status);
+    if (status.isFatal()) return 0;
+  }
   return result;
 }
 

@@ -44,6 +44,14 @@ class tTransferAttributes final : public tAttributeOwner {
     _waveformAttributeMode = waveformAttributeMode;
     _readAllAvailable = readAllAvailable;
   }
+  // A commit of the attribute `identifier` that succeeds is followed by
+  // `hook` with its context (the reader or writer), whose error fails the commit.
+  using tCommitHook = void (*)(void* context, tAttributeBase& attribute, tStatus2& status);
+  void commitWith(uint32_t identifier, tCommitHook hook, void* context) noexcept {
+    _hookedAttribute = identifier;
+    _commitHook = hook;
+    _commitContext = context;
+  }
 
   // The attribute of that identifier as an attribute of T; null when there
   // is none or it holds another type.
@@ -61,6 +69,9 @@ class tTransferAttributes final : public tAttributeOwner {
  private:
   uint32_t _timeoutAttribute;
   double& _cachedTimeout;
+  uint32_t _hookedAttribute = 0;
+  tCommitHook _commitHook = nullptr;
+  void* _commitContext = nullptr;
   int32_t* _waveformAttributeMode = nullptr;
   uint32_t* _readAllAvailable = nullptr;
 };

@@ -52,21 +52,27 @@ nQZMEL200::tAttribute<uint32_t>* tTask::autoStartAttribute() const {
   return attribute ? nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(attribute) : nullptr;
 }
 
+void logAfterControl(tTask* task, tStatus2& status);  // logging.cpp
+
 void tTask::abort(tStatus2& status) {
-  if (status.isNotFatal()) _model->abort(status);
+  if (status.isFatal()) return;
+  _model->abort(status);
+  logAfterControl(this, status);
 }
 
 namespace {
-void runAction(tTaskModel& model, uint32_t action, tStatus2& status) {
+void runAction(tTask& task, uint32_t action, tStatus2& status) {
   uint32_t flush = 1;
-  if (status.isNotFatal()) model.control(action, flush, status);
+  if (status.isFatal()) return;
+  task.model().control(action, flush, status);
+  logAfterControl(&task, status);
 }
 }  // namespace
 
-void tTask::prepare(tStatus2& status) { runAction(*_model, kActionCommit, status); }
-void tTask::start(tStatus2& status) { runAction(*_model, kActionStart, status); }
-void tTask::stop(tStatus2& status) { runAction(*_model, kActionStop, status); }
-void tTask::unprepare(tStatus2& status) { runAction(*_model, kActionUnreserve, status); }
+void tTask::prepare(tStatus2& status) { runAction(*this, kActionCommit, status); }
+void tTask::start(tStatus2& status) { runAction(*this, kActionStart, status); }
+void tTask::stop(tStatus2& status) { runAction(*this, kActionStop, status); }
+void tTask::unprepare(tStatus2& status) { runAction(*this, kActionUnreserve, status); }
 
 iWaitForNextSampleClockExpert* tTask::getWaitForNextSampleClockExpert() const { return _model->expert(); }
 

@@ -11,18 +11,24 @@ namespace {
 constexpr const char* kFile = "taskControl";
 }  // namespace
 
+void logAfterControl(tTask* task, tStatus2& status);  // logging.cpp
+
 void MAPIControl130(tTask* task, uint32_t action, uint32_t& flushEvents, tStatus2& status) {
   tCallLogEntry("MAPIControl130").task("task", task).number("action", action).number("flushEvents", flushEvents);
   if (status.isFatal()) return;
   tTaskUse use(task, status);
-  if (use) use.model().control(action, flushEvents, status);
+  if (!use) return;
+  use.model().control(action, flushEvents, status);
+  logAfterControl(use.task(), status);
 }
 
 void MAPIAbort(tTask* task, tStatus2& status) {
   tCallLogEntry("MAPIAbort").task("task", task);
   if (status.isFatal()) return;
   tTaskUse use(task, status);
-  if (use) use.model().abort(status);
+  if (!use) return;
+  use.model().abort(status);
+  logAfterControl(use.task(), status);
 }
 
 void MAPIWaitUntilDone(tTask* task, double timeoutSeconds, tStatus2& status) {

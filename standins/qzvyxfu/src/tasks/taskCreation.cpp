@@ -4,6 +4,7 @@
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/taskApi.h>
 
+#include "reader/reader.h"
 #include "support/callLog.h"
 #include "tasks/storeLocation.h"
 #include "tasks/taskModel.h"
@@ -28,6 +29,7 @@ struct tCreation {
 // Ends a task that is live: aborted and woken, then no longer found.
 bool endTask(tTask* task) {
   task->model().shutdown();
+  task->readerObject().logEndedRun();  // the run's samples into its log, the file closed
   return retireTask(task);
 }
 

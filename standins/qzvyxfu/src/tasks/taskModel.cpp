@@ -484,6 +484,7 @@ void tTaskModel::start(tStatus2& status) {
   _haveRun = true;
   _lastTick = 0;
   ++_starts;
+  if (_kind == kTaskKindWatchdog) armWatchdog();
   armTriggers(_startedAt, _startedAtWall);
   _changed.notify_all();
 }

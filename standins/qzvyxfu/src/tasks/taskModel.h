@@ -89,6 +89,18 @@ struct tTaskConfiguration {
   std::vector<tSignalRoute> routes;   // signals routed to terminals
 };
 
+// The attributes of a task itself: as any owner's, with the watchdog's
+// expiry retrieved from the task at each read.
+class tTaskAttributeOwner final : public tAttributeOwner {
+ public:
+  explicit tTaskAttributeOwner(const tTaskModel& model) noexcept
+      : tAttributeOwner(tAttributeOwnerKind::kTask), _model(model) {}
+  void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override;
+
+ private:
+  const tTaskModel& _model;
+};
+
 class tTaskModel {
  public:
   explicit tTaskModel(tTaskKind kind);
@@ -147,6 +159,8 @@ class tTaskModel {
   bool eventTime(int32_t event, tSSTimeAbsolute& time) const;
   void waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate, tStatus2& status);
   nQZMAS100::tTaskState state() const;
+  // The nQZMAS100::tRuntimeState of its run (taskStates.cpp).
+  nQZMAS100::tRuntimeState runtimeState() const;
   bool isDestroyed() const;
 
   // The attribute the task was last asked for (0: none since the last clear).
@@ -242,6 +256,19 @@ class tTaskModel {
   // aborted or destroyed, or `deadline` passes; gives the run as it is then.
   tRunView waitForRunChange(const tRunView& seen, tClock::time_point deadline);
 
+  // --- Watchdog timers (watchdog.cpp) ---
+  // Resets the running watchdog's timer (nothing when `skipReset`) or clears
+  // its expiration (runningTaskApi.h).
+  void watchdogControl(uint32_t action, bool skipReset, tStatus2& status);
+  // Appends expiration states of outputs, checked by the caller.
+  void addWatchdogExpirations(const std::vector<tWatchdogExpiration>& expirations, tStatus2& status);
+  bool watchdogExpired() const { return _watchdogExpired.load(); }
+  // The timer's end, from the timers' thread: true when the arming
+  // `generation` still stands on a running task, which has then expired;
+  // `settings` are what its outputs do.
+  // `routed` the terminals its expiration signal is routed to.
+  bool expireWatchdog(uint64_t generation, tWatchdogSettings& settings, std::vector<tWideString>& routed);
+
   // --- Channel creation ---
   // The names of the channels the last creation made, and their text; used
   // only under the task's lock (channels.cpp).
@@ -324,7 +351,12 @@ class tTaskModel {
   void checkRateOnSet(tAttributeOwner& timingObject);
   friend class tRateCheck;
 
+  // Under the lock: the timer of a running watchdog, from now.
+  void armWatchdog();
+
   std::atomic<uint32_t> _lastQueriedAttribute{0};
+  std::atomic<bool> _watchdogExpired{false};
+  uint64_t _watchdogGeneration = 0;  // counts armings, so that a stale timer's end does nothing
   const tTaskKind _kind;
   const tTask* _owner = nullptr;
   mutable std::mutex _mutex;
@@ -332,7 +364,7 @@ class tTaskModel {
 
   // Declared before the channels and timing so that they outlive nothing
   // that refers to them; the masters leave their parent first.
-  tAttributeOwner _taskAttributes{tAttributeOwnerKind::kTask};
+  tTaskAttributeOwner _taskAttributes{*this};
   tAttributeOwner _clockMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
   tAttributeOwner _triggerMaster{tAttributeOwnerKind::kTiming, &_taskAttributes};
   std::vector<std::unique_ptr<tAttributeOwner>> _clockFollowers;

@@ -1,0 +1,156 @@
+// The watchdog exports: the control of a watchdog task's timer, and the
+// expiration states of its analog, counter and digital outputs. Actions and
+// states travel unchanged to the framework, which judges them; only
+// VyrWatchdogControl holds the task's lock.
+#include <qzoxkai_nr_mbcs.h>
+#include <qzvyx/runningTaskApi.h>
+
+#include <string>
+#include <vector>
+
+#include "hostbinding/hostArrays.h"
+#include "source/qzoxkai/frame/oxkframe.h"
+#include "source/qzoxkai/tasks/oxktaskArguments.h"
+
+namespace nQZOXKAI100 {
+
+namespace {
+
+constexpr const char* kSource = "oxktask";
+
+using nQZMSAI100::tTask;
+tTask* asTask(VyrTaskHandle task) { return static_cast<tTask*>(task); }
+
+void traceAction(tTraceDescriptors& p, uint32_t action) {
+  const char* label = action == 0 ? "ResetTimer" : action == 1 ? "ClearExpiration" : "";
+  p.text("watchdogAction", label, int32_t(std::char_traits<char>::length(label)));
+}
+
+// A host array by reference: absent when the reference or its handle is null.
+template <class Handle>
+bool present(Handle* reference) {
+  return reference && *reference;
+}
+
+// The host's 32-bit states as the framework's enumeration.
+template <class State>
+void hostStates(UHandle handle, nQZPAL100::tVector<State>& out, tStatus2& status) {
+  std::vector<uint32_t> values;
+  hostU32ArrayToVector(handle, values, status);
+  for (uint32_t value : values)
+    if (!out.push_back(State(int32_t(value)))) status.setCode(kErrorOutOfMemory, kComponent, kSource, __LINE__);
+}
+
+void hostValues(UHandle handle, nQZPAL100::tVector<double>& out, tStatus2& status) {
+  std::vector<double> values;
+  hostF64ArrayToVector(handle, values, status);
+  for (double value : values)
+    if (!out.push_back(value)) status.setCode(kErrorOutOfMemory, kComponent, kSource, __LINE__);
+}
+
+// The one shape of the three expiration-state exports: the arrays traced
+// as far as they are present, converted only when all are, and the
+// framework called with what the conversions gave (empty vectors when an
+// array is absent; the framework judges them, and does nothing after a
+// conversion's error).
+struct tExpirationArrays {
+  const char* channelsName;
+  LStrArrayHandle* channels;
+  const char* valuesName;  // null: the export has no values
+  UHandle* values;
+  const char* statesName;
+  UHandle* states;
+};
+
+template <class State, class Framework>
+int32_t expirationStatesExport(const char* tracedName, VyrTaskHandle task, const tExpirationArrays& arrays,
+                               LStrHandle* errorText, Framework framework) {
+  return runUnlockedTaskExport(
+      tracedName, asTask(task), errorText,
+      [&](tTraceDescriptors& p) {
+        if (present(arrays.channels)) p.stringArray(arrays.channelsName, reinterpret_cast<UHandle>(*arrays.channels));
+        if (arrays.valuesName && present(arrays.values))
+          p.numericArray(arrays.valuesName, *arrays.values, 1, int32_t(sizeof(double)), kTraceF64Array);
+        if (present(arrays.states))
+          p.numericArray(arrays.statesName, *arrays.states, 1, int32_t(sizeof(int32_t)), kTraceI32Array);
+      },
+      [&](tStatus2& status) {
+        tNameVector channels;
+        nQZPAL100::tVector<double> values;
+        nQZPAL100::tVector<State> states;
+        const bool all =
+            present(arrays.channels) && (!arrays.valuesName || present(arrays.values)) && present(arrays.states);
+        if (all) {
+          hostNames(*arrays.channels, channels, status);
+          if (arrays.valuesName && status.isNotFatal()) hostValues(*arrays.values, values, status);
+          if (status.isNotFatal()) hostStates(*arrays.states, states, status);
+        }
+        framework(asTask(task), channels, values, states, status);
+      });
+}
+
+}  // namespace
+
+}  // namespace nQZOXKAI100
+
+using namespace nQZOXKAI100;
+
+extern "C" {
+
+QZOXKAI_API int32_t VyrWatchdogControl(VyrTaskHandle task, uint32_t watchdogAction, LStrHandle* errorText) {
+  return runTaskExport(
+      "VyrWatchdogControl", asTask(task), errorText, [&](tTraceDescriptors& p) { traceAction(p, watchdogAction); },
+      [&](tStatus2& status) { nQZMSAI100::WatchdogControl(asTask(task), watchdogAction, status); });
+}
+
+QZOXKAI_API int32_t VyrWatchdogControl1620(VyrTaskHandle task, uint32_t watchdogAction, int32_t incomingStatus,
+                                           LStrHandle* errorText) {
+  return runUnlockedTaskExport(
+      "VyrWatchdogControl", asTask(task), errorText,
+      [&](tTraceDescriptors& p) {
+        traceAction(p, watchdogAction);
+        p.scalar("incomingStatus", incomingStatus, kTraceI32);
+      },
+      [&](tStatus2& status) {
+        nQZMSAI100::WatchdogControl1620(asTask(task), watchdogAction, incomingStatus, status);
+      });
+}
+
+QZOXKAI_API int32_t VyrCfgWatchdogAOExpirStates(VyrTaskHandle task, LStrArrayHandle* aoExpirChans,
+                                                UHandle* aoExpirValues, UHandle* aoExpirStates,
+                                                LStrHandle* errorText) {
+  using nQZVYXA100::tWatchdogAOExpirState;
+  return expirationStatesExport<tWatchdogAOExpirState>(
+      "VyrCfgWatchdogAOExpirStates", task,
+      {"aoExpirChans", aoExpirChans, "aoExpirValues", aoExpirValues, "aoExpirStates", aoExpirStates}, errorText,
+      [](tTask* t, const tNameVector& channels, const nQZPAL100::tVector<double>& values,
+         const nQZPAL100::tVector<tWatchdogAOExpirState>& states, tStatus2& status) {
+        nQZMSAI100::CfgWatchdogAOExpirStates(t, channels, values, states, status);
+      });
+}
+
+QZOXKAI_API int32_t VyrCfgWatchdogCOExpirStates(VyrTaskHandle task, LStrArrayHandle* coExpirChans,
+                                                UHandle* coExpirStates, LStrHandle* errorText) {
+  using nQZVYXA100::tWatchdogCOExpirState;
+  return expirationStatesExport<tWatchdogCOExpirState>(
+      "VyrCfgWatchdogCOExpirStates", task, {"coExpirChans", coExpirChans, nullptr, nullptr, "coExpirStates", coExpirStates},
+      errorText,
+      [](tTask* t, const tNameVector& channels, const nQZPAL100::tVector<double>&,
+         const nQZPAL100::tVector<tWatchdogCOExpirState>& states, tStatus2& status) {
+        nQZMSAI100::CfgWatchdogCOExpirStates(t, channels, states, status);
+      });
+}
+
+QZOXKAI_API int32_t VyrCfgWatchdogDOExpirStates(VyrTaskHandle task, LStrArrayHandle* doExpirChans,
+                                                UHandle* doExpirStates, LStrHandle* errorText) {
+  using nQZVYXA100::tLevel;
+  return expirationStatesExport<tLevel>(
+      "VyrCfgWatchdogDOExpirStates", task, {"doExpirChans", doExpirChans, nullptr, nullptr, "doExpirStates", doExpirStates},
+      errorText,
+      [](tTask* t, const tNameVector& channels, const nQZPAL100::tVector<double>&,
+         const nQZPAL100::tVector<tLevel>& states, tStatus2& status) {
+        nQZMSAI100::CfgWatchdogDOExpirStates(t, channels, states, status);
+      });
+}
+
+}  // extern "C"
