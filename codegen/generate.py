@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, channelCreation, channelEnumerations, exportIndex, hostFunctions,  # noqa: E402
-                     readExports, statusStrings, stringPacks, taskCreation, timingExports,
+                     readExports, statusStrings, storeExports, stringPacks, taskCreation, timingExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
@@ -29,6 +29,7 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "channelEnumerations.tsv": channelEnumerations.channel_enumerations,
            "taskCreation.tsv": taskCreation.task_creation,
            "timingExports.tsv": timingExports.timing_exports,
+           "storeExports.tsv": storeExports.store_exports,
            "waveformReads.tsv": waveformReads.waveform_reads,
            "statusStrings.tsv": statusStrings.status_strings,
            "stringPacks.tsv": stringPacks.string_packs,

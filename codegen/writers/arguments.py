@@ -27,6 +27,7 @@ says the host type, how the argument is traced and what the callee receives
     name:f64array       a host array of doubles, passed as a vector (a null array as an empty one);
                         traced as "name.size" and its first 8 elements when it is there
     name:name           a host string converted and white-space filtered
+    name:text           a host string converted only (no filter, no trim)
     name:names          the same, split into names with their ranges expanded
     name:strings        a host string array, passed as a vector of names
     name:u32array       a host array of 32-bit values, passed as a vector of int32_t (kTraceI32Array)
@@ -79,6 +80,8 @@ KINDS = {
     "f64array": Kind("UHandle", "params.numericArray(\"{n}\", {n}, 1, 8, kTraceF64Array);",
                      ["std::vector<double> {n}_ = creationReals({n}, status);"], "{n}_"),
     "name": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "filteredName({n}, {n}_, status);"],
+                 "{n}_.str()"),
+    "text": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "hostStringToWideString({n}, {n}_, status);"],
                  "{n}_.str()"),
     "names": Kind("LStrHandle", _TEXT, ["tNameVector {n}_;", "filteredNames({n}, {n}_, status);"], "{n}_"),
     "strings": Kind("LStrArrayHandle", "params.stringArray(\"{n}\", reinterpret_cast<UHandle>({n}));",

@@ -487,3 +487,18 @@ QZVYXFU_API std::vector<tWriteRecord> writeRecords(nQZMSAI100::tTask* task);
 QZVYXFU_API bool clearWriteRecords(nQZMSAI100::tTask* task);
 
 }  // namespace qzvyxTesting
+
+// --- The configuration store ---
+
+namespace qzvyxTesting {
+
+// Makes the default store (location "") the INI file at `path`, in place of
+// QZ_DEFAULT_STORE or the store in memory.
+QZVYXFU_API void setDefaultStore(const std::u16string& path);
+// Back to QZ_DEFAULT_STORE or the store in memory, which is emptied.
+QZVYXFU_API void clearDefaultStore();
+// Makes the next `count` store writes fail halfway through their temporary
+// file (0: none).
+QZVYXFU_API void failStoreWrites(int count);
+
+}  // namespace qzvyxTesting

@@ -209,7 +209,7 @@ void tTaskModel::becomeUnverified() {
 
 tTaskConfiguration tTaskModel::configuration() const {
   std::lock_guard lock(_mutex);
-  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList};
+  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList, _location, _assistantData};
 }
 
 void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
@@ -222,6 +222,8 @@ void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
   _triggers = std::move(configuration.triggers);
   _watchdog = std::move(configuration.watchdog);
   _scanList = std::move(configuration.scanList);
+  _location = std::move(configuration.location);
+  _assistantData = std::move(configuration.assistantData);
 }
 
 void tTaskModel::addChannels(const std::vector<tChannel>& channels, tStatus2& status) {

@@ -85,6 +85,8 @@ struct tTaskConfiguration {
   tTriggerSettings triggers;
   tWatchdogSettings watchdog;
   std::vector<tWideString> scanList;  // switch connections, one per entry
+  tWideString location;       // the store location the task was created with (its saves go there)
+  tWideString assistantData;  // an assistant task's configuration text; empty: none
 };
 
 class tTaskModel {
@@ -296,6 +298,8 @@ class tTaskModel {
   tTriggerSettings _triggers;
   tWatchdogSettings _watchdog;
   std::vector<tWideString> _scanList;
+  tWideString _location;
+  tWideString _assistantData;
 
   nQZMAS100::tTaskState _configured = nQZMAS100::kTaskUnverified;
   nQZMAS100::tTaskState _beforeStart = nQZMAS100::kTaskUnverified;
