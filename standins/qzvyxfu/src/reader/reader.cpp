@@ -373,6 +373,13 @@ struct tTaskReader::tClassChannels {
 // from the task's current or last run (before the first run, as they are).
 void retrieveRunFigures(void* reader, tAttributeBase& attribute, tStatus2& status) {
   if (status.isFatal()) return;
+  if (attribute.identifier == kAttributeInputBufferSize) {
+    // While never configured, the size the reader chooses by the rate.
+    auto* size = nQZORB100::orbCast<nQZMEL200::tAttribute<uint64_t>>(&attribute);
+    if (size && size->state != nQZMEL200::kAttributeStateSet)
+      size->coercedValue = static_cast<tTaskReader*>(reader)->bufferSize();
+    return;
+  }
   const bool available = attribute.identifier == kAttributeReadAvailable;
   if (!available && attribute.identifier != kAttributeReadTotalAcquired) return;
   uint64_t there = 0, acquired = 0;
@@ -397,9 +404,10 @@ tTaskReader::tTaskReader(tTask& task)
   _attributes.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
   _attributes.retrieveWith(retrieveRunFigures, this);
+  task.model().setInputStartCheck(this);
 }
 
-tTaskReader::~tTaskReader() = default;
+tTaskReader::~tTaskReader() { _task.model().setInputStartCheck(nullptr); }
 
 // --- Channels ---
 
@@ -542,16 +550,20 @@ void tTaskReader::scriptLineBytes(uint32_t channelIndex, const std::vector<uint8
 // --- The run ---
 
 uint64_t tTaskReader::bufferSizeFor(const tTaskModel::tRunView& view) const {
-  if (_bufferSize) return _bufferSize;
+  if (auto* size = _attributes.typed<uint64_t>(kAttributeInputBufferSize))
+    if (size->state == nQZMEL200::kAttributeStateSet) return size->coercedValue;
   if (view.rate <= 100) return 1000;
   if (view.rate <= 10000) return 10000;
   if (view.rate <= 1000000) return 100000;
   return 1000000;
 }
 
-void tTaskReader::setBufferSize(uint64_t samples) {
+void tTaskReader::setBufferSize(uint64_t samples, bool configured) {
   tLock lock(_mutex);
-  _bufferSize = samples;
+  if (auto* size = _attributes.typed<uint64_t>(kAttributeInputBufferSize)) {
+    size->desiredValue = size->coercedValue = configured ? samples : 0;
+    size->state = configured ? nQZMEL200::kAttributeStateSet : nQZMEL200::kAttributeStateDefault;
+  }
 }
 
 uint64_t tTaskReader::bufferSize() {
@@ -560,6 +572,18 @@ uint64_t tTaskReader::bufferSize() {
   // A task that does not run yet will run at its current rate.
   if (!view.running) view.rate = _task.model().configuration().timing.rate;
   return bufferSizeFor(view);
+}
+
+bool tTaskReader::mayStart(const tTaskModel::tRunView&, bool timed, const tChannelList& channels, tStatus2& status) {
+  if (!timed || bufferSizeFor(tTaskModel::tRunView()) != 0) return true;
+  for (const tChannel& channel : channels.channels())
+    if (channel.kind == kChannelAnalogInput || channel.kind == kChannelDigitalInput ||
+        channel.kind == kChannelCounterInput) {
+      tErrorReport().property(kAttributeInputBufferSize).number(nQZMDBG100::kReportKeyValue, uint64_t(0))
+          .raise(status, kErrorBufferSizeZero, kFile, __LINE__);
+      return false;
+    }
+  return true;
 }
 
 bool tTaskReader::ensureRunning(tTaskModel::tRunView& view, tStatus2& status) {
@@ -994,6 +1018,20 @@ uint64_t MAPICalculateNumberOfSamplesToRead(tTask* task, tStatus2& status) {
   tTaskUse use(task, status);
   if (!use || !use.model().hasInputChannels()) return 0;
   return use.task()->readerObject().samplesToRead(status);
+}
+
+}  // namespace nQZMSAI100
+
+namespace nQZMSAI100 {
+
+void MAPIInputBufferConfig(tTask* task, uint64_t bufferSize, tStatus2& status) {
+  tCallLogEntry("MAPIInputBufferConfig").task("task", task).number("bufferSize", bufferSize);
+  if (status.isFatal()) return;
+  tTaskUse use(task, status);
+  if (!use) return;
+  if (!use.model().hasInputChannels()) return setError(status, kErrorNoReaderOrWriter, kFile, __LINE__);
+  if (use.model().runView().running) return setError(status, kErrorTaskIsRunning, kFile, __LINE__);
+  use.task()->readerObject().setBufferSize(bufferSize, true);
 }
 
 }  // namespace nQZMSAI100

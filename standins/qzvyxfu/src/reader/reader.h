@@ -53,7 +53,7 @@ struct tReadBlock {
 };
 inline constexpr uint32_t kReadBlockMagic = 0x52424C4B;
 
-class tTaskReader final : public iTaskReader {
+class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
  public:
   explicit tTaskReader(tTask& task);  // throws std::bad_alloc
   ~tTaskReader();
@@ -82,10 +82,14 @@ class tTaskReader final : public iTaskReader {
   // Of the task's current (or last) run, per channel: the samples there to
   // read now and those acquired so far; false before the task's first run.
   bool runFigures(uint64_t& available, uint64_t& acquired);
-  // The circular buffer of a continuous run, in samples per channel; 0 sets
-  // the default (by the rate) again.
-  void setBufferSize(uint64_t samples);
+  // The circular buffer of a continuous run, in samples per channel
+  // (attribute 0x186C): `configured` false sets the default (by the rate)
+  // again; a size of 0 configured makes a timed start fail.
+  void setBufferSize(uint64_t samples, bool configured);
   uint64_t bufferSize();
+  // The input buffer's check of a start (under the model's lock).
+  bool mayStart(const tTaskModel::tRunView& last, bool timed, const tChannelList& channels,
+                tStatus2& status) override;
   // One sample of a channel of the class as a read now delivers it, written
   // by the channel's scaler to `element` (the testing header's
   // expectations); false when there is no such channel or format.
@@ -128,7 +132,6 @@ class tTaskReader final : public iTaskReader {
   uint64_t _positionRun = 0;                   // the run the position counts in
   uint64_t _position = 0;                      // samples per channel read of that run
   bool _autoStarted = false;                   // the reads started the run
-  uint64_t _bufferSize = 0;                    // 0: by the rate
   uint64_t _lastFirst[3] = {0, 0, 0};          // the first sample of each class's last read
   uint64_t _channelsMade = 0;                  // counts the times the classes were made
   uint64_t _sampledChannels = 0;               // the classes the sampling was made for

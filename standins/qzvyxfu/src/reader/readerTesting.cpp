@@ -15,7 +15,7 @@ bool setReadBufferSize(tTask* task, uint64_t samples) {
   nQZMDBG100::tStatus2 status;
   tTaskUse use(task, status);
   if (!use) return false;
-  use.task()->readerObject().setBufferSize(samples);
+  use.task()->readerObject().setBufferSize(samples, samples != 0);
   return true;
 }
 

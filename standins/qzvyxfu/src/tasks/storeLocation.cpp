@@ -62,6 +62,11 @@ constexpr tNamedValue kEnumNames[] = {
     {u"Falling", kEdgeFalling},
     {u"None", kTriggerNone},
     {u"DigitalEdge", kTriggerDigitalEdge},
+    {u"AnalogEdge", kTriggerAnalogEdge},
+    {u"AnalogWindow", kTriggerAnalogWindow},
+    {u"AnalogMultiEdge", kTriggerAnalogMultiEdge},
+    {u"DigitalPattern", kTriggerDigitalPattern},
+    {u"Time", kTriggerTime},
 };
 
 template <class T>
@@ -115,6 +120,12 @@ bool readList(std::u16string_view text, std::vector<tWideString>& elements) {
   }
 }
 
+// A text in quotation marks, as the elements of a stored list are.
+tWideString quotedList(std::u16string_view text) {
+  tWideString quoted = quotedValue(text);
+  return !quoted.empty() && quoted.front() == u'"' ? quoted : u"\"" + quoted + u"\"";
+}
+
 // --- Attribute values as stored text ---
 
 tWideString valueText(const tValue& value) {
@@ -144,16 +155,9 @@ tWideString valueText(const tValue& value) {
       break;
     case T::kString:
     case T::kChannelName:
-    case T::kScaleName: {
-      tWideString quoted = u"\"";
-      if (const tAttributeWString* v = value.get<tAttributeWString>()) {
-        quoted = quotedValue(v->view());
-        if (quoted.empty() || quoted.front() != u'"') quoted = u"\"" + quoted + u"\"";
-      } else {
-        quoted += u"\"";
-      }
-      return quoted;
-    }
+    case T::kScaleName:
+      if (const tAttributeWString* v = value.get<tAttributeWString>()) return quotedList(v->view());
+      break;
     case T::kI32Vector:
       if (const tI32Vector* v = value.get<tI32Vector>()) return join(*v, integerText<int32_t>);
       break;
@@ -162,13 +166,10 @@ tWideString valueText(const tValue& value) {
       break;
     case T::kStringVector:
       if (const tWStringVector* v = value.get<tWStringVector>())
-        return join(*v, [](const tAttributeWString& s) {
-          tWideString quoted = quotedValue(s.view());
-          return quoted.empty() || quoted.front() != u'"' ? u"\"" + quoted + u"\"" : quoted;
-        });
+        return join(*v, [](const tAttributeWString& s) { return quotedList(s.view()); });
       break;
   }
-  return tWideString();
+  return u"\"\"";
 }
 
 // A stored value of the attribute's type; false when it cannot be read.
@@ -315,6 +316,52 @@ void raiseSyntax(const tIniEntry& entry, tStatus2& status, uint32_t line) {
         .raise(status, kErrorConfigurationSyntax, kFile, line);
 }
 
+// --- Triggers as entries ---
+
+constexpr std::u16string_view kStartPrefix = u"StartTrigger.";
+constexpr std::u16string_view kReferencePrefix = u"RefTrigger.";
+
+template <class T>
+bool readNumbers(std::u16string_view text, std::vector<T>& values) {
+  std::vector<tWideString> elements;
+  if (!readList(text, elements)) return false;
+  values.clear();
+  for (const tWideString& element : elements) {
+    T value{};
+    if (!readNumber(element, value)) return false;
+    values.push_back(value);
+  }
+  return true;
+}
+
+// Reads one field of a trigger (the key without its prefix).
+bool readTriggerField(std::u16string_view field, std::u16string_view value, tTrigger& trigger) {
+  auto is = [&](const char16_t* key) { return namesEqual(field, key); };
+  if (is(u"Type")) return readEnum(value, trigger.type);
+  if (is(u"Source")) return trigger.source = unquotedValue(value), true;
+  if (is(u"Edge")) return readEnum(value, trigger.edge);
+  if (is(u"Slope")) return readNumber(value, trigger.slope);
+  if (is(u"Level")) return readNumber(value, trigger.level);
+  if (is(u"WindowCondition")) return readNumber(value, trigger.windowCondition);
+  if (is(u"WindowTop")) return readNumber(value, trigger.windowTop);
+  if (is(u"WindowBottom")) return readNumber(value, trigger.windowBottom);
+  if (is(u"Sources")) return trigger.sources.clear(), readList(value, trigger.sources);
+  if (is(u"Slopes")) return readNumbers(value, trigger.slopes);
+  if (is(u"Levels")) return readNumbers(value, trigger.levels);
+  if (is(u"Pattern")) return trigger.pattern = unquotedValue(value), true;
+  if (is(u"PatternCondition")) return readNumber(value, trigger.patternCondition);
+  if (is(u"Time")) {
+    // "<seconds> <fraction>": the 128-bit time's two halves.
+    std::vector<tWideString> parts;
+    std::u16string_view text = trimName(value);
+    size_t space = text.find(u' ');
+    return space != std::u16string_view::npos && readNumber(text.substr(0, space), trigger.time.seconds) &&
+           readNumber(text.substr(space + 1), trigger.time.fraction);
+  }
+  if (is(u"Timescale")) return readNumber(value, trigger.timescale);
+  return false;
+}
+
 // Keys of the store that a configuration does not take.
 bool isStoreKey(std::u16string_view key) {
   for (const char16_t* known : {u"GUID", u"Author", u"AllowInteractiveEditing", u"AllowInteractiveDeletion",
@@ -344,18 +391,15 @@ bool readTaskEntry(const tIniEntry& entry, const tLocation& store, tTaskConfigur
   if (is(u"Timing.Rate")) return readNumber(entry.value, timing.rate);
   if (is(u"Timing.Source")) return timing.clockSource = unquotedValue(entry.value), true;
   if (is(u"Timing.ActiveEdge")) return readEnum(entry.value, timing.activeEdge);
-  if (is(u"StartTrigger.Type")) return readEnum(entry.value, triggers.startType);
-  if (is(u"StartTrigger.Source")) return triggers.startSource = unquotedValue(entry.value), true;
-  if (is(u"StartTrigger.Edge")) return readEnum(entry.value, triggers.startEdge);
-  if (is(u"RefTrigger.Type")) return readEnum(entry.value, triggers.referenceType);
-  if (is(u"RefTrigger.Source")) return triggers.referenceSource = unquotedValue(entry.value), true;
-  if (is(u"RefTrigger.Edge")) return readEnum(entry.value, triggers.referenceEdge);
   if (is(u"RefTrigger.PretriggerSamples")) return readNumber(entry.value, triggers.pretriggerSamples);
   std::u16string_view key = entry.key;
+  for (auto [prefix, trigger] : {std::pair{kStartPrefix, &triggers.start}, std::pair{kReferencePrefix, &triggers.reference}})
+    if (startsWithIgnoringCase(key, prefix)) return readTriggerField(key.substr(prefix.size()), entry.value, *trigger);
   if (startsWithIgnoringCase(key, kChannelPrefix)) {
     size_t dot = key.find(u'.');
     uint32_t index = 0;
-    if (dot == std::u16string_view::npos || !readNumber(key.substr(kChannelPrefix.size(), dot - kChannelPrefix.size()), index))
+    if (dot == std::u16string_view::npos ||
+        !readNumber(key.substr(kChannelPrefix.size(), dot - kChannelPrefix.size()), index))
       return false;
     return readChannelField(key.substr(dot + 1), entry.value, ownChannels[index]);
   }
@@ -377,6 +421,54 @@ const char16_t* enumName(int32_t value, std::initializer_list<int32_t> among) {
 tWideString enumText(int32_t value, std::initializer_list<int32_t> among) {
   const char16_t* name = enumName(value, among);
   return name ? tWideString(name) : integerText(value);
+}
+
+template <class T, class F>
+tWideString joined(const std::vector<T>& values, F each) {
+  tWideString text;
+  for (size_t i = 0; i < values.size(); ++i) text += (i ? u", " : u"") + each(values[i]);
+  return text;
+}
+
+// The entries of a trigger: its kind, and the fields that kind uses.
+void appendTriggerEntries(const tTrigger& trigger, std::u16string_view prefix, std::vector<tIniEntry>& entries) {
+  const tWideString p(prefix);
+  appendEntry(entries, p + u"Type",
+              enumText(trigger.type, {kTriggerNone, kTriggerDigitalEdge, kTriggerAnalogEdge, kTriggerAnalogWindow,
+                                      kTriggerAnalogMultiEdge, kTriggerDigitalPattern, kTriggerTime}));
+  switch (trigger.type) {
+    case kTriggerDigitalEdge:
+      appendEntry(entries, p + u"Source", quotedValue(trigger.source));
+      appendEntry(entries, p + u"Edge", enumText(trigger.edge, {kEdgeRising, kEdgeFalling}));
+      break;
+    case kTriggerAnalogEdge:
+      appendEntry(entries, p + u"Source", quotedValue(trigger.source));
+      appendEntry(entries, p + u"Slope", integerText(trigger.slope));
+      appendEntry(entries, p + u"Level", exactText(trigger.level));
+      break;
+    case kTriggerAnalogWindow:
+      appendEntry(entries, p + u"Source", quotedValue(trigger.source));
+      appendEntry(entries, p + u"WindowCondition", integerText(trigger.windowCondition));
+      appendEntry(entries, p + u"WindowTop", exactText(trigger.windowTop));
+      appendEntry(entries, p + u"WindowBottom", exactText(trigger.windowBottom));
+      break;
+    case kTriggerAnalogMultiEdge:
+      appendEntry(entries, p + u"Sources", joined(trigger.sources, [](const tWideString& s) { return quotedList(s); }));
+      appendEntry(entries, p + u"Slopes", joined(trigger.slopes, integerText<int32_t>));
+      appendEntry(entries, p + u"Levels", joined(trigger.levels, exactText));
+      break;
+    case kTriggerDigitalPattern:
+      appendEntry(entries, p + u"Sources", joined(trigger.sources, [](const tWideString& s) { return quotedList(s); }));
+      appendEntry(entries, p + u"Pattern", quotedValue(trigger.pattern));
+      appendEntry(entries, p + u"PatternCondition", integerText(trigger.patternCondition));
+      break;
+    case kTriggerTime:
+      appendEntry(entries, p + u"Time", integerText(trigger.time.seconds) + u" " + integerText(trigger.time.fraction));
+      appendEntry(entries, p + u"Timescale", integerText(trigger.timescale));
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
@@ -686,14 +778,10 @@ tIniSection taskSection(const tTaskConfiguration& configuration, std::u16string_
   if (!timing.clockSource.empty()) appendEntry(entries, u"Timing.Source", quotedValue(timing.clockSource));
   appendEntry(entries, u"Timing.ActiveEdge", enumText(timing.activeEdge, {kEdgeRising, kEdgeFalling}));
   const tTriggerSettings& triggers = configuration.triggers;
-  appendEntry(entries, u"StartTrigger.Type", enumText(triggers.startType, {kTriggerNone, kTriggerDigitalEdge}));
-  if (!triggers.startSource.empty()) appendEntry(entries, u"StartTrigger.Source", quotedValue(triggers.startSource));
-  appendEntry(entries, u"StartTrigger.Edge", enumText(triggers.startEdge, {kEdgeRising, kEdgeFalling}));
-  appendEntry(entries, u"RefTrigger.Type", enumText(triggers.referenceType, {kTriggerNone, kTriggerDigitalEdge}));
-  if (!triggers.referenceSource.empty())
-    appendEntry(entries, u"RefTrigger.Source", quotedValue(triggers.referenceSource));
-  appendEntry(entries, u"RefTrigger.Edge", enumText(triggers.referenceEdge, {kEdgeRising, kEdgeFalling}));
-  appendEntry(entries, u"RefTrigger.PretriggerSamples", integerText(triggers.pretriggerSamples));
+  appendTriggerEntries(triggers.start, kStartPrefix, entries);
+  appendTriggerEntries(triggers.reference, kReferencePrefix, entries);
+  if (triggers.reference.type != kTriggerNone)
+    appendEntry(entries, u"RefTrigger.PretriggerSamples", integerText(triggers.pretriggerSamples));
   if (!configuration.assistantData.empty())
     appendEntry(entries, u"AssistantData", quotedValue(configuration.assistantData));
   return section;

@@ -305,6 +305,7 @@ bool tTaskModel::verify(tStatus2& status) {
       if (status.isNotFatal()) checkTimingAgainstDevices(currentTiming(), _channels, status);
       tTriggerSettings triggers = _triggers;
       checkTriggerValues(triggers, _channels, status);
+      checkTriggersAgainstTiming(triggers, currentTiming(), status);
       break;
     }
     case kTaskKindSwitchScan:
@@ -370,6 +371,7 @@ void tTaskModel::start(tStatus2& status) {
   raiseTo(kTaskCommitted, status);
   if (status.isFatal()) return;
   const tPacing next = pacing();
+  if (_inputStartCheck && !_inputStartCheck->mayStart(runViewLocked(), next.timed, _channels, status)) return;
   if (_startCheck && !_startCheck->mayStart(runViewLocked(), next.timed, _channels, status)) return;
   _beforeStart = before;
   _run = kRunning;
@@ -632,7 +634,7 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
   if (!validTimeout(timeoutSeconds)) return refuseTimeout(timeoutSeconds, status, __LINE__);
   tLock lock(_mutex);
   if (!checkUsable(status)) return;
-  if (event == kTimestampArmStartTrigger || (event == kTimestampReferenceTrigger && _triggers.referenceType == kTriggerNone))
+  if (event == kTimestampArmStartTrigger || (event == kTimestampReferenceTrigger && _triggers.reference.type == nQZVYXA100::kTriggerNone))
     return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
   const tWait wait = beginWait(timeoutSeconds);
   while (waitGoesOn(wait, status)) {

@@ -210,6 +210,8 @@ class tTaskModel {
   };
   // The writer's check (null: none).
   void setStartCheck(iStartCheck* check);
+  // The reader's check of its input buffer (null: none).
+  void setInputStartCheck(iStartCheck* check);
   // Blocks until the task starts a run after `seen`'s, its run stops, it is
   // aborted or destroyed, or `deadline` passes; gives the run as it is then.
   tRunView waitForRunChange(const tRunView& seen, tClock::time_point deadline);
@@ -317,6 +319,7 @@ class tTaskModel {
   uint64_t _lastTick = 0;  // the sample clock the last next-clock wait returned on
   std::unique_ptr<iWaitForNextSampleClockExpert> _expert;
   iStartCheck* _startCheck = nullptr;
+  iStartCheck* _inputStartCheck = nullptr;
 };
 
 // --- The simulation's shared services (timing.cpp, devices.cpp) ---
@@ -324,6 +327,9 @@ class tTaskModel {
 // A terminal given as "/device/terminal", or as "terminal" of the channels'
 // first device (of any configured device when there are no channels).
 bool resolveTerminal(tWideText name, const tChannelList& channels, tWideString& canonical, tStatus2& status);
+// Digital lines, canonical, a port standing for its lines (kErrorNotDigitalLine
+// for a name of another kind).
+void resolveDigitalLines(std::vector<tWideString>& lines, tStatus2& status);
 // The values of a timing, with its terminals made canonical.
 void checkTimingValues(tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
 // The timing against every device subsystem the channels use.
@@ -333,8 +339,12 @@ void checkTimingAgainstDevices(const tTimingSettings& timing, const tChannelList
 void checkSampleClockRate(double rate, const tChannelList& channels, tStatus2& status);
 // The rate at which a timing paces samples on these channels (0 for on demand).
 double pacingRate(const tTimingSettings& timing, const tChannelList& channels);
-// The trigger sources, made canonical.
+// The triggers' values against the channels and their devices, their
+// sources made canonical (triggers.cpp).
 void checkTriggerValues(tTriggerSettings& triggers, const tChannelList& channels, tStatus2& status);
+// At verify: a reference trigger needs finite timing of more samples than
+// its pretrigger samples.
+void checkTriggersAgainstTiming(const tTriggerSettings& triggers, const tTimingSettings& timing, tStatus2& status);
 
 // Takes every resource for the owner, or none (kErrorResourceReserved naming the device).
 bool acquireResources(const tTask* owner, const std::vector<tResource>& resources, tStatus2& status);

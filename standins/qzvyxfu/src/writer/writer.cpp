@@ -1043,6 +1043,10 @@ void MAPIOutputBufferConfig(tTask* task, uint64_t bufferSize, const tWideString&
     return tErrorReport().context(bufferName).raise(status, kErrorValueNotSupported, kFile, __LINE__);
   if (use.model().runView().running) return setError(status, kErrorTaskIsRunning, kFile, __LINE__);
   use.task()->writerObject().configureBuffer(bufferSize);
+  if (auto* size = use.task()->writerObject().attributes().typed<uint64_t>(kAttributeOutputBufferSize)) {
+    size->desiredValue = size->coercedValue = bufferSize;
+    size->state = nQZMEL200::kAttributeStateSet;
+  }
 }
 
 }  // namespace nQZMSAI100
