@@ -87,6 +87,7 @@ TEST_F(StoreTest, TheOlderFormsIgnoreTheirGlobalFlagsAndTheNewerPassAuthorAndOpt
   // A stored name: refused without overwrite, with text naming it; replaced with it.
   EXPECT_EQ(VyrSaveTask(task, str("spaced"), str("other"), 0, 1, 1, 0, &errorText), kErrorStoredNameInUse);
   EXPECT_NE(text(errorText).find("spaced"), std::string::npos) << text(errorText);
+  EXPECT_EQ(text(errorText).find("options"), std::string::npos) << "VyrSaveTask's text names no task";
   EXPECT_EQ(VyrSaveChannel(task, str("temp"), str("globalTemp"), nullptr, 0, 1, 1, 0, &errorText),
             kErrorStoredNameInUse);
   EXPECT_EQ(VyrSaveTask(task, str("spaced"), str("other"), 1, 1, 1, 0, &errorText), 0) << text(errorText);
@@ -222,6 +223,10 @@ TEST_F(StoreTest, ACloneIsAnEqualChannelAndTheAssistantsDataIsFound) {
   vyx::tChannel expected = snapshot(source).channels[0];
   expected.name = u"cloned";
   EXPECT_EQ(differences(snapshot(fromClone).channels.at(0), expected), "");
+  LStrHandle* rendered = slot();
+  ASSERT_EQ(VyrSaveTaskToIniString(nullptr, fromClone, nullptr, rendered, &errorText), 0) << text(errorText);
+  EXPECT_NE(text(*rendered).find("[Chan cloned]"), std::string::npos) << "the global channel it uses\n"
+                                                                       << text(*rendered);
 
   RefnumCookie assistant = oxkrtTesting::newRefnum("assisted");
   ASSERT_EQ(VyrCreateAssistantTask(assistant, str("assisted"), nullptr, 1, str("[Task a]\nChannels = Dev1/ai3\n"),

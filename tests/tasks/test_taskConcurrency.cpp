@@ -95,8 +95,11 @@ TEST_F(TaskTest, SavesFromManyThreadsIntoOneStoreAllStay) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
-  std::ifstream in(store, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  {
+    std::ifstream in(store, std::ios::binary);  // closed before the store is removed
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   for (int t = 0; t < 8; ++t)
     for (int i = 0; i < 5; ++i)
       EXPECT_NE(text.find("[Task saved" + std::to_string(t) + "_" + std::to_string(i) + "]"), std::string::npos);
