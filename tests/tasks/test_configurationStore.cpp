@@ -3,6 +3,7 @@
 // atomic writes, configuration texts, clones and the assistant's data.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "storeTestSupport.h"
@@ -207,6 +208,71 @@ TEST_F(StoreTest, TheTextsReadBackIntoAnEqualTaskAndAFailedSaveLeavesTheHandle) 
   EXPECT_EQ(text(*untouched), "untouched");
   EXPECT_EQ(VyrSaveTaskToIniString(nullptr, task, str("bad[name"), untouched, &errorText), kErrorNameInvalidCharacter);
   EXPECT_EQ(text(*untouched), "untouched");
+}
+
+// Every trigger kind, as a start or a reference trigger, through both text
+// formats into an equal task.
+TEST_F(StoreTest, EveryTriggerKindSurvivesTheTexts) {
+  tTask* analog = create("triggersAnalog", "Dev1/ai0:1");
+  tTask* digital = create("triggersDigital", "Dev1/port0/line0:1");
+  for (tTask* task : {analog, digital})
+    ASSERT_EQ(VyrCfgSampClkTiming(task, nullptr, 1000.0, kRising, kFinite, 100, &errorText), 0) << text(errorText);
+  nQZPAL100::tVector<int32_t> slopes;
+  nQZPAL100::tVector<double> levels;
+  slopes.push_back(nQZVYXA100::kSlopeRising);
+  slopes.push_back(nQZVYXA100::kSlopeFalling);
+  levels.push_back(0.25);
+  levels.push_back(-1.0 / 3.0);
+  nQZPAL100::tVector<std::u16string> lines;
+  lines.push_back(u"Dev1/port0/line0");
+  lines.push_back(u"Dev1/port0/line1");
+  vyx::tSSTimeAbsolute when;
+  when.seconds = 3900000000;
+  when.fraction = 0x8000000000000001ull;
+  struct Case {
+    const char* kind;
+    tTask* task;
+    std::function<void(nQZMDBG100::tStatus2&)> configure;
+  };
+  const Case cases[] = {
+      {"digital edge", analog,
+       [&](auto& s) { vyx::MAPICfgDigEdgeStartTrig(analog, u"/Dev1/PFI3", nQZVYXA100::kEdgeFalling, s); }},
+      {"analog edge reference", analog,
+       [&](auto& s) { vyx::MAPICfgAnlgEdgeRefTrig(analog, u"Dev1/ai1", nQZVYXA100::kSlopeRising, 0.1, 20, s); }},
+      {"analog window", analog,
+       [&](auto& s) {
+         vyx::MAPICfgAnlgWindowStartTrig(analog, u"Dev1/ai0", nQZVYXA100::tWindowTriggerCondition1(
+                                                                  nQZVYXA100::kWindowLeavingWindow), 2.5, -1.5, s);
+       }},
+      {"multi-edge", analog,
+       [&](auto& s) { vyx::MAPICfgAnlgMultiEdgeStartTrig(analog, u"Dev1/ai0:1", slopes, levels, s); }},
+      {"time", analog,
+       [&](auto& s) {
+         vyx::MAPICfgTimeStartTrig(analog, when, nQZVYXA100::tTimescale(nQZVYXA100::kTimescaleIODeviceTime), s);
+       }},
+      {"pattern", digital,
+       [&](auto& s) {
+         vyx::MAPICfgDigPatternStartTrig(digital, lines, u"1X", nQZVYXA100::kPatternDoesNotMatch, s);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    nQZMDBG100::tStatus2 status;
+    c.configure(status);
+    ASSERT_TRUE(status.isNotFatal()) << status.getCode();
+    const qzvyxTesting::tTaskSnapshot configured = snapshot(c.task);
+    for (uint32_t format : {0u, 1u}) {
+      LStrHandle* rendered = slot();
+      ASSERT_EQ(VyrSaveTaskToString(nullptr, c.task, str("kinds"), format, rendered, &errorText), 0) << text(errorText);
+      RefnumCookie made = oxkrtTesting::newRefnum("kinds");
+      ASSERT_EQ(VyrCreateTaskFromString(made, str("kinds"), format, *rendered, 1, &errorText), 0)
+          << text(errorText) << "\n" << text(*rendered);
+      EXPECT_EQ(differences(configured, snapshot(sessionOf(made))), "") << text(*rendered);
+      VyrDestroyTask110(made, nullptr);
+    }
+    vyx::MAPIDisableStartTrig(c.task, status);
+    vyx::MAPIDisableRefTrig(c.task, status);
+  }
 }
 
 // --- Clones and the assistant's data ---

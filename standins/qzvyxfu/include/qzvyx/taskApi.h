@@ -96,11 +96,16 @@ QZVYXFU_API void MAPICreateAssistantTask(tTask*& task, tWideString& name, const 
 // (kErrorTaskNotInConfiguration). kErrorUnsupportedFileFormat for another
 // format, kErrorConfigurationSyntax for a text or an entry that cannot be read.
 // Keys: Channels, Timing.Type, Timing.SampleMode, Timing.SamplesPerChannel,
-// Timing.Rate, Timing.Source, Timing.ActiveEdge, StartTrigger.Type,
-// StartTrigger.Source, StartTrigger.Edge, RefTrigger.Type,
-// RefTrigger.Source, RefTrigger.Edge, RefTrigger.PretriggerSamples; values
-// are numbers or the names of the framework's enumerations ("SampleClock",
-// "Finite", "Rising"). A text value written in quotation marks keeps its
+// Timing.Rate, Timing.Source, Timing.ActiveEdge, Timing.RisingEdgeLines and
+// Timing.FallingEdgeLines (change detection), Timing.ClockOutputTerminals,
+// Timing.PulsePolarity, Timing.PauseWhen and Timing.ReadyForTransferActiveLevel
+// (burst handshaking); for each trigger, StartTrigger.<field> and
+// RefTrigger.<field> with the fields of its kind (tTrigger): Type, Source,
+// Edge, Slope, Level, WindowCondition, WindowTop, WindowBottom, Sources,
+// Slopes, Levels, Pattern, PatternCondition, Time ("<seconds> <fraction>"),
+// Timescale; and RefTrigger.PretriggerSamples. Values are numbers or the
+// names of the framework's enumerations ("SampleClock", "Finite", "Rising",
+// "AnalogEdge"); lists are "a, b, c". A text value written in quotation marks keeps its
 // blanks, with \\, \", \n, \r and \t standing for a backslash, a quotation
 // mark, a line feed, a carriage return and a tab.
 //

@@ -281,8 +281,7 @@ bool readChannelField(std::u16string_view field, std::u16string_view value, tSto
 }
 
 // The channel whose fields were read: its device found when not stored,
-// its attributes made from the stored ones (with its name), its fields
-// copied from them.
+// its attributes made from the stored ones (with its name).
 bool finishChannel(tStoredChannel& stored, tStatus2& status) {
   tChannel& channel = stored.channel;
   if (status.isFatal()) return false;
@@ -303,8 +302,9 @@ bool finishChannel(tStoredChannel& stored, tStatus2& status) {
   bool hasName = false;
   for (const tChannelSetting& setting : stored.settings) hasName = hasName || setting.identifier == kAttributeChannelName;
   if (!hasName) stored.settings.push_back(textSetting(kAttributeChannelName, channel.name));
+  // The fields stay as stored: they are what the task's fields were, which
+  // follow its attributes from their first change on.
   channel.attributes = makeChannelAttributes(parent, stored.settings, status);
-  refreshChannelFields(channel, status);
   return status.isNotFatal();
 }
 
@@ -391,6 +391,15 @@ bool readTaskEntry(const tIniEntry& entry, const tLocation& store, tTaskConfigur
   if (is(u"Timing.Rate")) return readNumber(entry.value, timing.rate);
   if (is(u"Timing.Source")) return timing.clockSource = unquotedValue(entry.value), true;
   if (is(u"Timing.ActiveEdge")) return readEnum(entry.value, timing.activeEdge);
+  if (is(u"Timing.RisingEdgeLines"))
+    return timing.risingEdgeLines.clear(), readList(entry.value, timing.risingEdgeLines);
+  if (is(u"Timing.FallingEdgeLines"))
+    return timing.fallingEdgeLines.clear(), readList(entry.value, timing.fallingEdgeLines);
+  if (is(u"Timing.ClockOutputTerminals"))
+    return timing.clockOutputTerminals.clear(), readList(entry.value, timing.clockOutputTerminals);
+  if (is(u"Timing.PulsePolarity")) return readNumber(entry.value, timing.pulsePolarity);
+  if (is(u"Timing.PauseWhen")) return readNumber(entry.value, timing.pauseWhen);
+  if (is(u"Timing.ReadyForTransferActiveLevel")) return readNumber(entry.value, timing.readyForTransferActiveLevel);
   if (is(u"RefTrigger.PretriggerSamples")) return readNumber(entry.value, triggers.pretriggerSamples);
   std::u16string_view key = entry.key;
   for (auto [prefix, trigger] : {std::pair{kStartPrefix, &triggers.start}, std::pair{kReferencePrefix, &triggers.reference}})
@@ -430,35 +439,40 @@ tWideString joined(const std::vector<T>& values, F each) {
   return text;
 }
 
+// Names as a stored list, each quoted.
+tWideString quotedNames(const std::vector<tWideString>& names) {
+  return joined(names, [](const tWideString& name) { return quotedList(name); });
+}
+
 // The entries of a trigger: its kind, and the fields that kind uses.
 void appendTriggerEntries(const tTrigger& trigger, std::u16string_view prefix, std::vector<tIniEntry>& entries) {
   const tWideString p(prefix);
   appendEntry(entries, p + u"Type",
               enumText(trigger.type, {kTriggerNone, kTriggerDigitalEdge, kTriggerAnalogEdge, kTriggerAnalogWindow,
                                       kTriggerAnalogMultiEdge, kTriggerDigitalPattern, kTriggerTime}));
+  // The source of any kind that has one (a multi-edge trigger keeps its list there too).
+  if (trigger.type != kTriggerNone && !trigger.source.empty())
+    appendEntry(entries, p + u"Source", quotedValue(trigger.source));
   switch (trigger.type) {
     case kTriggerDigitalEdge:
-      appendEntry(entries, p + u"Source", quotedValue(trigger.source));
       appendEntry(entries, p + u"Edge", enumText(trigger.edge, {kEdgeRising, kEdgeFalling}));
       break;
     case kTriggerAnalogEdge:
-      appendEntry(entries, p + u"Source", quotedValue(trigger.source));
       appendEntry(entries, p + u"Slope", integerText(trigger.slope));
       appendEntry(entries, p + u"Level", exactText(trigger.level));
       break;
     case kTriggerAnalogWindow:
-      appendEntry(entries, p + u"Source", quotedValue(trigger.source));
       appendEntry(entries, p + u"WindowCondition", integerText(trigger.windowCondition));
       appendEntry(entries, p + u"WindowTop", exactText(trigger.windowTop));
       appendEntry(entries, p + u"WindowBottom", exactText(trigger.windowBottom));
       break;
     case kTriggerAnalogMultiEdge:
-      appendEntry(entries, p + u"Sources", joined(trigger.sources, [](const tWideString& s) { return quotedList(s); }));
+      appendEntry(entries, p + u"Sources", quotedNames(trigger.sources));
       appendEntry(entries, p + u"Slopes", joined(trigger.slopes, integerText<int32_t>));
       appendEntry(entries, p + u"Levels", joined(trigger.levels, exactText));
       break;
     case kTriggerDigitalPattern:
-      appendEntry(entries, p + u"Sources", joined(trigger.sources, [](const tWideString& s) { return quotedList(s); }));
+      appendEntry(entries, p + u"Sources", quotedNames(trigger.sources));
       appendEntry(entries, p + u"Pattern", quotedValue(trigger.pattern));
       appendEntry(entries, p + u"PatternCondition", integerText(trigger.patternCondition));
       break;
@@ -777,6 +791,16 @@ tIniSection taskSection(const tTaskConfiguration& configuration, std::u16string_
   appendEntry(entries, u"Timing.Rate", exactText(timing.rate));
   if (!timing.clockSource.empty()) appendEntry(entries, u"Timing.Source", quotedValue(timing.clockSource));
   appendEntry(entries, u"Timing.ActiveEdge", enumText(timing.activeEdge, {kEdgeRising, kEdgeFalling}));
+  if (timing.timingType == kTimingChangeDetection) {
+    appendEntry(entries, u"Timing.RisingEdgeLines", quotedNames(timing.risingEdgeLines));
+    appendEntry(entries, u"Timing.FallingEdgeLines", quotedNames(timing.fallingEdgeLines));
+  }
+  if (timing.timingType == kTimingBurstHandshake) {
+    appendEntry(entries, u"Timing.ClockOutputTerminals", quotedNames(timing.clockOutputTerminals));
+    appendEntry(entries, u"Timing.PulsePolarity", integerText(timing.pulsePolarity));
+    appendEntry(entries, u"Timing.PauseWhen", integerText(timing.pauseWhen));
+    appendEntry(entries, u"Timing.ReadyForTransferActiveLevel", integerText(timing.readyForTransferActiveLevel));
+  }
   const tTriggerSettings& triggers = configuration.triggers;
   appendTriggerEntries(triggers.start, kStartPrefix, entries);
   appendTriggerEntries(triggers.reference, kReferencePrefix, entries);
