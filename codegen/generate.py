@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, channelCreation, channelEnumerations, exportIndex, hostFunctions,  # noqa: E402
                      readExports, statusStrings, storeExports, stringPacks, taskCreation, timingExports,
-                     triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
+                     triggerExports, triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
 WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
@@ -30,6 +30,8 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "taskCreation.tsv": taskCreation.task_creation,
            "timingExports.tsv": timingExports.timing_exports,
            "storeExports.tsv": storeExports.store_exports,
+           "triggerExports.tsv": triggerExports.trigger_exports,
+           "signalLabels.tsv": triggerExports.signal_labels,
            "waveformReads.tsv": waveformReads.waveform_reads,
            "statusStrings.tsv": statusStrings.status_strings,
            "stringPacks.tsv": stringPacks.string_packs,

@@ -183,6 +183,24 @@ QZOXKAI_API int32_t VyrCalculateReversePolyCoeff(UHandle forwardCoefficients, do
    1/dt, its samples per channel the waveform's sample count. */
 QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode, void* waveform,
                                     LStrHandle* errorText);
+/* Triggers, buffers, signal exports and software triggers (triggerExports.tsv),
+   each passed to the framework as given. */
+#include "triggerExports.h"
+/* A start or reference trigger on several analog edges: `triggerSources` the
+   address of a host array of host strings (each a source that may name
+   several channels), `triggerSlopeArray` a host array of i32 and
+   `triggerLevelArray` one of f64, one slope and level per source; the
+   framework gets the joined sources and one slope and level per channel. */
+QZOXKAI_API int32_t VyrCfgAnlgMultiEdgeStartTrig(VyrTaskHandle task, LStrArrayHandle* triggerSources,
+                                                 UHandle triggerSlopeArray, UHandle triggerLevelArray,
+                                                 LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgAnlgMultiEdgeRefTrig(VyrTaskHandle task, LStrArrayHandle* triggerSources,
+                                               UHandle triggerSlopeArray, UHandle triggerLevelArray,
+                                               uint32_t pretriggerSamples, LStrHandle* errorText);
+/* A start trigger at an absolute time: `absoluteTime` the address of the
+   host's 128-bit time (four u32 words t1 to t4, passed unchanged). */
+QZOXKAI_API int32_t VyrCfgTimeStartTrig(VyrTaskHandle task, const uint32_t* absoluteTime, int32_t timescale,
+                                        LStrHandle* errorText);
 /* Channel creation. Each adds channels to the task of `task`, creating the
    task on the fly from the host context's store (application reference 0
    for a null `hostContext`) when the refnum names none, and writes the

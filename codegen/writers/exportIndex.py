@@ -16,14 +16,15 @@ import glob
 import os
 import re
 
-from . import (channelCreation, readExports, storeExports, taskCreation, timingExports, typedAccessors, waveformReads,
-               writeExports)
+from . import (channelCreation, readExports, storeExports, taskCreation, timingExports, triggerExports,
+               typedAccessors, waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
 
 # The tables that make exports, and how to read their names.
 EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("taskCreation.tsv", taskCreation.exports),
                  ("timingExports.tsv", timingExports.exports),
+                 ("triggerExports.tsv", triggerExports.exports),
                  ("storeExports.tsv", storeExports.exports),
                  ("readExports.tsv", readExports.exports),
                  ("writeExports.tsv", writeExports.exports),

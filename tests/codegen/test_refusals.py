@@ -18,6 +18,7 @@ CHANNEL = ("export\ttraced\tframework\torder\tlistLine\targuments\tphysical\n"
 TASK = ("export\ttraced\tcreator\ttext\tline\targuments\tcall\treturns\n"
         "VyrCreateFixtureTask\tVyrCreateFixtureTask\tMAPICreateTask\terror\t%s\t%s\t%s\t-\n")
 TIMING = "export\tframework\targuments\nVyrCfgFixtureTiming\tMAPICfgFixtureTiming\t%s\n"
+TRIGGER = "export\tframework\targuments\tsource\tmemory\nVyrCfgFixtureTrig\tMAPICfgFixtureTrig\t%s\t%s\t%s\n"
 READ = ("export\ttwin\ttraced\tform\telement\tcore\thostType\tformat\tresizeLine\ttraceType\tclass\tnumSamples\n"
         "VyrReadFixture_130\tVyrReadFixture\tVyrReadFixture\tnChanNSamp\t%s\t-\t%s\tkScaledUnscaledI16\t1\tkTraceI16Array"
         "\tkSampleClassCounter\tyes\n")
@@ -45,6 +46,11 @@ CASES = [
      "a registrar needs a ref argument"),
     ("taskCreation.tsv", TASK % ("-", "name:name out:taskOut", "name none"), 2, "VyrCreateFixtureTask", "line",
      "gives the line"),
+    ("triggerExports.tsv", TRIGGER % ("s:name e:i32", "oxktrigger", "76 77"), 2, "VyrCfgFixtureTrig", "memory",
+     "2 lines for 1 converted arguments"),
+    ("triggerExports.tsv", TRIGGER % ("s:label:colour", "oxktrigger", "-"), 2, "VyrCfgFixtureTrig", "arguments",
+     "no label table 'colour'"),
+    ("triggerExports.tsv", TRIGGER % ("s:name", "trigger", "-"), 2, "VyrCfgFixtureTrig", "source", "no source name"),
     ("timingExports.tsv", TIMING % "source:scale", 2, "VyrCfgFixtureTiming", "arguments", "not one of this table's"),
     ("timingExports.tsv", TIMING % "mode:i32:not-a-type", 2, "VyrCfgFixtureTiming", "arguments", "no type name"),
     ("readExports.tsv", READ % ("i16", "2"), 2, "VyrReadFixture_130", "hostType", "no named constant kHostType"),

@@ -20,9 +20,7 @@ constexpr double kLevel = 1.5;
 tTask* savedRoundTripTask(StoreTest& test, RefnumCookie& refnum) {
   tTask* task = test.taskWithTemp("roundTrip", &refnum, 0);
   EXPECT_EQ(VyrCfgSampClkTiming(task, nullptr, 2000.0, kRising, kFinite, 250, nullptr), 0);
-  nQZMDBG100::tStatus2 status;
-  vyx::MAPICfgAnlgEdgeStartTrig(task, u"temp", nQZVYXA100::kSlopeFalling, kLevel, status);
-  EXPECT_TRUE(status.isNotFatal()) << status.getCode();
+  EXPECT_EQ(VyrCfgAnlgEdgeStartTrig(task, test.str("temp"), nQZVYXA100::kSlopeFalling, kLevel, nullptr), 0);
   return task;
 }
 

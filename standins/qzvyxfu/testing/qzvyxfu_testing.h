@@ -313,6 +313,18 @@ namespace qzvyxTesting {
 QZVYXFU_API bool setReadBufferSize(nQZMSAI100::tTask* task, uint64_t samples);
 QZVYXFU_API uint64_t readBufferSize(nQZMSAI100::tTask* task);
 
+// --- Triggers ---
+// An edge on a terminal ("/Dev1/PFI0") now, as the start or reference
+// trigger of an armed task sees it; its time on the system clock.
+QZVYXFU_API nQZMSAI100::tSSTimeAbsolute driveTerminalEdge(const std::u16string& terminal, bool rising);
+// A train of pulses on the terminal: pulse i rises (i + 1) periods from now
+// and falls half a period later.
+QZVYXFU_API void driveTerminalTrain(const std::u16string& terminal, uint32_t pulses, double period);
+// The index in its channels' signals of the current run's first delivered
+// sample (a trigger found in the signal places it); false for a task that
+// is not live. The samples of expectedSample count from it.
+QZVYXFU_API bool firstDeliveredSample(nQZMSAI100::tTask* task, uint64_t& sample);
+
 // The simulated signals follow time: a run's sample k is taken k / rate
 // after the run's first sample (samples on demand 1 ms apart, as at
 // 1 kS/s), so a run sampled faster shows the same signal sampled more finely.

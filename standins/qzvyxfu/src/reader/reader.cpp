@@ -13,6 +13,7 @@
 
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/statusCodes.h>
+#include <qzvyx/taskApi.h>
 
 #include "support/callLog.h"
 #include "status/frameworkStatus.h"
@@ -316,6 +317,8 @@ const char* unitsOf(const tChannel& channel) {
 // run on demand is there at once.
 uint64_t acquiredBy(const tTaskModel::tRunView& view, tClock::time_point now) {
   if (!view.timed) return std::numeric_limits<uint64_t>::max();
+  // Nothing before the trigger; with a reference trigger, nothing before it.
+  if (view.awaitingTrigger || now < view.availableAt) return 0;
   tClock::time_point until = std::min(now, view.stoppedAt);
   if (until <= view.startedAt || !(view.rate > 0)) return 0;
   double count = std::floor(std::chrono::duration<double>(until - view.startedAt).count() * view.rate);
@@ -354,8 +357,15 @@ tSampleTimes sampleTimesOf(const tTaskModel::tRunView& view) {
   tSampleTimes times;
   times.timed = view.timed && view.rate > 0;
   times.rate = view.rate;
+  // The signals' time origin: the run's samples before the first delivered
+  // one (a trigger's offset) lie before its start.
   times.start = view.startedAt;
   times.startWall = view.startedAtWall;
+  if (view.signalOffset && times.timed) {
+    const auto before = std::chrono::duration<double>(double(view.signalOffset) / view.rate);
+    times.start -= std::chrono::duration_cast<tClock::duration>(before);
+    times.startWall -= std::chrono::duration_cast<std::chrono::system_clock::duration>(before);
+  }
   times.now = tClock::now();
   times.nowWall = std::chrono::system_clock::now();
   return times;
@@ -536,8 +546,10 @@ bool tTaskReader::scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t
   tChannelScaler& scaler = *channels->scalerObjects[channelIndex];
   uint32_t width = scaler.getScaledDataWidth(format, status);
   if (status.isFatal()) return false;
-  tReadBlock block{kReadBlockMagic, width, sample, 1, sampleTimesOf(_task.model().runView()), rate};
-  scaler.scale(element, width, 1, sample, 0, &block, format, status);
+  const tTaskModel::tRunView current = _task.model().runView();
+  tReadBlock block{kReadBlockMagic, width, sample + (view.running ? current.signalOffset : 0), 1,
+                   sampleTimesOf(current), rate};
+  scaler.scale(element, width, 1, block.first, 0, &block, format, status);
   return status.isNotFatal();
 }
 
@@ -625,8 +637,9 @@ void tTaskReader::finishRun(tStatus2& status) {
 }
 
 template <class F, class R>
-uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2& status) {
-  tTaskModel::tRunView view = _task.model().runView();
+uint64_t tTaskReader::transfer(tTaskModel::tRunView& view, uint64_t wanted, F&& deliver, R&& ready,
+                               tStatus2& status) {
+  view = _task.model().runView();
   const uint64_t run = view.run, aborts = view.aborts;
 
   // The timeout of attribute 0x1224: -1 without limit, else seconds from now.
@@ -795,21 +808,28 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
   if (channels && samplesPerChannel && status.isNotFatal()) {
     _lastFirst[sampleClass - 1] = _position;
     const double rate = prepareSampling(signalRate(view), status);
-    deliverAttributes(*channels, _position, view, receiver, status);
+    const uint64_t first = _position;
+    const tClock::time_point startedBefore = view.startedAt;
+    deliverAttributes(*channels, first, view, receiver, status);
     tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view), rate};
     const bool scripted = iScaler::isWidthFormat(format) && sampleClass == kSampleClassDigital && !_scriptedLines.empty();
     delivered = transfer(
-        samplesPerChannel,
+        view, samplesPerChannel,
         [&](uint64_t first, uint64_t n, uint64_t offset) {
-          block.first = first;
+          block.first = first + view.signalOffset;
           block.count = n;
           block.times = sampleTimesOf(view);
           block.scriptedLines = scripted && offset == 0 ? &_scriptedLines : nullptr;
-          uint64_t valueA = n, valueB = first;
+          uint64_t valueA = n, valueB = block.first;
           strategy->scale(samplesPerChannel, offset, &block, valueA, valueB, nullptr, status);
         },
         [&] { return pulsesArrived(channels->channels, sampleTimesOf(view)); }, status);
     if (scripted && delivered) _scriptedLines.clear();
+    // A trigger that came during the read placed its samples in time anew.
+    if (view.startedAt != startedBefore && delivered) {
+      tStatus2 timing;
+      deliverAttributes(*channels, first, view, receiver, timing);
+    }
   }
   strategy->endScaling(samplesPerChannel, delivered, status);
   *samplesPerChannelRead = delivered;
@@ -947,11 +967,11 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
   if (status.isFatal()) return;
   auto* bytes = static_cast<uint8_t*>(buffer);
   uint64_t delivered = transfer(
-      samplesPerChannel,
+      view, samplesPerChannel,
       [&](uint64_t first, uint64_t n, uint64_t offset) {
         const tSampleTimes times = sampleTimesOf(view);
         for (size_t c = 0; c < channels.size(); ++c)
-          rawCodes(*channels[c], first, n, rate, times, codes.data() + c * n);
+          rawCodes(*channels[c], first + view.signalOffset, n, rate, times, codes.data() + c * n);
         for (uint64_t i = 0; i < n; ++i) {
           uint64_t at = (offset + i) * bits;
           for (size_t c = 0; c < channels.size(); ++c) {

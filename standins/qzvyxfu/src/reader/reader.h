@@ -115,10 +115,10 @@ class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
   // Starts the task when it does not run; false (with the code) when it cannot.
   bool ensureRunning(tTaskModel::tRunView& view, tStatus2& status);
   // Waits for and hands over up to `wanted` samples, `deliver(first, count)`
-  // for each block; the samples delivered. Samples on demand wait, too,
+  // for each block, `view` kept up to date with the run; the samples delivered. Samples on demand wait, too,
   // until `ready()` (the pulses a counter measures).
   template <class F, class R>
-  uint64_t transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2& status);
+  uint64_t transfer(tTaskModel::tRunView& view, uint64_t wanted, F&& deliver, R&& ready, tStatus2& status);
   void deliverAttributes(const tClassChannels& channels, uint64_t first, const tTaskModel::tRunView& view,
                          iMultiChannelStreamAttributes2* receiver, tStatus2& status);
   void finishRun(tStatus2& status);

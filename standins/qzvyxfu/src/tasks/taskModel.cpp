@@ -209,7 +209,8 @@ void tTaskModel::becomeUnverified() {
 
 tTaskConfiguration tTaskModel::configuration() const {
   std::lock_guard lock(_mutex);
-  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList, _location, _assistantData};
+  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList, _routes, _location,
+                            _assistantData};
 }
 
 void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
@@ -222,6 +223,7 @@ void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
   _triggers = std::move(configuration.triggers);
   _watchdog = std::move(configuration.watchdog);
   _scanList = std::move(configuration.scanList);
+  _routes = std::move(configuration.routes);
   _location = std::move(configuration.location);
   _assistantData = std::move(configuration.assistantData);
 }
@@ -382,7 +384,7 @@ void tTaskModel::start(tStatus2& status) {
   _haveRun = true;
   _lastTick = 0;
   ++_starts;
-  startCounterOutputs(this, _channels, _runPacing.finite ? _runPacing.samples : 0, _startedAt);
+  armTriggers(_startedAt, _startedAtWall);
   _changed.notify_all();
 }
 
@@ -393,6 +395,7 @@ bool tTaskModel::stop(tStatus2& status) {
   _run = kIdle;
   _stoppedAt = now;
   stopCounterOutputs(this, now);
+  endRunSignals(now);
   lowerTo(std::max(_beforeStart, kTaskVerified));
   _changed.notify_all();
   if (early) status.setCode(kWarningStoppedBeforeDone, kFrameworkComponent, kFile, __LINE__);
@@ -404,6 +407,7 @@ bool tTaskModel::unreserve() {
   if (_run == kRunning) {
     _stoppedAt = tClock::now();
     stopCounterOutputs(this, _stoppedAt);
+    endRunSignals(_stoppedAt);
     _changed.notify_all();
   }
   if (_run != kIdle) {
@@ -424,6 +428,7 @@ bool tTaskModel::abortRun() {
   if (_run == kRunning) {
     _stoppedAt = tClock::now();
     stopCounterOutputs(this, _stoppedAt);
+    endRunSignals(_stoppedAt);
   }
   lowerTo(std::min(_configured, kTaskVerified));
   _run = kAborted;
@@ -487,7 +492,9 @@ void tTaskModel::shutdown() {
   if (_run == kRunning) {
     _stoppedAt = tClock::now();
     stopCounterOutputs(this, _stoppedAt);
+    endRunSignals(_stoppedAt);
   }
+  releaseRoutes(this);
   release();
   _run = kIdle;
   _destroyed = true;
@@ -530,6 +537,7 @@ tTaskModel::tPacing tTaskModel::pacing() const {
 }
 
 tClock::time_point tTaskModel::doneAt() const {
+  if (awaitingTrigger()) return tClock::time_point::max();
   if (!_runPacing.timed || !_runPacing.finite || !(_runPacing.rate > 0)) return tClock::time_point::max();
   double seconds = _runPacing.delay + double(_runPacing.samples) / _runPacing.rate;
   if (!(seconds <= kLongestDuration)) return tClock::time_point::max();
@@ -543,6 +551,10 @@ bool tTaskModel::doneNow(tClock::time_point now) const {
 }
 
 void tTaskModel::waitUntil(tLock& lock, tClock::time_point deadline) {
+  // A trigger that comes from outside (an edge) does not wake the task:
+  // look again every few milliseconds while the run awaits one.
+  if (_run == kRunning && awaitingTrigger())
+    deadline = std::min(deadline, tClock::now() + std::chrono::milliseconds(2));
   if (deadline == tClock::time_point::max())
     _changed.wait(lock);
   else
@@ -569,6 +581,7 @@ void tTaskModel::waitUntilDone(double timeoutSeconds, tStatus2& status) {
   const tWait wait = beginWait(timeoutSeconds);
   if (_run == kAborted) return setError(status, kErrorTaskAborted, kFile, __LINE__);
   while (waitGoesOn(wait, status)) {
+    settleTriggers();
     if (_run != kRunning || _starts != wait.starts) return;  // stopped: its run has ended
     tClock::time_point now = tClock::now();
     if (doneNow(now)) return;
@@ -581,6 +594,7 @@ void tTaskModel::waitUntilDone(double timeoutSeconds, tStatus2& status) {
 
 bool tTaskModel::isDone() const {
   std::lock_guard lock(_mutex);
+  settleTriggers();
   return _destroyed || doneNow(tClock::now());
 }
 
@@ -592,9 +606,18 @@ void tTaskModel::waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate,
   const tWait wait = beginWait(timeoutSeconds);
   bool waited = false;
   while (waitGoesOn(wait, status)) {
+    settleTriggers();
     if (_run != kRunning || _starts != wait.starts) return setError(status, kErrorTaskNotRunning, kFile, __LINE__);
     if (!_runPacing.sampleClock || !(_runPacing.rate > 0))
       return setError(status, kErrorNotSampleClockTimed, kFile, __LINE__);
+    if (awaitingTrigger()) {
+      if (tClock::now() >= wait.deadline)
+        return tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeoutSeconds)
+            .raise(status, kErrorSampleClockWaitTimedOut, kFile, __LINE__);
+      waitUntil(lock, wait.deadline);
+      waited = true;
+      continue;
+    }
     const double period = 1.0 / _runPacing.rate;
     const uint64_t next = _lastTick + 1;
     if (_runPacing.finite && next > _runPacing.samples) return setError(status, kErrorTaskNotRunning, kFile, __LINE__);
@@ -638,23 +661,29 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
     return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
   const tWait wait = beginWait(timeoutSeconds);
   while (waitGoesOn(wait, status)) {
+    settleTriggers();
     tClock::time_point now = tClock::now();
     tClock::time_point wake = wait.deadline;
-    if (_haveRun) {
+    const bool awaited = event == kTimestampReferenceTrigger ? awaitingTrigger() : _awaitingStart;
+    if (_haveRun && !awaited) {
       double offset = 0.0;
       if (event == kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
         offset = 1.0 / _runPacing.rate;
       else if (event == kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
-        offset = double(_triggers.pretriggerSamples) / _runPacing.rate;
+        offset = double(uint64_t(_triggers.pretriggerSamples) + 1) / _runPacing.rate;  // its sample's time
       offset = std::min(offset, kLongestDuration);
-      tClock::time_point at = _startedAt + durationOf(offset);
+      const bool start = event == kTimestampStartTrigger;
+      tClock::time_point at = start ? _startTriggerAt : _startedAt + durationOf(offset);
       if (at <= _stoppedAt && now >= at) {
-        time = absoluteTime(_startedAtWall, offset);
+        time = !start ? absoluteTime(_startedAtWall, offset)
+                      : _exactStartTime ? _startTriggerTime : absoluteTime(_startTriggerWall, 0.0);
         return;
       }
       // The run ended before the event came.
       if (_run != kRunning) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
       wake = std::min(wait.deadline, at);
+    } else if (_haveRun && _run != kRunning) {
+      return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
     }
     if (_windDowns != wait.windDowns) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
     if (now >= wait.deadline) return setError(status, kErrorTimestampWaitTimedOut, kFile, __LINE__);
@@ -664,6 +693,7 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
 
 tTaskState tTaskModel::state() const {
   std::lock_guard lock(_mutex);
+  settleTriggers();
   if (_run == kRunning) {
     bool finished = _runPacing.timed && _runPacing.finite && tClock::now() >= doneAt();
     return finished ? kTaskDone : kTaskRunning;

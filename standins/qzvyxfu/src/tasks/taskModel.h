@@ -54,6 +54,7 @@
 #include <qzvyx/tTask.h>
 
 #include "status/frameworkStatus.h"
+#include "timing/terminalSignals.h"
 
 namespace nQZMSAI100 {
 
@@ -85,6 +86,7 @@ struct tTaskConfiguration {
   tTriggerSettings triggers;
   tWatchdogSettings watchdog;
   std::vector<tWideString> scanList;  // switch connections, one per entry
+  std::vector<tSignalRoute> routes;   // signals routed to terminals
   tWideString location;       // the store location the task was created with (its saves go there)
   tWideString assistantData;  // an assistant task's configuration text; empty: none
 };
@@ -111,6 +113,13 @@ class tTaskModel {
   // task becomes unverified.
   void configureTriggers(const std::function<void(tTriggerSettings&)>& change, tStatus2& status);
   tTriggerSettings triggers() const;
+  // Routes a signal to a terminal from the next start on (taskTriggers.cpp);
+  // `context` a device of the task (empty: any).
+  void exportSignal(int32_t signal, const tWideString& context, const tWideString& terminal, tStatus2& status);
+  // Fires the running task's start or reference trigger now.
+  void sendSoftwareTrigger(int32_t trigger, const tWideString& context, tStatus2& status);
+  // The signal index of the current run's first delivered sample.
+  uint64_t firstDeliveredSample() const;
 
   // --- Control ---
   void control(uint32_t action, uint32_t& flushEvents, tStatus2& status);
@@ -182,6 +191,12 @@ class tTaskModel {
     tClock::time_point startedAt{};
     tClock::time_point stoppedAt = tClock::time_point::max();
     std::chrono::system_clock::time_point startedAtWall{};
+    // Triggers: a run armed on a trigger that has not come has no samples;
+    // one with a reference trigger has none before `availableAt`. Sample k
+    // of the run is sample signalOffset + k of its channels' signals.
+    bool awaitingTrigger = false;
+    tClock::time_point availableAt{};
+    uint64_t signalOffset = 0;
   };
   tRunView runView() const;
   // The pacing (timed, finite, rate, samples) a run started now would have,
@@ -272,6 +287,26 @@ class tTaskModel {
   tTimingSettings currentTiming() const;
   // Writes the catalogued values into both masters, as set and verified.
   void storeTiming(const tTimingSettings& timing);
+  // --- The triggers of a run (taskTriggers.cpp) ---
+  // At the start (under the lock, the run's pacing set): the run's first
+  // sample placed by its start trigger, or the run armed until it comes.
+  void armTriggers(tClock::time_point now, std::chrono::system_clock::time_point wall);
+  // Takes in a trigger that has come since (an edge); each reader of the
+  // run's state calls it first.
+  void settleTriggers();
+  void settleTriggers() const { const_cast<tTaskModel*>(this)->settleTriggers(); }
+  // The start trigger came at `at`: the run's samples count from there.
+  void startAt(tClock::time_point at);
+  // The start is known: the task's signals go out (unless a fired watch put
+  // them out), counter outputs begin and a computable reference trigger is placed.
+  void startKnown(bool emitSignals);
+  // The reference trigger at the run's sample k (of those counted now).
+  void referenceAtSample(uint64_t k);
+  void referenceAt(tClock::time_point at);
+  // The run ends at `at`: the watch cancelled, the clocks stopped.
+  void endRunSignals(tClock::time_point at);
+  tTaskSignals ownSignals() const;
+  bool awaitingTrigger() const { return _awaitingStart || _awaitingReference; }
   // Gives the timing object's rate attribute the task's rate check.
   void checkRateOnSet(tAttributeOwner& timingObject);
   friend class tRateCheck;
@@ -300,6 +335,19 @@ class tTaskModel {
   tTriggerSettings _triggers;
   tWatchdogSettings _watchdog;
   std::vector<tWideString> _scanList;
+  std::vector<tSignalRoute> _routes;
+  // The triggers of the current run.
+  bool _awaitingStart = false;
+  bool _awaitingReference = false;
+  tEdgeWatchPtr _startWatch;
+  tClock::time_point _armedAt{};
+  std::chrono::system_clock::time_point _armedAtWall{};
+  uint64_t _signalOffset = 0;
+  tClock::time_point _availableAt{};
+  tClock::time_point _startTriggerAt{};  // when the start trigger came
+  std::chrono::system_clock::time_point _startTriggerWall{};
+  bool _exactStartTime = false;  // a time trigger: its time as given
+  tSSTimeAbsolute _startTriggerTime;
   tWideString _location;
   tWideString _assistantData;
 
