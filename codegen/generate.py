@@ -19,9 +19,10 @@ import sys
 sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from writers import (attributeCatalogue, channelCreation, channelEnumerations, exportIndex, hostFunctions,  # noqa: E402
-                     readExports, statusStrings, storeExports, stringPacks, taskCreation, timingExports,
-                     triggerExports, triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
+from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
+                     exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, readExports,
+                     statusStrings, storeExports, stringPacks, taskCreation, timingExports, triggerExports,
+                     triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
 WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
@@ -38,7 +39,10 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "attributeCatalogue.tsv": attributeCatalogue.attribute_catalogue,
            "triggerTimingAttributes.tsv": triggerTimingAttributes.trigger_timing_attributes,
            "readExports.tsv": readExports.read_exports,
-           "writeExports.tsv": writeExports.write_exports}
+           "writeExports.tsv": writeExports.write_exports,
+           "cachedSampleReads.tsv": cachedSampleReads.cached_sample_reads,
+           "generatedAccessors.tsv": generatedAccessors.generated_accessors,
+           "handWrittenAttributes.tsv": handWrittenAttributes.hand_written_attributes}
 
 
 def writer_of(table):

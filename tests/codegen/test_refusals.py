@@ -28,8 +28,17 @@ CATALOGUE = ("identifier\tname\towner\ttype\tclass\tdefault\tallowed\tcommit\tre
 PACK = ("group\tid\tenglish\tfrench\tgerman\tjapanese\tkorean\tchinese_s\n"
         "1\t2\tone\t%s\teins\tichi\thana\tyi\n")
 
+GENERATED = ("export\tidentifier\top\tscope\tshape\tcookie\tlabel\tline\tvalue\n"
+             "%s\t0x186C\tget\ttask\tu32u64\tgetInput.BufSize\t%s\t65\t%s\n")
+
 # table, contents, line of the row, its key, the column, a part of the message
 CASES = [
+    ("generatedAccessors.tsv", GENERATED % ("get186D", "*V", "framework:inputBuffer"), 2, "get186D", "export",
+     "the name is not get186C"),
+    ("generatedAccessors.tsv", GENERATED % ("get186C", "V", "framework:inputBuffer"), 2, "get186C", "label",
+     "a scalar's label begins with *"),
+    ("generatedAccessors.tsv", GENERATED % ("get186C", "*V", "reader:bufferSize"), 2, "get186C", "value",
+     "the reader has no operation bufferSize"),
     ("channelCreation.tsv", CHANNEL % ("7", "minVal:f65"), 2, "VyrCreateAIFixtureChan", "arguments", "unknown kind 'f65'"),
     ("channelCreation.tsv", CHANNEL % ("7", "units:enum:0x1094:tVoltageUnits"), 2, "VyrCreateAIFixtureChan",
      "arguments", "named constant"),
@@ -79,7 +88,7 @@ class Refusals(unittest.TestCase):
                 path = os.path.join(folder, table)
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)
-                outputs = [folder] * (2 if table in ("channelCreation.tsv", "hostFunctions.tsv") else 1)
+                outputs = [folder] * (2 if table in ("channelCreation.tsv", "hostFunctions.tsv", "generatedAccessors.tsv") else 1)
                 run = subprocess.run([sys.executable, GENERATOR, path] + outputs, capture_output=True, text=True)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertNotIn("Traceback", run.stderr)

@@ -82,6 +82,11 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
       DSDisposeHandle(reinterpret_cast<UHandle>((*names)->elements[i]));
     if (names) DSDisposeHandle(reinterpret_cast<UHandle>(names));
     qzvyxTesting::clearDefaultStore();
+    if (channels) {
+      for (int32_t i = 0; *channels && i < (*channels)->dimSize; ++i)
+        if ((*channels)->elements[i]) DSDisposeHandle(reinterpret_cast<UHandle>((*channels)->elements[i]));
+      DSDisposeHandle(reinterpret_cast<UHandle>(channels));
+    }
     for (LStrHandle& handle : strings_) oxkrtTest::dispose(handle);
     tTraced::TearDown();
   }
@@ -121,6 +126,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
         {"list export", [this] { return VyrUnflattenChannelString(selector, &names, &errorText); },
          [this] { return VyrUnflattenChannelString(badList, &names, &errorText); }, kErrorInvalidListSyntax,
          &errorText},
+        {"generated accessor", [this] { return get1273(task, 0x1273, &channels, &errorText); },
+         [this] { return get1273(task, 0x1274, &channels, &errorText); }, kErrorAttributeClassMismatch, &errorText},
     };
   }
 
@@ -177,6 +184,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   LStrArrayHandle names = nullptr;
   uint8_t late = 0, done = 0;
   double reading = 0;
+  LStrArrayHandle channels = nullptr;
 
  private:
   std::vector<LStrHandle> strings_;

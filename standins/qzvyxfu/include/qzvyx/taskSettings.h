@@ -82,6 +82,9 @@ class QZVYXFU_API tChannelList {
   const std::vector<tChannel>& channels() const { return _channels; }
   // The channel of that name (ignoring case), or null.
   const tChannel* find(const tWideString& name) const;
+  // The channel of that name to change in place, or null; the index is
+  // dropped, as names may change.
+  tChannel* findForChange(const tWideString& name);
   // Whether a channel of the list uses that physical channel.
   bool usesPhysicalChannel(const tWideString& physicalChannel) const;
   // Appends copies of `added`, all or none: kErrorDuplicateChannel (naming the channel) for

@@ -402,6 +402,43 @@ void retrieveRunFigures(void* reader, tAttributeBase& attribute, tStatus2& statu
   }
 }
 
+// The channels a read delivers: those the read attribute 0x1823 names, in
+// its order (names compared ignoring case), or all when it names none.
+const nQZMEL200::tWStringVector* channelsToReadOf(const tTransferAttributes& attributes) {
+  auto* list = attributes.typed<nQZMEL200::tWStringVector>(kAttributeChannelsToRead);
+  return list && !list->coercedValue.empty() ? &list->coercedValue : nullptr;
+}
+bool namesChannel(const nQZMEL200::tAttributeWString& name, const tChannel& channel) {
+  return nQZMHWCF100::foldName(std::u16string(name.view())) == nQZMHWCF100::foldName(channel.name);
+}
+bool isInputChannel(const tChannel& channel) {
+  return channel.kind == kChannelAnalogInput || channel.kind == kChannelDigitalInput ||
+         channel.kind == kChannelCounterInput;
+}
+
+// The coercer of the channels to read: refuses, at the set, a name that
+// names no input channel of the task (the first such name in the report).
+class tChannelsToReadCheck final : public nQZMEL200::iCoercer<nQZMEL200::tWStringVector> {
+ public:
+  void coerce(nQZMEL200::tWStringVector& candidate, nQZMEL200::tAttributeID, void* context,
+              tStatus2& status) override {
+    if (status.isFatal() || !context) return;
+    guardAllocation(status, kFile, __LINE__, [&] {
+      const std::vector<tChannel> channels =
+          static_cast<tTaskReader*>(context)->task().model().configuration().channels.channels();
+      for (const nQZMEL200::tAttributeWString& name : candidate) {
+        const bool found = std::any_of(channels.begin(), channels.end(), [&](const tChannel& channel) {
+          return isInputChannel(channel) && namesChannel(name, channel);
+        });
+        if (!found)
+          return tErrorReport().context(std::u16string(name.view())).raise(status, kErrorChannelNotInTask, kFile,
+                                                                          __LINE__);
+      }
+    });
+  }
+};
+tChannelsToReadCheck gChannelsToReadCheck;
+
 tTaskReader* newTaskReader(tTask& task) { return new tTaskReader(task); }
 void deleteTaskReader(tTaskReader* reader) { delete reader; }
 
@@ -415,6 +452,11 @@ tTaskReader::tTaskReader(tTask& task)
   if (status.isFatal()) throw std::bad_alloc();
   _attributes.retrieveWith(retrieveRunFigures, this);
   task.model().setInputStartCheck(this);
+  _attributes.copyCommitsInto(&task.waveformAttributeMode(), &task.readAllAvailableSamples());
+  if (auto* toRead = _attributes.typed<nQZMEL200::tWStringVector>(kAttributeChannelsToRead)) {
+    toRead->coercer = &gChannelsToReadCheck;
+    toRead->coercerContext = this;
+  }
 }
 
 tTaskReader::~tTaskReader() { _task.model().setInputStartCheck(nullptr); }
@@ -427,6 +469,13 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
   if (view.running && view.run == _channelsRun) return;
   guardAllocation(status, kFile, __LINE__, [&] {
     std::vector<tChannel> channels = _task.model().configuration().channels.channels();
+    if (const nQZMEL200::tWStringVector* toRead = channelsToReadOf(_attributes)) {
+      std::vector<tChannel> chosen;
+      for (const nQZMEL200::tAttributeWString& name : *toRead)
+        for (const tChannel& channel : channels)
+          if (isInputChannel(channel) && namesChannel(name, channel)) chosen.push_back(channel);
+      channels = std::move(chosen);
+    }
     // A counter's settings live in its attributes alone: its signal is made again each time.
     const bool counters = std::any_of(channels.begin(), channels.end(),
                                       [](const tChannel& c) { return c.kind == kChannelCounterInput; });
@@ -506,6 +555,8 @@ nQZMEL200::iAttribute* tTaskReader::getAttribute(uint32_t identifier, tStatus2& 
 }
 
 uint32_t tTaskReader::getNumberOfChannels(uint32_t sampleClass, tStatus2& status) {
+  // Every input channel is of a class a read delivers.
+  if (sampleClass == kSampleClassNone && status.isNotFatal()) return 0;
   tLock lock(_mutex);
   const tClassChannels* channels = classChannels(sampleClass, status);
   return channels ? uint32_t(channels->channels.size()) : 0;
@@ -936,6 +987,31 @@ uint32_t tTaskReader::getRawDataWidthInBits(tStatus2& status) {
     for (size_t c = 0; c < 3; ++c)
       for (const tReadChannel& channel : _classes[c].channels) bits += rawWidth(channel);
   return bits;
+}
+
+uint32_t tTaskReader::getRawDataWidth(tStatus2& status) { return (getRawDataWidthInBits(status) + 7) / 8; }
+
+uint32_t tTaskReader::getDataWidthPerChannel(uint32_t sampleClass, uint32_t format, tStatus2& status) {
+  tLock lock(_mutex);
+  const tClassChannels* channels = classChannels(sampleClass, status);
+  uint32_t widest = 0;
+  if (channels)
+    for (const tReadChannel& channel : channels->channels)
+      widest = std::max(widest, widthIn(channel, tScaledDataFormat(format)));
+  return status.isFatal() ? 0 : widest * elementBytes(format);
+}
+
+void tTaskReader::getChannelsToRead(uint32_t, nQZMEL200::tWStringVector& names, tStatus2& status) {
+  if (status.isFatal()) return;
+  names.clear();
+  if (const nQZMEL200::tWStringVector* toRead = channelsToReadOf(_attributes)) {
+    names.assign(*toRead);
+  } else {
+    const std::vector<tChannel> channels = _task.model().configuration().channels.channels();
+    for (const tChannel& channel : channels)
+      if (isInputChannel(channel)) names.push_back(nQZMEL200::tAttributeWString(channel.name.c_str()));
+  }
+  if (nQZMEL200::attributeValueAllocationFailed(names)) setError(status, kErrorOutOfMemory, kFile, __LINE__);
 }
 
 void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* samplesPerChannelRead, void*,

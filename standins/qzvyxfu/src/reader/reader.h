@@ -74,8 +74,12 @@ class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
                           uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver,
                           tStatus2& status) override;
   void refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAttributes2* receiver, tStatus2& status) override;
+  uint32_t getRawDataWidth(tStatus2& status) override;
+  uint32_t getDataWidthPerChannel(uint32_t sampleClass, uint32_t format, tStatus2& status) override;
+  void getChannelsToRead(uint32_t selector, nQZMEL200::tWStringVector& names, tStatus2& status) override;
 
   tTransferAttributes& attributes() { return _attributes; }
+  tTask& task() { return _task; }
 
   // The samples -1 reads now (MAPICalculateNumberOfSamplesToRead).
   uint64_t samplesToRead(tStatus2& status);

@@ -14,6 +14,7 @@
 
 #include "status/frameworkStatus.h"
 #include "tasks/configSessions.h"
+#include "tasks/taskRegistry.h"
 
 namespace nQZMSAI100 {
 
@@ -46,6 +47,9 @@ struct tSessions {
   tWideString defaultStorePath;  // set by the testing header
   bool defaultStorePathSet = false;
   int failWrites = 0;  // writes to fail, from the testing header
+  // The store locations of tasks whose session is not this system's default
+  // store (set by tests).
+  std::map<const tTask*, tWideString> taskLocations;
 };
 tSessions& sessions() {
   static auto* s = new tSessions;  // sessions live as long as the process
@@ -242,7 +246,16 @@ void tConfigSessionManager::getURLForSession(const void* session, tWideString& t
     return;
   }
   tWideString location;
-  getLocationOfSession(static_cast<const tConfigSession*>(session), location, status);
+  // A live task stands for the session of its store.
+  tStatus2 notATask;
+  if (tTaskUse use(static_cast<const tTask*>(session), notATask); use) {
+    tSessions& s = sessions();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = s.taskLocations.find(use.task());
+    if (it != s.taskLocations.end()) location = it->second;
+  } else {
+    getLocationOfSession(static_cast<const tConfigSession*>(session), location, status);
+  }
   if (status.isFatal()) return;
   guardAllocation(status, kFile, __LINE__, [&] {
     text = location.empty() ? tWideString() : tWideString(kSessionMarker) + u"URL=" + location;
@@ -274,6 +287,15 @@ void failStoreWrites(int count) {
   nQZMSAI100::tSessions& s = nQZMSAI100::sessions();
   std::lock_guard<std::mutex> guard(s.lock);
   s.failWrites = count;
+}
+
+void setTaskSessionLocation(const nQZMSAI100::tTask* task, const std::u16string& location) {
+  nQZMSAI100::tSessions& s = nQZMSAI100::sessions();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (location.empty())
+    s.taskLocations.erase(task);
+  else
+    s.taskLocations[task] = location;
 }
 
 }  // namespace qzvyxTesting

@@ -153,6 +153,10 @@ tWideString valueText(const tValue& value) {
     case T::kF64:
       if (const double* v = value.get<double>()) return exactText(*v);
       break;
+    case T::kTime:
+      if (const auto* v = value.get<nQZMEL200::tSSTimeAbsolute>())
+        return integerText(v->seconds) + u" " + integerText(v->fraction);
+      break;
     case T::kString:
     case T::kChannelName:
     case T::kScaleName:
@@ -197,6 +201,17 @@ bool valueFromText(tAttributeValueType type, std::u16string_view text, tValue& v
     case T::kF64: {
       double v = 0;
       return readNumber(text, v) && (value = tValue(v), true);
+    }
+    case T::kTime: {
+      // "<seconds> <fraction>", as a time trigger's time.
+      nQZMEL200::tSSTimeAbsolute time;
+      std::u16string_view parts = trimName(text);
+      const size_t space = parts.find(u' ');
+      if (space == std::u16string_view::npos || !readNumber(parts.substr(0, space), time.seconds) ||
+          !readNumber(parts.substr(space + 1), time.fraction))
+        return false;
+      value = tValue(time);
+      return true;
     }
     case T::kString:
     case T::kChannelName:
@@ -351,12 +366,10 @@ bool readTriggerField(std::u16string_view field, std::u16string_view value, tTri
   if (is(u"Pattern")) return trigger.pattern = unquotedValue(value), true;
   if (is(u"PatternCondition")) return readNumber(value, trigger.patternCondition);
   if (is(u"Time")) {
-    // "<seconds> <fraction>": the 128-bit time's two halves.
-    std::vector<tWideString> parts;
-    std::u16string_view text = trimName(value);
-    size_t space = text.find(u' ');
-    return space != std::u16string_view::npos && readNumber(text.substr(0, space), trigger.time.seconds) &&
-           readNumber(text.substr(space + 1), trigger.time.fraction);
+    tValue time;
+    if (!valueFromText(tAttributeValueType::kTime, value, time)) return false;
+    trigger.time = *time.get<nQZMEL200::tSSTimeAbsolute>();
+    return true;
   }
   if (is(u"Timescale")) return readNumber(value, trigger.timescale);
   return false;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/attributeIdentifiers.h>
 #include <qzvyx/statusCodes.h>
 
 #include "channels/counterSettings.h"
@@ -77,6 +78,25 @@ class tRateCheck final : public nQZMEL200::iCoercer<double> {
 
 namespace {
 tRateCheck gRateCheck;
+
+// The timestamps a run records, retrieved on every read of them: zero
+// before the event came.
+void retrieveRunTimestamp(void* context, tAttributeBase& attribute, tStatus2&) {
+  int32_t event = 0;
+  switch (attribute.identifier) {
+    case kAttributeFirstSampleTimestamp: event = nQZVYXA100::kTimestampFirstSample; break;
+    case kAttributeStartTriggerTimestamp: event = nQZVYXA100::kTimestampStartTrigger; break;
+    case kAttributeReferenceTriggerTimestamp: event = nQZVYXA100::kTimestampReferenceTrigger; break;
+    case kAttributeArmStartTriggerTimestamp: event = nQZVYXA100::kTimestampArmStartTrigger; break;
+    default: return;
+  }
+  auto* time = nQZORB100::orbCast<nQZMEL200::tAttribute<tSSTimeAbsolute>>(&attribute);
+  if (!time) return;
+  tSSTimeAbsolute when;
+  static_cast<const tTaskModel*>(context)->eventTime(event, when);
+  time->coercedValue = when;
+}
+
 }  // namespace
 
 tTaskModel* newTaskModel(tTaskKind kind) { return new tTaskModel(kind); }
@@ -90,6 +110,8 @@ tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
   if (status.isFatal()) throw std::bad_alloc();
   checkRateOnSet(_clockMaster);
   checkRateOnSet(_triggerMaster);
+  _clockMaster.retrieveWith(retrieveRunTimestamp, this);
+  _triggerMaster.retrieveWith(retrieveRunTimestamp, this);
 }
 
 
@@ -185,6 +207,32 @@ void tTaskModel::attributesChanged(tStatus2& status) {
 }
 tTaskModel::~tTaskModel() = default;
 
+double tTaskModel::eventOffsetLocked(int32_t event) const {
+  double offset = 0.0;
+  if (event == nQZVYXA100::kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
+    offset = 1.0 / _runPacing.rate;
+  else if (event == nQZVYXA100::kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
+    offset = double(uint64_t(_triggers.pretriggerSamples) + 1) / _runPacing.rate;  // its sample's time
+  return std::min(offset, kLongestDuration);
+}
+
+bool tTaskModel::eventTime(int32_t event, tSSTimeAbsolute& time) const {
+  tLock lock(_mutex);
+  settleTriggers();
+  if (!_haveRun || event == nQZVYXA100::kTimestampArmStartTrigger ||
+      (event == nQZVYXA100::kTimestampReferenceTrigger && _triggers.reference.type == nQZVYXA100::kTriggerNone))
+    return false;
+  const bool awaited = event == nQZVYXA100::kTimestampReferenceTrigger ? awaitingTrigger() : _awaitingStart;
+  if (awaited) return false;
+  const double offset = eventOffsetLocked(event);
+  const bool start = event == nQZVYXA100::kTimestampStartTrigger;
+  const tClock::time_point at = start ? _startTriggerAt : _startedAt + durationOf(offset);
+  if (at > _stoppedAt || tClock::now() < at) return false;
+  time = !start ? absoluteTime(_startedAtWall, offset)
+                : _exactStartTime ? _startTriggerTime : absoluteTime(_startTriggerWall, 0.0);
+  return true;
+}
+
 // --- Settings ---
 
 bool tTaskModel::checkUsable(tStatus2& status) const {
@@ -234,6 +282,55 @@ void tTaskModel::addChannels(const std::vector<tChannel>& channels, tStatus2& st
   _channels.add(channels, status);
   _channels.adoptAttributes(_taskAttributes, status);
   if (status.isNotFatal()) becomeUnverified();
+}
+
+namespace {
+
+bool kindFits(tChannelKind kind, nQZMHWCF100::tPhysicalChannelKind physical) {
+  switch (kind) {
+    case kChannelAnalogInput: return physical == nQZMHWCF100::kPhysicalAnalogInput;
+    case kChannelAnalogOutput: return physical == nQZMHWCF100::kPhysicalAnalogOutput;
+    case kChannelDigitalInput:
+    case kChannelDigitalOutput: return physical == nQZMHWCF100::kPhysicalPort || physical == nQZMHWCF100::kPhysicalLine;
+    default: return physical == nQZMHWCF100::kPhysicalCounter;
+  }
+}
+
+}  // namespace
+
+void tTaskModel::movePhysicalChannel(const tWideString& name, const tWideString& physicalName, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkChangeable(status)) return;
+  nQZMHWCF100::tPhysicalChannel physical;
+  if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(physicalName, physical, status)) return;
+  tChannel* channel = _channels.findForChange(name);
+  if (!channel) return tErrorReport().context(name).raise(status, kErrorChannelNotInTask, kFile, __LINE__);
+  if (!kindFits(channel->kind, physical.kind))
+    return tErrorReport().context(physical.name).property(kAttributePhysicalChannel)
+        .raise(status, kErrorPhysicalChannelKind, kFile, __LINE__);
+  if (foldName(physical.name) == foldName(channel->physicalChannel)) return;
+  if (_channels.usesPhysicalChannel(physical.name))
+    return tErrorReport().context(physical.name).raise(status, kErrorDuplicateChannel, kFile, __LINE__);
+  // The attribute first: the fields are its copy.
+  auto* attribute = channel->attributes ? nQZORB100::orbCast<nQZMEL200::tAttribute<nQZMEL200::tAttributeWString>>(
+                                              channel->attributes->getAttribute(kAttributePhysicalChannel))
+                                        : nullptr;
+  if (attribute) {
+    nQZMEL200::tAttributeWString desired, coerced;
+    if (!desired.assign(physical.name) || !coerced.assign(physical.name))
+      return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    attribute->desiredValue = std::move(desired);
+    attribute->coercedValue = std::move(coerced);
+    attribute->state = nQZMEL200::kAttributeStateSet;
+    attribute->flag = 0;
+  }
+  guardAllocation(status, kFile, __LINE__, [&] {
+    channel->physicalChannel = physical.name;
+    channel->device = physical.device->name;
+    channel->lines.clear();  // a digital channel's lines are its new physical channel's
+  });
+  _taskAttributes.setAttributeStateNotVerified(status);
+  becomeUnverified();
 }
 
 void tTaskModel::configureTiming(tTimingSettings candidate, tStatus2& status) {
@@ -666,12 +763,7 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
     tClock::time_point wake = wait.deadline;
     const bool awaited = event == kTimestampReferenceTrigger ? awaitingTrigger() : _awaitingStart;
     if (_haveRun && !awaited) {
-      double offset = 0.0;
-      if (event == kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
-        offset = 1.0 / _runPacing.rate;
-      else if (event == kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
-        offset = double(uint64_t(_triggers.pretriggerSamples) + 1) / _runPacing.rate;  // its sample's time
-      offset = std::min(offset, kLongestDuration);
+      const double offset = eventOffsetLocked(event);
       const bool start = event == kTimestampStartTrigger;
       tClock::time_point at = start ? _startTriggerAt : _startedAt + durationOf(offset);
       if (at <= _stoppedAt && now >= at) {

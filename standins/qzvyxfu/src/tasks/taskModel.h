@@ -106,6 +106,12 @@ class tTaskModel {
   // Takes a configuration whole (a task that is not live yet).
   void setConfiguration(tTaskConfiguration configuration);
   void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
+  // Moves the channel to another physical channel of its kind (its
+  // attribute 0x18F5 and its fields); the task is then unverified, so that
+  // it verifies and reads the new one. kErrorChannelNotInTask,
+  // kErrorPhysicalChannelNotFound, kErrorPhysicalChannelKind, and
+  // kErrorDuplicateChannel for one another channel of the task uses.
+  void movePhysicalChannel(const tWideString& channel, const tWideString& physical, tStatus2& status);
   // Checks `candidate` (its values, then against the channels' devices) and
   // makes it the task's timing; the task becomes unverified.
   void configureTiming(tTimingSettings candidate, tStatus2& status);
@@ -134,6 +140,10 @@ class tTaskModel {
   void waitUntilDone(double timeoutSeconds, tStatus2& status);
   bool isDone() const;
   void waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeAbsolute& time, tStatus2& status);
+  // The time of a timestamp event (kTimestamp...) of the current or last
+  // run once it has come, without waiting; false (and `time` as it was)
+  // before, when the run has no such event, or before any run.
+  bool eventTime(int32_t event, tSSTimeAbsolute& time) const;
   void waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate, tStatus2& status);
   nQZMAS100::tTaskState state() const;
   bool isDestroyed() const;
@@ -264,6 +274,8 @@ class tTaskModel {
     uint64_t windDowns;
   };
   tRunView runViewLocked() const;
+  // When the event comes, in seconds after the run's start.
+  double eventOffsetLocked(int32_t event) const;
   tWait beginWait(double timeoutSeconds) const;
   bool waitGoesOn(const tWait& wait, tStatus2& status) const;
   bool checkUsable(tStatus2& status) const;  // under the lock
