@@ -24,7 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
                      exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, raisedCodes,
-                     readExports, statusStrings, stringPacks, taskCreation, timingExports, triggerExports,
+                     readExports, statusStrings, storeExports, stringPacks, taskCreation, timingExports,
+                     triggerExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
@@ -33,6 +34,7 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "channelEnumerations.tsv": channelEnumerations.channel_enumerations,
            "taskCreation.tsv": taskCreation.task_creation,
            "timingExports.tsv": timingExports.timing_exports,
+           "storeExports.tsv": storeExports.store_exports,
            "triggerExports.tsv": triggerExports.trigger_exports,
            "signalLabels.tsv": triggerExports.signal_labels,
            "waveformReads.tsv": waveformReads.waveform_reads,

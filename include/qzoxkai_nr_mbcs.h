@@ -167,6 +167,56 @@ QZOXKAI_API int32_t VyrCfgWatchdogDOExpirStates(VyrTaskHandle task, LStrArrayHan
 /* Timing (timingExports.tsv): sample clock, handshaking, implicit, change
    detection and burst handshaking, each passed to the framework as given. */
 #include "timingExports.h"
+/* The configuration store (storeExports.tsv): saving a task or one of its
+   channels into the store of the task's location, deleting stored tasks and
+   channels by name (a name may carry its store, "<name>::||::URL=<location>"). */
+#include "storeExports.h"
+/* A task as configuration text (file format 0 INI, 1 tab-delimited), named
+   `name` (the task's own name when empty), with the store of the host
+   context (application reference 0 for a null pointer); the text is written
+   into `*text` only on success. */
+QZOXKAI_API int32_t VyrSaveTaskToString(uint32_t* applicationReference, VyrTaskHandle task, LStrHandle name,
+                                        uint32_t fileFormat, LStrHandle* text, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrSaveTaskToIniString(uint32_t* applicationReference, VyrTaskHandle task, LStrHandle name,
+                                           LStrHandle* text, LStrHandle* errorText);
+/* Copies a stored global channel: the channel, the copy's name, the store it
+   is read from and the store the copy is written to (locations; empty: the
+   default store). */
+QZOXKAI_API int32_t VyrCloneGlobalChannel(LStrHandle channel, LStrHandle copyName, LStrHandle readStore,
+                                          LStrHandle writeStore, LStrHandle* errorText);
+/* 1 in `*present` when the stored channel or task holds the configuration
+   assistant's data, else 0 (also after an error); nothing for a null pointer. */
+QZOXKAI_API int32_t VyrPersistedChannelBLObPresent(LStrHandle name, uint32_t* present, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrPersistedTaskAssistantBLObPresent(LStrHandle name, uint32_t* present, LStrHandle* errorText);
+
+/* Channel strings and host utilities. The list exports convert between a
+   list text with ranges ("Dev1/ai0:2"), one without ("Dev1/ai0, Dev1/ai1,
+   Dev1/ai2") and an array of single names; `channelsValue` is the address of
+   a host string array. */
+QZOXKAI_API int32_t VyrFlattenChannelString(LStrArrayHandle* channelsValue, LStrHandle* channels,
+                                            LStrHandle* errorText);
+QZOXKAI_API int32_t VyrUnflattenChannelString(LStrHandle channels, LStrArrayHandle* channelsValue,
+                                              LStrHandle* errorText);
+QZOXKAI_API int32_t VyrExpandChannelVector(LStrHandle* channels);
+QZOXKAI_API int32_t VyrCollapseChannelVector(LStrHandle* channels);
+/* The source text through UTF-16 and back in the system code page into the
+   destination (a null destination handle: -52002, nothing written; the
+   pointer form makes one when the address holds none). */
+QZOXKAI_API int32_t VyrCopyStringToStringW(LStrHandle source, LStrHandle destination);
+QZOXKAI_API int32_t VyrCopyStringToStringPtrW(LStrHandle* source, LStrHandle* destination);
+/* The host's version text ("gOXKRTVersion") into the caller's handle (null:
+   -52002, nothing written; a host without it: -200091). */
+QZOXKAI_API int32_t getOXKVersion(LStrHandle version);
+/* Checks a proposed name against the naming rules of kind 0 to 5. */
+QZOXKAI_API int32_t VyrCheckName(LStrHandle name, uint32_t kind, LStrHandle* errorText);
+/* The coefficients of x as a polynomial of y (order `reverseOrder`; -1: as
+   many as the forward coefficients) fitted over `points` samples of the
+   forward polynomial on [minimumX, maximumX]; the reverse array is sized to
+   them (a null reverse handle: -52002, nothing computed). */
+QZOXKAI_API int32_t VyrCalculateReversePolyCoeff(UHandle forwardCoefficients, double minimumX, double maximumX,
+                                                 int32_t points, int32_t reverseOrder, UHandle reverseCoefficients,
+                                                 LStrHandle* errorText);
+
 /* Sample-clock timing from a host waveform (an iHostWaveform): its rate is
    1/dt, its samples per channel the waveform's sample count. */
 QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode, void* waveform,

@@ -27,6 +27,7 @@ says the host type, how the argument is traced and what the callee receives
     name:f64array       a host array of doubles, passed as a vector (a null array as an empty one);
                         traced as "name.size" and its first 8 elements when it is there
     name:name           a host string converted and white-space filtered
+    name:text           a host string converted only (no filter, no trim)
     name:names          the same, split into names with their ranges expanded
     name:trimmed        a host string converted and trimmed at both ends
     name:u32wide        a uint32_t (kTraceU32) widened to the framework's uint64_t
@@ -83,6 +84,8 @@ KINDS = {
     "f64array": Kind("UHandle", "params.numericArray(\"{n}\", {n}, 1, 8, kTraceF64Array);",
                      ["std::vector<double> {n}_ = creationReals({n}, status);"], "{n}_"),
     "name": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "filteredName({n}, {n}_, status);"],
+                 "{n}_.str()"),
+    "text": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "hostStringToWideString({n}, {n}_, status);"],
                  "{n}_.str()"),
     "names": Kind("LStrHandle", _TEXT, ["tNameVector {n}_;", "filteredNames({n}, {n}_, status);"], "{n}_"),
     "trimmed": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "trimmedName({n}, {n}_, status);"],

@@ -17,7 +17,7 @@ import os
 import re
 
 from . import (cachedSampleReads, channelCreation, generatedAccessors, handWrittenAttributes, readExports,
-               taskCreation, timingExports, triggerExports, typedAccessors, waveformReads, writeExports)
+               storeExports, taskCreation, timingExports, triggerExports, typedAccessors, waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
 
 # The tables that make exports, and how to read their names.
@@ -25,6 +25,7 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("taskCreation.tsv", taskCreation.exports),
                  ("timingExports.tsv", timingExports.exports),
                  ("triggerExports.tsv", triggerExports.exports),
+                 ("storeExports.tsv", storeExports.exports),
                  ("readExports.tsv", readExports.exports),
                  ("writeExports.tsv", writeExports.exports),
                  ("waveformReads.tsv", waveformReads.exports),

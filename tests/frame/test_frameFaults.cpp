@@ -62,7 +62,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     for (auto [handle, text] : {std::pair{&errorOut, ""}, {&selector, "Dev1/ai0"}, {&value, ""}, {&device, "Dev1"},
                                 {&noDevice, "Dev9"}, {&physical, "Dev1/ai1"}, {&noPhysical, "Dev1/ai99"},
                                 {&empty, ""}, {&namesOut, ""}, {&physical0, "Dev1/ai0"},
-                                {&gain, "gain"}})
+                                {&gain, "gain"}, {&savedName, "frameFaultsSaved"},
+                                {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}})
       *handle = str(text);
     task = create("frameFaults", "Dev1/ai0");
     idle = create("frameFaultsIdle", "Dev1/ai2");
@@ -80,6 +81,10 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     VyrControl(task, kActionStop, nullptr);
     oxkrtTesting::disposeClassInstance(waveform);
     DSDisposeHandle(data);
+    for (int32_t i = 0; names && i < (*names)->dimSize; ++i)
+      DSDisposeHandle(reinterpret_cast<UHandle>((*names)->elements[i]));
+    if (names) DSDisposeHandle(reinterpret_cast<UHandle>(names));
+    qzvyxTesting::clearDefaultStore();
     if (channels) {
       for (int32_t i = 0; *channels && i < (*channels)->dimSize; ++i)
         if ((*channels)->elements[i]) DSDisposeHandle(reinterpret_cast<UHandle>((*channels)->elements[i]));
@@ -121,6 +126,12 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return getChannelWstringAP(task, &selector, kAttributePhysicalChannelName, &value, &errorText); },
          [this] { return getChannelWstringAP(task, &selector, kAttributeNotOfChannels, &value, &errorText); },
          kErrorAttributeNotSupported, &errorText},
+        {"store export", [this] { return VyrSaveTask(idle, savedName, empty, 1, 1, 1, 0, &errorText); },
+         [this] { return VyrSaveTask(idle, badName, empty, 1, 1, 1, 0, &errorText); }, kErrorNameInvalidCharacter,
+         &errorText},
+        {"list export", [this] { return VyrUnflattenChannelString(selector, &names, &errorText); },
+         [this] { return VyrUnflattenChannelString(badList, &names, &errorText); }, kErrorInvalidListSyntax,
+         &errorText},
         {"generated accessor", [this] { return get1273(task, 0x1273, &channels, &errorText); },
          [this] { return get1273(task, 0x1274, &channels, &errorText); }, kErrorAttributeClassMismatch, &errorText},
     };
@@ -174,8 +185,9 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   void* waveform = nullptr;
   UHandle data = nullptr;
   LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
-             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
-             gain = nullptr;
+                                {&empty, ""}, {&namesOut, ""}, {&physical0, "Dev1/ai0"},
+                                {&gain, "gain"}, {&savedName, "frameFaultsSaved"},
+                                {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}})
   uint8_t late = 0, done = 0;
   double reading = 0;
   LStrArrayHandle channels = nullptr;
@@ -239,6 +251,7 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
   // A task-less export looks up no lock; the unlocked task exports look it
   // up only on their abort paths (last: an abort that ran would end the task).
   calls.erase(calls.begin() + 1, calls.begin() + 3);
+  std::erase_if(calls, [](const tFamily& f) { return std::string(f.name) == "list export"; });  // task-less too
   calls.push_back({"unlocked task export", [this] { return VyrAbort(task, kActionAbort, &errorText); }, {}, 0,
                    &errorText});
   for (const tFamily& family : calls) {

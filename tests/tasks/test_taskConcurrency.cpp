@@ -1,10 +1,14 @@
 // Many host threads on the task exports at once: each with tasks of its own
 // through the whole road in a loop, and several sharing one task.
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <qzmhwcfu_testing.h>
 
+#include "programDirectory.h"
 #include "taskTestSupport.h"
 
 namespace {
@@ -68,6 +72,40 @@ TEST_F(TaskTest, OwnTasksAndASharedTaskFromManyThreads) {
   for (size_t t = 8; t < threads.size(); ++t) threads[t].join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(VyrAbort(shared, 6, &errorText), 0);
+}
+
+// Eight threads saving tasks of their own into one store, each several
+// times: every save is kept, none is lost to another's write.
+TEST_F(TaskTest, SavesFromManyThreadsIntoOneStoreAllStay) {
+  const std::filesystem::path store = testSupport::programDirectory() / "store_concurrentSaves.ini";
+  std::filesystem::remove(store);
+  qzvyxTesting::setDefaultStore(store.u16string());
+  std::vector<tTask*> tasks;
+  for (int t = 0; t < 8; ++t) tasks.push_back(create("saver" + std::to_string(t), "Dev1/ai" + std::to_string(t)));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        LStrHandle name = oxkrtTest::hostString("saved" + std::to_string(t) + "_" + std::to_string(i)), text = nullptr;
+        if (VyrSaveTask(tasks[t], name, nullptr, 0, 1, 1, 0, &text) != 0) ++failures;
+        for (LStrHandle* h : {&name, &text})
+          if (*h) DSDisposeHandle(reinterpret_cast<UHandle>(*h));
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  std::string text;
+  {
+    std::ifstream in(store, std::ios::binary);  // closed before the store is removed
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (int t = 0; t < 8; ++t)
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NE(text.find("[Task saved" + std::to_string(t) + "_" + std::to_string(i) + "]"), std::string::npos);
+  EXPECT_NE(text.find("ChangeNumber = 40"), std::string::npos) << "one change per save";
+  qzvyxTesting::clearDefaultStore();
+  std::filesystem::remove(store);
 }
 
 }  // namespace

@@ -4,12 +4,44 @@
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/tasks/oxkTaskRegistration.h"
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
+#include "source/qzoxkai/tasks/oxkutility.h"
 #include "taskTestSupport.h"
 
 namespace nQZOXKAI100 {
 namespace {
 
 using taskTest::TaskTest;
+
+TEST_F(TaskTest, TheHostVersionSplitsIntoMajorAndMinorParts) {
+  struct Case {
+    const char* version;
+    int32_t code;
+    const char* major;
+    const char* minor;
+  } cases[] = {{"21.0.1", 0, "21", "0"},
+               {"21", kErrorHostVersionUnavailable, "", ""},
+               {"21.", kErrorHostVersionUnavailable, "21", ""},
+               {"7.1.2", 0, "7", "1"}};
+  for (const Case& c : cases) {
+    oxkrtTesting::setVersionText(c.version);
+    std::string major, minor;
+    tStatusRecord record;
+    getHostVersionParts(major, minor, record);
+    EXPECT_EQ(record.code, c.code) << c.version;
+    EXPECT_EQ(major, c.major) << c.version;
+    EXPECT_EQ(minor, c.minor) << c.version;
+  }
+  // A host without the version export: the framework's module stands in for it.
+  HMODULE framework = LoadLibraryExA("qzvyxfu.dll", nullptr, 0);
+  ASSERT_NE(framework, nullptr);
+  SetOXKRTModule(reinterpret_cast<uint64_t>(framework));
+  std::string major, minor;
+  tStatusRecord record;
+  getHostVersionParts(major, minor, record);
+  EXPECT_EQ(record.code, kErrorHostVersionUnavailable);
+  EXPECT_EQ(major + minor, "");
+  SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
+}
 
 TEST_F(TaskTest, ARefnumWithATaskGivesItWithoutAskingForItsName) {
   RefnumCookie refnum = 0;

@@ -18,6 +18,7 @@ class TracedTasks : public tracingTests::tTraced<TaskTest> {
   std::string params(const std::string& function) { return tracingTests::shape(single(function).params); }
   // name:type of each result of the only call of `function`.
   std::string returns(const std::string& function) { return tracingTests::shape(single(function).results); }
+  std::vector<LStrHandle> held_;
 };
 
 // Every creator and timing export of the tables: the name it is traced under,
@@ -192,6 +193,78 @@ TEST_F(TracedTasks, ATracedAbortGetsThroughWhileAWaitHoldsTheLock) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the abort waited for the wait";
   EXPECT_EQ(waitCode, kErrorTaskAborted);
   EXPECT_EQ(params("VyrAbort"), "taskName:79,controlMode:79");
+}
+
+}  // namespace
+
+namespace {
+
+// The store exports of the table trace their names and parameters (a
+// delete its first name as "taskName"); the string, clone and assistant-data
+// exports trace nothing; the list exports trace their lists.
+TEST_F(TracedTasks, TheStoreAndListExportsTraceAsTheirFamiliesDo) {
+  tTask* task = create("tracedStore", "Dev1/ai0");
+  auto str = [&](const char* text) { return held_.emplace_back(oxkrtTest::hostString(text)); };
+  const std::string options = "overwriteMode:21,allowInteractiveEditing:21,allowInteractiveDeletion:21,isSavedFromAPI:21";
+  struct Case {
+    const char* traced;
+    std::string params;
+    std::function<int32_t()> call;
+    const char* first = nullptr;  // a delete's first name, traced as "taskName"
+  };
+  const std::vector<Case> cases = {
+      {"VyrSaveTaskConfig", "taskName:79,saveAs:79,saveGlobalChannels:21,overwriteMode:21",
+       [&] { return VyrSaveTaskConfig(task, str("tracedSaved"), 1, 1, &errorText); }},
+      {"VyrSaveTask", "taskName:79,saveAs:79,author:79," + options,
+       [&] { return VyrSaveTask(task, str("tracedSaved"), str("a"), 1, 1, 1, 0, &errorText); }},
+      {"VyrSaveChannelConfig", "taskName:79,channel:79,saveAs:79,saveAsLocalChannel:21,overwriteMode:21",
+       [&] { return VyrSaveChannelConfig(task, str("Dev1/ai0"), str("tracedChannel"), 0, 1, &errorText); }},
+      {"VyrSaveChannel", "taskName:79,channel:79,saveAs:79,author:79," + options,
+       [&] { return VyrSaveChannel(task, str("Dev1/ai0"), str("tracedChannel"), str(""), 1, 1, 1, 0, &errorText); }},
+      {"VyrDeleteChannelConfig", "taskName:79,channelName:79",
+       [&] { return VyrDeleteChannelConfig(str(""), str("tracedChannel"), &errorText); }, ""},
+      {"VyrDeleteChannelConfig120", "taskName:79,channelName:79,targetMachine:79",
+       [&] { return VyrDeleteChannelConfig120(str("tracedSaved"), str("Dev1/ai0"), str(""), &errorText); },
+       "tracedSaved"},
+      {"VyrDeleteTaskConfig120", "taskName:79,targetMachine:79",
+       [&] { return VyrDeleteTaskConfig120(str("tracedSaved"), str("otherhost"), &errorText); }, "tracedSaved"},
+      {"VyrDeleteTaskConfig", "taskName:79", [&] { return VyrDeleteTaskConfig(str("tracedSaved"), &errorText); },
+       "tracedSaved"},
+  };
+  for (const Case& c : cases) {
+    tool->clear();
+    c.call();
+    EXPECT_EQ(params(c.traced), c.params) << c.traced;
+    if (c.first) {
+      EXPECT_EQ(single(c.traced).params.at(0).bytes, c.first) << c.traced;
+    }
+  }
+  tool->clear();
+  LStrHandle text = nullptr;
+  uint32_t present = 0;
+  VyrSaveTaskToString(nullptr, task, nullptr, 0, &text, &errorText);
+  VyrSaveTaskToIniString(nullptr, task, nullptr, &text, &errorText);
+  VyrCloneGlobalChannel(str("a"), str("b"), nullptr, nullptr, &errorText);
+  VyrPersistedTaskAssistantBLObPresent(str("a"), &present, &errorText);
+  VyrPersistedChannelBLObPresent(str("a"), &present, &errorText);
+  VyrCheckName(str("a"), 0, &errorText);
+  EXPECT_TRUE(tool->calls().empty());
+  if (text) oxkrtTest::dispose(text);
+
+  LStrHandle list = str("Dev1/ai0:1");
+  EXPECT_EQ(VyrExpandChannelVector(&list), 0);
+  EXPECT_EQ(params("VyrExpandChannelVector"), "channels:79");
+  EXPECT_EQ(returns("VyrExpandChannelVector"), ":23");
+  LStrArrayHandle names = nullptr;
+  EXPECT_EQ(VyrUnflattenChannelString(list, &names, &errorText), 0);
+  EXPECT_EQ(returns("VyrUnflattenChannelString"),
+            "channelsValue.size:3,channelsValue[0]:79,channelsValue[1]:79,extendedErrorInfo:79,:23");
+  EXPECT_EQ(VyrFlattenChannelString(&names, &list, &errorText), 0);
+  EXPECT_EQ(params("VyrFlattenChannelString"), "channelsValue.size:3,channelsValue[0]:79,channelsValue[1]:79");
+  EXPECT_EQ(returns("VyrFlattenChannelString"), "channels:79,extendedErrorInfo:79,:23");
+  for (int32_t i = 0; i < (*names)->dimSize; ++i) DSDisposeHandle(reinterpret_cast<UHandle>((*names)->elements[i]));
+  DSDisposeHandle(reinterpret_cast<UHandle>(names));
+  for (LStrHandle& h : held_) oxkrtTest::dispose(h);
 }
 
 }  // namespace

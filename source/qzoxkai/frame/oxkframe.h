@@ -89,10 +89,12 @@ struct tFrameForm {
   tTaskLocking locking = tTaskLocking::kHeld;
   tCallerText callerText = tCallerText::kByAddress;
   tReturnsTrace returns = tReturnsTrace::kUnderLock;
+  bool textNamesTask = true;  // whether the error text names the task
 };
 
 // The forms of the families (docs/architecture.md, "The export frame").
 inline constexpr tFrameForm kTaskExportForm{};
+inline constexpr tFrameForm kTaskExportUnnamedForm{.textNamesTask = false};
 inline constexpr tFrameForm kUnlockedTaskExportForm{tTaskNameTrace::kUnlocked, tTaskLocking::kNone};
 inline constexpr tFrameForm kTasklessExportForm{tTaskNameTrace::kNone, tTaskLocking::kNone};
 inline constexpr tFrameForm kHostAbortForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kNone,
@@ -201,7 +203,8 @@ int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceP
     progress.paramsEnded = true;
     if (earlyEnd()) return 0;
     {
-      tStatusWatcher watcher(status, frameTask, call.taskName, callerText);
+      const nQZMSAI100::tTask* textTask = Form.textNamesTask ? frameTask : nullptr;
+      tStatusWatcher watcher(status, textTask, call.taskName, callerText);
       bool textedWarning = false;
       {
         detail::tFrameLock<Form.locking> lock(frameTask, status);
@@ -217,7 +220,7 @@ int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceP
           if (trace.on()) {
             traceResults(trace.results);
             if (status.isFatal() || textedWarning)
-              reportStatusToHost(status, frameTask, nullptr, &progress.tracedErrorText);
+              reportStatusToHost(status, textTask, nullptr, &progress.tracedErrorText);
             trace.results.text(call.errorTextName, progress.tracedErrorText);
             trace.functionReturn(status.getCode());
           }
@@ -239,7 +242,7 @@ int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceP
           progress.returnsTraced = true;
         }
       }
-      if (textedWarning) reportStatusToHost(status, frameTask, call.taskName, callerText);
+      if (textedWarning) reportStatusToHost(status, textTask, call.taskName, callerText);
     }
     if constexpr (Form.returns == tReturnsTrace::kAfterRelease) {
       if (trace.on()) {
@@ -253,8 +256,8 @@ int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceP
     if constexpr (Form.returns == tReturnsTrace::kStatusOnly) trace.functionReturn(status.getCode());
     progress.returnsTraced = true;
   } catch (...) {
-    detail::endAfterException(traced ? &*traced : nullptr, status, frameTask, call.taskName, callerText,
-                              call.source, progress);
+    detail::endAfterException(traced ? &*traced : nullptr, status, Form.textNamesTask ? frameTask : nullptr,
+                              call.taskName, callerText, call.source, progress);
   }
   detail::disposeTracedErrorText(progress.tracedErrorText);
   return status.getCode();
@@ -281,6 +284,15 @@ int32_t runTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LSt
   return runFrame<kTaskExportForm>(
       {.tracedName = tracedName, .errorTextAddress = errorText, .errorTextName = errorTextName}, task, traceParams,
       work, traceResults);
+}
+
+// The same, with an error text that does not name the task (the exports
+// whose text concerns a stored object rather than the task).
+template <class TraceParams, class Work, class TraceResults = tTraceNothing>
+int32_t runTaskExportUnnamed(const char* tracedName, const nQZMSAI100::tTask* task, LStrHandle* errorText,
+                             TraceParams&& traceParams, Work&& work, TraceResults&& traceResults = {}) {
+  return runFrame<kTaskExportUnnamedForm>({.tracedName = tracedName, .errorTextAddress = errorText}, task,
+                                          traceParams, work, traceResults);
 }
 
 // An export on a task that must get through while another thread holds the

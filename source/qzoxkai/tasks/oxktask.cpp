@@ -149,6 +149,46 @@ int32_t deviceExport(const char* tracedName, LStrHandle deviceID, LStrHandle* er
       });
 }
 
+// The string exports: untraced, under the task's lock; the framework's text
+// reaches the caller's handle only when the save succeeded. The INI form
+// asks the framework only while no error is pending; the other form asks
+// in any case (the framework does nothing with an error).
+int32_t saveTaskToText(uint32_t* applicationReference, tTask* task, LStrHandle name, uint32_t fileFormat,
+                       LStrHandle* text, LStrHandle* errorText, bool iniForm) {
+  return runTaskExportUnnamed(nullptr, task, errorText, tTraceNothing{}, [&](tStatus2& status) {
+    if (!text) {
+      RAISE(status, kErrorNullOutput);
+      return;
+    }
+    tWide saveAs, location;
+    filteredName(name, saveAs, status);
+    storeLocation(applicationReference, location, status);
+    const nQZMSAI100::tURL store(location.str());
+    std::u16string rendered;
+    const auto format = nQZMSAI100::tURL::tFileFormat(fileFormat);
+    if (iniForm) {
+      if (status.isNotFatal())
+        nQZMSAI100::MAPISaveTaskToUTF8INIString(store, task, saveAs.str(), format, rendered, status);
+    } else {
+      nQZMSAI100::MAPISaveTaskToString(store, task, saveAs.str(), format, rendered, status);
+    }
+    if (status.isNotFatal()) wideStringToHostString(rendered, *text, status);
+  });
+}
+
+// The BLOb tests: the name converted without a filter; the answer, 0 after
+// an error, stored when the caller gave somewhere to store it.
+using tPresenceTest = void (*)(const nQZMSAI100::tWideString&, uint32_t&, tStatus2&);
+int32_t assistantDataPresent(tPresenceTest test, LStrHandle name, uint32_t* present, LStrHandle* errorText) {
+  return runExport(nullptr, nullptr, errorText, tTraceNothing{}, [&](tStatus2& status) {
+    tWide text;
+    hostStringToWideString(name, text, status);
+    uint32_t answer = 0;
+    test(text.str(), answer, status);
+    if (present) *present = status.isFatal() ? 0 : answer;
+  });
+}
+
 }  // namespace
 
 }  // namespace nQZOXKAI100
@@ -407,6 +447,38 @@ QZOXKAI_API int32_t VyrDeviceSelfTest110(LStrHandle deviceID, LStrHandle locatio
     filteredName(location, where, status);
     nQZMSAI100::MAPIDeviceSelfTest(name.str(), where.str(), status);
   });
+}
+
+// --- The configuration store: texts, copies and the assistant's data ---
+
+QZOXKAI_API int32_t VyrSaveTaskToString(uint32_t* applicationReference, VyrTaskHandle task, LStrHandle name,
+                                        uint32_t fileFormat, LStrHandle* text, LStrHandle* errorText) {
+  return saveTaskToText(applicationReference, asTask(task), name, fileFormat, text, errorText, false);
+}
+
+QZOXKAI_API int32_t VyrSaveTaskToIniString(uint32_t* applicationReference, VyrTaskHandle task, LStrHandle name,
+                                           LStrHandle* text, LStrHandle* errorText) {
+  return saveTaskToText(applicationReference, asTask(task), name, nQZMSAI100::tURL::kFileFormatINI, text, errorText,
+                        true);
+}
+
+QZOXKAI_API int32_t VyrCloneGlobalChannel(LStrHandle channel, LStrHandle copyName, LStrHandle readStore,
+                                          LStrHandle writeStore, LStrHandle* errorText) {
+  return runExport(nullptr, nullptr, errorText, tTraceNothing{}, [&](tStatus2& status) {
+    tWide names[4];
+    LStrHandle given[4] = {channel, copyName, readStore, writeStore};
+    for (int i = 0; i < 4; ++i) filteredName(given[i], names[i], status);
+    if (status.isNotFatal())
+      nQZMSAI100::MAPICloneGlobalChannel(names[0].str(), names[1].str(), names[2].str(), names[3].str(), status);
+  });
+}
+
+QZOXKAI_API int32_t VyrPersistedChannelBLObPresent(LStrHandle name, uint32_t* present, LStrHandle* errorText) {
+  return assistantDataPresent(nQZMSAI100::persistedChannelAssistantBLObPresent, name, present, errorText);
+}
+
+QZOXKAI_API int32_t VyrPersistedTaskAssistantBLObPresent(LStrHandle name, uint32_t* present, LStrHandle* errorText) {
+  return assistantDataPresent(nQZMSAI100::persistedTaskAssistantBLObPresent, name, present, errorText);
 }
 
 }  // extern "C"

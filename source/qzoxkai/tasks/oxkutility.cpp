@@ -5,9 +5,14 @@
 
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/channelStrings.h>
+#include <qzvyx/polynomials.h>
 
 #include "hostFunctions.h"
+#include "hostbinding/hostArrays.h"
+#include "hostbinding/hostBinding.h"
 #include "hostbinding/hostStrings.h"
+#include "source/qzoxkai/frame/oxkframe.h"
+#include "utilities/parse.h"
 #include "source/qzoxkai/text/oxkstatusDescription.h"
 #include "utilities/codePage.h"
 
@@ -201,6 +206,40 @@ bool hostSupportsEvents() {
   return findHostFunctionByName(kUDRegisterSesnKindName) && findHostFunctionByName(kOMFlushPendingEventsName);
 }
 
+namespace {
+
+// The text the host's "gOXKRTVersion" points to; false (the text empty) for
+// a host without the export. kErrorOutOfMemory when it cannot be copied.
+bool readHostVersionText(std::string& text, tStatusRecord& record) {
+  text.clear();
+  HMODULE host = findHostModule();
+  FARPROC symbol = host ? GetProcAddress(host, "gOXKRTVersion") : nullptr;
+  if (!symbol) return false;
+  const char* version = *reinterpret_cast<const char* const*>(reinterpret_cast<uintptr_t>(symbol));
+  try {
+    text = version ? version : "";
+  } catch (const std::bad_alloc&) {
+    QZ_SET_STATUS(record, kErrorOutOfMemory);
+  }
+  return true;
+}
+
+}  // namespace
+
+void getHostVersionParts(std::string& major, std::string& minor, tStatusRecord& record) {
+  if (record.isFatal()) return;
+  std::string text;
+  readHostVersionText(text, record);
+  if (record.isFatal()) return;
+  const size_t point = text.find('.');
+  if (point != std::string::npos) {
+    major = text.substr(0, point);
+    const std::string rest = text.substr(point + 1);
+    minor = rest.substr(0, rest.find('.'));
+  }
+  if (major.empty() || minor.empty()) QZ_SET_STATUS(record, kErrorHostVersionUnavailable);
+}
+
 }  // namespace nQZOXKAI100
 
 extern "C" {
@@ -220,5 +259,206 @@ QZOXKAI_API int32_t VyrGetProjectURLFromOXK(uint32_t* applicationReference, LStr
 }
 
 QZOXKAI_API uint32_t areEventsSupported(void) { return nQZOXKAI100::hostSupportsEvents() ? 1 : 0; }
+
+}  // extern "C"
+
+// --- Channel strings and host utilities ---
+
+namespace nQZOXKAI100 {
+
+namespace {
+
+using tNames = nQZPAL100::tVector<std::u16string>;
+
+// The frame of the list exports with an error-text handle: traced, no task,
+// the returns traced with the caller's handle as it is then, and the error
+// text written only afterwards.
+constexpr tFrameForm kListExportForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kNone,
+                                     tReturnsTrace::kAfterRelease};
+// The list exports without one: the returns are the status alone.
+constexpr tFrameForm kInPlaceListForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kNone,
+                                      tReturnsTrace::kStatusOnly};
+
+template <class Params, class Work, class Results>
+int32_t runListExport(const char* tracedName, LStrHandle* errorText, Params&& params, Work&& work,
+                      Results&& results) {
+  tStatus2 outcome;
+  const int32_t code = runFrame<kListExportForm>(
+      {.tracedName = tracedName, .errorText = errorText ? *errorText : nullptr, .source = kSource,
+       .errorTextName = "extendedErrorInfo"},
+      static_cast<const nQZMSAI100::tTask*>(nullptr), params,
+      [&](tStatus2& status) {
+        runCatchingExceptions(status, kSource, work);
+        outcome = status;
+      },
+      results);
+  if (code < 0) reportStatusToHost(outcome, nullptr, nullptr, errorText);
+  return code;
+}
+
+template <class Rewrite>
+int32_t rewriteInPlace(const char* tracedName, LStrHandle* channels, Rewrite rewrite) {
+  return runFrame<kInPlaceListForm>(
+      {.tracedName = tracedName, .source = kSource}, static_cast<const nQZMSAI100::tTask*>(nullptr),
+      [&](tTraceDescriptors& p) { p.text("channels", channels ? *channels : nullptr); },
+      [&](tStatus2& status) {
+        if (!channels) {
+          QZ_SET_STATUS(status, kErrorNullOutput);
+          return;
+        }
+        tCaseInsensitiveWString text;
+        hostStringToWideString(*channels, text, status);
+        rewrite(text.str(), status);
+        if (status.isNotFatal()) wideStringToHostString(text.str(), *channels, status);
+      });
+}
+
+// The host string through UTF-16 and back into the destination.
+int32_t copyHostString(const LStrHandle& source, LStrHandle& destination) {
+  tStatusRecord record;
+  tCaseInsensitiveWString text;
+  convertHostStringToWideString(source, text, record);
+  if (record.isNotFatal()) convertWideStringToHostString(text.str(), destination, record);
+  return record.code;
+}
+
+}  // namespace
+
+}  // namespace nQZOXKAI100
+
+extern "C" {
+
+QZOXKAI_API int32_t VyrFlattenChannelString(LStrArrayHandle* channelsValue, LStrHandle* channels,
+                                            LStrHandle* errorText) {
+  using namespace nQZOXKAI100;
+  return runListExport(
+      "VyrFlattenChannelString", errorText,
+      [&](tTraceDescriptors& p) {
+        if (channelsValue) p.stringArray("channelsValue", reinterpret_cast<UHandle>(*channelsValue));
+      },
+      [&](tStatus2& status) {
+        std::vector<tCaseInsensitiveWString> names;
+        if (channelsValue)
+          hostStringArrayToWideStrings(reinterpret_cast<tHostStringArrayHandle>(*channelsValue), names, status);
+        tNames vector;
+        for (const tCaseInsensitiveWString& name : names)
+          if (!vector.push_back(name.str())) QZ_SET_STATUS(status, kErrorOutOfMemory);
+        std::u16string text;
+        nQZMSAI100::cpVectorToStringWc(vector, text, status);
+        nQZMSAI100::combineChannelListUsingRangeSyntaxW(text, status);
+        if (!channels)
+          QZ_SET_STATUS(status, kErrorNullOutput);
+        else
+          wideStringToHostString(text, *channels, status);
+      },
+      [&](tTraceDescriptors& r) { r.text("channels", channels ? *channels : nullptr); });
+}
+
+QZOXKAI_API int32_t VyrUnflattenChannelString(LStrHandle channels, LStrArrayHandle* channelsValue,
+                                              LStrHandle* errorText) {
+  using namespace nQZOXKAI100;
+  return runListExport(
+      "VyrUnflattenChannelString", errorText, [&](tTraceDescriptors& p) { p.text("channels", channels); },
+      [&](tStatus2& status) {
+        tCaseInsensitiveWString text;
+        hostStringToWideString(channels, text, status);
+        tNames names;
+        nQZMSAI100::parseStringToChannelListW(text.str(), names, status);
+        if (!channelsValue) {
+          QZ_SET_STATUS(status, kErrorNullOutput);
+          return;
+        }
+        if (status.isFatal()) return;
+        std::vector<tCaseInsensitiveWString> wide(names.begin(), names.end());
+        tStatusBridge bridge(status);
+        convertWideStringsToHostStringArray(wide, reinterpret_cast<tHostStringArrayHandle*>(channelsValue), bridge);
+      },
+      [&](tTraceDescriptors& r) {
+        if (channelsValue) r.stringArray("channelsValue", reinterpret_cast<UHandle>(*channelsValue));
+      });
+}
+
+QZOXKAI_API int32_t VyrExpandChannelVector(LStrHandle* channels) {
+  using namespace nQZOXKAI100;
+  // Joined without ranges (the framework's cpListToStringW writes them).
+  return rewriteInPlace("VyrExpandChannelVector", channels, [](std::u16string& text, tStatus2& status) {
+    tNames names;
+    nQZMSAI100::parseStringToChannelListW(text, names, status);
+    text.clear();
+    nQZMSAI100::cpVectorToStringWc(names, text, status);
+  });
+}
+
+QZOXKAI_API int32_t VyrCollapseChannelVector(LStrHandle* channels) {
+  using namespace nQZOXKAI100;
+  return rewriteInPlace("VyrCollapseChannelVector", channels, [](std::u16string& text, tStatus2& status) {
+    nQZMSAI100::combineChannelListUsingRangeSyntaxW(text, status);
+  });
+}
+
+QZOXKAI_API int32_t VyrCopyStringToStringW(LStrHandle source, LStrHandle destination) {
+  if (!destination) return kErrorNullHandle;
+  return nQZOXKAI100::copyHostString(source, destination);
+}
+
+QZOXKAI_API int32_t VyrCopyStringToStringPtrW(LStrHandle* source, LStrHandle* destination) {
+  if (!destination) return kErrorNullHandle;
+  const LStrHandle from = source ? *source : nullptr;
+  return nQZOXKAI100::copyHostString(from, *destination);
+}
+
+QZOXKAI_API int32_t getOXKVersion(LStrHandle version) {
+  using namespace nQZOXKAI100;
+  tStatusRecord record;
+  if (!version) {
+    QZ_SET_STATUS(record, kErrorNullHandle);
+    return record.code;
+  }
+  std::string text;
+  if (!readHostVersionText(text, record) && record.isNotFatal()) QZ_SET_STATUS(record, kErrorHostVersionUnavailable);
+  if (record.isFatal()) return record.code;
+  if (text.size() > kMaxHostCount) {
+    QZ_SET_STATUS_FROM(record, kErrorOutOfMemory, kInternalUtilsSource);
+    return record.code;
+  }
+  if (setHostStringBytes(version, text.data(), int32_t(text.size())) != 0)
+    QZ_SET_STATUS_FROM(record, kErrorOutOfMemory, kConvertSource);
+  return record.code;
+}
+
+QZOXKAI_API int32_t VyrCheckName(LStrHandle name, uint32_t kind, LStrHandle* errorText) {
+  using namespace nQZOXKAI100;
+  return runExport(nullptr, nullptr, errorText, tTraceNothing{}, [&](tStatus2& status) {
+    tCaseInsensitiveWString text;
+    hostStringToWideString(name, text, status);
+    validateNameReportingPosition(text.str(), kind, status);
+  });
+}
+
+QZOXKAI_API int32_t VyrCalculateReversePolyCoeff(UHandle forwardCoefficients, double minimumX, double maximumX,
+                                                 int32_t points, int32_t reverseOrder, UHandle reverseCoefficients,
+                                                 LStrHandle* errorText) {
+  using namespace nQZOXKAI100;
+  return runExport(nullptr, nullptr, errorText, tTraceNothing{}, [&](tStatus2& status) {
+    if (!reverseCoefficients) {
+      QZ_SET_STATUS(status, kErrorNullHandle);
+      return;
+    }
+    std::vector<double> forward;
+    hostF64ArrayToVector(forwardCoefficients, forward, status);  // a null handle: no coefficients
+    if (status.isFatal()) return;
+    // In 64 bits: the order INT_MAX asks for 2^31 coefficients, more than a host array holds.
+    const int64_t n = reverseOrder == -1 ? int64_t(forward.size()) : reverseOrder >= 0 ? int64_t(reverseOrder) + 1 : 0;
+    UHandle resized = reverseCoefficients;
+    if (n > int64_t(kMaxHostCount) || NumericArrayResize(10, 1, &resized, size_t(n)) != 0 || !resized || !*resized) {
+      QZ_SET_STATUS(status, kErrorOutOfMemory);
+      return;
+    }
+    *reinterpret_cast<int32_t*>(*resized) = int32_t(n);
+    double* reverse = reinterpret_cast<double*>(*resized + 8);
+    nQZMSAI100::calculateReversePolyCoeff(forward.data(), uint32_t(forward.size()), minimumX, maximumX, points,
+                                          reverseOrder, reverse, status);
+  });
+}
 
 }  // extern "C"

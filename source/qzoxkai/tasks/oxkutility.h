@@ -59,4 +59,11 @@ void flushPendingEventsWithStatus(const void* task, nQZMDBG100::tStatus2& status
 // Whether the host offers both "UDRegisterSesnKind" and "OMFlushPendingEvents".
 bool hostSupportsEvents();
 
+// The host's version text ("gOXKRTVersion" of the host run-time) split at
+// its points: major the text before the first ".", minor the text after it
+// up to the next. Without a "." both stay as they were; an empty part at the
+// end (or a host without the export) gives kErrorHostVersionUnavailable.
+// Nothing while the record holds an error.
+void getHostVersionParts(std::string& major, std::string& minor, tStatusRecord& record);
+
 }  // namespace nQZOXKAI100

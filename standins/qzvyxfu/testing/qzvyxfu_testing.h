@@ -537,6 +537,23 @@ QZVYXFU_API bool customChannelAttribute(nQZMSAI100::tTask* task, const std::u16s
 
 }  // namespace qzvyxTesting
 
+// --- The configuration store ---
+
+namespace qzvyxTesting {
+
+// Makes the default store (location "") the INI file at `path`, in place of
+// QZ_DEFAULT_STORE or the store in memory: saves go there, and its "[Task
+// <name>]", "[Chan <name>]" and "[Scale <name>]" sections are what the
+// system's lists name.
+QZVYXFU_API void setDefaultStore(const std::u16string& path);
+// Back to QZ_DEFAULT_STORE or the store in memory, which is emptied.
+QZVYXFU_API void clearDefaultStore();
+// Makes the next `count` store writes fail halfway through their temporary
+// file (0: none).
+QZVYXFU_API void failStoreWrites(int count);
+
+}  // namespace qzvyxTesting
+
 // --- Conditions the generated accessors report ---
 
 namespace qzvyxTesting {
@@ -553,13 +570,11 @@ QZVYXFU_API void setFaultCondition(const std::u16string& physicalChannel, const 
 QZVYXFU_API void setAccessoryChanged(const std::u16string& device, bool changed);
 // The units the physical channel's TEDS declares (empty: it has none).
 QZVYXFU_API void setTedsUnits(const std::u16string& physicalChannel, const std::u16string& units);
-// The default store's INI file, whose "[Task <name>]", "[Chan <name>]" and
-// "[Scale <name>]" sections the system's lists name (empty: no store).
-QZVYXFU_API void setDefaultStore(const std::u16string& iniFile);
 // The next entry point of the generated accessors (nQZMSAI100::get186C, ...)
 // raises `code` (an error or a warning) and answers nothing else.
 QZVYXFU_API void scriptNextGeneratedAccessorCode(int32_t code);
-// Forgets every condition, TEDS units and the default store.
+// Forgets every condition and TEDS units, and empties the default store
+// (clearDefaultStore).
 QZVYXFU_API void clearConditions();
 // The status of the last error report asked for (the extended error text
 // of an export's failure): its code and where it was raised.

@@ -32,4 +32,14 @@ QZVYXFU_API void parseColonSyntaxStringToVectorW(const tWideString& text, tVecto
 // Joins names into one list text, separated by ", ". kErrorOutOfMemory.
 QZVYXFU_API void cpVectorToStringWc(const tVector<tWideString>& names, tWideString& text, tStatus2& status);
 
+// Rewrites a list text in place in range syntax: its names, ranges expanded,
+// joined by ", " with every run of names that differ only in a last number
+// going up by one written as a range ("Dev1/ai0, Dev1/ai1, Dev1/ai2" gives
+// "Dev1/ai0:2"). The errors of parseColonSyntaxStringToVectorW; the text is
+// then unchanged.
+QZVYXFU_API void combineChannelListUsingRangeSyntaxW(tWideString& text, tStatus2& status);
+// The single names of a list text, ranges expanded, in order (as
+// parseColonSyntaxStringToVectorW).
+QZVYXFU_API void parseStringToChannelListW(const tWideString& text, tVector<tWideString>& names, tStatus2& status);
+
 }  // namespace nQZMSAI100

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace nQZVYXA100 {
 
@@ -181,14 +183,26 @@ enum tControlAction : uint32_t {
   kActionUncommit = 7,  // a committed task back to reserved
 };
 
-// Formats of a task's configuration text.
+}  // namespace nQZMSAI100
+
+namespace nQZMS100 {
+
+// A configuration store's location, and the formats of a task's
+// configuration text.
 struct tURL {
   enum tFileFormat : uint32_t {
     kFileFormatINI = 0,
     kFileFormatTabDelimited = 1,
   };
+  tURL() = default;
+  explicit tURL(std::u16string location_) : location(std::move(location_)) {}
+  std::u16string location;  // as the creators read a location; empty: the default store
 };
 
+}  // namespace nQZMS100
+
+namespace nQZMSAI100 {
+using nQZMS100::tURL;
 // Actions of WatchdogControl.
 enum tWatchdogAction : uint32_t {
   kWatchdogResetTimer = 0,

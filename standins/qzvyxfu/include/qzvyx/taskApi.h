@@ -39,17 +39,23 @@ using nQZVYXA100::tWindowTriggerCondition1;
 // nothing remains. Names are unique among live tasks, ignoring case
 // (kErrorTaskNameInUse); an empty name is completed as "Task <n>".
 //
-// A channel list names the channels to add: until the configuration store
-// holds channels, the physical channels of the configured devices
-// ("Dev1/ai0:3"), each made a channel named after its physical channel with
-// the default settings of its kind (analog channels ±10 V).
+// A channel list names the channels to add: physical channels of the
+// configured devices ("Dev1/ai0:3"), each made a channel named after its
+// physical channel with the default settings of its kind (analog channels
+// ±10 V), or global channels of the task's store (saved with
+// MAPISaveChannel), each with its stored settings and name.
 //
 // A task to copy is a live task of that name, or a task of the store at the
 // location given; the copy takes its channels, timing and triggers.
 //
-// A location is empty (this system), a local store ("127.0.0.1:INIFILESTORAGE=<path of an INI file>")
-// or another system's name ("127.0.0.1", "localhost" and "." are this
-// system). Another system gives kErrorRemoteTargetNotSupported.
+// A location is empty (this system's default store), a local store
+// ("127.0.0.1:INIFILESTORAGE=<path of an INI file>", or the bare path) or
+// another system's name ("127.0.0.1", "localhost" and "." are this system
+// and its default store). Another system gives kErrorRemoteTargetNotSupported.
+// The default store is the INI file that the environment variable
+// QZ_DEFAULT_STORE (or the testing header) names, else a store in memory
+// that lasts as long as the process. A task remembers the location it was
+// created with: MAPISaveTask and MAPISaveChannel save into its store.
 
 QZVYXFU_API void MAPICreateTask(tTask*& task, tWideString& name, const tWideString& taskToCopy,
                                 const tWideString& channelList, iTaskRegistrar* registrar, tStatus2& status);
@@ -90,9 +96,35 @@ QZVYXFU_API void MAPICreateAssistantTask(tTask*& task, tWideString& name, const 
 // (kErrorTaskNotInConfiguration). kErrorUnsupportedFileFormat for another
 // format, kErrorConfigurationSyntax for a text or an entry that cannot be read.
 // Keys: Channels, Timing.Type, Timing.SampleMode, Timing.SamplesPerChannel,
-// Timing.Rate, Timing.Source, Timing.ActiveEdge, StartTrigger.Type,
-// StartTrigger.Source, StartTrigger.Edge; values are numbers or the names
-// of the framework's enumerations ("SampleClock", "Finite", "Rising").
+// Timing.Rate, Timing.Source, Timing.ActiveEdge, Timing.RisingEdgeLines and
+// Timing.FallingEdgeLines (change detection), Timing.ClockOutputTerminals,
+// Timing.PulsePolarity, Timing.PauseWhen and Timing.ReadyForTransferActiveLevel
+// (burst handshaking); for each trigger, StartTrigger.<field> and
+// RefTrigger.<field> with the fields of its kind (tTrigger): Type, Source,
+// Edge, Slope, Level, WindowCondition, WindowTop, WindowBottom, Sources,
+// Slopes, Levels, Pattern, PatternCondition, Time ("<seconds> <fraction>"),
+// Timescale; and RefTrigger.PretriggerSamples. Values are numbers or the
+// names of the framework's enumerations ("SampleClock", "Finite", "Rising",
+// "AnalogEdge"); lists are "a, b, c". A text value written in quotation marks keeps its
+// blanks, with \\, \", \n, \r and \t standing for a backslash, a quotation
+// mark, a line feed, a carriage return and a tab.
+//
+// What a saved task holds besides (the store's own keys, read back by every
+// reader of a task's section):
+//   GUID                          the stored object's identity ("{8-4-4-4-12}")
+//   Author                        the saver's text, as given
+//   AllowInteractiveEditing, AllowInteractiveDeletion, SavedFromAPI: 0 or 1
+//   AssistantData                 the configuration assistant's data (the
+//                                 assistant task's configuration text), its BLOb
+//   Channel<i>.<field>            the task's channel i (0, 1, ...), in order:
+//     Name, PhysicalChannel, Device, Kind (tChannelKind), Minimum, Maximum,
+//     Units, TerminalConfiguration, CustomScale, Lines (a digital channel's
+//     lines), and Attribute.0x<identifier> for each of its attributes
+//     (numbers; texts quoted; vectors as "a, b, c")
+// A global channel is a "[Chan <name>]" section (tab-delimited: a
+// "Chan<TAB><name>" line) of the same fields without the "Channel<i>."
+// prefix, with GUID, Author and the three options. A store file begins
+// with a "[Store]" section whose ChangeNumber counts its changes.
 QZVYXFU_API void MAPICreateTaskFromString(tTask*& task, tWideString& name, tURL::tFileFormat format,
                                           const tWideString& text, iTaskRegistrar* registrar, tStatus2& status);
 // A task from INI text: the task named by the hint, else the first; the new
@@ -250,6 +282,63 @@ QZVYXFU_API void MAPISendSoftwareTrigger(tTask* task, int32_t softwareTrigger, c
 // The input buffer of a continuous acquisition, in samples per channel
 // (attribute 0x186C of the reader); a timed start with 0 is refused.
 QZVYXFU_API void MAPIInputBufferConfig(tTask* task, uint64_t bufferSize, tStatus2& status);
+
+// --- The configuration store ---
+//
+// Saved objects are keyed by name (ignoring case) inside the store's file,
+// never used as paths. Every change reads the store, changes it and writes
+// it whole to a temporary file, which is flushed and renamed over the
+// store, under the store's lock; a write that fails (kErrorFileNotWritable
+// naming the path) leaves the store as it was.
+//
+// A name given by text may carry its store: "<name>::||::URL=<location>"
+// (tConfigSessionManager::getURLForSession); without it the object is in the
+// default store. Names must pass the naming rules (kErrorNameEmpty,
+// kErrorNameInvalidCharacter, ...). `overwrite` 0 refuses a name already
+// stored (kErrorStoredNameInUse); 1 replaces the stored object.
+
+// Saves the task under `saveAs` (its own name when empty) with its channels,
+// timing, triggers, the author and the three options, and the assistant's
+// data of an assistant task, into the store of the task's location.
+QZVYXFU_API void MAPISaveTask(tTask* task, const tWideString& saveAs, const tWideString& author, uint32_t overwrite,
+                              uint32_t allowInteractiveEditing, uint32_t allowInteractiveDeletion,
+                              uint32_t isSavedFromAPI, tStatus2& status);
+// Saves a channel of the task (kErrorChannelNotInTask) as a global channel
+// under `saveAs` (its own name when empty).
+QZVYXFU_API void MAPISaveChannel(tTask* task, const tWideString& channel, const tWideString& saveAs,
+                                 const tWideString& author, uint32_t overwrite, uint32_t allowInteractiveEditing,
+                                 uint32_t allowInteractiveDeletion, uint32_t isSavedFromAPI, tStatus2& status);
+// Deletes a stored task (kErrorTaskNotFound), of the default store or, with
+// a target machine, of that location.
+QZVYXFU_API void MAPIDeleteTaskConfig(const tWideString& taskName, tStatus2& status);
+QZVYXFU_API void MAPIDeleteTaskConfig(const tWideString& taskName, const tWideString& targetMachine,
+                                      tStatus2& status);
+// Deletes channel `channelName` of stored task `taskName`, or the global
+// channel of that name when the task name is empty
+// (kErrorStoredChannelNotFound, kErrorTaskNotFound).
+QZVYXFU_API void MAPIDeleteChannelConfig(const tWideString& taskName, const tWideString& channelName,
+                                         tStatus2& status);
+QZVYXFU_API void MAPIDeleteChannelConfig(const tWideString& taskName, const tWideString& channelName,
+                                         const tWideString& targetMachine, tStatus2& status);
+// The task as configuration text in `format` (as MAPICreateTaskFromString
+// reads it) under `name` (its own when empty), followed by the global
+// channels of `store` that its channels were made from. The text is only
+// replaced on success.
+QZVYXFU_API void MAPISaveTaskToString(const tURL& store, tTask* task, const tWideString& name,
+                                      tURL::tFileFormat format, tWideString& text, tStatus2& status);
+QZVYXFU_API void MAPISaveTaskToUTF8INIString(const tURL& store, tTask* task, const tWideString& name,
+                                             tURL::tFileFormat format, tWideString& text, tStatus2& status);
+// Copies global channel `channel` of store `readStore` as `copyName` into
+// store `writeStore` (locations; empty: the default store). An existing
+// copy name is refused (kErrorStoredNameInUse).
+QZVYXFU_API void MAPICloneGlobalChannel(const tWideString& channel, const tWideString& copyName,
+                                        const tWideString& readStore, const tWideString& writeStore,
+                                        tStatus2& status);
+// 1 when the stored task (or the task of the stored channel) holds the
+// configuration assistant's data, else 0; an unknown name is an error
+// (kErrorTaskNotFound, kErrorStoredChannelNotFound) and 0.
+QZVYXFU_API void persistedTaskAssistantBLObPresent(const tWideString& name, uint32_t& present, tStatus2& status);
+QZVYXFU_API void persistedChannelAssistantBLObPresent(const tWideString& name, uint32_t& present, tStatus2& status);
 
 // --- Devices ---
 

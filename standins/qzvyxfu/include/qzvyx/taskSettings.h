@@ -65,6 +65,7 @@ struct tChannel {
   int32_t units = 0;                  // the kind's units enumeration (0: the kind's default)
   tWideString customScale;            // empty: none
   std::vector<tWideString> lines;     // a digital channel's lines, canonical
+  tWideString globalChannel;          // the stored global channel it was made from; empty: none
   // The channel's settings as attribute objects (channelAttributes.h): the
   // truth, of which the fields above are the copy the simulation reads.
   // Copies of a channel share its attributes until a task adopts them.

@@ -20,6 +20,7 @@
 #include "reader/reader.h"
 #include "status/frameworkStatus.h"
 #include "support/callLog.h"
+#include "tasks/configSessions.h"
 #include "tasks/taskRegistry.h"
 #include "writer/outputLevels.h"
 #include "writer/writer.h"
@@ -48,7 +49,6 @@ struct tConditions {
   std::map<tWideString, std::set<tWideString>> faults;
   std::set<tWideString> accessoryChanges;
   std::map<tWideString, tWideString> tedsUnits;
-  tWideString defaultStore;
   std::map<const tTask*, uint64_t> onboardOutput;
 };
 tConditions& conditions() {
@@ -98,16 +98,8 @@ void putNames(const std::vector<tWideString>& names, tVector<tWideString>& value
 // The section names of the default store that begin with `kind` and a space.
 void storedNames(std::u16string_view kind, tVector<tWideString>& value, tStatus2& status) {
   if (status.isFatal()) return;
-  tWideString path;
-  {
-    std::lock_guard guard(conditions().lock);
-    path = conditions().defaultStore;
-  }
-  if (path.empty()) return;
-  tWideString text;
-  nQZMHWCF100::readTextFile(std::filesystem::path(nQZMHWCF100::utf8FromWide(path)), text, status);
   std::vector<nQZMHWCF100::tIniSection> sections;
-  nQZMHWCF100::readIniText(text, sections, status);
+  readStore(tLocation(), sections, status);
   if (status.isFatal()) return;
   std::vector<tWideString> names;
   for (const nQZMHWCF100::tIniSection& section : sections)
@@ -402,21 +394,17 @@ void setTedsUnits(const std::u16string& physicalChannel, const std::u16string& u
     conditions().tedsUnits[nQZMHWCF100::foldName(physicalChannel)] = units;
 }
 
-void setDefaultStore(const std::u16string& iniFile) {
-  using nQZMSAI100::conditions;
-  std::lock_guard guard(conditions().lock);
-  conditions().defaultStore = iniFile;
-}
-
 void scriptNextGeneratedAccessorCode(int32_t code) { nQZMSAI100::gScriptedCode = code; }
 
 void clearConditions() {
   using nQZMSAI100::conditions;
-  std::lock_guard guard(conditions().lock);
-  conditions().faults.clear();
-  conditions().accessoryChanges.clear();
-  conditions().tedsUnits.clear();
-  conditions().defaultStore.clear();
+  {
+    std::lock_guard guard(conditions().lock);
+    conditions().faults.clear();
+    conditions().accessoryChanges.clear();
+    conditions().tedsUnits.clear();
+  }
+  clearDefaultStore();
 }
 
 }  // namespace qzvyxTesting

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/channelApi.h>
 #include <qzvyx/taskSettings.h>
 
 #include "status/frameworkStatus.h"
@@ -105,6 +106,19 @@ void cpVectorToStringWc(const tVector<tWideString>& names, tWideString& text, tS
     }
     text.swap(joined);
   });
+}
+
+void combineChannelListUsingRangeSyntaxW(tWideString& text, tStatus2& status) {
+  if (status.isFatal()) return;
+  tVector<tWideString> names;
+  parseColonSyntaxStringToVectorW(text, names, status);
+  tWideString combined;
+  cpListToStringW(names, combined, status);
+  if (status.isNotFatal()) text.swap(combined);
+}
+
+void parseStringToChannelListW(const tWideString& text, tVector<tWideString>& names, tStatus2& status) {
+  parseColonSyntaxStringToVectorW(text, names, status);
 }
 
 // --- tChannelList ---

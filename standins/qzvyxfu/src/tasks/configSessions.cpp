@@ -1,24 +1,38 @@
 #include <qzvyx/tConfigSessionManager.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <atomic>
+
+#include <qzvyxfu_testing.h>
 
 #include "status/frameworkStatus.h"
-#include "qzvyxfu_testing.h"
+#include "tasks/configSessions.h"
 #include "tasks/taskRegistry.h"
 
 namespace nQZMSAI100 {
 
+// A session of a location. The session of a store (its canonical location)
+// also holds the store's lock and, for the default store without a file,
+// the store's text.
 class tConfigSession {
  public:
   explicit tConfigSession(tWideString location) : location(std::move(location)) {}
   const tWideString location;
+  std::mutex storeLock;
+  tWideString memoryText;  // the default store in memory
 };
 
 namespace {
 
 constexpr const char* kFile = "configSessions";
+constexpr std::u16string_view kIniLocationPrefix = u"127.0.0.1:INIFILESTORAGE=";
 
 std::u16string folded(const tWideString& text) {
   std::u16string f = text;
@@ -30,6 +44,9 @@ std::u16string folded(const tWideString& text) {
 struct tSessions {
   std::mutex lock;
   std::map<std::u16string, std::unique_ptr<tConfigSession>> byLocation;
+  tWideString defaultStorePath;  // set by the testing header
+  bool defaultStorePathSet = false;
+  int failWrites = 0;  // writes to fail, from the testing header
   // The store locations of tasks whose session is not this system's default
   // store (set by tests).
   std::map<const tTask*, tWideString> taskLocations;
@@ -39,7 +56,163 @@ tSessions& sessions() {
   return *s;
 }
 
+tConfigSession* sessionFor(const tWideString& location) {
+  tSessions& s = sessions();
+  std::lock_guard<std::mutex> guard(s.lock);
+  std::unique_ptr<tConfigSession>& entry = s.byLocation[folded(location)];
+  if (!entry) entry = std::make_unique<tConfigSession>(location);
+  return entry.get();
+}
+
+// The file of a location's store; empty for the default store in memory.
+std::filesystem::path storeFile(const tLocation& location) {
+  if (!location.storePath.empty()) return std::filesystem::path(location.storePath).lexically_normal();
+  tSessions& s = sessions();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.defaultStorePathSet) return std::filesystem::path(s.defaultStorePath);
+  }
+  const char* named = std::getenv("QZ_DEFAULT_STORE");
+  return named && *named ? std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(named)))
+                         : std::filesystem::path();
+}
+
+// The session that holds the store: its file's canonical location, or ""
+// for the default store in memory.
+tConfigSession* storeSession(const std::filesystem::path& file) {
+  if (file.empty()) return sessionFor(tWideString());
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  return sessionFor(tWideString(kIniLocationPrefix) + (error ? file : absolute).lexically_normal().u16string());
+}
+
+void readStoreText(const std::filesystem::path& file, tConfigSession& session, tWideString& text, tStatus2& status) {
+  if (file.empty()) {
+    guardAllocation(status, kFile, __LINE__, [&] { text = session.memoryText; });
+    return;
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return text.clear();  // a store not written yet
+  tStatus2 local;
+  nQZMHWCF100::readTextFile(file, text, local);
+  if (local.isFatal()) tErrorReport().context(file.u16string()).raise(status, local.getCode(), kFile, __LINE__);
+}
+
+void readSections(const std::filesystem::path& file, tConfigSession& session,
+                  std::vector<nQZMHWCF100::tIniSection>& sections, tStatus2& status) {
+  tWideString text;
+  readStoreText(file, session, text, status);
+  readConfigurationSections(tURL::kFileFormatINI, text, sections, status);
+}
+
+bool takeWriteFailure() {
+  tSessions& s = sessions();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.failWrites <= 0) return false;
+  --s.failWrites;
+  return true;
+}
+
+// Writes the text to a temporary file beside the store, flushes it and
+// renames it over the store; false when any step fails (the temporary file
+// is removed, the store untouched).
+bool writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::path temporary = file;
+  static std::atomic<uint64_t> serial{0};
+  temporary += std::filesystem::path(".tmp" + std::to_string(++serial));
+  std::error_code error;
+  bool written = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (out) {
+      // An injected failure stops halfway, as a full disk would.
+      const bool fail = takeWriteFailure();
+      out.write(bytes.data(), std::streamsize(fail ? bytes.size() / 2 : bytes.size()));
+      out.flush();
+      written = out.good() && !fail;
+    }
+  }
+  if (written) {
+    std::filesystem::rename(temporary, file, error);
+    if (!error) return true;
+  }
+  std::filesystem::remove(temporary, error);
+  return false;
+}
+
+uint64_t changeNumberOf(const std::vector<nQZMHWCF100::tIniSection>& sections) {
+  for (const nQZMHWCF100::tIniSection& section : sections)
+    if (nQZMHWCF100::namesEqual(section.name, u"Store"))
+      if (const nQZMHWCF100::tIniEntry* entry = section.find(u"ChangeNumber")) {
+        std::string digits = nQZMHWCF100::utf8FromWide(entry->value);
+        return std::strtoull(digits.c_str(), nullptr, 10);
+      }
+  return 0;
+}
+
 }  // namespace
+
+// --- The stores ---
+
+void readStore(const tLocation& location, std::vector<nQZMHWCF100::tIniSection>& sections, tStatus2& status) {
+  if (status.isFatal()) return;
+  std::filesystem::path file = storeFile(location);
+  tConfigSession* session = storeSession(file);
+  std::lock_guard<std::mutex> guard(session->storeLock);
+  readSections(file, *session, sections, status);
+}
+
+void changeStore(const tLocation& location,
+                 const std::function<void(std::vector<nQZMHWCF100::tIniSection>&, tStatus2&)>& change,
+                 tStatus2& status) {
+  if (status.isFatal()) return;
+  std::filesystem::path file;
+  tConfigSession* session = nullptr;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    file = storeFile(location);
+    session = storeSession(file);
+  });
+  if (!session) return;
+  std::lock_guard<std::mutex> guard(session->storeLock);
+  std::vector<nQZMHWCF100::tIniSection> sections;
+  readSections(file, *session, sections, status);
+  if (status.isFatal()) return;
+  change(sections, status);
+  if (status.isFatal()) return;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    // The store's own section first, with the next change number.
+    const uint64_t next = changeNumberOf(sections) + 1;
+    std::erase_if(sections, [](const nQZMHWCF100::tIniSection& s) { return nQZMHWCF100::namesEqual(s.name, u"Store"); });
+    std::string digits = std::to_string(next);
+    sections.insert(sections.begin(), nQZMHWCF100::tIniSection{
+                                          u"Store", 0, {{u"ChangeNumber", tWideString(digits.begin(), digits.end()), 0}}});
+    tWideString text = writeConfigurationSections(tURL::kFileFormatINI, sections);
+    if (file.empty()) {
+      session->memoryText = std::move(text);
+      return;
+    }
+    if (!writeAtomically(file, nQZMHWCF100::utf8FromWide(text)))
+      tErrorReport().context(file.u16string()).raise(status, kErrorFileNotWritable, kFile, __LINE__);
+  });
+}
+
+tWideString newGuidText() {
+  static std::mutex lock;
+  static std::mt19937_64 generator{std::random_device{}()};
+  uint64_t high, low;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    high = generator();
+    low = generator();
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}", unsigned(high >> 32), unsigned(high >> 16) & 0xFFFF,
+                (unsigned(high) & 0x0FFF) | 0x4000, (unsigned(low >> 48) & 0x3FFF) | 0x8000,
+                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+  return tWideString(text, text + std::char_traits<char>::length(text));
+}
+
+// --- The sessions ---
 
 tConfigSessionManager* tConfigSessionManager::getInstance(tStatus2&) {
   static tConfigSessionManager manager;
@@ -49,11 +222,7 @@ tConfigSessionManager* tConfigSessionManager::getInstance(tStatus2&) {
 void tConfigSessionManager::getSessionForURL(const tWideString& location, tConfigSession*& session,
                                              tStatus2& status) {
   if (status.isFatal()) return;
-  tSessions& s = sessions();
-  std::lock_guard<std::mutex> guard(s.lock);
-  std::unique_ptr<tConfigSession>& entry = s.byLocation[folded(location)];
-  if (!entry) entry = std::make_unique<tConfigSession>(location);
-  session = entry.get();
+  guardAllocation(status, kFile, __LINE__, [&] { session = sessionFor(location); });
 }
 
 void tConfigSessionManager::getLocationOfSession(const tConfigSession* session, tWideString& location,
@@ -96,6 +265,29 @@ void tConfigSessionManager::getURLForSession(const void* session, tWideString& t
 }  // namespace nQZMSAI100
 
 namespace qzvyxTesting {
+
+void setDefaultStore(const std::u16string& path) {
+  nQZMSAI100::tSessions& s = nQZMSAI100::sessions();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.defaultStorePath = path;
+  s.defaultStorePathSet = true;
+}
+
+void clearDefaultStore() {
+  nQZMSAI100::tConfigSession* session = nQZMSAI100::sessionFor(nQZMSAI100::tWideString());
+  std::lock_guard<std::mutex> storeGuard(session->storeLock);
+  session->memoryText.clear();
+  nQZMSAI100::tSessions& s = nQZMSAI100::sessions();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.defaultStorePath.clear();
+  s.defaultStorePathSet = false;
+}
+
+void failStoreWrites(int count) {
+  nQZMSAI100::tSessions& s = nQZMSAI100::sessions();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.failWrites = count;
+}
 
 void setTaskSessionLocation(const nQZMSAI100::tTask* task, const std::u16string& location) {
   nQZMSAI100::tSessions& s = nQZMSAI100::sessions();

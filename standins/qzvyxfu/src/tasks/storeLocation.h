@@ -1,5 +1,7 @@
 // Where a task's stored configuration lives: the location text of the
-// framework's callers, and the tasks of a store.
+// framework's callers, the configuration text of stored tasks and global
+// channels (the keys are listed in qzvyx/taskApi.h), and the tasks and
+// channels of a store.
 #pragma once
 
 #include <vector>
@@ -12,13 +14,25 @@
 namespace nQZMSAI100 {
 
 struct tLocation {
-  tWideString storePath;  // the INI file of a local store; empty for none
+  tWideString storePath;  // the INI file of a local store; empty: this system's default store
 };
 
 // Reads a location: empty, a name of this system ("127.0.0.1", "localhost",
 // "."), "<this system>:INIFILESTORAGE=<path>", or a bare path of an INI file.
 // False, with kErrorRemoteTargetNotSupported naming it, for another system.
 bool parseLocation(const tWideString& text, tLocation& location, tStatus2& status);
+
+// A stored object's name split from the store it names: "<name>::||::URL=<location>"
+// gives the name and that location, a plain name the default store.
+bool parseQualifiedName(const tWideString& text, tWideString& name, tLocation& location, tStatus2& status);
+
+// The sections of a configuration text: INI "[<title>]" sections, or
+// tab-delimited lines where "Task<TAB><name>" and "Chan<TAB><name>" begin
+// the sections "Task <name>" and "Chan <name>".
+void readConfigurationSections(tURL::tFileFormat format, const tWideString& text,
+                               std::vector<nQZMHWCF100::tIniSection>& sections, tStatus2& status);
+// The configuration text of sections in `format` (throws std::bad_alloc).
+tWideString writeConfigurationSections(tURL::tFileFormat format, const std::vector<nQZMHWCF100::tIniSection>& sections);
 
 // The tasks of a configuration text, one section each, named by the task's
 // name: INI "[Task <name>]" sections, or tab-delimited lines.
@@ -27,13 +41,43 @@ void readTaskSections(tURL::tFileFormat format, const tWideString& text,
 // The section of that task (ignoring case), or null.
 const nQZMHWCF100::tIniSection* findTaskSection(const std::vector<nQZMHWCF100::tIniSection>& sections,
                                                 std::u16string_view name);
-// The stored task of that name at the location: false when the location has
-// no store, the store's file does not exist or it holds no such task.
+// The section of that title kind ("Task", "Chan") and name (ignoring case)
+// among a store's sections, or null.
+nQZMHWCF100::tIniSection* findStoredSection(std::vector<nQZMHWCF100::tIniSection>& sections, std::u16string_view kind,
+                                            std::u16string_view name);
+// The stored task of that name at the location: false when the store holds
+// no such task.
 bool findStoredTask(const tLocation& location, std::u16string_view name, nQZMHWCF100::tIniSection& section,
                     tStatus2& status);
-// Applies a task's section to a configuration: its channels are added, its
-// timing and trigger keys replace those values; then the whole is checked
-// as the timing and trigger functions check their values.
-void applyTaskSection(const nQZMHWCF100::tIniSection& section, tTaskConfiguration& configuration, tStatus2& status);
+// Applies a task's section to a configuration: its channels are added (a
+// channel list of physical channels and the global channels of `store`, then
+// the task's own channels), its timing and trigger keys replace those
+// values, the assistant's data is kept; then the whole is checked as the
+// timing and trigger functions check their values.
+void applyTaskSection(const nQZMHWCF100::tIniSection& section, const tLocation& store,
+                      tTaskConfiguration& configuration, tStatus2& status);
+
+// The channels of a channel list: physical channels with their defaults and
+// the global channels of the store (a physical channel's name wins).
+void channelsFromList(const tWideString& list, const tLocation& store, std::vector<tChannel>& channels,
+                      tStatus2& status);
+
+// A text value as the store writes it: as it is, or quoted with escapes
+// when it has blanks at an end, a quotation mark first or a control
+// character (throws std::bad_alloc).
+tWideString quotedValue(std::u16string_view text);
+// A value as read: a quoted text unescaped, any other as it is.
+tWideString unquotedValue(std::u16string_view text);
+
+// The entries of a channel (prefixed, "Channel0." or ""); throws std::bad_alloc.
+void appendChannelEntries(const tChannel& channel, std::u16string_view prefix,
+                          std::vector<nQZMHWCF100::tIniEntry>& entries, tStatus2& status);
+// A channel from the entries of a global channel's section, named `name`.
+bool channelFromSection(const nQZMHWCF100::tIniSection& section, std::u16string_view name, tChannel& channel,
+                        tStatus2& status);
+// The section of a task's configuration (its channels, timing and triggers,
+// and the assistant's data) titled "Task <name>"; throws std::bad_alloc.
+nQZMHWCF100::tIniSection taskSection(const tTaskConfiguration& configuration, std::u16string_view name,
+                                     tStatus2& status);
 
 }  // namespace nQZMSAI100

@@ -73,14 +73,16 @@ void copyTask(const tWideString& taskToCopy, const tLocation& location, tTaskCon
     return;
   }
   tIniSection stored;
-  if (findStoredTask(location, taskToCopy, stored, status)) return applyTaskSection(stored, configuration, status);
+  if (findStoredTask(location, taskToCopy, stored, status))
+    return applyTaskSection(stored, location, configuration, status);
   if (status.isNotFatal()) tErrorReport().context(taskToCopy).raise(status, kErrorTaskNotFound, kFile, __LINE__);
 }
 
-void addChannelList(const tWideString& channelList, tTaskConfiguration& configuration, tStatus2& status) {
+void addChannelList(const tWideString& channelList, const tLocation& store, tTaskConfiguration& configuration,
+                    tStatus2& status) {
   if (status.isFatal() || channelList.empty()) return;
   std::vector<tChannel> channels;
-  channelsFromList(channelList, channels, status);
+  channelsFromList(channelList, store, channels, status);
   configuration.channels.add(channels, status);
 }
 
@@ -103,8 +105,9 @@ void createWithChannels(tTaskKind kind, tTask*& task, tWideString& name, const t
     creation.name = name;
     tLocation where;
     if (!parseLocation(location, where, status)) return;
+    creation.configuration.location = location;
     copyTask(taskToCopy, where, creation.configuration, status);
-    addChannelList(channelList, creation.configuration, status);
+    addChannelList(channelList, where, creation.configuration, status);
   });
 }
 
@@ -196,7 +199,8 @@ void MAPICreateAssistantTask(tTask*& task, tWideString& name, const tWideString&
     readTaskSections(tURL::kFileFormatINI, assistantConfiguration, sections, status);
     if (status.isNotFatal() && sections.empty())
       return setError(status, kErrorTaskNotInConfiguration, kFile, __LINE__);
-    if (status.isNotFatal()) applyTaskSection(sections.front(), creation.configuration, status);
+    if (status.isNotFatal()) applyTaskSection(sections.front(), tLocation(), creation.configuration, status);
+    creation.configuration.assistantData = assistantConfiguration;
   });
 }
 
@@ -213,7 +217,7 @@ void MAPICreateTaskFromString(tTask*& task, tWideString& name, tURL::tFileFormat
     if (!section) return tErrorReport().context(name).raise(status, kErrorTaskNotInConfiguration, kFile, __LINE__);
     creation.name = name.empty() ? section->name : name;
     creation.naming = kNameExact;
-    applyTaskSection(*section, creation.configuration, status);
+    applyTaskSection(*section, tLocation(), creation.configuration, status);
   });
 }
 
@@ -230,7 +234,7 @@ void MAPICreateTaskFromINI(tTask*& task, tWideString& nameHint, iTaskRegistrar* 
     if (!section) return tErrorReport().context(nameHint).raise(status, kErrorTaskNotInConfiguration, kFile, __LINE__);
     creation.name = nameHint.empty() ? section->name : nameHint;
     creation.naming = kNameCompleteHint;
-    applyTaskSection(*section, creation.configuration, status);
+    applyTaskSection(*section, tLocation(), creation.configuration, status);
   });
 }
 
@@ -243,13 +247,14 @@ void MAPIAutoCreateTask(tTask*& task, tWideString& text, uint32_t isTaskName, co
   create(task, isTaskName ? text : unused, registrar, status, [&](tCreation& creation) {
     tLocation where;
     if (!parseLocation(location, where, status)) return;
+    creation.configuration.location = location;
     if (isTaskName) {
       creation.name = nQZMHWCF100::trimName(text);
       tIniSection stored;
       if (!creation.name.empty() && findStoredTask(where, creation.name, stored, status))
-        applyTaskSection(stored, creation.configuration, status);
+        applyTaskSection(stored, where, creation.configuration, status);
     } else {
-      addChannelList(text, creation.configuration, status);
+      addChannelList(text, where, creation.configuration, status);
     }
   });
 }
@@ -260,8 +265,10 @@ void MAPIAddChannelsToTask(tTask* task, const tWideString& channelList, tStatus2
   tTaskUse use(task, status);
   if (!use) return;
   guardAllocation(status, kFile, __LINE__, [&] {
+    tLocation store;
     std::vector<tChannel> channels;
-    channelsFromList(channelList, channels, status);
+    if (parseLocation(use.model().configuration().location, store, status))
+      channelsFromList(channelList, store, channels, status);
     if (status.isNotFatal()) use.model().addChannels(channels, status);
   });
 }

@@ -257,7 +257,8 @@ void tTaskModel::becomeUnverified() {
 
 tTaskConfiguration tTaskModel::configuration() const {
   std::lock_guard lock(_mutex);
-  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList, _routes};
+  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList, _routes, _location,
+                            _assistantData};
 }
 
 void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
@@ -271,6 +272,8 @@ void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
   _watchdog = std::move(configuration.watchdog);
   _scanList = std::move(configuration.scanList);
   _routes = std::move(configuration.routes);
+  _location = std::move(configuration.location);
+  _assistantData = std::move(configuration.assistantData);
 }
 
 void tTaskModel::addChannels(const std::vector<tChannel>& channels, tStatus2& status) {

@@ -87,6 +87,8 @@ struct tTaskConfiguration {
   tWatchdogSettings watchdog;
   std::vector<tWideString> scanList;  // switch connections, one per entry
   std::vector<tSignalRoute> routes;   // signals routed to terminals
+  tWideString location;       // the store location the task was created with (its saves go there)
+  tWideString assistantData;  // an assistant task's configuration text; empty: none
 };
 
 // The attributes of a task itself: as any owner's, with the watchdog's
@@ -393,6 +395,8 @@ class tTaskModel {
   std::chrono::system_clock::time_point _startTriggerWall{};
   bool _exactStartTime = false;  // a time trigger: its time as given
   tSSTimeAbsolute _startTriggerTime;
+  tWideString _location;
+  tWideString _assistantData;
 
   nQZMAS100::tTaskState _configured = nQZMAS100::kTaskUnverified;
   nQZMAS100::tTaskState _beforeStart = nQZMAS100::kTaskUnverified;

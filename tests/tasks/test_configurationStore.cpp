@@ -1,0 +1,326 @@
+// The configuration store through the exports: tasks saved and made again
+// in a later process, the save forms' options, global channels, deletes,
+// atomic writes, configuration texts, clones and the assistant's data.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "storeTestSupport.h"
+
+namespace {
+
+using namespace storeTest;
+using oxkrtTest::text;
+
+constexpr double kLevel = 1.5;
+
+// The road of the store: a task with "temp", a sample clock and an
+// analog-edge start trigger on it, saved under its name.
+tTask* savedRoundTripTask(StoreTest& test, RefnumCookie& refnum) {
+  tTask* task = test.taskWithTemp("roundTrip", &refnum, 0);
+  EXPECT_EQ(VyrCfgSampClkTiming(task, nullptr, 2000.0, kRising, kFinite, 250, nullptr), 0);
+  EXPECT_EQ(VyrCfgAnlgEdgeStartTrig(task, test.str("temp"), nQZVYXA100::kSlopeFalling, kLevel, nullptr), 0);
+  return task;
+}
+
+// In the child: the live task gone, the store's task made again by a refnum
+// of its name (a channel creation makes it on the fly, then adds "extra")
+// and by a creation that copies it. 0 when both equal the saved task.
+int remakeFromStore(RefnumCookie original, const qzvyxTesting::tTaskSnapshot& saved) {
+  if (VyrDestroyTask110(original, nullptr) != 0) return 2;
+  // The copy first: afterwards the task of that name is live again.
+  RefnumCookie copied = oxkrtTesting::newRefnum("copied");
+  LStrHandle copyName = oxkrtTest::hostString("copied"), toCopy = oxkrtTest::hostString("roundTrip");
+  if (VyrCreateTask110(copied, copyName, toCopy, 1, nullptr, nullptr) != 0) return 3;
+  const std::string copyDifferences = differences(saved, snapshot(sessionOf(copied)));
+  if (!copyDifferences.empty()) return std::fprintf(stderr, "copy: %s\n", copyDifferences.c_str()), 4;
+  RefnumCookie byName = oxkrtTesting::newRefnum("roundTrip");
+  LStrHandle extra = oxkrtTest::hostString("Dev1/ai1"), extraName = oxkrtTest::hostString("extra");
+  if (VyrCreateAIVoltageChan(nullptr, byName, extra, extraName, -1, -1.0, 1.0, nQZVYXA100::kVoltageUnitsVolts,
+                             nullptr, nullptr, nullptr) != 0)
+    return 5;
+  qzvyxTesting::tTaskSnapshot remade = snapshot(sessionOf(byName));
+  if (remade.channels.size() != 2 || !differences(saved, remade, 1).empty())
+    return std::fprintf(stderr, "by name: %s\n", differences(saved, remade, 1).c_str()), 6;
+  return 0;
+}
+
+TEST_F(StoreTest, ASavedTaskIsMadeAgainInALaterProcessByItsRefnumAndByACopy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  RefnumCookie refnum = 0;
+  tTask* task = savedRoundTripTask(*this, refnum);
+  ASSERT_EQ(VyrSaveTask(task, str("roundTrip"), str("me"), 1, 1, 1, 0, &errorText), 0) << text(errorText);
+  const qzvyxTesting::tTaskSnapshot saved = snapshot(task);
+  ASSERT_EQ(saved.triggers.start.type, nQZVYXA100::kTriggerAnalogEdge);
+  EXPECT_NE(storeText().find("[Task roundTrip]"), std::string::npos) << storeText();
+  EXPECT_EXIT(std::exit(remakeFromStore(refnum, saved)), ::testing::ExitedWithCode(0), "");
+}
+
+// --- The save forms ---
+
+TEST_F(StoreTest, TheOlderFormsIgnoreTheirGlobalFlagsAndTheNewerPassAuthorAndOptions) {
+  tTask* task = taskWithTemp("options");
+  ASSERT_EQ(VyrSaveTaskConfig(task, str("options"), 1, 1, &errorText), 0) << text(errorText);
+  ASSERT_EQ(VyrSaveChannelConfig(task, str("temp"), str("globalTemp"), 1, 1, &errorText), 0) << text(errorText);
+  const std::string withFlags = storeTextUnnumbered();
+  ASSERT_EQ(VyrSaveTaskConfig(task, str("options"), 0, 1, &errorText), 0) << text(errorText);
+  ASSERT_EQ(VyrSaveChannelConfig(task, str("temp"), str("globalTemp"), 0, 1, &errorText), 0) << text(errorText);
+  EXPECT_EQ(storeTextUnnumbered(), withFlags) << "saveGlobalChannels and saveAsLocalChannel change nothing";
+  auto older = qzvyxTesting::callsTo("MAPISaveTask");
+  ASSERT_EQ(older.size(), 2u);
+  EXPECT_EQ(older[0]["author"], "");
+  EXPECT_EQ(older[0]["allowInteractiveEditing"] + older[0]["allowInteractiveDeletion"] + older[0]["isSavedFromAPI"],
+            "110");
+
+  qzvyxTesting::clearCallLog();
+  ASSERT_EQ(VyrSaveTask(task, str("  spaced  "), str("  Ann  Lee "), 1, 0, 1, 1, &errorText), 0) << text(errorText);
+  auto newer = qzvyxTesting::callsTo("MAPISaveTask");
+  ASSERT_EQ(newer.size(), 1u);
+  EXPECT_EQ(newer[0]["saveAs"], "spaced") << "filtered";
+  EXPECT_EQ(newer[0]["author"], "  Ann  Lee ") << "as given";
+  EXPECT_EQ(newer[0]["allowInteractiveEditing"] + newer[0]["allowInteractiveDeletion"] + newer[0]["isSavedFromAPI"],
+            "011");
+  EXPECT_NE(storeText().find("Author = \"  Ann  Lee \""), std::string::npos) << storeText();
+
+  // A stored name: refused without overwrite, with text naming it; replaced with it.
+  EXPECT_EQ(VyrSaveTask(task, str("spaced"), str("other"), 0, 1, 1, 0, &errorText), kErrorStoredNameInUse);
+  EXPECT_NE(text(errorText).find("spaced"), std::string::npos) << text(errorText);
+  EXPECT_EQ(text(errorText).find("options"), std::string::npos) << "VyrSaveTask's text names no task";
+  EXPECT_EQ(VyrSaveChannel(task, str("temp"), str("globalTemp"), nullptr, 0, 1, 1, 0, &errorText),
+            kErrorStoredNameInUse);
+  EXPECT_EQ(VyrSaveTask(task, str("spaced"), str("other"), 1, 1, 1, 0, &errorText), 0) << text(errorText);
+  EXPECT_NE(storeText().find("Author = other"), std::string::npos);
+  EXPECT_EQ(storeText().find("Ann"), std::string::npos) << "replaced";
+
+  // A null name reaches the framework empty; it saves under the task's name.
+  qzvyxTesting::clearCallLog();
+  EXPECT_EQ(VyrSaveTask(task, nullptr, nullptr, 1, 1, 1, 0, &errorText), 0) << text(errorText);
+  EXPECT_EQ(qzvyxTesting::callsTo("MAPISaveTask").at(0)["saveAs"], "");
+  EXPECT_EQ(VyrSaveChannel(task, str("nope"), str("x"), nullptr, 1, 1, 1, 0, &errorText), kErrorChannelNotInTask);
+  EXPECT_NE(text(errorText).find("options"), std::string::npos) << "VyrSaveChannel names the task";
+}
+
+// --- Global channels, deletes and other systems ---
+
+TEST_F(StoreTest, SavedChannelsServeNewTasksAndDeletedObjectsAreGone) {
+  tTask* source = taskWithTemp("source");
+  ASSERT_EQ(VyrSaveChannel(source, str("temp"), str("globalTemp"), str(""), 0, 1, 1, 0, &errorText), 0)
+      << text(errorText);
+  tTask* user = create("user", "globalTemp");
+  ASSERT_NE(user, nullptr);
+  const qzvyxTesting::tTaskSnapshot used = snapshot(user);
+  ASSERT_EQ(used.channels.size(), 1u);
+  vyx::tChannel expected = snapshot(source).channels[0];
+  expected.name = u"globalTemp";
+  EXPECT_EQ(differences(used.channels[0], expected), "");
+
+  ASSERT_EQ(VyrSaveTask(source, str("stored"), nullptr, 0, 1, 1, 0, &errorText), 0);
+  ASSERT_EQ(VyrDeleteChannelConfig(str("stored"), str("temp"), &errorText), 0) << text(errorText);
+  EXPECT_EQ(VyrDeleteChannelConfig(nullptr, str("globalTemp"), &errorText), 0) << text(errorText);
+  EXPECT_EQ(VyrDeleteChannelConfig(nullptr, str("globalTemp"), &errorText), kErrorStoredChannelNotFound);
+  RefnumCookie refnum = oxkrtTesting::newRefnum("again");
+  EXPECT_LT(VyrCreateTask110(refnum, str("again"), nullptr, 1, str("globalTemp"), &errorText), 0);
+  EXPECT_NE(text(errorText).find("globalTemp"), std::string::npos) << text(errorText);
+
+  RefnumCookie copy = oxkrtTesting::newRefnum("copy");
+  ASSERT_EQ(VyrCreateTask110(copy, str("copy"), str("stored"), 1, nullptr, &errorText), 0) << text(errorText);
+  EXPECT_TRUE(snapshot(sessionOf(copy)).channels.empty()) << "the task's own channel was deleted";
+  VyrDestroyTask110(copy, nullptr);
+  EXPECT_EQ(VyrDeleteTaskConfig(str(" stored "), &errorText), 0) << text(errorText);
+  EXPECT_EQ(VyrCreateTask110(copy, str("copy"), str("stored"), 1, nullptr, &errorText), kErrorTaskNotFound);
+  EXPECT_NE(text(errorText).find("stored"), std::string::npos) << text(errorText);
+  EXPECT_EQ(VyrDeleteTaskConfig120(str("stored"), str(""), &errorText), kErrorTaskNotFound);
+
+  EXPECT_EQ(VyrDeleteTaskConfig120(str("stored"), str("otherhost"), &errorText), kErrorRemoteTargetNotSupported);
+  EXPECT_NE(text(errorText).find("otherhost"), std::string::npos) << text(errorText);
+  EXPECT_EQ(VyrDeleteChannelConfig120(nullptr, str("x"), str("otherhost"), &errorText),
+            kErrorRemoteTargetNotSupported);
+}
+
+TEST_F(StoreTest, ANamedStoreIsUsedAndAFailedWriteLeavesTheOldFileByteForByte) {
+  tTask* task = taskWithTemp("atomic");
+  ASSERT_EQ(VyrSaveTask(task, str("first"), nullptr, 0, 1, 1, 0, &errorText), 0) << text(errorText);
+  const std::string before = storeText();
+  qzvyxTesting::failStoreWrites(1);
+  EXPECT_EQ(VyrSaveTask(task, str("second"), nullptr, 0, 1, 1, 0, &errorText), kErrorFileNotWritable);
+  EXPECT_NE(text(errorText).find(path_.filename().string()), std::string::npos) << text(errorText);
+  EXPECT_EQ(storeText(), before);
+  for (const auto& entry : std::filesystem::directory_iterator(path_.parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find(path_.filename().string() + ".tmp"), std::string::npos)
+        << "no temporary file left: " << entry.path();
+
+  // A name that carries its store deletes there; the default store keeps its task.
+  const std::filesystem::path other = path_.parent_path() / (path_.stem().string() + "_other.ini");
+  std::filesystem::remove(other);
+  {
+    std::ofstream file(other, std::ios::binary);
+    file << "[Task first]\nChannels = Dev1/ai5\n";
+  }
+  const std::string qualified = "first::||::URL=127.0.0.1:INIFILESTORAGE=" + other.string();
+  EXPECT_EQ(VyrDeleteTaskConfig(str(qualified), &errorText), 0) << text(errorText);
+  EXPECT_EQ(VyrDeleteTaskConfig(str(qualified), &errorText), kErrorTaskNotFound);
+  EXPECT_NE(storeText().find("[Task first]"), std::string::npos);
+  std::filesystem::remove(other);
+}
+
+// --- Configuration texts ---
+
+TEST_F(StoreTest, TheTextsReadBackIntoAnEqualTaskAndAFailedSaveLeavesTheHandle) {
+  RefnumCookie refnum = 0;
+  tTask* task = savedRoundTripTask(*this, refnum);
+  const qzvyxTesting::tTaskSnapshot original = snapshot(task);
+  struct Case {
+    uint32_t format;
+    bool iniExport;
+  };
+  for (Case c : {Case{0, false}, Case{1, false}, Case{0, true}}) {
+    SCOPED_TRACE(std::to_string(c.format) + (c.iniExport ? " ini" : ""));
+    LStrHandle* rendered = slot();
+    const int32_t code = c.iniExport ? VyrSaveTaskToIniString(nullptr, task, str("rendered"), rendered, &errorText)
+                                     : VyrSaveTaskToString(nullptr, task, str("rendered"), c.format, rendered, &errorText);
+    ASSERT_EQ(code, 0) << text(errorText);
+    RefnumCookie made = oxkrtTesting::newRefnum("rendered");
+    ASSERT_EQ(VyrCreateTaskFromString(made, str("rendered"), c.format, *rendered, 1, &errorText), 0)
+        << text(errorText) << "\n" << text(*rendered);
+    EXPECT_EQ(differences(original, snapshot(sessionOf(made))), "") << text(*rendered);
+    VyrDestroyTask110(made, nullptr);
+  }
+  // The store of the application reference, the reference 0 for a null pointer, else the offline store.
+  oxkrtTesting::setConfigSetting(7, "QZ-Vyrex.ApplicationStorageFile", "seven.ini");
+  oxkrtTesting::setConfigSetting(0, "QZ-Vyrex.OfflineStorage", "zero.ini");
+  oxkrtTesting::setConfigSetting(8, "QZ-Vyrex.OfflineStorage", "offline.ini");
+  qzvyxTesting::clearCallLog();
+  uint32_t seven = 7, eight = 8;
+  for (uint32_t* reference : {&seven, static_cast<uint32_t*>(nullptr), &eight})
+    EXPECT_EQ(VyrSaveTaskToString(reference, task, nullptr, 0, slot(), &errorText), 0) << text(errorText);
+  auto calls = qzvyxTesting::callsTo("MAPISaveTaskToString");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_NE(calls[0]["store"].find("seven.ini"), std::string::npos) << calls[0]["store"];
+  EXPECT_NE(calls[1]["store"].find("zero.ini"), std::string::npos) << calls[1]["store"];
+  EXPECT_NE(calls[2]["store"].find("offline.ini"), std::string::npos) << calls[2]["store"];
+
+  LStrHandle* untouched = slot();
+  *untouched = oxkrtTest::hostString("untouched");
+  EXPECT_EQ(VyrSaveTaskToString(nullptr, task, nullptr, 5, untouched, &errorText), kErrorUnsupportedFileFormat);
+  EXPECT_EQ(text(*untouched), "untouched");
+  EXPECT_EQ(VyrSaveTaskToIniString(nullptr, task, str("bad[name"), untouched, &errorText), kErrorNameInvalidCharacter);
+  EXPECT_EQ(text(*untouched), "untouched");
+}
+
+// Every trigger kind, as a start or a reference trigger, through both text
+// formats into an equal task.
+TEST_F(StoreTest, EveryTriggerKindSurvivesTheTexts) {
+  tTask* analog = create("triggersAnalog", "Dev1/ai0:1");
+  tTask* digital = create("triggersDigital", "Dev1/port0/line0:1");
+  for (tTask* task : {analog, digital})
+    ASSERT_EQ(VyrCfgSampClkTiming(task, nullptr, 1000.0, kRising, kFinite, 100, &errorText), 0) << text(errorText);
+  nQZPAL100::tVector<int32_t> slopes;
+  nQZPAL100::tVector<double> levels;
+  slopes.push_back(nQZVYXA100::kSlopeRising);
+  slopes.push_back(nQZVYXA100::kSlopeFalling);
+  levels.push_back(0.25);
+  levels.push_back(-1.0 / 3.0);
+  nQZPAL100::tVector<std::u16string> lines;
+  lines.push_back(u"Dev1/port0/line0");
+  lines.push_back(u"Dev1/port0/line1");
+  vyx::tSSTimeAbsolute when;
+  when.seconds = 3900000000;
+  when.fraction = 0x8000000000000001ull;
+  struct Case {
+    const char* kind;
+    tTask* task;
+    std::function<void(nQZMDBG100::tStatus2&)> configure;
+  };
+  const Case cases[] = {
+      {"digital edge", analog,
+       [&](auto& s) { vyx::MAPICfgDigEdgeStartTrig(analog, u"/Dev1/PFI3", nQZVYXA100::kEdgeFalling, s); }},
+      {"analog edge reference", analog,
+       [&](auto& s) { vyx::MAPICfgAnlgEdgeRefTrig(analog, u"Dev1/ai1", nQZVYXA100::kSlopeRising, 0.1, 20, s); }},
+      {"analog window", analog,
+       [&](auto& s) {
+         vyx::MAPICfgAnlgWindowStartTrig(analog, u"Dev1/ai0", nQZVYXA100::tWindowTriggerCondition1(
+                                                                  nQZVYXA100::kWindowLeavingWindow), 2.5, -1.5, s);
+       }},
+      {"multi-edge", analog,
+       [&](auto& s) { vyx::MAPICfgAnlgMultiEdgeStartTrig(analog, u"Dev1/ai0:1", slopes, levels, s); }},
+      {"time", analog,
+       [&](auto& s) {
+         vyx::MAPICfgTimeStartTrig(analog, when, nQZVYXA100::tTimescale(nQZVYXA100::kTimescaleIODeviceTime), s);
+       }},
+      {"pattern", digital,
+       [&](auto& s) {
+         vyx::MAPICfgDigPatternStartTrig(digital, lines, u"1X", nQZVYXA100::kPatternDoesNotMatch, s);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    nQZMDBG100::tStatus2 status;
+    c.configure(status);
+    ASSERT_TRUE(status.isNotFatal()) << status.getCode();
+    const qzvyxTesting::tTaskSnapshot configured = snapshot(c.task);
+    for (uint32_t format : {0u, 1u}) {
+      LStrHandle* rendered = slot();
+      ASSERT_EQ(VyrSaveTaskToString(nullptr, c.task, str("kinds"), format, rendered, &errorText), 0) << text(errorText);
+      RefnumCookie made = oxkrtTesting::newRefnum("kinds");
+      ASSERT_EQ(VyrCreateTaskFromString(made, str("kinds"), format, *rendered, 1, &errorText), 0)
+          << text(errorText) << "\n" << text(*rendered);
+      EXPECT_EQ(differences(configured, snapshot(sessionOf(made))), "") << text(*rendered);
+      VyrDestroyTask110(made, nullptr);
+    }
+    vyx::MAPIDisableStartTrig(c.task, status);
+    vyx::MAPIDisableRefTrig(c.task, status);
+  }
+}
+
+// --- Clones and the assistant's data ---
+
+TEST_F(StoreTest, ACloneIsAnEqualChannelAndTheAssistantsDataIsFound) {
+  tTask* source = taskWithTemp("cloneSource");
+  ASSERT_EQ(VyrSaveChannel(source, str("temp"), str("original"), str(""), 0, 1, 1, 0, &errorText), 0);
+  EXPECT_EQ(VyrCloneGlobalChannel(str("original"), str(" cloned "), nullptr, str(""), &errorText), 0)
+      << text(errorText);
+  EXPECT_EQ(VyrCloneGlobalChannel(str("original"), str("cloned"), nullptr, nullptr, &errorText), kErrorStoredNameInUse);
+  EXPECT_EQ(VyrCloneGlobalChannel(str("missing"), str("x"), nullptr, nullptr, &errorText), kErrorStoredChannelNotFound);
+  tTask* fromClone = create("fromClone", "cloned");
+  ASSERT_NE(fromClone, nullptr);
+  vyx::tChannel expected = snapshot(source).channels[0];
+  expected.name = u"cloned";
+  EXPECT_EQ(differences(snapshot(fromClone).channels.at(0), expected), "");
+  LStrHandle* rendered = slot();
+  ASSERT_EQ(VyrSaveTaskToIniString(nullptr, fromClone, nullptr, rendered, &errorText), 0) << text(errorText);
+  EXPECT_NE(text(*rendered).find("[Chan cloned]"), std::string::npos) << "the global channel it uses\n"
+                                                                       << text(*rendered);
+
+  RefnumCookie assistant = oxkrtTesting::newRefnum("assisted");
+  ASSERT_EQ(VyrCreateAssistantTask(assistant, str("assisted"), nullptr, 1, str("[Task a]\nChannels = Dev1/ai3\n"),
+                                   &errorText),
+            0)
+      << text(errorText);
+  ASSERT_EQ(VyrSaveTask(sessionOf(assistant), str("assisted"), nullptr, 0, 1, 1, 0, &errorText), 0);
+  ASSERT_EQ(VyrSaveChannel(sessionOf(assistant), str("Dev1/ai3"), str("assistedChannel"), nullptr, 0, 1, 1, 0,
+                           &errorText),
+            0);
+  ASSERT_EQ(VyrSaveTask(source, str("plain"), nullptr, 0, 1, 1, 0, &errorText), 0);
+  struct Case {
+    const char* name;
+    bool channel;
+    int32_t code;
+    uint32_t present;
+  } cases[] = {{"assisted", false, 0, 1},
+               {"plain", false, 0, 0},
+               {"unknown", false, kErrorTaskNotFound, 0},
+               {"assistedChannel", true, 0, 1},
+               {"original", true, 0, 0},
+               {"unknown", true, kErrorStoredChannelNotFound, 0}};
+  for (const Case& c : cases) {
+    uint32_t present = 7;
+    auto test = c.channel ? VyrPersistedChannelBLObPresent : VyrPersistedTaskAssistantBLObPresent;
+    EXPECT_EQ(test(str(c.name), &present, &errorText), c.code) << c.name;
+    EXPECT_EQ(present, c.present) << c.name;
+    EXPECT_EQ(test(str(c.name), nullptr, &errorText), c.code) << c.name << ": the status only";
+  }
+  VyrDestroyTask110(assistant, nullptr);
+}
+
+}  // namespace
