@@ -159,6 +159,14 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
     double leadWireResist, int32_t excitSource, double excitValue, double gageFactor, double nominalGageResist,
     double poissonRatio, LStrHandle rawStrainChannelsOut, LStrHandle calculatedRosetteChannelsOut,
     LStrHandle extendedErrorInfo);
+/* Power channels calculated from a voltage input and a current input (one
+   per pair of the two lists), measured through an external shunt; traced
+   with the two physical channels first, then channelNameIn. */
+QZOXKAI_API int32_t VyrCreateAICalculatedPowerChan(
+    uint32_t* hostContext, RefnumCookie task, LStrHandle voltagePhysicalChannel, LStrHandle currentPhysicalChannel,
+    LStrHandle channelNameIn, int32_t terminalConfig, double voltageMinVal, double voltageMaxVal,
+    double currentMinVal, double currentMaxVal, int32_t units, int32_t shuntResistorLoc, double extShuntResistorVal,
+    LStrHandle customScaleName, LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
 /* Channels of any kind by channel type, usage type and line grouping; the
    channel names come before the physical channels. VyrCreateChannel is the
    form without a host context. */

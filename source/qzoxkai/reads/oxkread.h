@@ -83,6 +83,16 @@ void setTimeoutAttributeIfChanged(double timeout, tTask* task, nQZMEL200::iAttri
 void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
                              tStatus2& status);
 
+// Samples per channel of a duration at the task's sample-clock rate, into
+// `count`: nearly 0 seconds is 0 (no timing read), nearly -1 is -1 (all
+// available); another negative duration or -infinity is kErrorDurationNegative; a task
+// not timed by its sample clock kErrorDurationNeedsSampleClock; floor(rate x seconds + 1e-7)
+// above 2^31 - 1 (and +infinity) kErrorDurationTooManySamples, 0 kErrorDurationNoWholeSample
+// (count 0). A NaN duration or product gives -2^31, which the count
+// resolution refuses. `count` is not written on the other errors. Nothing
+// while the status holds an error.
+void durationToSampleCount(tTask* task, double seconds, int32_t* count, tStatus2& status);
+
 // --- Host arrays ---
 
 // The elements of a host numeric array of `rank` dimensions: after the i32

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "channels/powerLoads.h"
 #include "channels/pulseTrains.h"
 #include "reader/reader.h"
 #include "tasks/taskRegistry.h"
@@ -53,6 +54,10 @@ bool expectedSampleTime(tTask* task, uint64_t sample, tSSTimeAbsolute& time) {
   if (!view.run || !view.timed || !(view.rate > 0)) return false;
   time = sampleTimeOf(view, sample);
   return true;
+}
+
+bool setPowerLoad(const std::u16string& physicalChannel, double ohms) {
+  return setPowerLoadOhms(physicalChannel, ohms);
 }
 
 bool fixedPulseTrain(const std::u16string& terminal, double& frequency, double& dutyCycle) {
