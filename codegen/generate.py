@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, channelCreation, channelEnumerations, exportIndex, hostFunctions,  # noqa: E402
-                     readExports, statusStrings, stringPacks, taskCreation, timingExports,
+                     powerReads, readExports, statusStrings, stringPacks, taskCreation, timingExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
@@ -35,6 +35,7 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "attributeCatalogue.tsv": attributeCatalogue.attribute_catalogue,
            "triggerTimingAttributes.tsv": triggerTimingAttributes.trigger_timing_attributes,
            "readExports.tsv": readExports.read_exports,
+           "powerReads.tsv": powerReads.power_reads,
            "writeExports.tsv": writeExports.write_exports}
 
 

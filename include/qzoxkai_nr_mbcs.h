@@ -202,6 +202,16 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    extendedErrorInfo handle. */
 #include "readExports.h"
 
+/* Power reads (powerReads.tsv): the {voltage, current} samples of the task's
+   power channels into two outputs of the same shape, voltage and current:
+   2-D arrays [channel][sample], 1-D arrays of one sample per channel or of
+   one channel's samples, or two values. numSampsPerChan -1 reads every
+   sample available. Both arrays are sized to what was read, also when an
+   error ended the read after some samples; the 2-D form of i16 gives the
+   device's two codes. The error text goes into the caller's
+   extendedErrorInfo handle. */
+#include "powerReadExports.h"
+
 /* Scaled writes of analog samples, digital ports and digital lines
    (writeExports.tsv): timeout seconds for space in the device's buffer (-1
    no limit), autoStart starts a task that does not run once the samples are

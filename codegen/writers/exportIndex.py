@@ -16,7 +16,7 @@ import glob
 import os
 import re
 
-from . import channelCreation, readExports, taskCreation, timingExports, typedAccessors, waveformReads, writeExports
+from . import channelCreation, powerReads, readExports, taskCreation, timingExports, typedAccessors, waveformReads, writeExports
 from .common import *  # noqa: F401,F403
 
 # The tables that make exports, and how to read their names.
@@ -24,6 +24,7 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("taskCreation.tsv", taskCreation.exports),
                  ("timingExports.tsv", timingExports.exports),
                  ("readExports.tsv", readExports.exports),
+                 ("powerReads.tsv", powerReads.exports),
                  ("writeExports.tsv", writeExports.exports),
                  ("waveformReads.tsv", waveformReads.exports),
                  ("typedAccessors*.tsv", typedAccessors.exports)]

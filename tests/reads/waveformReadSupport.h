@@ -118,7 +118,8 @@ class WaveformReadTest : public TaskTest {
     }
   }
 
- private:
+ protected:
+  // A task made with `channels` under a refnum that the test destroys.
   RefnumCookie newTask(RefnumCookie* refnumOut, const std::string& channels = "") {
     const std::string name = "waveforms" + std::to_string(refnums_.size());
     RefnumCookie refnum = oxkrtTesting::newRefnum(name);
@@ -128,6 +129,7 @@ class WaveformReadTest : public TaskTest {
     return refnum;
   }
 
+ private:
   std::vector<RefnumCookie> refnums_;
   std::vector<void*> objects_;
   std::vector<LStrHandle> strings_;
