@@ -212,6 +212,16 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    extendedErrorInfo handle. */
 #include "powerReadExports.h"
 
+/* Power waveform reads: for every power channel a voltage and a current
+   waveform (of one channel, two waveforms; of every channel, two
+   iHostWaveformArray objects of one waveform per channel), with the
+   channel's t0 and dt as the waveform attribute mode asks (10140; 10141 also
+   the named attributes, given to both), otherwise dt 1.0. */
+QZOXKAI_API int32_t VyrPowerReadNChanNSamp1DWfm(VyrTaskHandle task, int32_t numSampsPerChan, double timeout,
+                                                void* voltage, void* current, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrPowerRead1ChanNSampWfm(VyrTaskHandle task, int32_t numSampsPerChan, double timeout,
+                                              void* voltage, void* current, LStrHandle extendedErrorInfo);
+
 /* Scaled writes of analog samples, digital ports and digital lines
    (writeExports.tsv): timeout seconds for space in the device's buffer (-1
    no limit), autoStart starts a task that does not run once the samples are
