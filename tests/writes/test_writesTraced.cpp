@@ -41,3 +41,36 @@ TEST_F(TracedWrites, TheDataAreTracedByTheirFirstEightElements) {
 
 }  // namespace
 }  // namespace writeTest
+
+namespace writeTest {
+namespace {
+
+// A raw write traces its parameters before the core and its returns after
+// it: "autoStart" as a u8 in the unsigned exports and as a Boolean in the
+// signed ones, the first 8 elements of the data, and the caller's own
+// handle as the call leaves it.
+TEST_F(TracedWrites, RawWritesTraceAroundTheirCore) {
+  tTask* task = create("tracedRaw", "Dev1/ao0");  // 2 bytes a sample
+  std::vector<uint16_t> values(20, 7);
+  ASSERT_EQ(VyrWriteRawU16Array(task, 10.0, 1, hostArray<uint16_t>(20, 0, values, 1), &written, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  qzpeekrTesting::tCall traced = single("VyrWriteRawU16Array");
+  EXPECT_EQ(shape(traced.params), "taskName:79,timeout:19,autoStart:9,data.size:3,data:6");
+  EXPECT_EQ(traced.params[3].bytes, std::string("\x14\0\0\0", 4));
+  EXPECT_EQ(traced.params[4].size, 16);
+  EXPECT_EQ(shape(traced.results), "*numSamplesWritten:1,extendedErrorInfo:79,:23");
+
+  tTask* two = create("tracedRawTwo", "Dev1/ao0:1");  // 4 bytes a sample
+  tool->clear();
+  EXPECT_EQ(VyrWriteRawI16Array(two, 10.0, 1, hostArray<int16_t>(3, 0, {1, 2, 3}, 1), &written, errorOut),
+            kErrorSampleCountMismatch);
+  traced = single("VyrWriteRawI16Array");
+  EXPECT_EQ(shape(traced.params), "taskName:79,timeout:19,autoStart:21,data.size:3,data:8");
+  ASSERT_EQ(traced.results.size(), 3u);
+  EXPECT_EQ(traced.results[1].bytes, oxkrtTest::text(errorOut)) << "the caller's text, written before the trace";
+  EXPECT_NE(traced.results[1].bytes, "");
+  EXPECT_EQ(traced.results[2].success, 0);
+}
+
+}  // namespace
+}  // namespace writeTest

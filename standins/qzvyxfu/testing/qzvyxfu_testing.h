@@ -472,10 +472,10 @@ QZVYXFU_API void resetOutputLevels();
 QZVYXFU_API bool emptyOutputBuffer(nQZMSAI100::tTask* task);
 
 // Hooks: every write reports `count` as what it took (none: what it took);
-// getRawDataWidth answers `width` (0: its own); getAttributePtr has no
+// getRawDataWidth answers `width` (none: its own); getAttributePtr has no
 // attribute 0x1461. False for a task that is not live.
 QZVYXFU_API bool forceWrittenCount(nQZMSAI100::tTask* task, std::optional<uint64_t> count);
-QZVYXFU_API bool forceRawDataWidth(nQZMSAI100::tTask* task, uint32_t width);
+QZVYXFU_API bool forceRawDataWidth(nQZMSAI100::tTask* task, std::optional<uint32_t> width);
 QZVYXFU_API bool hideWriteTimeout(nQZMSAI100::tTask* task, bool hidden);
 
 // What one write or raw write was told, and what it did.

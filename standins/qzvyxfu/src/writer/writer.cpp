@@ -98,7 +98,7 @@ uint32_t elementBytes(uint32_t format) {
 uint32_t rawBytes(const tWriteChannel& channel) {
   switch (channel.sampleClass) {
     case kSampleClassAnalog: return 2;
-    case kSampleClassDigital: return channel.lines <= 8 ? 1 : channel.lines <= 16 ? 2 : 4;
+    case kSampleClassDigital: return (channel.lines + 7) / 8;  // a byte per 8 lines
     default: return 0;
   }
 }
@@ -911,7 +911,7 @@ uint32_t tTaskWriter::getRawDataWidth(tStatus2& status) {
   if (status.isFatal()) return 0;
   std::shared_ptr<tOutputSet> set = currentSet(_task.model().runView(), status);
   tLock lock(_mutex);
-  if (_forcedRawWidth) return _forcedRawWidth;
+  if (_forcedRawWidth) return *_forcedRawWidth;
   uint32_t bytes = 0;
   if (set)
     for (const tWriteChannel& channel : set->channels) bytes += rawBytes(channel);
@@ -1010,7 +1010,7 @@ void tTaskWriter::forceWrittenCount(std::optional<uint64_t> count) {
   _forcedCount = count;
 }
 
-void tTaskWriter::forceRawDataWidth(uint32_t width) {
+void tTaskWriter::forceRawDataWidth(std::optional<uint32_t> width) {
   tLock lock(_mutex);
   _forcedRawWidth = width;
 }

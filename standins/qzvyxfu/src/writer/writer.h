@@ -82,7 +82,7 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
   bool historyOf(uint32_t outputIndex, std::vector<qzvyxTesting::tOutputSample>& history);
   void emptyBuffer();
   void forceWrittenCount(std::optional<uint64_t> count);
-  void forceRawDataWidth(uint32_t width);
+  void forceRawDataWidth(std::optional<uint32_t> width);
   void hideTimeout(bool hidden);
   std::vector<qzvyxTesting::tWriteRecord> records();
   void clearRecords();
@@ -143,7 +143,7 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
 
   // Testing.
   std::optional<uint64_t> _forcedCount;
-  uint32_t _forcedRawWidth = 0;
+  std::optional<uint32_t> _forcedRawWidth;
   bool _timeoutHidden = false;
   std::deque<qzvyxTesting::tWriteRecord> _records;
 };

@@ -70,7 +70,7 @@ bool forceWrittenCount(tTask* task, std::optional<uint64_t> count) {
   return withWriter(task, [&](tTaskWriter& writer) { return writer.forceWrittenCount(count), true; });
 }
 
-bool forceRawDataWidth(tTask* task, uint32_t width) {
+bool forceRawDataWidth(tTask* task, std::optional<uint32_t> width) {
   return withWriter(task, [&](tTaskWriter& writer) { return writer.forceRawDataWidth(width), true; });
 }
 
