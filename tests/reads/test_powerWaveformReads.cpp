@@ -91,6 +91,13 @@ TEST_F(PowerWaveforms, TheOutputsShowWhatWasRead) {
   ASSERT_TRUE(qzvyxTesting::destroyTask(gone));
   EXPECT_NE(VyrPowerRead1ChanNSampWfm(gone, 2, 5.0, single[0], single[1], errorText), 0);
   for (void* w : single) EXPECT_EQ(contentOf(w).values.size(), 0u);
+
+  // An object of the other class is refused, and nothing is called through it.
+  for (void* w : single) ASSERT_TRUE(oxkrtTesting::setAnalogWaveform(w, {1.0, 2.0}));
+  EXPECT_STATUS(kErrorWrongClass, VyrPowerReadNChanNSamp1DWfm(task, 2, 5.0, single[0], voltage, errorText), errorText);
+  EXPECT_EQ(contentOf(single[0]).values.size(), 2u);
+  EXPECT_STATUS(kErrorWrongClass, VyrPowerRead1ChanNSampWfm(task, 2, 5.0, single[1], voltage, errorText), errorText);
+  EXPECT_EQ(contentOf(single[1]).values.size(), 2u);
 }
 
 TEST_F(PowerWaveforms, EightCalculatedPowersTraceTheirFirstFiveWaveformsOfEach) {

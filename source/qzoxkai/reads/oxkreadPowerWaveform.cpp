@@ -23,6 +23,7 @@
 #include <qzoxkai_nr_mbcs.h>
 
 #include "hostFunctions.h"
+#include "hostbinding/hostClasses.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
 #include "source/qzoxkai/reads/oxkread.h"
@@ -344,8 +345,14 @@ void traceWaveformArray(tTraceDescriptors& results, iHostWaveformArray* array, c
 }
 
 int32_t runPowerWaveformRead(bool array, const char* tracedName, VyrTaskHandle task, int32_t numSampsPerChan,
-                             double timeout, void* voltage, void* current, LStrHandle extendedErrorInfo) {
+                             double timeout, void* voltageIn, void* currentIn, LStrHandle extendedErrorInfo) {
   tTask* t = static_cast<tTask*>(task);
+  // Nothing is called through an object of the other class, or one the host
+  // does not know: the read refuses it, the trace and the emptying pass it by.
+  auto ofClass = [array](void* o) { return o && (array ? isHostWaveformArray(o) : isHostWaveform(o)); };
+  void* voltage = ofClass(voltageIn) ? voltageIn : nullptr;
+  void* current = ofClass(currentIn) ? currentIn : nullptr;
+  const bool refused = (voltageIn && !voltage) || (currentIn && !current);
   // When the task's lock cannot be had, both outputs are emptied instead.
   bool ran = false;
   auto emptyUnlessRan = [&] {
@@ -369,6 +376,10 @@ int32_t runPowerWaveformRead(bool array, const char* tracedName, VyrTaskHandle t
       },
       [&](tStatus2& status) {
         ran = true;
+        if (refused) {
+          status.setCode(kErrorWrongClass, kComponent, kOxkreadSource, __LINE__);
+          return;
+        }
         if (array)
           readPowerNChan(t, numSampsPerChan, timeout, static_cast<iHostWaveformArray*>(voltage),
                          static_cast<iHostWaveformArray*>(current), status);
