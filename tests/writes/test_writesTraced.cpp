@@ -74,3 +74,48 @@ TEST_F(TracedWrites, RawWritesTraceAroundTheirCore) {
 
 }  // namespace
 }  // namespace writeTest
+
+namespace writeTest {
+namespace {
+
+// A pulse is traced by its two values as the host passes them (frequency
+// before duty cycle; ticks as 4-byte values of type 19); an array of pairs
+// by its first 8 pairs.
+TEST_F(TracedWrites, CounterWritesTraceTheirPulses) {
+  RefnumCookie refnum = 0;
+  tTask* freq = create("tracedFreq", "", 1, &refnum);
+  ASSERT_EQ(VyrCreateCOPulseChanFreq(nullptr, refnum, str("Dev1/ctr0"), str(""), nQZVYXA100::kFrequencyUnitsHertz,
+                                     nQZVYXA100::kLevelLow, 0.0, 500.0, 0.5, str(""), errorOut),
+            0);
+  tool->clear();
+  ASSERT_EQ(VyrWrite1Chan1SampCtrFreq(freq, 10.0, 1, 1000.0, 0.25, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+  qzpeekrTesting::tCall traced = single("VyrWrite1Chan1SampCtrFreq");
+  EXPECT_EQ(shape(traced.params), "taskName:79,timeout:19,autoStart:21,frequency:19,dutyCycle:19");
+  EXPECT_EQ(traced.params[3].bytes, tracingTests::bytesOf(std::vector<double>{1000.0}.data(), 1));
+
+  tTask* ticks = create("tracedTicks", "", 1, &refnum);
+  ASSERT_EQ(VyrCreateCOPulseChanTicks(nullptr, refnum, str("Dev1/ctr1"), str(""), str(""), nQZVYXA100::kLevelLow, 0,
+                                      100, 100, str(""), errorOut),
+            0);
+  tool->clear();
+  ASSERT_EQ(VyrWrite1Chan1SampCtrTicks(ticks, 10.0, 1, 30, 70, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+  traced = single("VyrWrite1Chan1SampCtrTicks");
+  EXPECT_EQ(shape(traced.params), "taskName:79,timeout:19,autoStart:21,highTicks:19,lowTicks:19");
+  EXPECT_EQ(traced.params[3].elementSize, 4);
+  EXPECT_EQ(traced.params[3].size, 4);
+
+  ASSERT_EQ(VyrCfgImplicitTiming(ticks, kFinite, 10, &errorText), 0) << oxkrtTest::text(errorText);
+  tool->clear();
+  ASSERT_EQ(VyrWrite1ChanNSampCtrTicks(ticks, 10.0, 0, hostArray<uint32_t>(10, 0, std::vector<uint32_t>(20, 5), 1),
+                                       &written, errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(written, 10);
+  traced = single("VyrWrite1ChanNSampCtrTicks");
+  EXPECT_EQ(shape(traced.params), "taskName:79,timeout:19,autoStart:21,data.size:3,data:2");
+  EXPECT_EQ(traced.params[4].size, 64);
+  EXPECT_EQ(traced.params[4].elementSize, 4);
+}
+
+}  // namespace
+}  // namespace writeTest

@@ -34,6 +34,11 @@ std::vector<tOutputSample> outputHistory(tTask* task, uint32_t outputIndex) {
   return history;
 }
 
+bool pulseSpecifications(tTask* task, uint32_t outputIndex, tPulseSpecification& present,
+                         std::vector<tPulseSpecification>& past) {
+  return withWriter(task, [&](tTaskWriter& writer) { return writer.pulsesOf(outputIndex, present, past); });
+}
+
 bool outputLevel(const std::u16string& physicalChannel, tOutputSample& level) {
   level = tOutputSample{};
   tOutputLevels& levels = tOutputLevels::instance();
