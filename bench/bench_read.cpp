@@ -2,7 +2,10 @@
 // clocked so fast (10^12 samples per second) that a read never waits for its
 // samples: a 2-D f64 read of 8 channels x 100,000 samples per channel, a 2-D
 // u8 port read of 3 port channels x 1,000,000 samples per channel (3 MB),
-// and one scalar read against a copy of one double.
+// the 2-D f64 power read of 2 supply outputs x 500,000 samples per channel
+// (pairs read, then split into voltage and current) against memcpy of both
+// outputs' bytes (16 MB; goal: at least 0.25 of memcpy's throughput), and
+// one scalar read against a copy of one double.
 #include "benchMain.h"
 
 #include <cstring>
@@ -23,12 +26,18 @@ constexpr size_t kBytes = size_t(kChannels) * kSamples * sizeof(double);
 constexpr int32_t kPorts = 3;
 constexpr int32_t kPortSamples = 1000000;
 constexpr size_t kPortBytes = size_t(kPorts) * kPortSamples;
+constexpr int32_t kOutputs = 2;
+constexpr int32_t kPowerSamples = 500000;
+constexpr size_t kPowerBytes = 2 * size_t(kOutputs) * kPowerSamples * sizeof(double);  // voltage and current
 
 VyrTaskHandle gTask = nullptr;    // eight channels
 VyrTaskHandle gSingle = nullptr;  // one channel
 VyrTaskHandle gPorts = nullptr;   // three port channels
 UHandle gData = nullptr;
 UHandle gPortData = nullptr;
+VyrTaskHandle gPower = nullptr;   // two supply outputs
+UHandle gVoltage = nullptr;
+UHandle gCurrent = nullptr;
 
 LStrHandle hostString(const char* text) {
   const size_t n = std::strlen(text);
@@ -58,12 +67,23 @@ LStrHandle hostString(const char* text) {
   u"DI.TimingTypes = OnDemand, SampleClock\n"                        \
   u"DI.SampleModes = Finite, Continuous\n"                           \
   u"DI.MaxRate = 1e12\n"
-// Two such devices: the eight-channel task holds the first one's inputs.
-const char16_t kFastDevices[] = QZ_FAST_DEVICE("Dev1", "1") QZ_FAST_DEVICE("Dev2", "2");
+// Two such devices: the eight-channel task holds the first one's inputs;
+// and a supply of two outputs as fast.
+const char16_t kFastDevices[] = QZ_FAST_DEVICE("Dev1", "1") QZ_FAST_DEVICE("Dev2", "2")
+    u"[Device Dev3]\n"
+    u"GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D003}\n"
+    u"Category = PowerSupply\n"
+    u"Power.Channels = 2\n"
+    u"Power.VoltageRange = 0:6\n"
+    u"Power.CurrentRange = 0:3\n"
+    u"AI.TimingTypes = OnDemand, SampleClock\n"
+    u"AI.SampleModes = Finite, Continuous\n"
+    u"AI.MaxRate = 1e12\n";
 
-// A running finite task that never runs out: voltage channels, or one
-// digital-input channel for each of `ports`.
-VyrTaskHandle makeTask(const char* name, const char* channels, std::initializer_list<const char*> ports = {}) {
+// A running finite task that never runs out: voltage channels, one
+// digital-input channel for each of `ports`, or the supply's outputs.
+VyrTaskHandle makeTask(const char* name, const char* channels, std::initializer_list<const char*> ports = {},
+                       const char* outputs = nullptr) {
   RefnumCookie refnum = oxkrtTesting::newRefnum(name);
   LStrHandle taskName = hostString(name), none = hostString(""), physical = hostString(channels);
   VyrCreateTask110(refnum, taskName, nullptr, 1, none, nullptr);
@@ -73,6 +93,11 @@ VyrTaskHandle makeTask(const char* name, const char* channels, std::initializer_
   if (*channels)
     VyrCreateAIVoltageChan(nullptr, refnum, physical, none, nQZVYXA100::kTerminalDefault, -10.0, 10.0,
                            nQZVYXA100::kVoltageUnitsVolts, none, namesOut, nullptr);
+  if (outputs) {
+    LStrHandle supply = hostString(outputs);
+    VyrCreateAIPowerChan(nullptr, refnum, supply, none, 5.0, 1.0, 1, namesOut, nullptr);
+    DSDisposeHandle(reinterpret_cast<UHandle>(supply));
+  }
   for (const char* port : ports) {
     LStrHandle lines = hostString(port);
     VyrCreateDIChan(nullptr, refnum, lines, none, 1, namesOut, nullptr);
@@ -107,6 +132,17 @@ void VyrReadNChanNSamp2DU8Port(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPortBytes));
 }
 
+void memcpyBothPowerOutputs(benchmark::State& state) { qzBench::memcpyBaseline(state, kPowerBytes); }
+
+void VyrPowerReadNChanNSamp2DF64(benchmark::State& state) {
+  for (auto _ : state) {
+    int32_t code = ::VyrPowerReadNChanNSamp2DF64(gPower, kPowerSamples, 10.0, gVoltage, gCurrent, nullptr);
+    if (code < 0) state.SkipWithError("the read failed");
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPowerBytes));
+}
+
 void copyOneDouble(benchmark::State& state) { qzBench::copyOneDouble(state); }
 
 void read1Chan1SampF64(benchmark::State& state) {
@@ -122,6 +158,8 @@ BENCHMARK(memcpySameBytes);
 BENCHMARK(readAnalogF64);
 BENCHMARK(memcpySamePortBytes);
 BENCHMARK(VyrReadNChanNSamp2DU8Port);
+BENCHMARK(memcpyBothPowerOutputs);
+BENCHMARK(VyrPowerReadNChanNSamp2DF64);
 BENCHMARK(copyOneDouble);
 BENCHMARK(read1Chan1SampF64);
 
@@ -138,6 +176,16 @@ int main(int argc, char** argv) {
   std::memset(*gData, 0, 8);
   gPortData = DSNewHandle(8);
   std::memset(*gPortData, 0, 8);
+  gPower = makeTask("benchReadPower", "", {}, "Dev3/power0:1");
+  gVoltage = DSNewHandle(8);
+  gCurrent = DSNewHandle(8);
+  std::memset(*gVoltage, 0, 8);
+  std::memset(*gCurrent, 0, 8);
+  // So does the power figure: every pair of both outputs.
+  if (::VyrPowerReadNChanNSamp2DF64(gPower, kPowerSamples, 10.0, gVoltage, gCurrent, nullptr) != 0) return 1;
+  int32_t powerSizes[2] = {0, 0};
+  std::memcpy(powerSizes, *gCurrent, sizeof powerSizes);
+  if (powerSizes[0] != kOutputs || powerSizes[1] != kPowerSamples) return 1;
   // The port figure counts only if a read delivers every sample.
   int32_t sizes[2] = {0, 0};
   if (::VyrReadNChanNSamp2DU8Port(gPorts, kPortSamples, 10.0, gPortData, nullptr) != 0) return 1;
@@ -146,9 +194,10 @@ int main(int argc, char** argv) {
   qzBench::compare("readAnalogF64", "memcpySameBytes");
   // The port read's throughput against memcpy's is the inverse of this ratio.
   qzBench::compare("VyrReadNChanNSamp2DU8Port", "memcpySamePortBytes");
+  qzBench::compare("VyrPowerReadNChanNSamp2DF64", "memcpyBothPowerOutputs");
   qzBench::compare("read1Chan1SampF64", "copyOneDouble");
   const int result = qzBench::run(argc, argv);
-  for (VyrTaskHandle task : {gTask, gSingle, gPorts}) VyrDestroyTask(task, nullptr);
-  for (UHandle data : {gData, gPortData}) DSDisposeHandle(data);
+  for (VyrTaskHandle task : {gTask, gSingle, gPorts, gPower}) VyrDestroyTask(task, nullptr);
+  for (UHandle data : {gData, gPortData, gVoltage, gCurrent}) DSDisposeHandle(data);
   return result;
 }

@@ -23,9 +23,9 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
-                     exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, raisedCodes,
-                     readExports, statusStrings, storeExports, stringPacks, taskCreation, timingExports,
-                     triggerExports,
+                     exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, powerReads,
+                     raisedCodes, readExports, statusStrings, storeExports, stringPacks, taskCreation,
+                     timingExports, triggerExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
@@ -43,6 +43,7 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "attributeCatalogue.tsv": attributeCatalogue.attribute_catalogue,
            "triggerTimingAttributes.tsv": triggerTimingAttributes.trigger_timing_attributes,
            "readExports.tsv": readExports.read_exports,
+           "powerReads.tsv": powerReads.power_reads,
            "writeExports.tsv": writeExports.write_exports,
            "cachedSampleReads.tsv": cachedSampleReads.cached_sample_reads,
            "generatedAccessors.tsv": generatedAccessors.generated_accessors,

@@ -292,6 +292,14 @@ QZOXKAI_API int32_t VyrSetCustomChannelAttributeF64(VyrTaskHandle task, LStrHand
 QZOXKAI_API int32_t VyrSetCustomChannelAttributeString(VyrTaskHandle task, LStrHandle channels,
                                                        LStrHandle attributeName, LStrHandle value,
                                                        LStrHandle extendedErrorInfo);
+/* Power channels calculated from a voltage input and a current input (one
+   per pair of the two lists), measured through an external shunt; traced
+   with the two physical channels first, then channelNameIn. */
+QZOXKAI_API int32_t VyrCreateAICalculatedPowerChan(
+    uint32_t* hostContext, RefnumCookie task, LStrHandle voltagePhysicalChannel, LStrHandle currentPhysicalChannel,
+    LStrHandle channelNameIn, int32_t terminalConfig, double voltageMinVal, double voltageMaxVal,
+    double currentMinVal, double currentMaxVal, int32_t units, int32_t shuntResistorLoc, double extShuntResistorVal,
+    LStrHandle customScaleName, LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
 /* Channels of any kind by channel type, usage type and line grouping; the
    channel names come before the physical channels. VyrCreateChannel is the
    form without a host context. */
@@ -367,6 +375,26 @@ QZOXKAI_API int32_t get304E(void* session, LStrHandle* activeProperty, uint32_t 
    refused before anything is read. The error text goes into the caller's
    extendedErrorInfo handle. */
 #include "readExports.h"
+
+/* Power reads (powerReads.tsv): the {voltage, current} samples of the task's
+   power channels into two outputs of the same shape, voltage and current:
+   2-D arrays [channel][sample], 1-D arrays of one sample per channel or of
+   one channel's samples, or two values. numSampsPerChan -1 reads every
+   sample available. Both arrays are sized to what was read, also when an
+   error ended the read after some samples; the 2-D form of i16 gives the
+   device's two codes. The error text goes into the caller's
+   extendedErrorInfo handle. */
+#include "powerReadExports.h"
+
+/* Power waveform reads: for every power channel a voltage and a current
+   waveform (of one channel, two waveforms; of every channel, two
+   iHostWaveformArray objects of one waveform per channel), with the
+   channel's t0 and dt as the waveform attribute mode asks (10140; 10141 also
+   the named attributes, given to both), otherwise dt 1.0. */
+QZOXKAI_API int32_t VyrPowerReadNChanNSamp1DWfm(VyrTaskHandle task, int32_t numSampsPerChan, double timeout,
+                                                void* voltage, void* current, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrPowerRead1ChanNSampWfm(VyrTaskHandle task, int32_t numSampsPerChan, double timeout,
+                                              void* voltage, void* current, LStrHandle extendedErrorInfo);
 
 /* Scaled writes of analog samples, digital ports and digital lines
    (writeExports.tsv): timeout seconds for space in the device's buffer (-1

@@ -16,8 +16,9 @@ import glob
 import os
 import re
 
-from . import (cachedSampleReads, channelCreation, generatedAccessors, handWrittenAttributes, readExports,
-               storeExports, taskCreation, timingExports, triggerExports, typedAccessors, waveformReads, writeExports)
+from . import (cachedSampleReads, channelCreation, generatedAccessors, handWrittenAttributes, powerReads,
+               readExports, storeExports, taskCreation, timingExports, triggerExports, typedAccessors, waveformReads,
+               writeExports)
 from .common import *  # noqa: F401,F403
 
 # The tables that make exports, and how to read their names.
@@ -27,6 +28,7 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("triggerExports.tsv", triggerExports.exports),
                  ("storeExports.tsv", storeExports.exports),
                  ("readExports.tsv", readExports.exports),
+                 ("powerReads.tsv", powerReads.exports),
                  ("writeExports.tsv", writeExports.exports),
                  ("waveformReads.tsv", waveformReads.exports),
                  ("cachedSampleReads.tsv", cachedSampleReads.exports),

@@ -9,8 +9,12 @@ from .common import *  # noqa: F401,F403
 # count; the element's C type.
 READ_FORMS = {"nChanNSamp": ("kNChanNSamp", True), "oneChanNSamp": ("kOneChanNSamp", True),
               "nChan1Samp": ("kNChan1Samp", False), "scalar": ("kScalar", False),
-              "oneChanNLine": ("kOneChanNLine", False), "nChanNLine": ("kNChanNLine", False)}
-READ_ELEMENTS = {"u8": "uint8_t", "u16": "uint16_t", "i16": "int16_t", "i32": "int32_t", "u32": "uint32_t",
+              "oneChanNLine": ("kOneChanNLine", False), "nChanNLine": ("kNChanNLine", False),
+              "raw": ("kOneChanNSamp", True)}
+# The core of the raw form, one per element type; its elements.
+RAW_CORE = "readRawCore"
+RAW_ELEMENTS = ("i8", "u8", "i16", "u16", "i32", "u32")
+READ_ELEMENTS = {"i8": "int8_t", "u8": "uint8_t", "u16": "uint16_t", "i16": "int16_t", "i32": "int32_t", "u32": "uint32_t",
                  "f64": "double",
                  "dutyCycleFrequency": "nQZMSRL100::tCounterDutyCycleAndFrequencyF64",
                  "highLowTime": "nQZMSRL100::tCounterHighAndLowTimesF64",
@@ -77,7 +81,11 @@ def read_rows(table):
             r.refuse("traceType", "every read traces the type of its output's elements")
         resize = None if r.field("resizeLine") == "-" else r.number("resizeLine", 1, 99999)
         sample_class = constant(r, "class")
-        if sample_class is None:
+        if form == "raw":
+            if core != RAW_CORE or element not in RAW_ELEMENTS or sample_class is not None or twin == "-":
+                r.refuse("form", "a raw read is %s of %s with a twin and no class" % (RAW_CORE, "/".join(RAW_ELEMENTS)))
+            sample_class = "{}"
+        elif sample_class is None:
             r.refuse("class", "every read names its sample class")
         traces_count = YES_NO[r.field("numSamples", set(YES_NO))]
         if form == "scalar":
@@ -90,7 +98,7 @@ def read_rows(table):
                 r.refuse("core", "an export without a core gives its hostType, format and resizeLine")
             if element in PAIR_OUTPUTS and (form != "oneChanNSamp" or core != "-"):
                 r.refuse("element", "pairs are read for one channel, without a core")
-            if core != "-" and element in ("u8", "u16"):
+            if core != "-" and form != "raw" and element in ("i8", "u8", "u16"):
                 r.refuse("core", "the shared cores read f64 and u32")
         # Lines are read one sample at a time, as Booleans.
         if form in LINE_FORMS and data_format != LINE_FORMAT:
@@ -150,7 +158,12 @@ def read_exports(table, library_dir):
                 "LStrHandle extendedErrorInfo)" % (r["twin"], count_param))
         h.append(signature + ";\n" + (twin + ";\n" if incoming else ""))
         cpp.append(signature + " {\n")
-        if core == "-":
+        if form == "raw":
+            # The core tests the incoming status and sizes the array itself.
+            cpp.append(form_constant(r["traced"], shape, traceType=trace_type, **fields))
+            cpp.append("  return runRawReadExport<%s>(kForm, static_cast<tTask*>(task), numSampsPerChan, timeout, "
+                       "incomingStatus, data,\n                                  extendedErrorInfo);\n}\n" % ctype)
+        elif core == "-":
             cpp.append(form_constant(r["traced"], shape, hostType=host_type, format=data_format,
                                      resizeLine=str(resize), traceType=trace_type, **fields))
             cpp.append("  return runArrayReadExport<%s>(kForm, static_cast<tTask*>(task), %s, timeout, %s, "

@@ -9,15 +9,24 @@ FORMS = {("1chan", "analog"): "k1ChanAnalog", ("1chan", "digital"): "k1ChanDigit
 
 
 def waveform_rows(table):
+    """The rows, checked: (row, form, the no-channel line of a duration read or None)."""
     rows = []
     for r in unique_rows(table):
         r.field("traced")
-        rows.append((r, FORMS[(r.field("shape", {"1chan", "nchan"}), r.field("kind", {"analog", "digital"}))]))
+        form = FORMS[(r.field("shape", {"1chan", "nchan"}), r.field("kind", {"analog", "digital"}))]
+        # A table without the bound columns holds count-bounded reads only.
+        duration = r.get("bound") is not None and r.field("bound", {"count", "duration"}) == "duration"
+        line = None
+        if duration:
+            line = r.number("noChannelLine", 1, 99999)
+        elif r.get("noChannelLine") not in (None, "-"):
+            r.refuse("noChannelLine", "only a duration read refuses a task without a channel of its class")
+        rows.append((r, form, line))
     return rows
 
 
 def exports(table):
-    return [(r["export"], r) for r, _ in waveform_rows(table)]
+    return [(r["export"], r) for r, _, _ in waveform_rows(table)]
 
 
 def waveform_reads(table, library_dir):
@@ -26,13 +35,19 @@ def waveform_reads(table, library_dir):
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/reads/oxkreadWaveform.h\"\n\n",
            "using namespace nQZOXKAI100;\n\n"]
-    for r, form in waveform_rows(table):
+    for r, form, line in waveform_rows(table):
         waveform = "hWaveform" if r["shape"] == "1chan" else "waveformArray"
-        signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, int32_t numSampsPerChan, double timeout, "
-                     "void* %s, LStrHandle extendedErrorInfo)" % (r["export"], waveform))
+        bound = "int32_t numSampsPerChan" if line is None else "double duration"
+        signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, %s, double timeout, "
+                     "void* %s, LStrHandle extendedErrorInfo)" % (r["export"], bound, waveform))
         h.append(signature + ";\n")
         cpp.append(signature + " {\n")
-        cpp.append("  return runWaveformReadExport(tWaveformReadForm::%s, \"%s\", task, numSampsPerChan, timeout, %s,\n"
-                   "                               extendedErrorInfo);\n}\n\n" % (form, r["traced"], waveform))
+        if line is None:
+            cpp.append("  return runWaveformReadExport(tWaveformReadForm::%s, \"%s\", task, numSampsPerChan, timeout, "
+                       "%s,\n                               extendedErrorInfo);\n}\n\n" % (form, r["traced"], waveform))
+        else:
+            cpp.append("  return runDurationWaveformReadExport(tWaveformReadForm::%s, \"%s\", task, duration, timeout, "
+                       "%s, %d,\n                                       extendedErrorInfo);\n}\n\n"
+                       % (form, r["traced"], waveform, line))
     write_if_changed(os.path.join(library_dir, "waveformReadExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "waveformReadExports.cpp"), "".join(cpp))

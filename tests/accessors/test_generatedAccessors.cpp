@@ -316,7 +316,7 @@ TEST_F(Lists, SystemGettersIgnoreTheirFirstArgumentAndTakeNoLock) {
   ASSERT_EQ(status.getCode(), 0);
   tValue value;
   EXPECT_EQ(get193B(task, 0x193B, &value.list, &errorText), 0);
-  EXPECT_EQ(stringArrayText(value.list), "Dev1;Dev2");
+  EXPECT_EQ(stringArrayText(value.list), "Dev1;Dev2;Dev3");
   uint32_t major = 0;
   EXPECT_EQ(get1272(nullptr, 0x1272, &major, &errorText), 0);
   EXPECT_EQ(major, 25u);

@@ -75,16 +75,31 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     ASSERT_STATUS(0, VyrSetCustomChannelAttributeF64(task, physical0, gain, 0.0, errorOut), errorOut);
     waveform = CreateOXKClassInstance(kHostClassAnalogWaveform);
     data = DSNewHandle(8);
+    // A supply's output, for the power reads.
+    RefnumCookie supplyRefnum = 0;
+    power = create("frameFaultsPower", "", 1, &supplyRefnum);
+    ASSERT_STATUS(0, VyrCreateAIPowerChan(nullptr, supplyRefnum, str("Dev3/power0"), empty, 5.0, 1.0, 1, namesOut,
+                                          errorOut),
+                  errorOut);
+    ASSERT_STATUS(0, sampleClock(power, kFinite, 1000000), errorText);
+    ASSERT_STATUS(0, VyrControl(power, kActionStart, &errorText), errorText);
+    double amps = 0;
+    ASSERT_STATUS(0, VyrPowerRead1Chan1SampF64(power, 10.0, &reading, &amps, nullptr), nullptr);
+    current = DSNewHandle(8);
+    currentWaveform = CreateOXKClassInstance(kHostClassAnalogWaveform);
   }
   void TearDown() override {
     qzvyxTesting::giveNoTaskLock(0);
     VyrControl(task, kActionStop, nullptr);
+    VyrControl(power, kActionStop, nullptr);
     oxkrtTesting::disposeClassInstance(waveform);
+    oxkrtTesting::disposeClassInstance(currentWaveform);
     DSDisposeHandle(data);
     for (int32_t i = 0; names && i < (*names)->dimSize; ++i)
       DSDisposeHandle(reinterpret_cast<UHandle>((*names)->elements[i]));
     if (names) DSDisposeHandle(reinterpret_cast<UHandle>(names));
     qzvyxTesting::clearDefaultStore();
+    DSDisposeHandle(current);
     if (channels) {
       for (int32_t i = 0; *channels && i < (*channels)->dimSize; ++i)
         if ((*channels)->elements[i]) DSDisposeHandle(reinterpret_cast<UHandle>((*channels)->elements[i]));
@@ -115,6 +130,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
         {"waveform read", [this] { return VyrRead1ChanNSampWfm(task, 2, 10.0, waveform, errorOut); },
          [this] { return VyrRead1ChanNSampWfm(task, -2, 10.0, waveform, errorOut); }, kErrorSampleCountBelowAll, &errorOut,
          [] {}, kHostWaveformOutOfMemory},
+        {"power read", [this] { return VyrPowerReadNChanNSamp2DF64(power, 2, 10.0, data, current, errorOut); },
+         [this] { return VyrPowerReadNChanNSamp2DF64(power, -2, 10.0, data, current, errorOut); },
+         kErrorSampleCountBelowAll, &errorOut},
+        {"power waveform read",
+         [this] { return VyrPowerRead1ChanNSampWfm(power, 2, 10.0, waveform, currentWaveform, errorOut); },
+         [this] { return VyrPowerRead1ChanNSampWfm(power, -2, 10.0, waveform, currentWaveform, errorOut); },
+         kErrorSampleCountBelowAll, &errorOut, [] {}, kHostWaveformOutOfMemory},
         {"channel creation", [this] { return aiVoltage(physical); }, [this] { return aiVoltage(noPhysical); },
          kErrorPhysicalChannelNotFound, &errorOut,
          // A task of its own for each creation, which may leave its channel.
@@ -180,10 +202,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
 
   tTask* task = nullptr;
   tTask* idle = nullptr;
+  tTask* power = nullptr;
   RefnumCookie refnum = 0;
   int channelTasks = 0;
   void* waveform = nullptr;
   UHandle data = nullptr;
+  UHandle current = nullptr;
+  void* currentWaveform = nullptr;
   LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
                                 {&empty, ""}, {&namesOut, ""}, {&physical0, "Dev1/ai0"},
                                 {&gain, "gain"}, {&savedName, "frameFaultsSaved"},

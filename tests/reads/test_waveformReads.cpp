@@ -27,17 +27,6 @@ tHostTimestamp expectedT0(tTask* task, uint64_t firstSample) {
   return hostTime(t);
 }
 
-// The task's waveform attribute mode: the reader's attribute and the copy
-// the reads look at, as the mode's accessor sets them.
-void setMode(tTask* task, int32_t mode) {
-  nQZMDBG100::tStatus2 status;
-  auto* attribute = nQZORB100::orbCast<nQZMEL200::tAttribute<int32_t>>(
-      task->getReader()->getAttribute(nQZMSAI100::kAttributeReadWaveformAttributeMode, status));
-  ASSERT_NE(attribute, nullptr);
-  attribute->desiredValue = attribute->coercedValue = mode;
-  task->waveformAttributeMode() = mode;
-}
-
 // What each channel's waveform holds after a read of `samples` from the
 // run's first sample: the values (or line states) the simulated device
 // delivers and, by mode, the timing and named attributes.

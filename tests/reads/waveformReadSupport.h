@@ -9,6 +9,7 @@
 
 #include <oxkrt/hostWaveform.h>
 #include <qzoxkai_nr_mbcs.h>
+#include <qzvyx/attributes/tAttribute.h>
 #include <qzvyxfu_testing.h>
 
 #include "taskTestSupport.h"
@@ -52,6 +53,17 @@ inline std::vector<iHostWaveform*> elementsOf(const void* array) {
   oxkrtTesting::tWaveformArrayContent c{};
   EXPECT_TRUE(oxkrtTesting::waveformArrayContent(array, &c));
   return c.elements;
+}
+
+// The task's waveform attribute mode: the reader's attribute and the copy
+// the reads look at, as the mode's accessor sets them.
+inline void setMode(tTask* task, int32_t mode) {
+  nQZMDBG100::tStatus2 status;
+  auto* attribute = nQZORB100::orbCast<nQZMEL200::tAttribute<int32_t>>(
+      task->getReader()->getAttribute(nQZMSAI100::kAttributeReadWaveformAttributeMode, status));
+  ASSERT_NE(attribute, nullptr);
+  attribute->desiredValue = attribute->coercedValue = mode;
+  task->waveformAttributeMode() = mode;
 }
 
 class WaveformReadTest : public TaskTest {
@@ -118,7 +130,8 @@ class WaveformReadTest : public TaskTest {
     }
   }
 
- private:
+ protected:
+  // A task made with `channels` under a refnum that the test destroys.
   RefnumCookie newTask(RefnumCookie* refnumOut, const std::string& channels = "") {
     const std::string name = "waveforms" + std::to_string(refnums_.size());
     RefnumCookie refnum = oxkrtTesting::newRefnum(name);
@@ -128,6 +141,7 @@ class WaveformReadTest : public TaskTest {
     return refnum;
   }
 
+ private:
   std::vector<RefnumCookie> refnums_;
   std::vector<void*> objects_;
   std::vector<LStrHandle> strings_;

@@ -309,6 +309,43 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
       });
 }
 
+// --- Calculated power ---
+
+QZOXKAI_API int32_t VyrCreateAICalculatedPowerChan(
+    uint32_t* hostContext, RefnumCookie task, LStrHandle voltagePhysicalChannel, LStrHandle currentPhysicalChannel,
+    LStrHandle channelNameIn, int32_t terminalConfig, double voltageMinVal, double voltageMaxVal,
+    double currentMinVal, double currentMaxVal, int32_t units, int32_t shuntResistorLoc, double extShuntResistorVal,
+    LStrHandle customScaleName, LStrHandle channelNamesOut, LStrHandle extendedErrorInfo) {
+  using namespace nQZOXKAI100;
+  return runCreateChannelExport(
+      "VyrCreateAICalculatedPowerChan", 7874, hostContext, task, channelNamesOut, extendedErrorInfo,
+      // Unlike the other creations, the strings are traced in argument order.
+      [&](tTraceDescriptors& params) {
+        params.text("voltagePhysicalChannelName", voltagePhysicalChannel);
+        params.text("currentPhysicalChannelName", currentPhysicalChannel);
+        params.text("channelNameIn", channelNameIn);
+        params.enumeration("terminalConfig", nQZMSAI100::kAttributeAITerminalConfiguration, terminalConfig);
+        params.scalar("voltageMinVal", voltageMinVal, kTraceF64);
+        params.scalar("voltageMaxVal", voltageMaxVal, kTraceF64);
+        params.scalar("currentMinVal", currentMinVal, kTraceF64);
+        params.scalar("currentMaxVal", currentMaxVal, kTraceF64);
+        params.enumeration("units", nQZMSAI100::kAttributePowerUnits, units);
+        params.enumeration("shuntResistorLoc", nQZMSAI100::kAttributeShuntResistorLocation, shuntResistorLoc);
+        params.scalar("extShuntResistorVal", extShuntResistorVal, kTraceF64Interval);
+        params.text("customScaleName", customScaleName);
+      },
+      [&](tTask* t, tVector<tWideString>& list, tStatus2& status) {
+        tWideString voltage = creationString(voltagePhysicalChannel, status);
+        tWideString current = creationString(currentPhysicalChannel, status);
+        tWideString name = creationString(channelNameIn, status);
+        tWideString scale = trimmedCreationString(customScaleName, status);
+        nQZMSAI100::MAPICreateAICalculatedPowerChan(
+            t, voltage, current, name, nQZVYXA100::tTerminalConfiguration(terminalConfig), voltageMinVal,
+            voltageMaxVal, currentMinVal, currentMaxVal, nQZVYXA100::tPowerUnits(units),
+            nQZVYXA100::tCurrentShuntResistorLocation(shuntResistorLoc), extShuntResistorVal, scale, list, status);
+      });
+}
+
 // --- Channels of any kind ---
 
 QZOXKAI_API int32_t VyrCreateChannel140(uint32_t* hostContext, RefnumCookie task, LStrHandle channelNameIn,

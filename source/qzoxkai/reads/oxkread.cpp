@@ -4,15 +4,18 @@
 #include "source/qzoxkai/reads/oxkread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <type_traits>
 
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 #include <qzmdbg/tStatus2Description.h>
+#include <qzvyx/taskSettings.h>
 #include <qzvyx/timingAttributes.h>
 
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
+#include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 #include "source/qzoxkai/text/oxkstatusDescription.h"
 
 namespace nQZOXKAI100 {
@@ -78,6 +81,68 @@ void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, d
   iAttribute* attribute = reader.getAttribute(nQZMSAI100::kAttributeReadTimeout, status);
   setTimeoutAttributeIfChanged(timeout, task, attribute, nQZMSAI100::kAttributeReadTimeout, kReadSource, 51,
                                cachedTimeout, status);
+}
+
+namespace {
+
+// The tolerance of the duration's special values and of the conversion.
+constexpr double kDurationTolerance = 1e-7;
+
+bool nearlyEqual(double a, double b) {
+  const double difference = std::fabs(a - b);
+  return difference <= kDurationTolerance || difference <= kDurationTolerance * std::max(std::fabs(a), std::fabs(b));
+}
+
+}  // namespace
+
+void durationToSampleCount(tTask* task, double seconds, int32_t* count, tStatus2& status) {
+  if (status.isFatal()) return;
+  // Infinities are told apart first: the relative tolerance would take
+  // either for 0 and read nothing.
+  if (std::isinf(seconds)) {
+    if (seconds > 0)
+      status.setCode(kErrorDurationTooManySamples, kComponent, kReadSource, 124);
+    else
+      status.setCode(kErrorDurationNegative, kComponent, kReadSource, 95);
+    return;
+  }
+  if (nearlyEqual(seconds, 0.0)) {
+    *count = 0;
+    return;
+  }
+  if (nearlyEqual(seconds, -1.0)) {
+    *count = -1;
+    return;
+  }
+  if (seconds < 0) {
+    status.setCode(kErrorDurationNegative, kComponent, kReadSource, 95);
+    return;
+  }
+  const nQZMSAI100::tDeviceNameList& devices = nQZMSAI100::emptyDeviceListW();
+  int32_t timingType = 0;
+  getTimingAttributeI32(*task, devices, nQZMSAI100::kAttributeSampleTimingType, timingType, status);
+  if (status.isFatal()) return;
+  if (timingType != nQZVYXA100::kTimingSampleClock) {
+    status.setCode(kErrorDurationNeedsSampleClock, kComponent, kReadSource, 107);
+    return;
+  }
+  double rate = 0.0;
+  getTimingAttributeF64(*task, devices, nQZMSAI100::kAttributeSampleClockRate, rate, status);
+  if (status.isFatal()) return;
+  const double product = rate * seconds;
+  const double samples = std::floor(product + kDurationTolerance);
+  // A NaN (of the duration or the rate) is no count: the lowest one, which
+  // the count resolution refuses.
+  if (std::isnan(samples)) {
+    *count = INT32_MIN;
+    return;
+  }
+  if (samples > double(kMaxReadCount)) {
+    status.setCode(kErrorDurationTooManySamples, kComponent, kReadSource, 124);
+    return;
+  }
+  *count = samples > 0 ? int32_t(samples) : 0;
+  if (*count == 0) status.setCode(kErrorDurationNoWholeSample, kComponent, kReadSource, 131);
 }
 
 void resizeHostArray(int32_t hostType, int32_t rank, UHandle array, uint64_t elements, uint32_t line,

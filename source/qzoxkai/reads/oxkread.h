@@ -37,6 +37,7 @@
 #include "hostFunctions.h"
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/frame/oxkframe.h"
+#include "source/qzoxkai/reads/oxkreadRaw.h"
 #include "source/qzoxkai/reads/tInputScalingStrategy.h"
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
 
@@ -82,6 +83,16 @@ void setTimeoutAttributeIfChanged(double timeout, tTask* task, nQZMEL200::iAttri
 // that succeeded. Nothing while the status holds an error.
 void setReadTimeoutIfChanged(double timeout, tTask* task, iTaskReader& reader, double& cachedTimeout,
                              tStatus2& status);
+
+// Samples per channel of a duration at the task's sample-clock rate, into
+// `count`: nearly 0 seconds is 0 (no timing read), nearly -1 is -1 (all
+// available); another negative duration or -infinity is kErrorDurationNegative; a task
+// not timed by its sample clock kErrorDurationNeedsSampleClock; floor(rate x seconds + 1e-7)
+// above 2^31 - 1 (and +infinity) kErrorDurationTooManySamples, 0 kErrorDurationNoWholeSample
+// (count 0). A NaN duration or product gives -2^31, which the count
+// resolution refuses. `count` is not written on the other errors. Nothing
+// while the status holds an error.
+void durationToSampleCount(tTask* task, double seconds, int32_t* count, tStatus2& status);
 
 // --- Host arrays ---
 
@@ -233,9 +244,12 @@ int32_t runArrayReadExport(const tArrayReadForm& form, tTask* task, int32_t numS
 }
 
 // An export whose body is a shared core; its returns are traced after it.
+// A core that tests the incoming status itself (`endsOnIncoming` false) is
+// called with every status, so that the returns are traced after every call.
 template <class T, class Core>
 int32_t runCoreReadExport(const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
-                          int32_t incomingStatus, UHandle data, LStrHandle extendedErrorInfo, Core core) {
+                          int32_t incomingStatus, UHandle data, LStrHandle extendedErrorInfo, Core core,
+                          bool endsOnIncoming = true) {
   return runFrame<kCoreReadExportForm>(
       {.tracedName = form.tracedName,
        .errorText = extendedErrorInfo,
@@ -247,7 +261,20 @@ int32_t runCoreReadExport(const tArrayReadForm& form, tTask* task, int32_t numSa
         detail::takeCoreCode(core(task, numSampsPerChan, timeout, data, extendedErrorInfo), status);
       },
       [&](tTraceDescriptors& r) { detail::traceArrayResult<T>(r, form, data); },
-      [&] { return detail::endsOnIncomingError(incomingStatus, data, form.rank()); });
+      [&] { return endsOnIncoming && detail::endsOnIncomingError(incomingStatus, data, form.rank()); });
+}
+
+// A raw read: readRawCore of the element type with the incoming status,
+// which empties the array for a negative one itself, so that the returns
+// ("data.size", "data", the caller's "extendedErrorInfo") are traced after
+// every call.
+template <class T>
+int32_t runRawReadExport(const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
+                         int32_t incomingStatus, UHandle data, LStrHandle extendedErrorInfo) {
+  return runCoreReadExport<T>(
+      form, task, numSampsPerChan, timeout, incomingStatus, data, extendedErrorInfo,
+      [&](tTask* t, int32_t n, double s, UHandle d, LStrHandle e) { return readRawCore<T>(t, n, s, incomingStatus, d, e); },
+      false);
 }
 
 // One sample of one channel into the caller's value (f64, a count's u32, a

@@ -369,8 +369,14 @@ void traceWaveformArray(tTraceDescriptors& results, iHostWaveformArray* array, b
   }
 }
 
-int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, int32_t numSampsPerChan,
-                              double timeout, void* waveform, LStrHandle extendedErrorInfo) {
+namespace {
+
+// An export's frame around its core: `traceBound` traces the bound after
+// "taskName", `resolve(reader-less task, status)` gives the count the core
+// reads (under the lock, before the core).
+template <class TraceBound, class Resolve>
+int32_t runWaveformFrame(tWaveformReadForm form, const char* tracedName, void* task, double timeout, void* waveform,
+                         LStrHandle extendedErrorInfo, TraceBound&& traceBound, Resolve&& resolve) {
   tTask* t = static_cast<tTask*>(task);
   const bool analog = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::kNChanAnalog;
   const bool oneChannel = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::k1ChanDigital;
@@ -394,15 +400,16 @@ int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, vo
   const int32_t code = runFrame<kReadExportForm>(
       {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, t,
       [&](tTraceDescriptors& p) {
-        p.scalar("numSamples", numSampsPerChan, kTraceI32);
+        traceBound(p);
         p.scalar("timeout", timeout, kTraceF64);
       },
       [&](tStatus2& status) {
         ran = true;
-        if (oneChannel && analog) readCore1ChanAnalogWaveform(t, numSampsPerChan, timeout, single, status);
-        if (oneChannel && !analog) readCore1ChanDigitalWaveform(t, numSampsPerChan, timeout, single, status);
-        if (!oneChannel && analog) readCoreNChanAnalogWaveform(t, numSampsPerChan, timeout, array, status);
-        if (!oneChannel && !analog) readCoreNChanDigitalWaveform(t, numSampsPerChan, timeout, array, status);
+        const int32_t count = resolve(t, status);
+        if (oneChannel && analog) readCore1ChanAnalogWaveform(t, count, timeout, single, status);
+        if (oneChannel && !analog) readCore1ChanDigitalWaveform(t, count, timeout, single, status);
+        if (!oneChannel && analog) readCoreNChanAnalogWaveform(t, count, timeout, array, status);
+        if (!oneChannel && !analog) readCoreNChanDigitalWaveform(t, count, timeout, array, status);
       },
       [&](tTraceDescriptors& results) {
         emptyUnlessRan();
@@ -413,6 +420,35 @@ int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, vo
       });
   emptyUnlessRan();
   return code;
+}
+
+}  // namespace
+
+int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, int32_t numSampsPerChan,
+                              double timeout, void* waveform, LStrHandle extendedErrorInfo) {
+  return runWaveformFrame(
+      form, tracedName, task, timeout, waveform, extendedErrorInfo,
+      [&](tTraceDescriptors& p) { p.scalar("numSamples", numSampsPerChan, kTraceI32); },
+      [&](tTask*, tStatus2&) { return numSampsPerChan; });
+}
+
+int32_t runDurationWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, double duration,
+                                      double timeout, void* waveform, uint32_t noChannelLine,
+                                      LStrHandle extendedErrorInfo) {
+  const bool analog = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::kNChanAnalog;
+  const uint32_t sampleClass = analog ? tAnalogKind::kSampleClass : tDigitalKind::kSampleClass;
+  return runWaveformFrame(
+      form, tracedName, task, timeout, waveform, extendedErrorInfo,
+      [&](tTraceDescriptors& p) { p.scalar("duration", duration, kTraceF64); },
+      [&](tTask* t, tStatus2& status) {
+        iTaskReader* reader = status.isFatal() ? nullptr : getTaskReader(t, status);
+        if (reader && status.isNotFatal() && reader->getNumberOfChannels(sampleClass, status) == 0 &&
+            status.isNotFatal())
+          status.setCode(kErrorReadNoChannelOfClass, kComponent, kOxkreadSource, noChannelLine);
+        int32_t count = 0;
+        durationToSampleCount(t, duration, &count, status);
+        return count;
+      });
 }
 
 }  // namespace nQZOXKAI100

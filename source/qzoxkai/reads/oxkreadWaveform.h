@@ -109,4 +109,14 @@ enum class tWaveformReadForm { k1ChanAnalog, k1ChanDigital, kNChanAnalog, kNChan
 int32_t runWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, int32_t numSampsPerChan,
                               double timeout, void* waveform, LStrHandle extendedErrorInfo);
 
+// The same for a duration in seconds ("duration" traced in place of
+// "numSamples"): under the lock, a task without a channel of the form's
+// sample class is kErrorReadNoChannelOfClass at `noChannelLine` of oxkread
+// before the duration is looked at; then durationToSampleCount gives the
+// samples per channel. The core runs whatever the status holds (after an
+// error it only empties the waveforms).
+int32_t runDurationWaveformReadExport(tWaveformReadForm form, const char* tracedName, void* task, double duration,
+                                      double timeout, void* waveform, uint32_t noChannelLine,
+                                      LStrHandle extendedErrorInfo);
+
 }  // namespace nQZOXKAI100

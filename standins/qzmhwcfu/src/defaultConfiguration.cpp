@@ -5,8 +5,8 @@
 namespace nQZMHWCF100 {
 
 const char* embeddedDefaultConfiguration() {
-  return R"ini(; The built-in simulated hardware: a multifunction device and a device for
-; sensors.
+  return R"ini(; The built-in simulated hardware: a multifunction device, a device for
+; sensors and a power supply.
 ;
 ; One section per device, "[Device <name>]". Counts are decimal or 0x hex;
 ; rates are samples per second per channel; lists are comma-separated, and a
@@ -141,6 +141,28 @@ PoissonRatio = 0.3
 Minimum = -0.001
 Maximum = 0.001
 Units = 10299
+
+; A power supply: two source-measure outputs, each sourcing a voltage into
+; its load up to a current limit and measuring the voltage and current it
+; delivers. Its measurements are timed as analog inputs are.
+[Device Dev3]
+GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D003}
+ProductType = Simulated Power Supply
+ProductNumber = 0x7A03
+SerialNumber = 0x00D00003
+Category = PowerSupply
+Simulated = 1
+SelfTest = Pass
+
+Power.Channels = 2
+Power.VoltageRange = 0:6
+Power.CurrentRange = 0:3
+AI.TimingTypes = OnDemand, SampleClock
+AI.SampleModes = Finite, Continuous
+AI.MinRate = 1
+AI.MaxRate = 1000000
+
+Terminals = ai/SampleClock, ai/StartTrigger
 )ini";
 }
 

@@ -240,6 +240,13 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   if (is(u"AI.ChargeRanges")) return parseRanges(value, device.chargeRanges);
   if (is(u"AO.CurrentRanges")) return parseRanges(value, device.analogOutputCurrentRanges);
   if (is(u"AO.Loopback")) return parseBool(value, device.analogOutputLoopback);
+  if (is(u"Power.Channels")) return parseU32(value, device.powerChannels);
+  if (is(u"Power.VoltageRange") || is(u"Power.CurrentRange")) {
+    std::vector<tRange> ranges;
+    if (!parseRanges(value, ranges) || ranges.size() != 1) return false;
+    (is(u"Power.VoltageRange") ? device.powerVoltageRange : device.powerCurrentRange) = ranges[0];
+    return true;
+  }
   if (is(u"AO.FuncGenMaxFrequency"))
     return parseDouble(value, device.functionGeneratorMaximumFrequency) && device.functionGeneratorMaximumFrequency > 0;
   if (is(u"Terminals")) return parseNames(value, device.terminals);
@@ -295,7 +302,8 @@ void parseConfiguration(tWideText text, tDeviceList& devices, std::vector<tTedsE
       if (namesEqual(earlier->name, device->name) || namesEqual(earlier->guid, device->guid))
         return fail(section.line, __LINE__);
     tSubsystemCapabilities* caps = device->subsystems;
-    caps[kSubsystemAnalogInput].present = device->analogInputs > 0;
+    // A power supply's measurements are timed as analog inputs are.
+    caps[kSubsystemAnalogInput].present = device->analogInputs > 0 || device->powerChannels > 0;
     caps[kSubsystemAnalogOutput].present = device->analogOutputs > 0;
     caps[kSubsystemDigitalInput].present = caps[kSubsystemDigitalOutput].present =
         device->ports > 0 && device->linesPerPort > 0;
@@ -449,6 +457,10 @@ bool tHardwareConfiguration::findPhysicalChannel(tWideText name, tPhysicalChanne
     found.kind = kPhysicalAnalogInput;
     canonical += withNumber(u"aoloop", number);
     found.loopbackOutput = device->name + u'/' + withNumber(u"ao", number);
+    ok = true;
+  } else if (numberAfter(rest, u"power", number) && number < device->powerChannels) {
+    found.kind = kPhysicalPower;
+    canonical += withNumber(u"power", number);
     ok = true;
   } else if (numberAfter(rest, u"ctr", number) && number < device->counters) {
     found.kind = kPhysicalCounter;

@@ -417,6 +417,27 @@ inline uint32_t expectedCounterCount(nQZMSAI100::tTask* task, uint32_t channelIn
   expectedSample(task, nQZMSAI100::kSampleClassCounter, channelIndex, sample, nQZMSRL100::iScaler::kScaledU32, &count);
   return count;
 }
+// Power channels (sample class 1, analog): expectedSample gives any sample
+// as a {voltage, current} pair (formats 15 and 23); a supply's output drives
+// a load of its own (10 ohms until set), kept beyond every task.
+inline nQZMSRL100::tPowerVoltageAndCurrentF64 expectedPowerPair(nQZMSAI100::tTask* task, uint32_t channelIndex,
+                                                               uint64_t sample) {
+  nQZMSRL100::tPowerVoltageAndCurrentF64 pair{};
+  expectedSample(task, nQZMSAI100::kSampleClassAnalog, channelIndex, sample, nQZMSRL100::iScaler::kScaledPowerF64,
+                 &pair);
+  return pair;
+}
+inline nQZMSRL100::tPowerVoltageAndCurrentI16 expectedPowerCodes(nQZMSAI100::tTask* task, uint32_t channelIndex,
+                                                                uint64_t sample) {
+  nQZMSRL100::tPowerVoltageAndCurrentI16 pair{};
+  expectedSample(task, nQZMSAI100::kSampleClassAnalog, channelIndex, sample, nQZMSRL100::iScaler::kScaledPowerI16,
+                 &pair);
+  return pair;
+}
+// Sets the load of a supply's output ("Dev3/power0"); false for a
+// resistance that is not positive and finite.
+QZVYXFU_API bool setPowerLoad(const std::u16string& physicalChannel, double ohms);
+
 // The fixed train a terminal carries ("/Dev1/PFI3": 1 kHz times the line's
 // number plus 1, duty cycle 0.25 + 0.05 (number mod 8); the timebases at
 // their frequencies, duty cycle 0.5); false for one without (Ctr<n>Out

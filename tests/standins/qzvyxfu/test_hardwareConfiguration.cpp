@@ -15,7 +15,7 @@ tHardwareConfiguration& hardware() { return tHardwareConfiguration::getInstance(
 
 TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
   std::vector<tDevicePtr> devices = hardware().getDevices();
-  ASSERT_EQ(devices.size(), 2u) << "Dev1 and the sensor device Dev2";
+  ASSERT_EQ(devices.size(), 3u) << "Dev1, the sensor device Dev2 and the power supply Dev3";
   const tDevice& dev1 = *devices[0];
   EXPECT_EQ(dev1.name, u"Dev1");
   EXPECT_EQ(dev1.category, u"Multifunction");
@@ -37,7 +37,7 @@ TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
 
   // By GUID as well as by name, ignoring case either way.
   tStatus2 status;
-  EXPECT_EQ(hardware().getDeviceGUIDs(), (std::vector<std::u16string>{dev1.guid, devices[1]->guid}));
+  EXPECT_EQ(hardware().getDeviceGUIDs(), (std::vector<std::u16string>{dev1.guid, devices[1]->guid, devices[2]->guid}));
   EXPECT_EQ(hardware().findDeviceByGUID(foldName(dev1.guid), status), devices[0]);
   EXPECT_EQ(hardware().findDevice(u" dev1 ", status), devices[0]);
   EXPECT_TRUE(status.isOK());

@@ -302,7 +302,7 @@ TEST_F(TaskCreation, DummySwitchAndWatchdogTasksCheckWhatTheyAreMadeOf) {
       {"more lines than states", u"Dev1", 1.0, {u"Dev1/port0/line0"}, {}, kErrorWatchdogSettingsInvalid},
       {"a state that is no level", u"Dev1", 1.0, {u"Dev1/port0/line0"}, {kEdgeRising}, kErrorWatchdogSettingsInvalid},
       {"an analog channel", u"Dev1", 1.0, {u"Dev1/ao0"}, {kLevelLow}, kErrorNotDigitalLine},
-      {"a line of no device", u"Dev1", 1.0, {u"Dev3/port0/line0"}, {kLevelLow}, kErrorDeviceNotFound},
+      {"a line of no device", u"Dev1", 1.0, {u"Dev9/port0/line0"}, {kLevelLow}, kErrorDeviceNotFound},
   };
   for (const tWatchdog& w : watchdogs) {
     tVector<std::u16string> lines;

@@ -209,6 +209,11 @@ struct tDevice {
   std::vector<tRange> analogOutputCurrentRanges;  // amperes
   double functionGeneratorMaximumFrequency = 0.0; // hertz; 0 when its outputs generate no functions
   bool analogOutputLoopback = false;  // each analog output n has an internal analog input "aoloop<n>" reading it
+  // Source-measure outputs "power<n>" (Power.Channels) and the voltage and
+  // current setpoints they take (Power.VoltageRange, Power.CurrentRange).
+  uint32_t powerChannels = 0;
+  tRange powerVoltageRange{0.0, 0.0};
+  tRange powerCurrentRange{0.0, 0.0};
   std::vector<tWideString> terminals;       // without the device part: "PFI0", "ai/SampleClock"
   std::vector<tWideString> switchChannels;  // of a switch: "ch0", "com0"
   tSubsystemCapabilities subsystems[kSubsystemCount];
@@ -224,6 +229,7 @@ enum tPhysicalChannelKind : uint32_t {
   kPhysicalPort,
   kPhysicalLine,
   kPhysicalCounter,
+  kPhysicalPower,  // a source-measure output ("Dev3/power0")
 };
 
 struct tPhysicalChannel {

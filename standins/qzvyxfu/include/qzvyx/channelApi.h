@@ -218,6 +218,20 @@ QZVYXFU_API void MAPICreateStrainRosetteChannels(
     const std::vector<tStrainGageRosetteMeasurementType>& measurementTypes, iLocalizedStringResourceCallback& callback,
     tVector<tWideString>& rawChannelList, tVector<tWideString>& calculatedChannelList, tStatus2& status);
 
+// Power channels calculated from a voltage input and a current input: one
+// channel per pair of the two lists (as many in each), its voltage in
+// [voltageMinimum, voltageMaximum] of the voltage input's device, its
+// current measured through an external shunt of `shuntOhms` whose voltage
+// at [currentMinimum, currentMaximum] fits the current input's device, in
+// watts (or a custom scale's units, of a scale that must exist). Samples
+// are {voltage, current} pairs of sample class 1.
+QZVYXFU_API void MAPICreateAICalculatedPowerChan(
+    tTask* task, const tWideString& voltagePhysicalChannel, const tWideString& currentPhysicalChannel,
+    const tWideString& channelName, tTerminalConfiguration terminalConfig, double voltageMinimum,
+    double voltageMaximum, double currentMinimum, double currentMaximum, nQZVYXA100::tPowerUnits units,
+    nQZVYXA100::tCurrentShuntResistorLocation shuntLocation, double shuntOhms, const tWideString& customScaleName,
+    tVector<tWideString>& channelList, tStatus2& status);
+
 // Any kind by its channel type and usage type: the usage types of analog
 // inputs and outputs that need no more than a physical channel (voltage,
 // current, the built-in temperature sensor) with the device's defaults,

@@ -92,10 +92,11 @@ class QZVYXFU_API tTask {
   // them; they start at the attributes' defaults.
   int32_t& waveformAttributeMode() { return _waveformAttributeMode; }
   uint32_t& readAllAvailableSamples() { return _readAllAvailableSamples; }
-  // The per-channel data addresses of the library's last analog and digital
-  // waveform reads, kept for reuse from read to read.
+  // The per-channel data addresses of the library's last analog, digital and
+  // power waveform reads, kept for reuse from read to read.
   nQZPAL100::tVector<void*>& analogWaveformBufferList() { return _analogWaveformBuffers; }
   nQZPAL100::tVector<void*>& digitalWaveformBufferList() { return _digitalWaveformBuffers; }
+  nQZPAL100::tVector<void*>& powerWaveformBufferList() { return _powerWaveformBuffers; }
   // The framework's reader object, also while the task has no input channels.
   tTaskReader& readerObject() const { return *_reader; }
 
@@ -130,6 +131,7 @@ class QZVYXFU_API tTask {
   uint32_t _readAllAvailableSamples;
   nQZPAL100::tVector<void*> _analogWaveformBuffers;
   nQZPAL100::tVector<void*> _digitalWaveformBuffers;
+  nQZPAL100::tVector<void*> _powerWaveformBuffers;
   nQZPAL100::tVector<uint32_t> _channelWidths;
   nQZPAL100::tVector<tWideString> _scratchChannelList;
   tChannelSupport* _channelSupport = nullptr;  // made on first need (channelSupport.cpp)

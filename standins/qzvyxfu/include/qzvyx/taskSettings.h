@@ -53,6 +53,22 @@ struct tCalculatedChannel {
   int32_t measurement = 0;         // nQZVYXA100::tStrainGageRosetteMeasurementType
 };
 
+// Of a power channel, an analog input whose samples are {voltage, current}
+// pairs: a source-measure output sourcing its setpoints, or a power
+// calculated from a voltage input and a current input (through a shunt).
+struct tPowerChannel {
+  enum tKind : uint8_t { kNone, kSupply, kCalculated };
+  tKind kind = kNone;
+  double voltageSetpoint = 0.0;  // a supply's
+  double currentSetpoint = 0.0;
+  uint32_t outputEnable = 0;     // non-zero: the output sources
+  tWideString currentPhysicalChannel;  // a calculated power's current input (its voltage input: physicalChannel)
+  double currentMinimum = 0.0;
+  double currentMaximum = 0.0;
+  double shuntOhms = 0.0;
+  bool operator==(const tPowerChannel&) const = default;
+};
+
 struct tChannel {
   tWideString name;             // the channel's name in its task
   tWideString physicalChannel;  // canonical ("Dev1/ai0", "Dev1/port0/line3")
@@ -66,6 +82,7 @@ struct tChannel {
   tWideString customScale;            // empty: none
   std::vector<tWideString> lines;     // a digital channel's lines, canonical
   tWideString globalChannel;          // the stored global channel it was made from; empty: none
+  tPowerChannel power;                // of a power channel (an analog input)
   // The channel's settings as attribute objects (channelAttributes.h): the
   // truth, of which the fields above are the copy the simulation reads.
   // Copies of a channel share its attributes until a task adopts them.

@@ -121,7 +121,9 @@ bool isUnitsAttribute(tAttributeID identifier) {
 tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID unitsAttribute) {
   tChannelSettings settings{textSetting(kAttributePhysicalChannel, channel.physicalChannel),
                             textSetting(kAttributeChannelName, channel.name),
-                            enumSetting(kAttributeChannelType, channelTypeOf(channel.kind))};
+                            enumSetting(kAttributeChannelType, channel.power.kind != tPowerChannel::kNone
+                                                                   ? int32_t(nQZVYXA100::kChannelTypePower)
+                                                                   : channelTypeOf(channel.kind))};
   struct tAnalog {
     tAttributeID minimum, maximum, terminal, scale, units;
   };

@@ -27,6 +27,8 @@ uint32_t terminalBit(int32_t value) {
   }
 }
 
+}  // namespace
+
 void checkTerminalConfiguration(const tKindRules& rules, const tPhysicalChannel& physical, int32_t value,
                                 tStatus2& status) {
   if (value == nQZVYXA100::kTerminalDefault) return;
@@ -75,6 +77,8 @@ void checkRange(const tKindRules& rules, const tPhysicalChannel& physical, doubl
       .number(kReportKeyMaximum, highest)
       .raise(status, kErrorRangeNotSupported, kFile, __LINE__);
 }
+
+namespace {
 
 // Units, and the scale they may ask for. The framework holds no custom
 // scales yet, so any scale named is unknown.

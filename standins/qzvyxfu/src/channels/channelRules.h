@@ -98,6 +98,15 @@ bool lookUpPhysicalChannels(const tWideString& list, tStatus2& status, Take&& ta
   return true;
 }
 
+// A terminal configuration the physical channel's device offers (the
+// default always); a refusal names the kind's terminal attribute.
+void checkTerminalConfiguration(const tKindRules& rules, const tPhysicalChannel& physical, int32_t value,
+                                tStatus2& status);
+// A range below its maximum and inside the widest range of the device, one
+// unit of it giving `volts` at the device's input or output.
+void checkRange(const tKindRules& rules, const tPhysicalChannel& physical, double minimum, double maximum,
+                double volts, tStatus2& status);
+
 // Refuses a physical channel of another kind than the creator makes; false.
 bool refuseKind(const tPhysicalChannel& physical, tStatus2& status);
 

@@ -39,6 +39,7 @@ tResourceTable& resourceTable() {
 tChannelKind kindOf(nQZMHWCF100::tPhysicalChannelKind kind) {
   switch (kind) {
     case nQZMHWCF100::kPhysicalAnalogInput:
+    case nQZMHWCF100::kPhysicalPower:  // measured as an analog input
       return kChannelAnalogInput;
     case nQZMHWCF100::kPhysicalAnalogOutput:
       return kChannelAnalogOutput;

@@ -18,6 +18,7 @@
 #include <qzvyx/statusCodes.h>
 #include <qzvyx/taskApi.h>
 
+#include "channels/powerLoads.h"
 #include "support/callLog.h"
 #include "status/frameworkStatus.h"
 #include "tasks/taskRegistry.h"
@@ -43,6 +44,9 @@ uint32_t widthIn(const tReadChannel& channel, tScaledDataFormat format) {
   using F = iScaler;
   switch (channel.sampleClass) {
     case kSampleClassAnalog:
+      // A power channel's samples are pairs, scaled or as the two codes.
+      if (channel.channel.power.kind != tPowerChannel::kNone)
+        return format == F::kScaledPowerF64 || format == F::kScaledPowerI16 ? 1 : 0;
       return format == F::kScaledF64 || format == F::kScaledUnscaledI16 || format == F::kScaledUnscaledI32 ||
                      format == F::kScaledU32
                  ? 1
@@ -207,6 +211,48 @@ void writeCalculated(const tReadChannel& channel, uint8_t* at, uint64_t stride, 
   }
 }
 
+// The {voltage, current} pairs of a power channel's block, one every
+// `stride` bytes: as values (format 15) or as the two 16-bit codes at full
+// scale of the two ranges (format 23). Calls pair(i, voltage, current).
+template <class Pair>
+void forEachPowerPair(const tReadChannel& channel, uint64_t first, uint64_t count, Pair&& pair) {
+  const tPowerChannel& power = channel.channel.power;
+  if (power.kind == tPowerChannel::kSupply) {
+    const double ohms = powerLoadOhms(channel.channel.physicalChannel);
+    for (uint64_t i = 0; i < count; ++i) {
+      double voltage = 0.0, current = 0.0;
+      powerSupplySample(power, ohms, first + i, voltage, current);
+      pair(i, voltage, current);
+    }
+    return;
+  }
+  // A calculated power: the voltage input's value with the current input's
+  // value of the same sample.
+  forEachAnalogBlock(channel.signal, *channel.sine, first, count,
+                     [&](uint64_t done, uint64_t n, double a, double b, const double* c, const double* d) {
+                       const tSignal& s = channel.signal;
+                       const tSignal& t = channel.currentSignal;
+                       forEachAnalogValue(t, *channel.currentSine, first + done, n, [&](uint64_t i, double current) {
+                         pair(done + i, s.middle + (a * c[i] + b * d[i]), current);
+                       });
+                     });
+}
+
+void writePowerSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
+                       tScaledDataFormat format) {
+  const tPowerChannel& power = channel.channel.power;
+  if (format == iScaler::kScaledPowerF64)
+    return forEachPowerPair(channel, first, count, [&](uint64_t i, double voltage, double current) {
+      put(at + i * stride, nQZMSRL100::tPowerVoltageAndCurrentF64{voltage, current});
+    });
+  const double voltageScale = std::max({std::fabs(channel.channel.minimum), std::fabs(channel.channel.maximum), 1e-300});
+  const double currentScale = std::max({std::fabs(power.currentMinimum), std::fabs(power.currentMaximum), 1e-300});
+  forEachPowerPair(channel, first, count, [&](uint64_t i, double voltage, double current) {
+    put(at + i * stride, nQZMSRL100::tPowerVoltageAndCurrentI16{int16_t(analogCode(voltage, voltageScale, 32767.0)),
+                                                                int16_t(analogCode(current, currentScale, 32767.0))});
+  });
+}
+
 // Writes `count` samples of the channel, from the run's sample `first`, at
 // `at` and every `stride` bytes after it, sampled at `rate`. A sample of
 // formats 16 to 22 is padded with 0 up to the layout's width.
@@ -216,6 +262,8 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
   const tSignal& s = channel.signal;
   if (channel.sampleClass == kSampleClassCounter)
     return writeCounterSamples(s.counter, times, at, stride, first, count, format);
+  if (channel.channel.power.kind != tPowerChannel::kNone)
+    return writePowerSamples(channel, at, stride, first, count, format);
   auto tick = [rate](uint64_t k) { return signalTick(k, rate); };
   if (channel.channel.calculation) {
     switch (format) {
@@ -327,7 +375,7 @@ bool sameChannels(const std::vector<tChannel>& a, const std::vector<tChannel>& b
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i].name != b[i].name || a[i].physicalChannel != b[i].physicalChannel || a[i].kind != b[i].kind ||
         a[i].minimum != b[i].minimum || a[i].maximum != b[i].maximum || a[i].units != b[i].units ||
-        a[i].lines != b[i].lines)
+        a[i].lines != b[i].lines || !(a[i].power == b[i].power))
       return false;
   return true;
 }
@@ -550,6 +598,14 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
         if (read.sampleClass == kSampleClassDigital) read.channel.lines = linesOf(channel);
         read.lines = uint32_t(read.channel.lines.size());
         read.signal = makeSignal(read.channel);
+        if (channel.power.kind == tPowerChannel::kCalculated) {
+          // The current input as a channel of its own, in amperes.
+          tChannel current = channel;
+          current.physicalChannel = channel.power.currentPhysicalChannel;
+          current.minimum = channel.power.currentMinimum;
+          current.maximum = channel.power.currentMaximum;
+          read.currentSignal = makeSignal(current);
+        }
         read.nameUtf8 = nQZMHWCF100::utf8FromWide(channel.name);
         if (read.sampleClass == kSampleClassAnalog) read.loopbackOutput = loopbackOutputOf(channel);
         read.unitsUtf8 = unitsOf(channel);
@@ -594,8 +650,12 @@ double tTaskReader::prepareSampling(double rate, tStatus2& status) {
       return nullptr;
     };
     for (const tReadChannel& channel : analog)
-      if (!samplingOf(channel.signal.frequency)) samplings.push_back(makeSineSampling(channel.signal.frequency, rate));
-    for (tReadChannel& channel : analog) channel.sine = samplingOf(channel.signal.frequency);
+      for (double frequency : {channel.signal.frequency, channel.currentSignal.frequency})
+        if (!samplingOf(frequency)) samplings.push_back(makeSineSampling(frequency, rate));
+    for (tReadChannel& channel : analog) {
+      channel.sine = samplingOf(channel.signal.frequency);
+      channel.currentSine = samplingOf(channel.currentSignal.frequency);
+    }
     _samplings = std::move(samplings);
     _samplingRate = rate;
     _sampledChannels = _channelsMade;
@@ -1009,7 +1069,7 @@ namespace {
 
 uint32_t rawWidth(const tReadChannel& channel) {
   switch (channel.sampleClass) {
-    case kSampleClassAnalog: return 16;
+    case kSampleClassAnalog: return channel.channel.power.kind != tPowerChannel::kNone ? 32 : 16;
     case kSampleClassDigital: return channel.lines;
     case kSampleClassCounter: return 32;
   }
@@ -1022,6 +1082,11 @@ void rawCodes(const tReadChannel& channel, uint64_t first, uint64_t count, doubl
   const tSignal& s = channel.signal;
   switch (channel.sampleClass) {
     case kSampleClassAnalog:
+      // A power channel: the voltage code in the low 16 bits, the current
+      // code in the high ones (the pair's layout in a little-endian word).
+      if (channel.channel.power.kind != tPowerChannel::kNone)
+        return writePowerSamples(channel, reinterpret_cast<uint8_t*>(codes), sizeof(uint32_t), first, count,
+                                 iScaler::kScaledPowerI16);
       return forEachAnalogValue(s, *channel.sine, first, count,
                                 [&](uint64_t i, double value) { codes[i] = uint16_t(analogCode16(s, value)); });
     case kSampleClassDigital:

@@ -34,6 +34,9 @@ struct tReadChannel {
   uint32_t lines = 0;             // of a digital channel
   tSignal signal;                 // its data
   const tSineSampling* sine = nullptr;  // an analog input's frequency at the reader's sampling rate
+  // A calculated power's current input: its signal (amperes) and sampling.
+  tSignal currentSignal;
+  const tSineSampling* currentSine = nullptr;
   std::string nameUtf8;           // for the named attributes
   std::string unitsUtf8;
   tWideString loopbackOutput;     // of a loop-back input: the output it measures (folded)

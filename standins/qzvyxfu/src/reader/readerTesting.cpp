@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "channels/powerLoads.h"
 #include "channels/pulseTrains.h"
 #include "reader/reader.h"
 #include "tasks/taskRegistry.h"
@@ -47,6 +48,10 @@ bool failLogWrites(tTask* task, uint64_t n) {
   if (!use) return false;
   use.task()->readerObject().dataLog().failWriteAfter(n);
   return true;
+}
+
+bool setPowerLoad(const std::u16string& physicalChannel, double ohms) {
+  return setPowerLoadOhms(physicalChannel, ohms);
 }
 
 bool fixedPulseTrain(const std::u16string& terminal, double& frequency, double& dutyCycle) {
