@@ -210,9 +210,9 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   UHandle current = nullptr;
   void* currentWaveform = nullptr;
   LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
-                                {&empty, ""}, {&namesOut, ""}, {&physical0, "Dev1/ai0"},
-                                {&gain, "gain"}, {&savedName, "frameFaultsSaved"},
-                                {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}})
+             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
+             gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr;
+  LStrArrayHandle names = nullptr;
   uint8_t late = 0, done = 0;
   double reading = 0;
   LStrArrayHandle channels = nullptr;
