@@ -234,8 +234,11 @@ int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceP
     if constexpr (Form.returns == tReturnsTrace::kStatusOnly) trace.functionReturn(status.getCode());
     progress.returnsTraced = true;
   } catch (...) {
-    detail::endAfterException(traced ? &*traced : nullptr, status, frameTask, call.taskName, callerText,
-                              call.source, progress);
+    // A form whose work writes the caller's text itself (the core reads) has
+    // it written here when a step of the frame ended the call.
+    LStrHandle* const endText = callerText ? callerText : callerHandle ? &callerHandle : nullptr;
+    detail::endAfterException(traced ? &*traced : nullptr, status, frameTask, call.taskName, endText, call.source,
+                              progress);
   }
   detail::disposeTracedErrorText(progress.tracedErrorText);
   return status.getCode();

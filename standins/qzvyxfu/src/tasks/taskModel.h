@@ -100,7 +100,7 @@ class tTaskModel {
   // --- Settings ---
   tTaskConfiguration configuration() const;
   // Takes a configuration whole (a task that is not live yet).
-  void setConfiguration(tTaskConfiguration configuration);
+  void setConfiguration(tTaskConfiguration configuration, tStatus2& status);
   void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
   // Checks `candidate` (its values, then against the channels' devices) and
   // makes it the task's timing; the task becomes unverified.
