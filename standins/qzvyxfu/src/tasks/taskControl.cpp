@@ -1,6 +1,8 @@
 // Control of tasks, their waits and their state.
 #include <qzvyx/taskApi.h>
 
+#include <atomic>
+
 #include "support/callLog.h"
 #include "tasks/taskModel.h"
 #include "tasks/taskRegistry.h"
@@ -9,6 +11,7 @@ namespace nQZMSAI100 {
 
 namespace {
 constexpr const char* kFile = "taskControl";
+std::atomic<int32_t> gNextAbortWarning{0};  // a warning the next abort that succeeds reports
 }  // namespace
 
 void MAPIControl130(tTask* task, uint32_t action, uint32_t& flushEvents, tStatus2& status) {
@@ -23,6 +26,8 @@ void MAPIAbort(tTask* task, tStatus2& status) {
   if (status.isFatal()) return;
   tTaskUse use(task, status);
   if (use) use.model().abort(status);
+  const int32_t warning = gNextAbortWarning.exchange(0);
+  if (use && warning > 0 && status.isNotFatal()) status.setCode(warning, kFrameworkComponent, kFile, __LINE__);
 }
 
 void MAPIWaitUntilDone(tTask* task, double timeoutSeconds, tStatus2& status) {
@@ -78,3 +83,7 @@ void MAPITestClearLastQueriedAttribute(tTask* task, tStatus2& status) {
 }
 
 }  // namespace nQZMSAI100
+
+namespace qzvyxTesting {
+void warnOnNextAbort(int32_t code) { nQZMSAI100::gNextAbortWarning.store(code); }
+}  // namespace qzvyxTesting
