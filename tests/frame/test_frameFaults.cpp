@@ -49,8 +49,12 @@ struct tAllocator {
 const tAllocator kAllocators[] = {{"operator new", [](long n) { failingNew::failNew(n); },
                                    [] { return failingNew::gNewCalls.load(); }, false}};
 #else
-const tAllocator kAllocators[] = {{"platform", qzpalTesting::failAllocation, qzpalTesting::allocationCount},
-                                  {"host", oxkrtTesting::failAllocation, oxkrtTesting::allocationCount}};
+const tAllocator kAllocators[] = {
+    {"platform", qzpalTesting::failAllocation, qzpalTesting::allocationCount},
+    {"host", oxkrtTesting::failAllocation, oxkrtTesting::allocationCount},
+    // Each operation on the host's waveforms refused in turn, as one short of memory.
+    {"host waveform", [](long n) { oxkrtTesting::failWaveformCall(n, kHostWaveformOutOfMemory); },
+     oxkrtTesting::waveformCallCount}};
 #endif
 
 // One export of a family: a call that succeeds and a call that fails with
