@@ -301,6 +301,11 @@ TEST_F(TimingAttributes, AWaveformWithoutAUsableIntervalIsRefusedAndChangesNothi
   }
   EXPECT_EQ(VyrTimingUseWDT(task, kContinuous, nullptr, &errorText), kErrorInvalidWaveformTiming);
   EXPECT_EQ(rate(), 20.0);
+  // An array of waveforms is not called as a waveform.
+  void* array = CreateOXKClassInstance(kHostClassAnalogWaveformArray);
+  EXPECT_EQ(VyrTimingUseWDT(task, kContinuous, array, &errorText), kErrorWrongClass);
+  EXPECT_EQ(rate(), 20.0);
+  oxkrtTesting::disposeClassInstance(array);
 }
 
 }  // namespace

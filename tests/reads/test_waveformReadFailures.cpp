@@ -189,11 +189,36 @@ TEST_F(WaveformFailureTest, ARecordSmallerThanTheReadIsRefusedAndHandedBack) {
   tTask* task = voltageTask("Dev1/ai0");
   start(task, 10);
   tShortWaveform shortWaveform;
+  oxkrtTesting::knowForeignInstance(&shortWaveform, kHostClassAnalogWaveform);
   EXPECT_EQ(VyrRead1ChanNSampWfm(task, 10, 5.0, &shortWaveform, errorText), kErrorBufferTooSmall);
   EXPECT_EQ(shortWaveform.values[0], -1);
   EXPECT_EQ(shortWaveform.values[1], -1) << "nothing read";
   EXPECT_EQ(shortWaveform.values[2], -1);
   EXPECT_EQ(shortWaveform.released, shortWaveform.acquired);
+  oxkrtTesting::knowForeignInstance(&shortWaveform, 0);
+}
+
+// A host object of the other class (an array where one waveform is
+// expected, or the reverse), or one the host does not know, is refused
+// before anything is called through it: its operations are at other
+// positions of its table.
+TEST_F(WaveformFailureTest, AnObjectOfTheWrongClassIsRefusedWithoutACall) {
+  tTask* task = voltageTask("Dev1/ai0");
+  start(task, 10);
+  tShortWaveform unknown;
+  for (const tReadForm& form : kReadForms) {
+    tReadForm other = form;
+    other.array = !form.array;
+    void* wrong = objectFor(other);
+    EXPECT_EQ(form.read(task, 10, 1.0, wrong, errorText), kErrorWrongClass) << form.name;
+    EXPECT_NE(oxkrtTest::text(errorText).find("-89000"), std::string::npos) << oxkrtTest::text(errorText);
+    for (const auto& call : oxkrtTesting::waveformCalls())
+      EXPECT_NE(call.object, wrong) << form.name << " called through the object";
+    if (!form.array) {
+      EXPECT_EQ(form.read(task, 10, 1.0, &unknown, errorText), kErrorWrongClass) << form.name;
+      EXPECT_EQ(unknown.acquired, 0) << form.name;
+    }
+  }
 }
 
 }  // namespace

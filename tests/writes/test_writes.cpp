@@ -12,6 +12,7 @@
 #include <qzvyx/channelApi.h>
 #include <qzvyx/iTaskWriter.h>
 
+#include "readAllocations.h"
 #include "writeTestSupport.h"
 
 namespace {
@@ -111,6 +112,26 @@ TEST_F(Writes, OneSamplePerChannelAndScalarsAreInterleavedWithoutAbort) {
   EXPECT_EQ(record.channelCount, 1);
   EXPECT_EQ(written, 1);
   EXPECT_EQ(bufferValues(one, 0), std::vector<double>{value});
+}
+
+// A write takes the host's values in place: it allocates no host memory,
+// and of the platform's nothing that grows with its count (the task's buffer
+// aside, which the framework sizes by the first write after it was emptied).
+TEST_F(Writes, AWriteAllocatesNothingInProportionToItsCount) {
+  tTask* task = clockedOutputs("allocations", "Dev1/ao0:1");
+  auto writeOf = [&](int32_t samples) {
+    UHandle data = hostArray<double>(2, samples, std::vector<double>(size_t(2) * size_t(samples), 1.0));
+    EXPECT_TRUE(qzvyxTesting::emptyOutputBuffer(task));
+    return readTest::allocationsOf([&] {
+      EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, 10.0, 0, data, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+    });
+  };
+  writeOf(16);
+  const readTest::tReadAllocations small = writeOf(16), large = writeOf(800);
+  EXPECT_EQ(written, 800);
+  EXPECT_EQ(small.host, 0);
+  EXPECT_EQ(large.host, 0);
+  EXPECT_EQ(large.platform, small.platform);
 }
 
 // A task without outputs: the 2-D forms have applied the auto-start flag,

@@ -44,23 +44,33 @@ TEST_F(RunningWrites, AWriteBeyondTheFreeSpaceWaitsAndOneThatCannotFinishTimesOu
 }
 
 // The host's abort procedure, run on its own thread while the write blocks
-// without a time limit, ends the write; so does a stop.
+// without a time limit, ends the write; so does a stop. Each comes once the
+// write has taken samples past the 10 written first, so that it finds the
+// write waiting (one that came before would find no write, and the write's
+// auto-start would start the task again).
 TEST_F(RunningWrites, TheHostsAbortAndAStopEndABlockedWriteAtOnce) {
+  auto onceWaiting = [](tTask* task, auto end) {
+    return std::thread([task, end] {
+      qzvyxTesting::tOutputBuffer buffer;
+      for (int i = 0; i < 10000 && qzvyxTesting::outputBuffer(task, 0, buffer) && buffer.written <= 10; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      end(task);
+    });
+  };
   tTask* task = running("abort", 10, false, steps(10, 0.0));
-  oxkrtTesting::runCleanupProceduresWhenRegistered(5000);
+  long ran = 0;
+  std::thread aborter = onceWaiting(task, [&ran](tTask*) { ran = oxkrtTesting::runCleanupProcedures(nullptr); });
   const auto start = std::chrono::steady_clock::now();
   // 1000 samples at 10 per second (0 to 9.99 V, inside the range): 100 s
   // unless something ends it.
   EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, -1.0, 1, hostArray<double>(1, 1000, steps(1000, 0.0)), &written, errorOut),
             kErrorTaskAborted);
-  EXPECT_EQ(oxkrtTesting::joinCleanupRun(nullptr), 1);
+  aborter.join();
+  EXPECT_EQ(ran, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
   tTask* stopped = running("stop", 10, false, steps(10, 0.0));
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    VyrControl(stopped, 1, nullptr);
-  });
+  std::thread stopper = onceWaiting(stopped, [](tTask* t) { VyrControl(t, 1, nullptr); });
   EXPECT_EQ(VyrWriteNChanNSamp2DF64(stopped, -1.0, 1, hostArray<double>(1, 1000, steps(1000, 0.0)), &written,
                                     errorOut), kErrorWriteRunEnded);
   stopper.join();

@@ -1,6 +1,7 @@
 #include "source/qzoxkai/reads/oxkreadWaveform.h"
 
 #include "hostFunctions.h"
+#include "hostbinding/hostClasses.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/reads/oxkread.h"
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
@@ -167,6 +168,11 @@ void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
     status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
     return;
   }
+  // An array of waveforms, or anything else, is never called as a waveform.
+  if (!isHostWaveform(waveform)) {
+    status.setCode(kErrorWrongClass, kComponent, kOxkreadSource, __LINE__);
+    return;
+  }
   int64_t n = 0;
   iTaskReader* reader = readerAndCount(task, numSampsPerChan, n, status);
   if (status.isFatal()) {
@@ -254,6 +260,10 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
                    tStatus2& status) {
   if (!array) {
     status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+    return;
+  }
+  if (!isHostWaveformArray(array)) {
+    status.setCode(kErrorWrongClass, kComponent, kOxkreadSource, __LINE__);
     return;
   }
   if (status.isFatal()) {

@@ -9,6 +9,7 @@
 #include <qzvyx/enums.h>
 #include <qzvyx/taskApi.h>
 
+#include "hostbinding/hostClasses.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 
@@ -59,6 +60,11 @@ void useWaveformTiming(tTask& task, int32_t acquisitionMode, iHostWaveform* wave
   if (status.isFatal()) return;
   if (!waveform) {
     status.setCode(kErrorInvalidWaveformTiming, kComponent, kTimingSource, kInvalidIntervalLine);
+    return;
+  }
+  // An array of waveforms, or anything else, is never called as a waveform.
+  if (!isHostWaveform(waveform)) {
+    status.setCode(kErrorWrongClass, kComponent, kTimingSource, kWaveformReadLine);
     return;
   }
   double dt = 0;

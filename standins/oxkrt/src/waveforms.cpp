@@ -55,6 +55,7 @@ struct tInjection {
 struct tWaveforms {
   std::mutex lock;
   std::unordered_map<const void*, int32_t> live;  // object -> class code
+  std::unordered_map<const void*, int32_t> foreign;  // objects of a test's own, as the host knows them
   std::deque<tWaveform*> endedWaveforms;
   std::deque<tWaveformArray*> endedArrays;
   std::array<long, kOperationCount> calls{};
@@ -720,12 +721,33 @@ void* CreateOXKClassInstance(int32_t classCode) {
   return made;
 }
 
+// The class of a host object: a live waveform's or array's, or the class a
+// test made the host know a foreign object by; 0 for anything else. Looks
+// the pointer up, never through it.
+int32_t GetOXKClassInstanceClass(const void* instance) {
+  tWaveforms& w = waveforms();
+  std::lock_guard guard(w.lock);
+  if (!instance) return 0;
+  if (auto it = w.live.find(instance); it != w.live.end()) return it->second;
+  auto known = w.foreign.find(instance);
+  return known == w.foreign.end() ? 0 : known->second;
+}
+
 }  // extern "C"
 
 namespace oxkrtTesting {
 
 long liveClassInstanceCount() {
   return nOXKRT::underLock(waveforms(), [](tWaveforms& w) { return long(w.live.size()); });
+}
+
+void knowForeignInstance(const void* instance, int32_t classCode) {
+  tWaveforms& w = waveforms();
+  std::lock_guard guard(w.lock);
+  if (classCode)
+    w.foreign[instance] = classCode;
+  else
+    w.foreign.erase(instance);
 }
 
 int32_t classInstanceCode(void* instance) {

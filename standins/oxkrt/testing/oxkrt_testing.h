@@ -175,6 +175,9 @@ OXKRT_API void disposeVariant(OxkVariant variant);
 OXKRT_API long liveClassInstanceCount();
 // The class code of a live waveform or array (kHostClass...); 0 otherwise.
 OXKRT_API int32_t classInstanceCode(void* instance);
+// Makes the host's GetOXKClassInstanceClass answer `classCode` for an object
+// the test made itself (a waveform of its own); 0 forgets it.
+OXKRT_API void knowForeignInstance(const void* instance, int32_t classCode);
 // The host program's disposal of an instance: drops one reference, as
 // release does (null and unknown ones are ignored).
 OXKRT_API void disposeClassInstance(void* instance);
