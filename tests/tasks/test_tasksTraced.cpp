@@ -145,7 +145,12 @@ TEST_F(TracedTasks, AStopBeforeAllSamplesTracesItsWarningText) {
 // text through VyrControl, and through VyrAbort without.
 TEST_F(TracedTasks, TheWarningOfAnEarlyEndTracesItsCodeWithTextOnlyThroughControl) {
   auto tracedReturn = [&](const char* function) {
-    const qzpeekrTesting::tDescriptor& r = single(function).results.back();
+    const qzpeekrTesting::tCall call = single(function);
+    if (call.results.empty()) {
+      ADD_FAILURE() << function << " traced no return";
+      return 0;
+    }
+    const qzpeekrTesting::tDescriptor& r = call.results.back();
     EXPECT_TRUE(r.functionReturn);
     EXPECT_EQ(r.success, 1) << "a warning is a success";
     int32_t code = 0;
@@ -168,7 +173,7 @@ TEST_F(TracedTasks, TheWarningOfAnEarlyEndTracesItsCodeWithTextOnlyThroughContro
   EXPECT_EQ(VyrAbort(task, 6, &errorText), kWarningStoppedBeforeDone);
   EXPECT_EQ(errorText, nullptr) << "no text for the abort's warning";
   EXPECT_EQ(tracedReturn("VyrAbort"), kWarningStoppedBeforeDone);
-  const auto& results = single("VyrAbort").results;
+  const std::vector<qzpeekrTesting::tDescriptor> results = single("VyrAbort").results;
   ASSERT_GE(results.size(), 2u);
   EXPECT_EQ(results[results.size() - 2].name, "extendedErrorInfoForPeekr");
   EXPECT_EQ(results[results.size() - 2].bytes, "");
