@@ -22,8 +22,9 @@ import sys
 sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from writers import (attributeCatalogue, channelCreation, channelEnumerations, exportIndex, hostFunctions,  # noqa: E402
-                     raisedCodes, readExports, statusStrings, stringPacks, taskCreation, timingExports,
+from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
+                     exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, raisedCodes,
+                     readExports, statusStrings, stringPacks, taskCreation, timingExports, triggerExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
@@ -32,13 +33,18 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "channelEnumerations.tsv": channelEnumerations.channel_enumerations,
            "taskCreation.tsv": taskCreation.task_creation,
            "timingExports.tsv": timingExports.timing_exports,
+           "triggerExports.tsv": triggerExports.trigger_exports,
+           "signalLabels.tsv": triggerExports.signal_labels,
            "waveformReads.tsv": waveformReads.waveform_reads,
            "statusStrings.tsv": statusStrings.status_strings,
            "stringPacks.tsv": stringPacks.string_packs,
            "attributeCatalogue.tsv": attributeCatalogue.attribute_catalogue,
            "triggerTimingAttributes.tsv": triggerTimingAttributes.trigger_timing_attributes,
            "readExports.tsv": readExports.read_exports,
-           "writeExports.tsv": writeExports.write_exports}
+           "writeExports.tsv": writeExports.write_exports,
+           "cachedSampleReads.tsv": cachedSampleReads.cached_sample_reads,
+           "generatedAccessors.tsv": generatedAccessors.generated_accessors,
+           "handWrittenAttributes.tsv": handWrittenAttributes.hand_written_attributes}
 
 
 def writer_of(table):

@@ -133,6 +133,24 @@ QZOXKAI_API int32_t VyrDeviceSelfTest110(LStrHandle deviceID, LStrHandle locatio
    1/dt, its samples per channel the waveform's sample count. */
 QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode, void* waveform,
                                     LStrHandle* errorText);
+/* Triggers, buffers, signal exports and software triggers (triggerExports.tsv),
+   each passed to the framework as given. */
+#include "triggerExports.h"
+/* A start or reference trigger on several analog edges: `triggerSources` the
+   address of a host array of host strings (each a source that may name
+   several channels), `triggerSlopeArray` a host array of i32 and
+   `triggerLevelArray` one of f64, one slope and level per source; the
+   framework gets the joined sources and one slope and level per channel. */
+QZOXKAI_API int32_t VyrCfgAnlgMultiEdgeStartTrig(VyrTaskHandle task, LStrArrayHandle* triggerSources,
+                                                 UHandle triggerSlopeArray, UHandle triggerLevelArray,
+                                                 LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCfgAnlgMultiEdgeRefTrig(VyrTaskHandle task, LStrArrayHandle* triggerSources,
+                                               UHandle triggerSlopeArray, UHandle triggerLevelArray,
+                                               uint32_t pretriggerSamples, LStrHandle* errorText);
+/* A start trigger at an absolute time: `absoluteTime` the address of the
+   host's 128-bit time (four u32 words t1 to t4, passed unchanged). */
+QZOXKAI_API int32_t VyrCfgTimeStartTrig(VyrTaskHandle task, const uint32_t* absoluteTime, int32_t timescale,
+                                        LStrHandle* errorText);
 /* Channel creation. Each adds channels to the task of `task`, creating the
    task on the fly from the host context's store (application reference 0
    for a null `hostContext`) when the refnum names none, and writes the
@@ -177,6 +195,35 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    task as its active-channel string. */
 #include "typedAccessorExports.h"
 
+/* Hand-written per-attribute accessors (handWrittenAttributes.tsv): the
+   absolute times of a task's timing and the calibration dates of its
+   analog-input channels, as the host's time (the fraction of a second, then
+   the signed whole seconds) passed unchanged; and the desired values, as
+   the caller last set them, of channel and timing attributes. */
+#include "handWrittenAttributeExports.h"
+
+/* The channels a task's reads deliver (the read attribute 0x1823, as
+   channel-list text; any identifier is taken), the task's name (0x1276),
+   and single values as one byte, 1 for any value but 0: 0x2304 of the
+   selected channels, 0x2307 and 0x2308 of a physical channel named within a
+   configuration session; 0x304E of a device as getCapabilitiesI32EnumVtrAP. */
+QZOXKAI_API int32_t get1823(VyrTaskHandle task, LStrHandle* channels, uint32_t attributeID,
+                            LStrHandle* channelsToRead, LStrHandle* extendedErrorInfo);
+QZOXKAI_API int32_t set1823(VyrTaskHandle task, LStrHandle* channels, uint32_t attributeID,
+                            LStrHandle* channelsToRead, LStrHandle* extendedErrorInfo);
+QZOXKAI_API int32_t reset1823(VyrTaskHandle task, LStrHandle* channels, uint32_t attributeID,
+                              LStrHandle* extendedErrorInfo);
+QZOXKAI_API int32_t get1276(VyrTaskHandle task, uint32_t attributeID, LStrHandle* value,
+                            LStrHandle* extendedErrorInfo);
+QZOXKAI_API int32_t get2304(VyrTaskHandle task, LStrHandle* activeProperty, uint32_t attributeID, uint8_t* value,
+                            LStrHandle* extendedErrorInfo);
+QZOXKAI_API int32_t get2307(void* session, LStrHandle* objectName, uint32_t attributeID, uint8_t* value,
+                            LStrHandle* extendedErrorInfo);
+QZOXKAI_API int32_t get2308(void* session, LStrHandle* objectName, uint32_t attributeID, uint8_t* value,
+                            LStrHandle* extendedErrorInfo);
+QZOXKAI_API int32_t get304E(void* session, LStrHandle* activeProperty, uint32_t attributeID, UHandle* value,
+                            LStrHandle* extendedErrorInfo);
+
 /* Reads of analog, digital and counter samples as plain numbers
    (readExports.tsv): digital lines as Booleans (one byte, 1 true), digital
    ports as 8-, 16- or 32-bit integers of their lines' bits, the first line
@@ -211,6 +258,20 @@ QZOXKAI_API int32_t VyrCreateChannel(RefnumCookie task, LStrHandle channelNameIn
    waveform attribute mode (read attribute 0x1225) is 10140, also the named
    attributes when it is 10141; otherwise dt is 1.0. */
 #include "waveformReadExports.h"
+
+/* Cached-sample reads (cachedSampleReads.tsv): each answers -223842 (the
+   task's sample cache cannot be read) with its text in the caller's
+   extendedErrorInfo handle; the further arguments are left as they are. */
+#include "cachedSampleReadExports.h"
+
+/* Generated attribute accessors (generatedAccessors.tsv): get, set and reset
+   of one attribute each, named by the operation and the attribute identifier
+   in hexadecimal (get186C reads attribute 0x186C). attributeID must be the
+   export's own; activeProperty is traced only. The system-scope getters
+   ignore their first argument; the channel-scope accessors (get21E0, get18F5,
+   set18F5) take the channels as activeChannels. A string-array value is the
+   caller's host string array, replaced whole. */
+#include "generatedAccessorExports.h"
 
 #ifdef __cplusplus
 }

@@ -28,6 +28,9 @@ says the host type, how the argument is traced and what the callee receives
                         traced as "name.size" and its first 8 elements when it is there
     name:name           a host string converted and white-space filtered
     name:names          the same, split into names with their ranges expanded
+    name:trimmed        a host string converted and trimmed at both ends
+    name:u32wide        a uint32_t (kTraceU32) widened to the framework's uint64_t
+    name:label:Table    an int32_t traced as its text label of codegen/signalLabels.tsv (table Table)
     name:strings        a host string array, passed as a vector of names
     name:u32array       a host array of 32-bit values, passed as a vector of int32_t (kTraceI32Array)
     name:ref            the host's reference of the refnum a new task is registered under (kTraceReference)
@@ -82,6 +85,10 @@ KINDS = {
     "name": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "filteredName({n}, {n}_, status);"],
                  "{n}_.str()"),
     "names": Kind("LStrHandle", _TEXT, ["tNameVector {n}_;", "filteredNames({n}, {n}_, status);"], "{n}_"),
+    "trimmed": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "trimmedName({n}, {n}_, status);"],
+                    "{n}_.str()"),
+    "u32wide": Kind("uint32_t", _SCALAR % "kTraceU32", value="uint64_t({n})"),
+    "label": Kind("int32_t", "traceLabel(params, \"{n}\", {d}Label({n}));", details=1),
     "strings": Kind("LStrArrayHandle", "params.stringArray(\"{n}\", reinterpret_cast<UHandle>({n}));",
                     ["tNameVector {n}_;", "hostNames({n}, {n}_, status);"], "{n}_"),
     "u32array": Kind("UHandle", "params.numericArray(\"{n}\", {n}, 1, 4, kTraceI32Array);",
@@ -117,7 +124,8 @@ class Argument:
         self.row.refuse(self.column, "%s: %s" % (self.token, message))
 
     def _fill(self, text):
-        return text.format(n=self.name, a=self.attribute, t=self.framework_type(), l=self.line)
+        detail = self.details[0] if self.details else None
+        return text.format(n=self.name, a=self.attribute, t=self.framework_type(), d=detail, l=self.line)
 
     def framework_type(self):
         if self.type is None:
@@ -208,3 +216,19 @@ def trace_lambda(traces, indent, name="params"):
         return "tTraceNothing{}"
     pad = " " * indent
     return ("[&](tTraceDescriptors& %s) {\n%s%s}" % (name, statement_block(traces, indent + 2), pad))
+
+
+def task_export(export, framework, args, conversions):
+    """A task's export of one framework call on the frame of runTaskExport:
+    its declaration and its definition. `conversions` are the statements
+    that convert the host's arguments before the call."""
+    params = ["VyrTaskHandle task"] + [a.host_parameter() for a in args] + ["LStrHandle* errorText"]
+    signature = "QZOXKAI_API int32_t %s(%s)" % (export, ", ".join(params))
+    work = list(conversions)
+    work.append("nQZMSAI100::%s(%s);" % (framework, ", ".join(
+        ["static_cast<tTask*>(task)"] + [a.value() for a in args] + ["status"])))
+    definition = ("%s {\n  return runTaskExport(\n      \"%s\", static_cast<tTask*>(task), errorText,\n      %s,\n"
+                  "      [&](tStatus2& status) {\n%s      });\n}\n\n"
+                  % (signature, export, trace_lambda([a.trace() for a in args if a.trace()], 6),
+                     statement_block(work, 8)))
+    return signature + ";\n", definition

@@ -9,7 +9,7 @@ from .common import *  # noqa: F401,F403
 # default and the allowed values of a row may be.
 ATTRIBUTE_TYPES = {
     "u32": ("kU32", "unsigned"), "bool": ("kBool", "bool"), "i32": ("kI32", "signed32"),
-    "u64": ("kU64", "unsigned64"), "i64": ("kI64", "signed64"), "f64": ("kF64", "real"),
+    "u64": ("kU64", "unsigned64"), "i64": ("kI64", "signed64"), "f64": ("kF64", "real"), "time": ("kTime", "time"),
     "string": ("kString", "text"), "channelName": ("kChannelName", "text"),
     "scaleName": ("kScaleName", "text"), "i32Vector": ("kI32Vector", "signed32Elements"),
     "f64Vector": ("kF64Vector", "realElements"), "stringVector": ("kStringVector", "textElements"),
@@ -78,6 +78,8 @@ def attribute_catalogue(table, standin_dir):
         if kind == "bool":
             values = [0, 1]
         if allowed != "-":
+            if kind == "time":
+                r.refuse("allowed", "a time allows any value (-)")
             if ".." in allowed:
                 if kind.startswith("text") or kind == "bool":
                     r.refuse("allowed", "a range needs a numeric kind")
@@ -107,6 +109,9 @@ def attribute_catalogue(table, standin_dir):
         if kind.endswith("Elements"):
             if default not in ("", "-"):
                 r.refuse("default", "vectors start empty (-)")
+        elif kind == "time":
+            if default not in ("", "0"):
+                r.refuse("default", "a time starts at 0")
         elif kind.startswith("text"):
             text = default
         elif kind == "real":

@@ -16,17 +16,22 @@ import glob
 import os
 import re
 
-from . import channelCreation, readExports, taskCreation, timingExports, typedAccessors, waveformReads, writeExports
+from . import (cachedSampleReads, channelCreation, generatedAccessors, handWrittenAttributes, readExports,
+               taskCreation, timingExports, triggerExports, typedAccessors, waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
 
 # The tables that make exports, and how to read their names.
 EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("taskCreation.tsv", taskCreation.exports),
                  ("timingExports.tsv", timingExports.exports),
+                 ("triggerExports.tsv", triggerExports.exports),
                  ("readExports.tsv", readExports.exports),
                  ("writeExports.tsv", writeExports.exports),
                  ("waveformReads.tsv", waveformReads.exports),
-                 ("typedAccessors*.tsv", typedAccessors.exports)]
+                 ("cachedSampleReads.tsv", cachedSampleReads.exports),
+                 ("typedAccessors*.tsv", typedAccessors.exports),
+                 ("generatedAccessors.tsv", generatedAccessors.exports),
+                 ("handWrittenAttributes.tsv", handWrittenAttributes.exports)]
 PUBLIC_HEADER = os.path.join("include", "qzoxkai_nr_mbcs.h")
 CPP_EXPORTS = os.path.join("codegen", "cppExports.tsv")
 LIBRARY_SOURCES = ["source", "hostbinding", "utilities"]

@@ -1,7 +1,7 @@
 """Writes the code of codegen/timingExports.tsv."""
 import os
 
-from .arguments import parse_arguments, statement_block, trace_lambda
+from .arguments import parse_arguments, task_export
 from .common import *  # noqa: F401,F403
 
 TIMING_KINDS = {"name", "names", "f64", "u64", "i32"}
@@ -29,18 +29,9 @@ def timing_exports(table, library_dir):
            "#include \"source/qzoxkai/tasks/oxktaskArguments.h\"\n\n"
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]
     for r, args in timing_rows(table):
-        params = ["VyrTaskHandle task"] + [a.host_parameter() for a in args] + ["LStrHandle* errorText"]
-        signature = "QZOXKAI_API int32_t %s(%s)" % (r["export"], ", ".join(params))
-        h.append(signature + ";\n")
-        work = []
-        for a in args:
-            work += a.conversion()
-        work.append("nQZMSAI100::%s(%s);" % (r["framework"], ", ".join(
-            ["static_cast<tTask*>(task)"] + [a.value() for a in args] + ["status"])))
-        cpp.append(signature + " {\n")
-        cpp.append("  return runTaskExport(\n      \"%s\", static_cast<tTask*>(task), errorText,\n      %s,\n"
-                   "      [&](tStatus2& status) {\n%s      });\n}\n\n"
-                   % (r["export"], trace_lambda([a.trace() for a in args if a.trace()], 6),
-                      statement_block(work, 8)))
+        declaration, definition = task_export(r["export"], r["framework"], args,
+                                              [line for a in args for line in a.conversion()])
+        h.append(declaration)
+        cpp.append(definition)
     write_if_changed(os.path.join(library_dir, "timingExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "timingExports.cpp"), "".join(cpp))

@@ -9,9 +9,19 @@ from .common import *  # noqa: F401,F403
 WRITE_SHAPES = {"nChanNSamp": ("kNChanNSamp", False), "nChan1Samp": ("kNChan1Samp", False),
                 "scalar": ("kScalar", True), "line": ("kLine", True),
                 "oneChanNLine": ("kOneChanNLine", False), "nChanOneLine": ("kNChanOneLine", False),
-                "nChanNLine": ("kNChanNLine", False)}
-WRITE_ELEMENTS = {"f64": "double", "i16": "int16_t", "i32": "int32_t", "u8": "uint8_t", "u16": "uint16_t",
-                  "u32": "uint32_t", "bool": "uint8_t"}
+                "nChanNLine": ("kNChanNLine", False), "oneChanNSamp": ("kOneChanNSamp", False),
+                "pulse": ("kPulse", True)}
+WRITE_ELEMENTS = {"f64": "double", "i8": "int8_t", "i16": "int16_t", "i32": "int32_t", "u8": "uint8_t",
+                  "u16": "uint16_t", "u32": "uint32_t", "bool": "uint8_t",
+                  "ctrFreq": "nQZMSRL100::tCounterDutyCycleAndFrequencyF64",
+                  "ctrFreqOwn": "CounterDutyCycleAndFrequencyF64",
+                  "ctrTime": "nQZMSRL100::tCounterHighAndLowTimesF64",
+                  "ctrTicks": "nQZMSRL100::tCounterHighAndLowTicks<uint32_t>"}
+# A pulse's two values as the host passes them: (name, field) each, and their type.
+PULSE_VALUES = {"ctrFreq": ((("frequency", "frequency"), ("dutyCycle", "dutyCycle")), "double"),
+                "ctrTime": ((("highTime", "highTime"), ("lowTime", "lowTime")), "double"),
+                "ctrTicks": ((("highTicks", "highTicks"), ("lowTicks", "lowTicks")), "uint32_t")}
+RAW_ELEMENTS = ("i8", "u8", "i16", "u16", "i32", "u32")
 ORDERS = {"frame": "true", "writer": "false"}
 ABORTS = {"yes": "true", "no": "false"}
 
@@ -33,15 +43,26 @@ def write_exports(table, library_dir):
         if name in seen:
             sys.exit("%s: %s appears twice" % (table, name))
         seen.add(name)
+        if shape == "raw":
+            if element not in RAW_ELEMENTS:
+                sys.exit("%s: %s: a raw write takes i8, u8, i16, u16, i32 or u32" % (table, name))
+            write_raw_export(name, element, int(r["traceType"]), h, cpp)
+            continue
         if shape not in WRITE_SHAPES or element not in WRITE_ELEMENTS:
             sys.exit("%s: %s has an unknown shape or element" % (table, name))
-        if r["order"] not in ORDERS or r["abort"] not in ABORTS or r["class"] not in ("1", "2"):
+        if shape == "pulse" and not (element in PULSE_VALUES and r["class"] == "3"):
+            sys.exit("%s: %s: a pulse is one counter pair of two values" % (table, name))
+        if r["order"] not in ORDERS or r["abort"] not in ABORTS or r["class"] not in ("1", "2", "3"):
             sys.exit("%s: %s has an unknown order, abort or class" % (table, name))
         if r["abort"] == "yes" and r["order"] != "frame":
             sys.exit("%s: %s: only the frame order registers the abort procedure" % (table, name))
         frame_shape, by_pointer = WRITE_SHAPES[shape]
         ctype = WRITE_ELEMENTS[element]
-        data = "const %s* data" % ctype if by_pointer else "UHandle data"
+        if shape == "pulse":
+            (first, second), field = PULSE_VALUES[element]
+            data = "%s %s, %s %s" % (field, first[0], field, second[0])
+        else:
+            data = "const %s* data" % ctype if by_pointer else "UHandle data"
         signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, double timeout, uint8_t autoStart, %s, "
                      "int32_t* numSamplesWritten, LStrHandle extendedErrorInfo)" % (name, data))
         h.append(signature + ";\n")
@@ -49,8 +70,29 @@ def write_exports(table, library_dir):
         cpp.append("  static constexpr tWriteForm kForm{\"%s\", tWriteShape::%s, %d, nQZMSRL100::tScaledDataFormat(%d), "
                    "%s, %s, tTraceType(%d)};\n" % (name, frame_shape, int(r["class"]), int(r["format"]),
                                                   ORDERS[r["order"]], ABORTS[r["abort"]], int(r["traceType"])))
+        if shape == "pulse":
+            values = ", ".join("tPulseInput<%s, %s>{\"%s\", &%s::%s, %s}" % (ctype, field, n, ctype, f, n)
+                               for n, f in (first, second))
+            cpp.append("  return runPulseWriteExport(kForm, static_cast<tTask*>(task), timeout, autoStart, %s, "
+                       "numSamplesWritten, extendedErrorInfo);\n}\n\n" % values)
+            continue
         arg = "const_cast<%s*>(data)" % ctype if by_pointer else "data"
         cpp.append("  return runWriteExport<%s>(kForm, static_cast<tTask*>(task), timeout, autoStart, %s, "
                    "numSamplesWritten, extendedErrorInfo);\n}\n\n" % (ctype, arg))
     write_if_changed(os.path.join(library_dir, "writeExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "writeExports.cpp"), "".join(cpp))
+
+
+def write_raw_export(name, element, trace_type, h, cpp):
+    """A raw write: the trace around the raw write core of the element's
+    width; the unsigned exports trace "autoStart" as a u8, the signed ones as
+    a Boolean."""
+    ctype = WRITE_ELEMENTS[element]
+    signature = ("QZOXKAI_API int32_t %s(VyrTaskHandle task, double timeout, uint8_t autoStart, UHandle data, "
+                 "int32_t* numSamplesWritten, LStrHandle extendedErrorInfo)" % name)
+    h.append(signature + ";\n")
+    cpp.append(signature + " {\n")
+    cpp.append("  static constexpr tRawWriteForm kForm{\"%s\", %s, tTraceType(%d)};\n"
+               % (name, "kTraceU8" if element.startswith("u") else "kTraceBool", trace_type))
+    cpp.append("  return runRawWriteExport<%s>(kForm, static_cast<tTask*>(task), timeout, autoStart, data, "
+               "numSamplesWritten, extendedErrorInfo);\n}\n\n" % ctype)

@@ -18,6 +18,7 @@ CHANNEL = ("export\ttraced\tframework\torder\tlistLine\targuments\tphysical\n"
 TASK = ("export\ttraced\tcreator\ttext\tline\targuments\tcall\treturns\n"
         "VyrCreateFixtureTask\tVyrCreateFixtureTask\tMAPICreateTask\terror\t%s\t%s\t%s\t-\n")
 TIMING = "export\tframework\targuments\nVyrCfgFixtureTiming\tMAPICfgFixtureTiming\t%s\n"
+TRIGGER = "export\tframework\targuments\tsource\tmemory\nVyrCfgFixtureTrig\tMAPICfgFixtureTrig\t%s\t%s\t%s\n"
 READ = ("export\ttwin\ttraced\tform\telement\tcore\thostType\tformat\tresizeLine\ttraceType\tclass\tnumSamples\n"
         "VyrReadFixture_130\tVyrReadFixture\tVyrReadFixture\tnChanNSamp\t%s\t-\t%s\tkScaledUnscaledI16\t1\tkTraceI16Array"
         "\tkSampleClassCounter\tyes\n")
@@ -27,8 +28,17 @@ CATALOGUE = ("identifier\tname\towner\ttype\tclass\tdefault\tallowed\tcommit\tre
 PACK = ("group\tid\tenglish\tfrench\tgerman\tjapanese\tkorean\tchinese_s\n"
         "1\t2\tone\t%s\teins\tichi\thana\tyi\n")
 
+GENERATED = ("export\tidentifier\top\tscope\tshape\tcookie\tlabel\tline\tvalue\n"
+             "%s\t0x186C\tget\ttask\tu32u64\tgetInput.BufSize\t%s\t65\t%s\n")
+
 # table, contents, line of the row, its key, the column, a part of the message
 CASES = [
+    ("generatedAccessors.tsv", GENERATED % ("get186D", "*V", "framework:inputBuffer"), 2, "get186D", "export",
+     "the name is not get186C"),
+    ("generatedAccessors.tsv", GENERATED % ("get186C", "V", "framework:inputBuffer"), 2, "get186C", "label",
+     "a scalar's label begins with *"),
+    ("generatedAccessors.tsv", GENERATED % ("get186C", "*V", "reader:bufferSize"), 2, "get186C", "value",
+     "the reader has no operation bufferSize"),
     ("channelCreation.tsv", CHANNEL % ("7", "minVal:f65"), 2, "VyrCreateAIFixtureChan", "arguments", "unknown kind 'f65'"),
     ("channelCreation.tsv", CHANNEL % ("7", "units:enum:0x1094:tVoltageUnits"), 2, "VyrCreateAIFixtureChan",
      "arguments", "named constant"),
@@ -45,6 +55,11 @@ CASES = [
      "a registrar needs a ref argument"),
     ("taskCreation.tsv", TASK % ("-", "name:name out:taskOut", "name none"), 2, "VyrCreateFixtureTask", "line",
      "gives the line"),
+    ("triggerExports.tsv", TRIGGER % ("s:name e:i32", "oxktrigger", "76 77"), 2, "VyrCfgFixtureTrig", "memory",
+     "2 lines for 1 converted arguments"),
+    ("triggerExports.tsv", TRIGGER % ("s:label:colour", "oxktrigger", "-"), 2, "VyrCfgFixtureTrig", "arguments",
+     "no label table 'colour'"),
+    ("triggerExports.tsv", TRIGGER % ("s:name", "trigger", "-"), 2, "VyrCfgFixtureTrig", "source", "no source name"),
     ("timingExports.tsv", TIMING % "source:scale", 2, "VyrCfgFixtureTiming", "arguments", "not one of this table's"),
     ("timingExports.tsv", TIMING % "mode:i32:not-a-type", 2, "VyrCfgFixtureTiming", "arguments", "no type name"),
     ("readExports.tsv", READ % ("i16", "2"), 2, "VyrReadFixture_130", "hostType", "no named constant kHostType"),
@@ -73,7 +88,7 @@ class Refusals(unittest.TestCase):
                 path = os.path.join(folder, table)
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)
-                outputs = [folder] * (2 if table in ("channelCreation.tsv", "hostFunctions.tsv") else 1)
+                outputs = [folder] * (2 if table in ("channelCreation.tsv", "hostFunctions.tsv", "generatedAccessors.tsv") else 1)
                 run = subprocess.run([sys.executable, GENERATOR, path] + outputs, capture_output=True, text=True)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertNotIn("Traceback", run.stderr)

@@ -111,6 +111,11 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     oxkrtTesting::disposeClassInstance(waveforms);
     DSDisposeHandle(data);
     DSDisposeHandle(measurementTypes);
+    if (channels) {
+      for (int32_t i = 0; *channels && i < (*channels)->dimSize; ++i)
+        if ((*channels)->elements[i]) DSDisposeHandle(reinterpret_cast<UHandle>((*channels)->elements[i]));
+      DSDisposeHandle(reinterpret_cast<UHandle>(channels));
+    }
     for (LStrHandle& handle : strings_) oxkrtTest::dispose(handle);
     tTraced::TearDown();
   }
@@ -161,6 +166,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return getChannelWstringAP(task, &selector, kAttributePhysicalChannelName, &value, &errorText); },
          [this] { return getChannelWstringAP(task, &selector, kAttributeNotOfChannels, &value, &errorText); },
          kErrorAttributeNotSupported, &errorText},
+        {"generated accessor", [this] { return get1273(task, 0x1273, &channels, &errorText); },
+         [this] { return get1273(task, 0x1274, &channels, &errorText); }, kErrorAttributeClassMismatch, &errorText},
     };
   }
 
@@ -244,6 +251,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   UHandle measurementTypes = nullptr;
   uint8_t late = 0, done = 0;
   double reading = 0;
+  LStrArrayHandle channels = nullptr;
 
  private:
   std::vector<LStrHandle> strings_;

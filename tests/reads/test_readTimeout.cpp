@@ -38,6 +38,9 @@ class tTimeoutReader final : public iTaskReader {
   void readWithAttributes(uint32_t, uint64_t, nQZMSRL100::iScalingStrategy*, uint64_t*,
                           nQZMSEL200::iMultiChannelStreamAttributes2*, tStatus2&) override {}
   void refetchAttributes(uint32_t, nQZMSEL200::iMultiChannelStreamAttributes2*, tStatus2&) override {}
+  uint32_t getRawDataWidth(tStatus2&) override { return 0; }
+  uint32_t getDataWidthPerChannel(uint32_t, uint32_t, tStatus2&) override { return 0; }
+  void getChannelsToRead(uint32_t, nQZMEL200::tWStringVector&, tStatus2&) override {}
 };
 
 class ReadTimeout : public ::testing::Test {

@@ -47,6 +47,8 @@ using tI32Attribute = tAttribute<int32_t>;
 using tU64Attribute = tAttribute<uint64_t>;
 using tI64Attribute = tAttribute<int64_t>;
 using tF64Attribute = tAttribute<double>;
+using nQZMEL200::tSSTimeAbsolute;
+using tTimeAttribute = tAttribute<tSSTimeAbsolute>;
 using tStringAttribute = tAttribute<tAttributeWString>;
 using tChannelNameStringAttribute =
     tAttribute<tAttributeWString, nQZMEL200::tChannelNameAttributeSerializationStrategy>;
@@ -70,6 +72,10 @@ inline bool attributeValuesEqual(T a, T b) noexcept {
   return a == b;
 }
 inline bool attributeValuesEqual(double a, double b) noexcept { return a == b; }
+// Two times are equal when both halves are.
+inline bool attributeValuesEqual(const nQZMEL200::tSSTimeAbsolute& a, const nQZMEL200::tSSTimeAbsolute& b) noexcept {
+  return a == b;
+}
 inline bool attributeValuesEqual(const tAttributeWString& a, const tAttributeWString& b) noexcept {
   return compareCaseInsensitiveW(a.data(), a.data() + a.size(), b.data(), b.data() + b.size()) == 0;
 }
@@ -89,6 +95,7 @@ void checkAttributeAllocation(const tAttributeWString& value, tStatus2& status);
 void checkAttributeAllocation(const tI32Vector& value, tStatus2& status);
 void checkAttributeAllocation(const tF64Vector& value, tStatus2& status);
 void checkAttributeAllocation(const tWStringVector& value, tStatus2& status);
+inline void checkAttributeAllocation(const nQZMEL200::tSSTimeAbsolute&, tStatus2&) noexcept {}
 template <class T>
   requires std::is_arithmetic_v<T>
 inline void checkAttributeAllocation(const T&, tStatus2&) noexcept {}
@@ -121,6 +128,24 @@ inline tF64Attribute* castToAttributeF64(iAttribute* attribute, tStatus2& status
 }
 inline tU64Attribute* castToAttributeU64(iAttribute* attribute, tStatus2& status) {
   return castToAttribute<tU64Attribute>(attribute, status);
+}
+
+// The desired value the entries of a list (at least one) agree on, into
+// `value`: true when all are of class A and agree; false with `value` as it
+// was when one is not (the bare kErrorWrongClass) or two differ
+// (`disagree` then true, the status untouched). No retrieval runs.
+template <class A, class List>
+bool desiredValueOfAll(const List& attributes, typename A::value_type& value, bool& disagree, tStatus2& status) {
+  disagree = false;
+  A* first = castToAttribute<A>(attributes[0], status);
+  if (!first) return false;
+  for (size_t i = 1; i < attributes.size(); ++i) {
+    A* entry = castToAttribute<A>(attributes[i], status);
+    if (!entry) return false;
+    if (!attributeValuesEqual(first->desiredValue, entry->desiredValue)) return !(disagree = true);
+  }
+  value = first->desiredValue;
+  return true;
 }
 
 // The value readers get: the coerced value, after the retrieval strategy.
@@ -209,6 +234,13 @@ inline uint32_t setObservableAttributeF64Committed(tObservableF64Attribute& a, c
 }
 inline uint32_t resetObservableAttributeF64(tObservableF64Attribute& a, tStatus2& s) {
   return resetObservableAttribute(a, s);
+}
+
+inline uint32_t setAttributeValueTime(tTimeAttribute& a, const tSSTimeAbsolute& v, tStatus2& s) {
+  return setAttributeValue(a, 1, v, s);
+}
+inline uint32_t setAttributeTimeCommitted(tTimeAttribute& a, const tSSTimeAbsolute& v, tStatus2& s) {
+  return setAttributeCommitted(a, 1, v, s);
 }
 
 inline uint32_t setStringAttributeValue(tStringAttribute& a, const tAttributeWString& v, tStatus2& s) {

@@ -35,15 +35,39 @@ int32_t disagreementCode(const tChannelNameList& names) {
   return names.size() == 1 ? kErrorChannelsDisagreeOneName : kErrorChannelsDisagree;
 }
 
-template <class A, bool Observable>
+// The selected channels' objects of an attribute into `attributes`; false
+// (with kErrorAttributeNotSupported naming the identifier when
+// `refuseEmpty`) when there is none to read.
+bool listChannelAttributes(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
+                           tAttributePtrList& attributes, bool refuseEmpty, tStatus2& status) {
+  nQZMSAI100::getChannelAttributeList(task, attributeID, names, attributes, status);
+  if (status.isFatal()) return false;
+  if (!attributes.empty()) return true;
+  if (refuseEmpty) setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kSource, __LINE__, status);
+  return false;
+}
+
+// The lines a disagreement names: by the number of names given, none, one
+// or more; a member without lines of its own names the worker's line.
+struct tDisagreementLines {
+  uint32_t noName = 0, oneName = 0, names = 0;
+  uint32_t of(const tChannelNameList& given, uint32_t fallback) const {
+    const uint32_t line = given.empty() ? noName : given.size() == 1 ? oneName : names;
+    return line ? line : fallback;
+  }
+};
+inline constexpr tDisagreementLines kWorkerLines{};
+inline constexpr tDisagreementLines kTimeDisagreementLines{200, 206, 212};
+inline constexpr tDisagreementLines kDesiredDisagreementLines{283, 289, 295};
+
+template <class A, bool Observable, bool RefuseEmpty = false, const tDisagreementLines* Lines = &kWorkerLines>
 void getChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
                          typename A::value_type& value, tStatus2& status) {
   using T = typename A::value_type;
   if (status.isFatal()) return;
   nQZMSAI100::verifyAttributes(task, status);
   tAttributePtrList attributes;
-  nQZMSAI100::getChannelAttributeList(task, attributeID, names, attributes, status);
-  if (status.isFatal() || attributes.empty()) return;
+  if (!listChannelAttributes(task, names, attributeID, attributes, RefuseEmpty, status)) return;
 
   auto* first = castEntry<A, Observable>(attributes[0], status);
   if (!first) return;
@@ -60,7 +84,8 @@ void getChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeI
       break;
     }
   }
-  if (disagree) setStatusWithPropertyID(attributeID, disagreementCode(names), kSource, __LINE__, status);
+  if (disagree)
+    setStatusWithPropertyID(attributeID, disagreementCode(names), kSource, Lines->of(names, __LINE__), status);
   if (status.isNotFatal()) value = std::move(candidate);
 }
 
@@ -145,6 +170,19 @@ void resetChannelAttribute(tTask& task, const tChannelNameList& names, tAttribut
   });
 }
 
+// The channels' desired value, when all agree.
+template <class A>
+void getChannelAttributeDesired(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
+                                typename A::value_type& value, tStatus2& status) {
+  if (status.isFatal()) return;
+  tAttributePtrList attributes;
+  if (!listChannelAttributes(task, names, attributeID, attributes, true, status)) return;
+  bool disagree = false;
+  if (!desiredValueOfAll<A>(attributes, value, disagree, status) && disagree)
+    setStatusWithPropertyID(attributeID, disagreementCode(names), kSource,
+                            kDesiredDisagreementLines.of(names, __LINE__), status);
+}
+
 struct tNoObservable {
   template <class... Args>
   uint32_t operator()(Args&&...) const {
@@ -165,6 +203,11 @@ QZOXKAI_GET_MEMBER(I32, tI32Attribute, false)
 QZOXKAI_GET_MEMBER(I64, tI64Attribute, false)
 QZOXKAI_GET_MEMBER(U64, tU64Attribute, false)
 QZOXKAI_GET_MEMBER(F64, tF64Attribute, false)
+// The time member refuses a list without entries.
+void getChannelAttributeTime(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
+                             tSSTimeAbsolute& value, tStatus2& status) {
+  getChannelAttribute<tTimeAttribute, false, true, &kTimeDisagreementLines>(task, names, attributeID, value, status);
+}
 QZOXKAI_GET_MEMBER(I32Observable, tObservableI32Attribute, true)
 QZOXKAI_GET_MEMBER(F64Vtr, tF64VectorAttribute, false)
 QZOXKAI_GET_MEMBER(I32Vtr, tI32VectorAttribute, false)
@@ -195,6 +238,8 @@ QZOXKAI_CHANGE_MEMBERS(U64, tU64Attribute, void, setAttributeU64Committed(a, 1, 
                        tNoObservable{})
 QZOXKAI_CHANGE_MEMBERS(F64, tF64Attribute, void, setAttributeF64Committed(a, 1, v, s), tNoObservable{},
                        tNoObservable{})
+QZOXKAI_CHANGE_MEMBERS(Time, tTimeAttribute, void, setAttributeTimeCommitted(a, v, s), tNoObservable{},
+                       tNoObservable{})
 QZOXKAI_CHANGE_MEMBERS(
     I32Observable, tI32Attribute, tObservableI32Attribute, setAttributeU32Committed(a, v, s),
     [](tObservableI32Attribute& a, const int32_t& v, tStatus2& s) { return setObservableAttributeU32Committed(a, v, s); },
@@ -205,5 +250,18 @@ QZOXKAI_CHANGE_MEMBERS(Wstring, tStringAttribute, void, setStringAttribute(a, v,
 QZOXKAI_CHANGE_MEMBERS(WstringScale, tScaleNameStringAttribute, void, setScaleNameStringAttribute(a, v, s),
                        tNoObservable{}, tNoObservable{})
 #undef QZOXKAI_CHANGE_MEMBERS
+
+void getChannelAttributeDesiredF64(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
+                                   double& value, tStatus2& status) {
+  getChannelAttributeDesired<tF64Attribute>(task, names, attributeID, value, status);
+}
+void getChannelAttributeDesiredI32(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
+                                   int32_t& value, tStatus2& status) {
+  getChannelAttributeDesired<tI32Attribute>(task, names, attributeID, value, status);
+}
+void getChannelAttributeDesiredU32(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
+                                   uint32_t& value, tStatus2& status) {
+  getChannelAttributeDesired<tU32Attribute>(task, names, attributeID, value, status);
+}
 
 }  // namespace nQZOXKAI100

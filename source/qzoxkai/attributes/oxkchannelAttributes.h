@@ -3,7 +3,8 @@
 //
 // The framework hands over the attribute object of the identifier of every
 // selected channel, in its order. A get gives the first one's coerced value
-// when all agree (after each one's retrieval strategy); when two differ it
+// when all agree (after each one's retrieval strategy; the time member
+// refuses a list without entries, kErrorAttributeNotSupported); when two differ it
 // reports, by how many channel names the caller gave, kErrorChannelsDisagreeNoName (none),
 // kErrorChannelsDisagreeOneName (one) or kErrorChannelsDisagree (several), naming the identifier. Texts agree
 // ignoring case, doubles by == (so two NaNs disagree), vectors element by
@@ -51,6 +52,7 @@ QZOXKAI_CHANNEL_GET_WORKER(I32, int32_t)
 QZOXKAI_CHANNEL_GET_WORKER(I64, int64_t)
 QZOXKAI_CHANNEL_GET_WORKER(U64, uint64_t)
 QZOXKAI_CHANNEL_GET_WORKER(F64, double)
+QZOXKAI_CHANNEL_GET_WORKER(Time, tSSTimeAbsolute)
 QZOXKAI_CHANNEL_GET_WORKER(I32Observable, int32_t)
 QZOXKAI_CHANNEL_GET_WORKER(F64Vtr, tF64Vector)
 QZOXKAI_CHANNEL_GET_WORKER(I32Vtr, tI32Vector)
@@ -64,10 +66,23 @@ QZOXKAI_CHANNEL_SET_WORKERS(I32, int32_t)
 QZOXKAI_CHANNEL_SET_WORKERS(I64, int64_t)
 QZOXKAI_CHANNEL_SET_WORKERS(U64, uint64_t)
 QZOXKAI_CHANNEL_SET_WORKERS(F64, double)
+QZOXKAI_CHANNEL_SET_WORKERS(Time, tSSTimeAbsolute)
 QZOXKAI_CHANNEL_SET_WORKERS(I32Observable, int32_t)
 QZOXKAI_CHANNEL_SET_WORKERS(F64Vtr, tF64Vector)
 QZOXKAI_CHANNEL_SET_WORKERS(Wstring, tAttributeWString)
 QZOXKAI_CHANNEL_SET_WORKERS(WstringScale, tAttributeWString)
+
+// The desired values of the selected channels' attribute, as the caller
+// last set them: without verification or retrieval, given only when all
+// agree (doubles by ==, so two NaNs disagree), with the three disagreement
+// codes of the get. An entry of another class is the bare kErrorWrongClass;
+// no entry at all is kErrorAttributeNotSupported naming the identifier.
+void getChannelAttributeDesiredF64(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
+                                   double& value, tStatus2& status);
+void getChannelAttributeDesiredI32(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
+                                   int32_t& value, tStatus2& status);
+void getChannelAttributeDesiredU32(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
+                                   uint32_t& value, tStatus2& status);
 
 #undef QZOXKAI_CHANNEL_GET_WORKER
 #undef QZOXKAI_CHANNEL_SET_WORKERS

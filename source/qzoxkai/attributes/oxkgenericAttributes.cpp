@@ -16,25 +16,39 @@ constexpr const char* kSource = "genericAttributes";
 // observable members'.
 constexpr uint32_t kDisagreementLine = 1464;
 constexpr uint32_t kObservableDisagreementLine = 1943;
+constexpr uint32_t kDesiredDisagreementLine = 1554;
+constexpr uint32_t kEmptyListLine = 1465;
 
 // The plain class an observable class derives from.
 template <class O>
 using tPlainOf = tAttribute<typename O::value_type, typename O::strategy_type>;
 
+// The master's objects of a timing attribute into `attributes`; false (with
+// kErrorAttributeNotSupported naming the identifier when `refuseEmpty`) when
+// there is none to read.
+bool listMasterAttributes(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
+                          tAttributePtrList& attributes, bool refuseEmpty, tStatus2& status) {
+  if (isTriggerTimingAttribute(attributeID))
+    nQZMSAI100::getTriggerMasterTimingAttributePtrList(task, devices, attributeID, attributes, status);
+  else
+    nQZMSAI100::getClockMasterTimingAttributePtrList(task, devices, attributeID, attributes, status);
+  if (status.isFatal()) return false;
+  if (!attributes.empty()) return true;
+  if (refuseEmpty) setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kSource, kEmptyListLine, status);
+  return false;
+}
+
 // True when it wrote the output.
-template <class A, uint32_t DisagreementLine = kDisagreementLine>
+template <class A, uint32_t DisagreementLine = kDisagreementLine, bool RefuseEmpty = false>
 bool getTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                         typename A::value_type& value, tStatus2& status) {
   using T = typename A::value_type;
   if (status.isFatal()) return false;
   nQZMSAI100::verifyAttributes(task, status);
   tAttributePtrList attributes;
-  if (isTriggerTimingAttribute(attributeID))
-    nQZMSAI100::getTriggerMasterTimingAttributePtrList(task, devices, attributeID, attributes, status);
-  else
-    nQZMSAI100::getClockMasterTimingAttributePtrList(task, devices, attributeID, attributes, status);
-  // No attribute of that identifier: nothing to give, and nothing wrong.
-  if (status.isFatal() || attributes.empty()) return false;
+  // No attribute of that identifier: nothing to give (and, unless the
+  // member refuses it, nothing wrong).
+  if (!listMasterAttributes(task, devices, attributeID, attributes, RefuseEmpty, status)) return false;
 
   A* first = castToAttribute<A>(attributes[0], status);
   if (!first) return false;
@@ -167,6 +181,49 @@ QZOXKAI_OBSERVABLE_MEMBER(WstringObservable, tObservableStringAttribute, setStri
 QZOXKAI_OBSERVABLE_MEMBER(WstringObservableChan, tObservableChannelNameStringAttribute,
                           setObservableStringAttributeCommitted(a, v, s), setChannelNameStringAttribute(a, v, s),
                           resetObservableStringAttribute(a, s))
+
+// The time member: a list without entries is refused.
+void getTimingAttributeTime(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
+                            tSSTimeAbsolute& value, tStatus2& status) {
+  getTimingAttribute<tTimeAttribute, kDisagreementLine, true>(task, devices, attributeID, value, status);
+}
+void setTimingAttributeTime(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
+                            const tSSTimeAbsolute& value, tStatus2& status) {
+  setTimingAttribute<tTimeAttribute>(task, devices, attributeID, value, status,
+                                     [](tTimeAttribute& a, const tSSTimeAbsolute& v, tStatus2& s) {
+                                       return setAttributeTimeCommitted(a, v, s);
+                                     });
+}
+void resetTimingAttributeTime(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
+                              tStatus2& status) {
+  resetTimingAttribute<tTimeAttribute>(task, devices, attributeID, status,
+                                       [](tTimeAttribute& a, tStatus2& s) { return resetPlain(a, s); });
+}
+
+namespace {
+
+// The master's desired value, when all its objects agree.
+template <class A>
+void getTimingAttributeDesired(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
+                               typename A::value_type& value, tStatus2& status) {
+  if (status.isFatal()) return;
+  tAttributePtrList attributes;
+  if (!listMasterAttributes(task, devices, attributeID, attributes, true, status)) return;
+  bool disagree = false;
+  if (!desiredValueOfAll<A>(attributes, value, disagree, status) && disagree)
+    setStatusWithPropertyID(attributeID, kErrorTimingAttributesDisagree, kSource, kDesiredDisagreementLine, status);
+}
+
+}  // namespace
+
+void getTimingAttributeDesiredF64(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
+                                  double& value, tStatus2& status) {
+  getTimingAttributeDesired<tF64Attribute>(task, devices, attributeID, value, status);
+}
+void getTimingAttributeDesiredU32(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
+                                  uint32_t& value, tStatus2& status) {
+  getTimingAttributeDesired<tU32Attribute>(task, devices, attributeID, value, status);
+}
 
 #undef QZOXKAI_PLAIN_MEMBER
 #undef QZOXKAI_OBSERVABLE_MEMBER

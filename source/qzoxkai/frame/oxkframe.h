@@ -78,6 +78,7 @@ enum class tCallerText : uint8_t {
 // How the returns are traced.
 enum class tReturnsTrace : uint8_t {
   kUnderLock,     // the results, the error text made for the trace, the status; before the release
+  kUnderLockCallersText,  // the same with the caller's handle as it came in, before this call's text
   kAfterRelease,  // the results, the caller's handle as the call leaves it, the status
   kStatusOnly,    // the status alone
 };
@@ -215,6 +216,14 @@ int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceP
             if (status.isFatal() || textedWarning)
               reportStatusToHost(status, frameTask, nullptr, &progress.tracedErrorText);
             trace.results.text(call.errorTextName, progress.tracedErrorText);
+            trace.functionReturn(status.getCode());
+          }
+          progress.returnsTraced = true;
+        }
+        if constexpr (Form.returns == tReturnsTrace::kUnderLockCallersText) {
+          if (trace.on()) {
+            traceResults(trace.results);
+            trace.results.text(call.errorTextName, callerText ? *callerText : nullptr);
             trace.functionReturn(status.getCode());
           }
           progress.returnsTraced = true;

@@ -36,6 +36,11 @@ void filteredName(LStrHandle handle, tCaseInsensitiveWString& out, tStatus2& sta
   nQZMSAI100::filterWhiteSpaceW(out.str(), status);
 }
 
+void trimmedName(LStrHandle handle, tCaseInsensitiveWString& out, tStatus2& status) {
+  hostStringToWideString(handle, out, status);
+  trimWideStringWithStatus(out, status);
+}
+
 void filteredNames(LStrHandle handle, tNameVector& out, tStatus2& status) {
   tCaseInsensitiveWString text;
   filteredName(handle, text, status);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include <oxkrt/hostTypes.h>
@@ -22,6 +23,8 @@ using tI32Vector = nQZPAL100::tVector<int32_t>;
 // A host string as the framework takes names: converted, then white-space
 // filtered (kind "name").
 void filteredName(LStrHandle handle, tCaseInsensitiveWString& out, tStatus2& status);
+// A host string converted and trimmed at both ends (kind "trimmed").
+void trimmedName(LStrHandle handle, tCaseInsensitiveWString& out, tStatus2& status);
 // The same split into names, ranges expanded (kind "names").
 void filteredNames(LStrHandle handle, tNameVector& out, tStatus2& status);
 // A host string array as names (kind "strings"), a host array of 32-bit
@@ -41,6 +44,17 @@ inline uint32_t registrationMode(uint32_t autoCleanup) {
 // The error text for a warning too, as the assistant and configuration-text
 // creators and the control exports give it.
 void reportWarning(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle name, LStrHandle* errorText);
+
+// Runs a conversion of a host argument; a failed allocation in it is -50352
+// at `line` of `source` (unless the status holds an error already).
+template <class F>
+void convertAt(tStatus2& status, const char* source, uint32_t line, F&& convert) {
+  try {
+    convert();
+  } catch (const std::bad_alloc&) {
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
+  }
+}
 
 // A code the task exports raise themselves, at `line` of oxktask.
 void raiseTaskError(tStatus2& status, int32_t code, uint32_t line);

@@ -11,6 +11,13 @@
 
 namespace nQZOXKAI100 {
 
+// The library's own pair holds two values side by side, as the framework's.
+template <>
+inline constexpr int32_t kFieldsPerElement<CounterDutyCycleAndFrequencyF64> = 2;
+
+using nQZMSRL100::tCounterDutyCycleAndFrequencyF64;
+using nQZMSRL100::tCounterHighAndLowTicks;
+using nQZMSRL100::tCounterHighAndLowTimesF64;
 using nQZMSRL100::tInterleavedOutputScalingStrategy;
 using nQZMSRL100::tNoninterleavedOutputScalingStrategy;
 using nQZMSRL100::tScalingStrategy;
@@ -68,7 +75,14 @@ tWriteLayout layoutOf(tWriteShape shape, tTask& task, int32_t rows, int32_t colu
         layout.samplesPerChannel = 1;
       }
       break;
+    case tWriteShape::kOneChanNSamp:
+      if (rows > 0) {
+        layout.channelCount = 1;
+        layout.samplesPerChannel = uint64_t(rows);
+      }
+      break;
     case tWriteShape::kScalar:
+    case tWriteShape::kPulse:
       layout.channelCount = 1;
       layout.samplesPerChannel = 1;
       break;
@@ -121,9 +135,18 @@ void writeThrough(const tWriteForm& form, const tWriteLayout& layout, T* buffer,
   writer.write(form.sampleClass, layout.samplesPerChannel, &strategy, written, status);
 }
 
-constexpr bool isScalarShape(tWriteShape shape) { return shape == tWriteShape::kScalar || shape == tWriteShape::kLine; }
+constexpr bool isScalarShape(tWriteShape shape) {
+  return shape == tWriteShape::kScalar || shape == tWriteShape::kLine || shape == tWriteShape::kPulse;
+}
 constexpr int32_t rankOf(tWriteShape shape) {
   return shape == tWriteShape::kNChanNSamp || shape == tWriteShape::kNChanNLine ? 2 : 1;
+}
+
+// Stores the low 32 bits of the writer's count; a count beyond them is
+// kErrorValueBeyond32Bits (the code alone) unless the status holds an error.
+void narrowWrittenCount(uint64_t written, int32_t* numSamplesWritten, tStatus2& status) {
+  if (written > 0xFFFFFFFFu && status.isNotFatal()) setBareStatusCode(status, kErrorValueBeyond32Bits);
+  *numSamplesWritten = int32_t(uint32_t(written));
 }
 
 }  // namespace
@@ -151,19 +174,20 @@ void applyWriteAutoStartAndTimeout(tTask& task, uint32_t autoStart, double timeo
   if (writer) setWriteTimeout(timeout, task, *writer, task.cachedWriteTimeout(), status);
 }
 
-template <class T>
-int32_t runWriteExport(const tWriteForm& form, tTask* task, double timeout, uint8_t autoStart, void* data,
-                       int32_t* numSamplesWritten, LStrHandle extendedErrorInfo) {
+namespace {
+
+// The write frame for elements T; `traceData(params)` traces the caller's
+// data after "timeout" and "autoStart".
+template <class T, class TraceData>
+int32_t runWriteFrame(const tWriteForm& form, tTask* task, double timeout, uint8_t autoStart, void* data,
+                      int32_t* numSamplesWritten, LStrHandle extendedErrorInfo, TraceData&& traceData) {
   const bool scalar = isScalarShape(form.shape);
   const int32_t rank = rankOf(form.shape);
   UHandle array = scalar ? nullptr : static_cast<UHandle>(data);
   auto params = [&](tTraceDescriptors& p) {
     p.scalar("timeout", timeout, kTraceF64);
     p.scalar("autoStart", autoStart, kTraceBool);
-    if (!scalar)
-      p.numericArray("data", array, rank, int32_t(sizeof(T)), form.traceType);
-    else if (data)
-      p.scalar("*data", data, int32_t(sizeof(T)), form.traceType);
+    traceData(p);
   };
   if (numSamplesWritten) *numSamplesWritten = 0;
   auto work = [&](tStatus2& status) {
@@ -192,13 +216,12 @@ int32_t runWriteExport(const tWriteForm& form, tTask* task, double timeout, uint
         T* buffer = scalar ? static_cast<T*>(data) : hostArrayElements<T>(array, rank);
         if (layout.interleaved)
           writeThrough<tInterleavedOutputScalingStrategy<T>>(form, layout, buffer, *writer, written, status);
-        else
+        else if constexpr (kFieldsPerElement<T> == 1)
           writeThrough<tNoninterleavedOutputScalingStrategy<T>>(form, layout, buffer, *writer, written, status);
       }
       // The registration ends here, before the returns are traced.
     }
-    if (written > 0xFFFFFFFFu && status.isNotFatal()) setBareStatusCode(status, kErrorValueBeyond32Bits);
-    *numSamplesWritten = int32_t(uint32_t(written));
+    narrowWrittenCount(written, numSamplesWritten, status);
   };
   auto results = [&](tTraceDescriptors& r) {
     if (numSamplesWritten) r.scalar("*numSamplesWritten", *numSamplesWritten, kTraceU32);
@@ -208,11 +231,135 @@ int32_t runWriteExport(const tWriteForm& form, tTask* task, double timeout, uint
       results);
 }
 
+}  // namespace
+
+template <class T>
+int32_t runWriteExport(const tWriteForm& form, tTask* task, double timeout, uint8_t autoStart, void* data,
+                       int32_t* numSamplesWritten, LStrHandle extendedErrorInfo) {
+  const bool scalar = isScalarShape(form.shape);
+  return runWriteFrame<T>(form, task, timeout, autoStart, data, numSamplesWritten, extendedErrorInfo,
+                          [&](tTraceDescriptors& p) {
+                            if (!scalar)
+                              p.numericArray("data", static_cast<UHandle>(data), rankOf(form.shape),
+                                             int32_t(sizeof(T) / kFieldsPerElement<T>), form.traceType,
+                                             kFieldsPerElement<T>);
+                            else if (data)
+                              p.scalar("*data", data, int32_t(sizeof(T)), form.traceType);
+                          });
+}
+
+template <class Pair, class Field>
+int32_t runPulseWriteExport(const tWriteForm& form, tTask* task, double timeout, uint8_t autoStart,
+                            const tPulseInput<Pair, Field>& first, const tPulseInput<Pair, Field>& second,
+                            int32_t* numSamplesWritten, LStrHandle extendedErrorInfo) {
+  Pair pulse{};
+  pulse.*first.field = first.value;
+  pulse.*second.field = second.value;
+  return runWriteFrame<Pair>(form, task, timeout, autoStart, &pulse, numSamplesWritten, extendedErrorInfo,
+                             [&](tTraceDescriptors& p) {
+                               p.scalar(first.tracedName, &first.value, int32_t(sizeof(Field)), form.traceType);
+                               p.scalar(second.tracedName, &second.value, int32_t(sizeof(Field)), form.traceType);
+                             });
+}
+
+template int32_t runPulseWriteExport(const tWriteForm&, tTask*, double, uint8_t,
+                                     const tPulseInput<tCounterDutyCycleAndFrequencyF64, double>&,
+                                     const tPulseInput<tCounterDutyCycleAndFrequencyF64, double>&, int32_t*,
+                                     LStrHandle);
+template int32_t runPulseWriteExport(const tWriteForm&, tTask*, double, uint8_t,
+                                     const tPulseInput<tCounterHighAndLowTimesF64, double>&,
+                                     const tPulseInput<tCounterHighAndLowTimesF64, double>&, int32_t*, LStrHandle);
+template int32_t runPulseWriteExport(const tWriteForm&, tTask*, double, uint8_t,
+                                     const tPulseInput<tCounterHighAndLowTicks<uint32_t>, uint32_t>&,
+                                     const tPulseInput<tCounterHighAndLowTicks<uint32_t>, uint32_t>&, int32_t*,
+                                     LStrHandle);
+
+// --- Raw writes ---
+
+template <uint32_t ElementSize>
+int32_t writeRawCore(tTask* task, double timeout, uint8_t autoStart, UHandle data, int32_t* numSamplesWritten,
+                     LStrHandle extendedErrorInfo) {
+  if (numSamplesWritten) *numSamplesWritten = 0;
+  return runFrame<kReadCoreForm>(
+      {.errorText = extendedErrorInfo, .source = kOxkwriteSource}, task, tTraceNothing{}, [&](tStatus2& status) {
+        if (!numSamplesWritten) {
+          status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, __LINE__);
+          return;
+        }
+        iTaskWriter* writer = getTaskWriter(*task, status);
+        if (!writer) return;
+        const uint32_t width = writer->getRawDataWidth(status);
+        // A null handle or block is an empty array.
+        const int32_t* count = tTraceDescriptors::hostArraySizes(data);
+        const int64_t bytes = count ? int64_t(*count) * ElementSize : 0;
+        uint64_t samples = 0;
+        if (status.isNotFatal()) {
+          if (width == 0 || bytes < 0 || uint64_t(bytes) % width != 0)
+            status.setCode(kErrorSampleCountMismatch, kComponent, kOxkwriteSource, 86);
+          else if (uint64_t(bytes) / width > 0xFFFFFFFFu)
+            status.setCode(kErrorValueBeyond32Bits, kComponent, kOxkwriteSource, __LINE__);
+          else
+            samples = uint64_t(bytes) / width;
+        }
+        uint64_t written = 0;
+        {
+          tOXKAbortRegistrar registrar;
+          registrar.registerIfMultiSample(task, uint32_t(samples), status);
+          applyWriteAutoStartAndTimeout(*task, autoStart, timeout, status);
+          // In place, where the bytes lie; with an error in the status the
+          // writer takes nothing.
+          writer->writeRaw(uint32_t(samples), hostArrayData(data, 1, ElementSize), written, status);
+        }
+        narrowWrittenCount(written, numSamplesWritten, status);
+      });
+}
+
+template int32_t writeRawCore<1>(tTask*, double, uint8_t, UHandle, int32_t*, LStrHandle);
+template int32_t writeRawCore<2>(tTask*, double, uint8_t, UHandle, int32_t*, LStrHandle);
+template int32_t writeRawCore<4>(tTask*, double, uint8_t, UHandle, int32_t*, LStrHandle);
+
+template <class T>
+int32_t runRawWriteExport(const tRawWriteForm& form, tTask* task, double timeout, uint8_t autoStart, UHandle data,
+                          int32_t* numSamplesWritten, LStrHandle extendedErrorInfo) {
+  return runFrame<kCoreReadExportForm>(
+      {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkwriteSource,
+       .errorTextName = "extendedErrorInfo"},
+      task,
+      [&](tTraceDescriptors& p) {
+        p.scalar("timeout", timeout, kTraceF64);
+        p.scalar("autoStart", autoStart, form.autoStartType);
+        p.numericArray("data", data, 1, int32_t(sizeof(T)), form.dataType);
+      },
+      [&](tStatus2& status) {
+        detail::takeCoreCode(writeRawCore<uint32_t(sizeof(T))>(task, timeout, autoStart, data, numSamplesWritten,
+                                                                extendedErrorInfo),
+                             status);
+      },
+      [&](tTraceDescriptors& r) {
+        if (numSamplesWritten) r.scalar("*numSamplesWritten", *numSamplesWritten, kTraceU32);
+      });
+}
+
+template int32_t runRawWriteExport<int8_t>(const tRawWriteForm&, tTask*, double, uint8_t, UHandle, int32_t*, LStrHandle);
+template int32_t runRawWriteExport<uint8_t>(const tRawWriteForm&, tTask*, double, uint8_t, UHandle, int32_t*, LStrHandle);
+template int32_t runRawWriteExport<int16_t>(const tRawWriteForm&, tTask*, double, uint8_t, UHandle, int32_t*, LStrHandle);
+template int32_t runRawWriteExport<uint16_t>(const tRawWriteForm&, tTask*, double, uint8_t, UHandle, int32_t*, LStrHandle);
+template int32_t runRawWriteExport<int32_t>(const tRawWriteForm&, tTask*, double, uint8_t, UHandle, int32_t*, LStrHandle);
+template int32_t runRawWriteExport<uint32_t>(const tRawWriteForm&, tTask*, double, uint8_t, UHandle, int32_t*, LStrHandle);
+
 template int32_t runWriteExport<double>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
 template int32_t runWriteExport<int16_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
 template int32_t runWriteExport<int32_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
 template int32_t runWriteExport<uint8_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
 template int32_t runWriteExport<uint16_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
 template int32_t runWriteExport<uint32_t>(const tWriteForm&, tTask*, double, uint8_t, void*, int32_t*, LStrHandle);
+template int32_t runWriteExport<tCounterDutyCycleAndFrequencyF64>(const tWriteForm&, tTask*, double, uint8_t, void*,
+                                                                  int32_t*, LStrHandle);
+template int32_t runWriteExport<CounterDutyCycleAndFrequencyF64>(const tWriteForm&, tTask*, double, uint8_t, void*,
+                                                                 int32_t*, LStrHandle);
+template int32_t runWriteExport<tCounterHighAndLowTimesF64>(const tWriteForm&, tTask*, double, uint8_t, void*,
+                                                            int32_t*, LStrHandle);
+template int32_t runWriteExport<tCounterHighAndLowTicks<uint32_t>>(const tWriteForm&, tTask*, double, uint8_t, void*,
+                                                                   int32_t*, LStrHandle);
 
 }  // namespace nQZOXKAI100

@@ -44,7 +44,17 @@ enum class tWriteShape : uint8_t {
   kOneChanNLine,    // 1-D, one Boolean per line of one channel
   kNChanOneLine,    // 1-D, one Boolean per channel of one line
   kNChanNLine,      // 2-D [channel][line], one sample
+  kOneChanNSamp,    // 1-D, samples of one channel
+  kPulse,           // one pulse of one channel, from the caller's two values
 };
+
+// The library's own duty-cycle and frequency pair, laid out as the
+// framework's: the one-sample-per-channel frequency write hands it over.
+struct CounterDutyCycleAndFrequencyF64 {
+  double dutyCycle;
+  double frequency;
+};
+static_assert(sizeof(CounterDutyCycleAndFrequencyF64) == sizeof(nQZMSRL100::tCounterDutyCycleAndFrequencyF64));
 
 // What distinguishes one write from another.
 struct tWriteForm {
@@ -67,6 +77,43 @@ void applyWriteAutoStartAndTimeout(tTask& task, uint32_t autoStart, double timeo
 void setWriteTimeout(double timeout, tTask& task, iTaskWriter& writer, double& cachedTimeout, tStatus2& status);
 // The task's auto-start attribute, as above.
 void applyWriteAutoStart(tTask& task, uint32_t autoStart, tStatus2& status);
+
+// A counter write of one pulse from the caller's two values, in the host's
+// order: the pair's `first` field, then the other.
+template <class Pair, class Field>
+struct tPulseInput {
+  const char* tracedName;  // "frequency"
+  Field Pair::*field;
+  Field value;
+};
+template <class Pair, class Field>
+int32_t runPulseWriteExport(const tWriteForm& form, tTask* task, double timeout, uint8_t autoStart,
+                            const tPulseInput<Pair, Field>& first, const tPulseInput<Pair, Field>& second,
+                            int32_t* numSamplesWritten, LStrHandle extendedErrorInfo);
+
+// --- Raw writes ---
+//
+// The device's bytes as the caller packed them into a 1-D array of 1-, 2- or
+// 4-byte elements, handed to the writer in place. The export traces its
+// parameters before the core and its returns after it (the caller's error
+// text as "extendedErrorInfo"); the core holds the lock, registers the
+// host's abort procedure for 2 or more samples per channel, applies the
+// auto-start flag and the timeout, writes and narrows the count. The samples
+// per channel are the array's bytes over the writer's raw data width: a
+// width of 0, a negative count or a remainder is kErrorSampleCountMismatch,
+// 2^32 samples or more kErrorValueBeyond32Bits; nothing is then written.
+template <uint32_t ElementSize>
+int32_t writeRawCore(tTask* task, double timeout, uint8_t autoStart, UHandle data, int32_t* numSamplesWritten,
+                     LStrHandle extendedErrorInfo);
+
+struct tRawWriteForm {
+  const char* tracedName;
+  tTraceType autoStartType;  // the signed exports trace it as a Boolean, the unsigned as a u8
+  tTraceType dataType;
+};
+template <class T>
+int32_t runRawWriteExport(const tRawWriteForm& form, tTask* task, double timeout, uint8_t autoStart, UHandle data,
+                          int32_t* numSamplesWritten, LStrHandle extendedErrorInfo);
 
 // A scaled write of elements T; `data` is the host array handle, or the
 // address of the caller's value for the scalar shapes.

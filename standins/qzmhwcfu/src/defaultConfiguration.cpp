@@ -11,7 +11,8 @@ const char* embeddedDefaultConfiguration() {
 ; One section per device, "[Device <name>]". Counts are decimal or 0x hex;
 ; rates are samples per second per channel; lists are comma-separated, and a
 ; name list may give ranges ("PFI0:15"). Subsystems: AI, AO, DI and DO (the
-; ports of DIO), CI and CO (the counters of CTR).
+; ports of DIO), CI and CO (the counters of CTR). TriggerTypes are the kinds
+; of start and reference trigger a subsystem takes (DigitalEdge unless given).
 [Device Dev1]
 GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D001}
 ProductType = Simulated Multifunction Device
@@ -27,6 +28,7 @@ AI.Ranges = -10:10, -5:5, -1:1, -0.2:0.2
 AI.TerminalConfigurations = RSE, NRSE, Differential
 AI.TimingTypes = OnDemand, SampleClock
 AI.SampleModes = Finite, Continuous, HWTimedSinglePoint
+AI.TriggerTypes = DigitalEdge, AnalogEdge, AnalogWindow, AnalogMultiEdge, Time
 AI.MinRate = 0.1
 AI.MaxRate = 250000
 
@@ -34,6 +36,7 @@ AO.Channels = 2
 AO.Ranges = -10:10, -5:5
 AO.TimingTypes = OnDemand, SampleClock
 AO.SampleModes = Finite, Continuous, HWTimedSinglePoint
+AO.TriggerTypes = DigitalEdge, Time
 AO.MinRate = 0.1
 AO.MaxRate = 840000
 ; Internal analog inputs aoloop0 and aoloop1 measure the outputs' levels.
@@ -43,6 +46,7 @@ DIO.Ports = 3
 DIO.LinesPerPort = 8
 DI.TimingTypes = OnDemand, SampleClock, ChangeDetection
 DI.SampleModes = Finite, Continuous
+DI.TriggerTypes = DigitalEdge, DigitalPattern, Time
 DI.MaxRate = 1000000
 DO.TimingTypes = OnDemand, SampleClock
 DO.SampleModes = Finite, Continuous
@@ -56,7 +60,7 @@ CO.TimingTypes = OnDemand, Implicit
 CO.SampleModes = Finite, Continuous
 CO.MaxRate = 1000000
 
-Terminals = PFI0:15, 20MHzTimebase, 100kHzTimebase, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, do/SampleClock, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
+Terminals = PFI0:15, 20MHzTimebase, 100kHzTimebase, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, di/StartTrigger, di/ReferenceTrigger, do/SampleClock, do/StartTrigger, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
 
 ; A device for sensors: bridge completion and excitation, IEPE current
 ; excitation, AC excitation, charge inputs and its own temperature sensor;
@@ -75,6 +79,7 @@ AI.Ranges = -10:10, -5:5, -0.1:0.1, -0.025:0.025
 AI.TerminalConfigurations = Differential, PseudoDifferential
 AI.TimingTypes = OnDemand, SampleClock
 AI.SampleModes = Finite, Continuous
+AI.TriggerTypes = DigitalEdge, AnalogEdge
 AI.MinRate = 1
 AI.MaxRate = 51200
 AI.Measurements = Bridge, IEPE, ACExcitation, Charge, BuiltInTemperature

@@ -33,6 +33,14 @@ constexpr tNamedBit kTimingTypeNames[] = {
     {u"BurstHandshake", kTimingBurstHandshake},
     {u"PipelinedSampleClock", kTimingPipelinedSampleClock},
 };
+constexpr tNamedBit kTriggerTypeNames[] = {
+    {u"DigitalEdge", kTriggerDigitalEdge},
+    {u"AnalogEdge", kTriggerAnalogEdge},
+    {u"AnalogWindow", kTriggerAnalogWindow},
+    {u"AnalogMultiEdge", kTriggerAnalogMultiEdge},
+    {u"DigitalPattern", kTriggerDigitalPattern},
+    {u"Time", kTriggerTime},
+};
 constexpr tNamedBit kSampleModeNames[] = {
     {u"Finite", kModeFinite},
     {u"Continuous", kModeContinuous},
@@ -238,6 +246,7 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
     tSubsystemCapabilities& caps = device.subsystems[s];
     bool ok = false;
     if (namesEqual(property, u"TimingTypes")) ok = parseBits(value, kTimingTypeNames, caps.timingTypes);
+    else if (namesEqual(property, u"TriggerTypes")) ok = parseBits(value, kTriggerTypeNames, caps.triggerTypes);
     else if (namesEqual(property, u"SampleModes")) ok = parseBits(value, kSampleModeNames, caps.sampleModes);
     else if (namesEqual(property, u"MinRate")) ok = parseDouble(value, caps.minimumRate) && caps.minimumRate >= 0;
     else if (namesEqual(property, u"MaxRate")) ok = parseDouble(value, caps.maximumRate) && caps.maximumRate > 0;

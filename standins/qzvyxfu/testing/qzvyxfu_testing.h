@@ -251,6 +251,11 @@ struct tCall {
     return joined;
   }
 };
+// What get2304 answers for a channel of a task, and get2307 and get2308 for
+// a session-qualified physical channel name (0x2304, 0x2307, 0x2308 with the
+// name, compared ignoring case); clearSingleValues forgets them all.
+QZVYXFU_API void setSingleValue(uint32_t identifier, const std::u16string& name, uint32_t value);
+QZVYXFU_API void clearSingleValues();
 QZVYXFU_API std::vector<tCall> callLog();
 QZVYXFU_API void clearCallLog();
 // The calls of one entry point.
@@ -309,12 +314,25 @@ QZVYXFU_API void resetCapabilities();
 namespace qzvyxTesting {
 
 // The circular buffer of a continuous run of the task, in samples per
-// channel: what it is now, and a size to take instead of the default (0:
-// the default again, which follows the rate: 1000 up to 100 S/s, 10000 up
-// to 10 kS/s, 100000 up to 1 MS/s, else 1000000). False for a task that is
-// not live.
+// channel (the read attribute 0x186C): what it is now, and a size to take
+// instead of the default (0: the default again, which follows the rate:
+// 1000 up to 100 S/s, 10000 up to 10 kS/s, 100000 up to 1 MS/s, else
+// 1000000), set as nQZMSAI100::set186C sets it. False for a task that is
+// not live, has no inputs or runs.
 QZVYXFU_API bool setReadBufferSize(nQZMSAI100::tTask* task, uint64_t samples);
 QZVYXFU_API uint64_t readBufferSize(nQZMSAI100::tTask* task);
+
+// --- Triggers ---
+// An edge on a terminal ("/Dev1/PFI0") now, as the start or reference
+// trigger of an armed task sees it; its time on the system clock.
+QZVYXFU_API nQZMSAI100::tSSTimeAbsolute driveTerminalEdge(const std::u16string& terminal, bool rising);
+// A train of pulses on the terminal: pulse i rises (i + 1) periods from now
+// and falls half a period later.
+QZVYXFU_API void driveTerminalTrain(const std::u16string& terminal, uint32_t pulses, double period);
+// The index in its channels' signals of the current run's first delivered
+// sample (a trigger found in the signal places it); false for a task that
+// is not live. The samples of expectedSample count from it.
+QZVYXFU_API bool firstDeliveredSample(nQZMSAI100::tTask* task, uint64_t& sample);
 
 // The simulated signals follow time: a run's sample k is taken k / rate
 // after the run's first sample (samples on demand 1 ms apart, as at
@@ -441,6 +459,24 @@ QZVYXFU_API bool outputBuffer(nQZMSAI100::tTask* task, uint32_t outputIndex, tOu
 // kOutputHistoryLimit samples since the task's output channels last changed.
 inline constexpr size_t kOutputHistoryLimit = size_t(1) << 18;
 QZVYXFU_API std::vector<tOutputSample> outputHistory(nQZMSAI100::tTask* task, uint32_t outputIndex);
+// The pulse a counter output generates: format 8 {duty cycle, frequency}, 9
+// {high time, low time} or 10 {high ticks, low ticks}. A counter write
+// replaces it, one written sample after the other in order (on demand at
+// once; with implicit timing one per sample); a sample of a frequency <= 0,
+// a duty cycle outside (0, 1), a time <= 0 or fewer than 2 ticks is refused
+// (kErrorWriteValueOutOfRange) with nothing of its block taken.
+struct tPulseSpecification {
+  uint32_t format = 0;
+  double first = 0.0, second = 0.0;
+  friend bool operator==(const tPulseSpecification& a, const tPulseSpecification& b) {
+    return a.format == b.format && a.first == b.first && a.second == b.second;
+  }
+};
+// An output channel's present pulse (the channel's settings until a write)
+// and the ones it replaced, oldest first (the first kOutputHistoryLimit);
+// false for a task that is not live or an index beyond its outputs.
+QZVYXFU_API bool pulseSpecifications(nQZMSAI100::tTask* task, uint32_t outputIndex, tPulseSpecification& present,
+                                     std::vector<tPulseSpecification>& past);
 // A physical output's present level, as put out by now ("Dev1/ao0": the
 // value written and the converter's code; a line: 0 or 1; a port: its lines
 // as the bits of the code and the value). It outlives the task that put it
@@ -454,10 +490,10 @@ QZVYXFU_API void resetOutputLevels();
 QZVYXFU_API bool emptyOutputBuffer(nQZMSAI100::tTask* task);
 
 // Hooks: every write reports `count` as what it took (none: what it took);
-// getRawDataWidth answers `width` (0: its own); getAttributePtr has no
+// getRawDataWidth answers `width` (none: its own); getAttributePtr has no
 // attribute 0x1461. False for a task that is not live.
 QZVYXFU_API bool forceWrittenCount(nQZMSAI100::tTask* task, std::optional<uint64_t> count);
-QZVYXFU_API bool forceRawDataWidth(nQZMSAI100::tTask* task, uint32_t width);
+QZVYXFU_API bool forceRawDataWidth(nQZMSAI100::tTask* task, std::optional<uint32_t> width);
 QZVYXFU_API bool hideWriteTimeout(nQZMSAI100::tTask* task, bool hidden);
 
 // What one write or raw write was told, and what it did.
@@ -488,5 +524,43 @@ struct tWriteRecord {
 // The task's last 256 writes, oldest first; empty for a task that is not live.
 QZVYXFU_API std::vector<tWriteRecord> writeRecords(nQZMSAI100::tTask* task);
 QZVYXFU_API bool clearWriteRecords(nQZMSAI100::tTask* task);
+
+}  // namespace qzvyxTesting
+
+// --- Conditions the generated accessors report ---
+
+namespace qzvyxTesting {
+
+// A fault condition of a physical channel ("Dev1/ai0"), by the property's
+// condition without its group and ending ("Overcurrent", "OpenThrmcpl",
+// "PLLUnlocked", "SyncUnlocked"): the tasks that use the channel report it,
+// on their input or output side as the channel is. (An analog input that
+// measures an output's level is Overloaded, too, while that level is outside
+// its range.)
+QZVYXFU_API void setFaultCondition(const std::u16string& physicalChannel, const std::u16string& condition,
+                                   bool present);
+// An accessory inserted into or removed from the device.
+QZVYXFU_API void setAccessoryChanged(const std::u16string& device, bool changed);
+// The units the physical channel's TEDS declares (empty: it has none).
+QZVYXFU_API void setTedsUnits(const std::u16string& physicalChannel, const std::u16string& units);
+// The default store's INI file, whose "[Task <name>]", "[Chan <name>]" and
+// "[Scale <name>]" sections the system's lists name (empty: no store).
+QZVYXFU_API void setDefaultStore(const std::u16string& iniFile);
+// The next entry point of the generated accessors (nQZMSAI100::get186C, ...)
+// raises `code` (an error or a warning) and answers nothing else.
+QZVYXFU_API void scriptNextGeneratedAccessorCode(int32_t code);
+// Forgets every condition, TEDS units and the default store.
+QZVYXFU_API void clearConditions();
+// The status of the last error report asked for (the extended error text
+// of an export's failure): its code and where it was raised.
+struct tReportedStatus {
+  int32_t code = 0;
+  std::string component, file;
+  uint32_t line = 0;
+};
+QZVYXFU_API tReportedStatus lastReportedStatus();
+// The store location of a task's session, whose text getURLForSession gives
+// for the task ("::||::URL=" and the location; empty: the default store).
+QZVYXFU_API void setTaskSessionLocation(const nQZMSAI100::tTask* task, const std::u16string& location);
 
 }  // namespace qzvyxTesting

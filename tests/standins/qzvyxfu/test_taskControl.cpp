@@ -325,12 +325,18 @@ TEST_F(TaskControl, TimestampsComeFromTheStartOfTheRun) {
   tSSTimeAbsolute start, first, reference;
   MAPIWaitForValidTimestamp(task, kTimestampStartTrigger, 1.0, start, status);
   MAPIWaitForValidTimestamp(task, kTimestampFirstSample, 1.0, first, status);
-  MAPIWaitForValidTimestamp(task, kTimestampReferenceTrigger, 5.0, reference, status);  // 0.1 s into the run
+  // An edge before the 100 pretrigger samples exist does not count; one after does.
+  qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI0", true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const tSSTimeAbsolute edge = qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI0", true);
+  MAPIWaitForValidTimestamp(task, kTimestampReferenceTrigger, 5.0, reference, status);
   ASSERT_TRUE(status.isOK()) << status.getCode();
   EXPECT_GE(start.toSeconds(), before - 0.001);
   EXPECT_LE(start.toSeconds(), after + 0.001);
   EXPECT_NEAR(first.toSeconds() - start.toSeconds(), 0.001, 1e-6);
-  EXPECT_NEAR(reference.toSeconds() - start.toSeconds(), 0.1, 1e-6);
+  // The reference's sample is the first clock at or after the edge.
+  EXPECT_GE(reference.toSeconds(), edge.toSeconds() - 0.0005);
+  EXPECT_LE(reference.toSeconds(), edge.toSeconds() + 0.0025);
   uint32_t words[4];
   start.toWords(words);
   EXPECT_EQ(tSSTimeAbsolute::fromWords(words), start);

@@ -148,7 +148,7 @@ TEST_F(TaskCreation, ACopyTakesTheChannelsTimingAndTriggersOfALiveOrAStoredTask)
   ASSERT_EQ(snapshot.channels.size(), 4u);
   EXPECT_EQ(snapshot.channels[3].physicalChannel, u"Dev1/ai5");
   EXPECT_EQ(snapshot.timing.rate, 5000.0);
-  EXPECT_EQ(snapshot.triggers.startSource, u"/Dev1/PFI2");
+  EXPECT_EQ(snapshot.triggers.start.source, u"/Dev1/PFI2");
 
   std::u16string missing = u"Missing copy";
   MAPICreateTask(copy, missing, u"No such task", u"", nullptr, status);

@@ -227,9 +227,9 @@ TEST_F(Timing, DigitalEdgeTriggersTakeATerminalOfTheTasksDevice) {
   ASSERT_TRUE(status.isOK());
   qzvyxTesting::tTaskSnapshot snapshot;
   ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
-  EXPECT_EQ(snapshot.triggers.startType, kTriggerDigitalEdge);
-  EXPECT_EQ(snapshot.triggers.startSource, u"/Dev1/PFI5");
-  EXPECT_EQ(snapshot.triggers.referenceSource, u"/Dev1/PFI6");
+  EXPECT_EQ(snapshot.triggers.start.type, kTriggerDigitalEdge);
+  EXPECT_EQ(snapshot.triggers.start.source, u"/Dev1/PFI5");
+  EXPECT_EQ(snapshot.triggers.reference.source, u"/Dev1/PFI6");
   EXPECT_EQ(snapshot.triggers.pretriggerSamples, 20u);
 
   for (const char16_t* bad : {u"", u"PFI99", u"/Dev9/PFI0"}) {
@@ -240,8 +240,8 @@ TEST_F(Timing, DigitalEdgeTriggersTakeATerminalOfTheTasksDevice) {
   MAPIDisableStartTrig(task, status);
   MAPIDisableRefTrig(task, status);
   ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));
-  EXPECT_EQ(snapshot.triggers.startType, kTriggerNone);
-  EXPECT_EQ(snapshot.triggers.referenceType, kTriggerNone);
+  EXPECT_EQ(snapshot.triggers.start.type, kTriggerNone);
+  EXPECT_EQ(snapshot.triggers.reference.type, kTriggerNone);
 }
 
 TEST(ChannelStrings, ListsAreFilteredSplitExpandedAndJoined) {
@@ -265,6 +265,106 @@ TEST(ChannelStrings, ListsAreFilteredSplitExpandedAndJoined) {
   parseColonSyntaxStringToVectorW(u"Dev1/ai0, Dev1/ai0:99999", expanded, status);
   EXPECT_EQ(status.getCode(), kErrorListTooLong);
   EXPECT_EQ(expanded.size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace driverTesting;
+
+tVector<int32_t> slopes(std::initializer_list<int32_t> list) {
+  tVector<int32_t> out;
+  for (int32_t v : list) out.push_back(v);
+  return out;
+}
+tVector<double> levels(std::initializer_list<double> list) {
+  tVector<double> out;
+  for (double v : list) out.push_back(v);
+  return out;
+}
+
+class Triggers : public DriverTest {};
+
+TEST_F(Triggers, EveryKindIsCheckedAtOnceWithItsSourcesMadeCanonical) {
+  tTask* analog = makeTask(u"Dev1/ai0:1");
+  tTask* digital = makeTask(u"Dev1/port0/line0:3");
+  tStatus2 status;
+  MAPICfgAnlgEdgeStartTrig(analog, u"dev1/ai1", kSlopeFalling, 2.5, status);
+  MAPICfgAnlgWindowRefTrig(analog, u"Dev1/ai0", kWindowLeavingWindow, 1.0, -1.0, 10, status);
+  MAPICfgDigPatternStartTrig(digital, names({u"Dev1/port0/line0:3"}), u"10X1", kPatternMatches, status);
+  ASSERT_TRUE(status.isOK()) << status.getCode();
+  qzvyxTesting::tTaskSnapshot snapshot;
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(analog, snapshot));
+  EXPECT_EQ(snapshot.triggers.start.type, kTriggerAnalogEdge);
+  EXPECT_EQ(snapshot.triggers.start.source, u"Dev1/ai1");
+  EXPECT_EQ(snapshot.triggers.reference.type, kTriggerAnalogWindow);
+  EXPECT_EQ(snapshot.triggers.pretriggerSamples, 10u);
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(digital, snapshot));
+  EXPECT_EQ(snapshot.triggers.start.sources.size(), 4u);
+
+  MAPICfgAnlgMultiEdgeStartTrig(analog, u"Dev1/ai0:1", slopes({kSlopeRising, kSlopeFalling}), levels({1, 2}), status);
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(analog, snapshot));
+  EXPECT_EQ(snapshot.triggers.start.sources, (std::vector<std::u16string>{u"Dev1/ai0", u"Dev1/ai1"}));
+  tSSTimeAbsolute when;
+  when.seconds = 4000000000;
+  MAPICfgTimeStartTrig(analog, when, kTimescaleHostTime, status);
+  EXPECT_TRUE(status.isOK());
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(analog, snapshot));
+  EXPECT_EQ(snapshot.triggers.start.time, when);
+
+  struct tCase {
+    const char* what;
+    std::function<void(tStatus2&)> configure;
+    int32_t code;
+  };
+  const tCase refusals[] = {
+      {"an analog trigger on a line", [&](tStatus2& s) {
+         MAPICfgAnlgEdgeStartTrig(analog, u"Dev1/port0/line0", kSlopeRising, 0, s);
+       }, kErrorTriggerSourceNotAnalog},
+      {"an unknown slope", [&](tStatus2& s) { MAPICfgAnlgEdgeStartTrig(analog, u"Dev1/ai0", tSlope(5), 0, s); },
+       kErrorValueNotSupported},
+      {"a window upside down", [&](tStatus2& s) {
+         MAPICfgAnlgWindowStartTrig(analog, u"Dev1/ai0", kWindowEnteringWindow, -1, 1, s);
+       }, kErrorInvalidRange},
+      {"fewer slopes than sources", [&](tStatus2& s) {
+         MAPICfgAnlgMultiEdgeStartTrig(analog, u"Dev1/ai0:1", slopes({kSlopeRising}), levels({1, 2}), s);
+       }, kErrorMultiEdgeCountMismatch},
+      {"a pattern of another length", [&](tStatus2& s) {
+         MAPICfgDigPatternStartTrig(digital, names({u"Dev1/port0/line0:3"}), u"101", kPatternMatches, s);
+       }, kErrorTriggerPatternInvalid},
+      {"a pattern of another character", [&](tStatus2& s) {
+         MAPICfgDigPatternStartTrig(digital, names({u"Dev1/port0/line0:3"}), u"1012", kPatternMatches, s);
+       }, kErrorTriggerPatternInvalid},
+      {"a pattern on analog inputs", [&](tStatus2& s) {
+         MAPICfgDigPatternStartTrig(analog, names({u"Dev1/port0/line0:1"}), u"10", kPatternMatches, s);
+       }, kErrorTriggerTypeNotSupported},
+      {"an analog trigger of a digital task", [&](tStatus2& s) {
+         MAPICfgAnlgEdgeStartTrig(digital, u"Dev1/ai0", kSlopeRising, 0, s);
+       }, kErrorTriggerTypeNotSupported},
+      {"an unknown timescale", [&](tStatus2& s) { MAPICfgTimeStartTrig(analog, when, tTimescale(3), s); },
+       kErrorValueNotSupported},
+  };
+  for (const tCase& c : refusals) {
+    tStatus2 refused;
+    c.configure(refused);
+    EXPECT_EQ(refused.getCode(), c.code) << c.what;
+  }
+  ASSERT_TRUE(qzvyxTesting::snapshotOf(analog, snapshot));
+  EXPECT_EQ(snapshot.triggers.start.type, kTriggerTime);  // a refusal keeps what was there
+}
+
+TEST_F(Triggers, AReferenceTriggerNeedsAFiniteRunOfMoreSamplesThanItKeeps) {
+  tTask* task = makeTask(u"Dev1/ai0");
+  tStatus2 status;
+  MAPICfgAnlgEdgeRefTrig(task, u"Dev1/ai0", kSlopeRising, 0, 1000, status);
+  ASSERT_TRUE(status.isOK());
+  ASSERT_EQ(sampleClock(task, 1000.0, kAcquisitionFinite, 1000), 0);
+  EXPECT_EQ(control(task, kActionVerify), kErrorPretriggerSamplesTooMany);
+  ASSERT_EQ(sampleClock(task, 1000.0, kAcquisitionContinuous, 1000), 0);
+  EXPECT_EQ(control(task, kActionVerify), kErrorReferenceTriggerNotFinite);
+  ASSERT_EQ(sampleClock(task, 1000.0, kAcquisitionFinite, 1001), 0);
+  EXPECT_EQ(control(task, kActionVerify), 0);
 }
 
 }  // namespace

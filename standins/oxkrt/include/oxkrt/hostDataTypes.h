@@ -28,6 +28,15 @@ typedef struct {
   LStrHandle elements[1];
 } LStrArray, *LStrArrayPtr, **LStrArrayHandle;
 
+/* The host's absolute time: 128-bit fixed point, an unsigned fraction of a
+   second in units of 2^-64 s, then the signed count of whole seconds. Seen as
+   four 32-bit words in memory order, the fraction's low and high word come
+   first and the seconds' high word (signed) last. */
+typedef struct tHostTimestamp {
+  uint64_t fraction;
+  int64_t seconds;
+} tHostTimestamp;
+
 /* A length-prefixed short string: one count byte, then the bytes. */
 typedef uint8_t* PStr;
 typedef const uint8_t* ConstPStr;

@@ -15,14 +15,7 @@
 
 #include <oxkrt/hostDataTypes.h>
 
-// The host's absolute time: 128-bit fixed point, an unsigned fraction of a
-// second in units of 2^-64 s, then the signed count of whole seconds. Seen as
-// four 32-bit words in memory order, the fraction's low and high word come
-// first and the seconds' high word (signed) last.
-struct tHostTimestamp {
-  uint64_t fraction;
-  int64_t seconds;
-};
+// The host's absolute time (tHostTimestamp, hostDataTypes.h).
 static_assert(sizeof(tHostTimestamp) == 16, "the host's time is 128 bits");
 static_assert(offsetof(tHostTimestamp, fraction) == 0 && offsetof(tHostTimestamp, seconds) == 8,
               "the fraction comes first, then the whole seconds");

@@ -135,6 +135,16 @@ enum : uint32_t {
   kModeContinuous = 1u << 1,
   kModeHardwareTimedSinglePoint = 1u << 2,
 };
+// Kinds of trigger a subsystem's tasks can start (and, for inputs, keep
+// pretrigger samples) on, as bits.
+enum : uint32_t {
+  kTriggerDigitalEdge = 1u << 0,
+  kTriggerAnalogEdge = 1u << 1,
+  kTriggerAnalogWindow = 1u << 2,
+  kTriggerAnalogMultiEdge = 1u << 3,
+  kTriggerDigitalPattern = 1u << 4,
+  kTriggerTime = 1u << 5,
+};
 // Analog-input terminal configurations, as bits.
 enum : uint32_t {
   kTerminalReferencedSingleEnded = 1u << 0,
@@ -167,6 +177,7 @@ struct tSubsystemCapabilities {
   bool present = false;
   uint32_t timingTypes = kTimingOnDemand;
   uint32_t sampleModes = kModeFinite | kModeContinuous;
+  uint32_t triggerTypes = kTriggerDigitalEdge;
   double minimumRate = 0.0;      // samples per second per channel; a rate must exceed 0 as well
   double maximumRate = 1000000.0;
 };

@@ -61,6 +61,48 @@ enum tTimestampEvent : int32_t {
 enum tTriggerType : int32_t {
   kTriggerNone = 10410,
   kTriggerDigitalEdge = 10411,
+  kTriggerAnalogEdge = 10099,
+  kTriggerAnalogWindow = 10103,
+  kTriggerDigitalPattern = 10398,
+  kTriggerTime = 15996,
+  kTriggerAnalogMultiEdge = 16108,
+};
+
+// The slope of an analog edge.
+enum tSlope : int32_t {
+  kSlopeRising = 10280,
+  kSlopeFalling = 10171,
+};
+
+// When an analog window trigger fires.
+enum tWindowTriggerCondition1 : int32_t {
+  kWindowEnteringWindow = 10163,
+  kWindowLeavingWindow = 10208,
+};
+
+// When a digital pattern trigger fires.
+enum tDigitalPatternCondition : int32_t {
+  kPatternMatches = 10254,
+  kPatternDoesNotMatch = 10253,
+};
+
+// The time base of a time trigger.
+enum tTimescale : int32_t {
+  kTimescaleHostTime = 16126,
+  kTimescaleIODeviceTime = 15986,
+};
+
+// The signals a task can route to a terminal, and the software triggers.
+enum tSignalID : int32_t {
+  kSignalSampleClock = 12487,
+  kSignalReferenceTrigger = 12490,
+  kSignalStartTrigger = 12491,
+  kSignalChangeDetectionEvent = 12511,
+  kSignalWatchdogTimerExpiredEvent = 12512,
+};
+enum tSoftwareTrigger : int32_t {
+  kSoftwareTriggerReference = 12490,
+  kSoftwareTriggerStart = 12491,
 };
 
 }  // namespace nQZVYXA100

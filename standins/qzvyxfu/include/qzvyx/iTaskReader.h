@@ -53,6 +53,8 @@ enum tSampleClass : uint32_t {
   kSampleClassDigital = 2,  // digital lines and ports
   kSampleClassCounter = 3,  // counter inputs
 };
+// The class of what no read delivers: no channel is of it.
+inline constexpr uint32_t kSampleClassNone = 4;
 
 // Read attributes of the catalogue.
 inline constexpr uint32_t kAttributeReadAllAvailable = 0x1215;        // bool: -1 reads what is there now
@@ -73,7 +75,8 @@ class QZVYXFU_API iTaskReader {
  public:
   // The reader's attribute of that identifier; null when it has none.
   /* 1 */ virtual nQZMEL200::iAttribute* getAttribute(uint32_t identifier, tStatus2& status) = 0;
-  // The channels of the sample class that a read delivers.
+  // The channels of the sample class that a read delivers; class 4 (the
+  // classes no read delivers) has none.
   /* 2 */ virtual uint32_t getNumberOfChannels(uint32_t sampleClass, tStatus2& status) = 0;
   // The elements one sample of the channel (an index among the channels of
   // the class) fills in the format: its line count for formats 17 and 18,
@@ -113,6 +116,17 @@ class QZVYXFU_API iTaskReader {
   // (nothing without a receiver).
   /* 9 */ virtual void refetchAttributes(uint32_t sampleClass, nQZMSEL200::iMultiChannelStreamAttributes2* receiver,
                                          tStatus2& status) = 0;
+  // The bytes one scan of raw data takes: getRawDataWidthInBits rounded up
+  // to whole bytes.
+  /* 10 */ virtual uint32_t getRawDataWidth(tStatus2& status) = 0;
+  // The bytes one channel's sample of the class takes in the format (for
+  // formats 17 and 18 the widest channel's line count); 0 without channels
+  // of the class.
+  /* 11 */ virtual uint32_t getDataWidthPerChannel(uint32_t sampleClass, uint32_t format, tStatus2& status) = 0;
+  // The names of the channels reads deliver, in the order they deliver
+  // them: the read attribute 0x1823's when it names any, else every input
+  // channel of the task. `selector` is 0.
+  /* 12 */ virtual void getChannelsToRead(uint32_t selector, nQZMEL200::tWStringVector& names, tStatus2& status) = 0;
 
  protected:
   ~iTaskReader() = default;

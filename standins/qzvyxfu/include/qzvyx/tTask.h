@@ -27,31 +27,7 @@ class tTaskReader;
 class iTaskWriter;
 class tTaskWriter;
 
-// An absolute time: seconds since 1970-01-01 00:00 UTC in 64.64 fixed point,
-// the unsigned fraction first. As four 32-bit words (t1 to t4) the weights
-// are 2^-64, 2^-32, 1 and 2^32 seconds.
-struct tSSTimeAbsolute {
-  uint64_t fraction = 0;
-  int64_t seconds = 0;
-
-  void toWords(uint32_t words[4]) const {
-    words[0] = uint32_t(fraction);
-    words[1] = uint32_t(fraction >> 32);
-    words[2] = uint32_t(uint64_t(seconds));
-    words[3] = uint32_t(uint64_t(seconds) >> 32);
-  }
-  static tSSTimeAbsolute fromWords(const uint32_t words[4]) {
-    tSSTimeAbsolute time;
-    time.fraction = words[0] | (uint64_t(words[1]) << 32);
-    time.seconds = int64_t(words[2] | (uint64_t(words[3]) << 32));
-    return time;
-  }
-  double toSeconds() const { return double(seconds) + double(fraction) * 0x1p-64; }
-  friend bool operator==(const tSSTimeAbsolute& a, const tSSTimeAbsolute& b) {
-    return a.fraction == b.fraction && a.seconds == b.seconds;
-  }
-};
-static_assert(sizeof(tSSTimeAbsolute) == 16, "the host's 16-byte absolute time");
+using nQZMEL200::tSSTimeAbsolute;
 
 // Waits for a running, sample-clock timed task's next sample clock.
 class QZVYXFU_API iWaitForNextSampleClockExpert {

@@ -26,6 +26,9 @@ using nQZVYXA100::tEdge;
 using nQZVYXA100::tLevel;
 using nQZVYXA100::tPolarity;
 using nQZVYXA100::tTimestampEvent;
+using nQZVYXA100::tSlope;
+using nQZVYXA100::tTimescale;
+using nQZVYXA100::tWindowTriggerCondition1;
 
 // --- Creation and destruction ---
 //
@@ -190,13 +193,63 @@ QZVYXFU_API void MAPICfgBurstHandshakingTimingExportClock(tTask* task, tAcquisit
                                                           tPolarity readyForTransferEventActiveLevel,
                                                           tStatus2& status);
 
-// --- Triggers (start and reference triggers on a digital edge) ---
+// --- Triggers ---
+// A task's start trigger (and, for a finite acquisition, its reference
+// trigger with the samples it keeps before it); the sources are checked at
+// once and again at verify, the kinds against the trigger types of every
+// device subsystem the task uses (kErrorTriggerTypeNotSupported). A task
+// started with a start trigger is armed until the trigger comes: no sample
+// exists before it, the first is the first clock after it.
 
 QZVYXFU_API void MAPIDisableStartTrig(tTask* task, tStatus2& status);
 QZVYXFU_API void MAPIDisableRefTrig(tTask* task, tStatus2& status);
 QZVYXFU_API void MAPICfgDigEdgeStartTrig(tTask* task, const tWideString& source, tEdge edge, tStatus2& status);
 QZVYXFU_API void MAPICfgDigEdgeRefTrig(tTask* task, const tWideString& source, tEdge edge,
                                        uint32_t pretriggerSamples, tStatus2& status);
+QZVYXFU_API void MAPICfgAnlgEdgeStartTrig(tTask* task, const tWideString& source, tSlope slope, double level,
+                                          tStatus2& status);
+QZVYXFU_API void MAPICfgAnlgEdgeRefTrig(tTask* task, const tWideString& source, tSlope slope, double level,
+                                        uint32_t pretriggerSamples, tStatus2& status);
+QZVYXFU_API void MAPICfgAnlgWindowStartTrig(tTask* task, const tWideString& source, tWindowTriggerCondition1 when,
+                                            double windowTop, double windowBottom, tStatus2& status);
+QZVYXFU_API void MAPICfgAnlgWindowRefTrig(tTask* task, const tWideString& source, tWindowTriggerCondition1 when,
+                                          double windowTop, double windowBottom, uint32_t pretriggerSamples,
+                                          tStatus2& status);
+// `sources` is a list of analog inputs; one slope and one level for each of
+// the channels it names, in order (else kErrorMultiEdgeCountMismatch).
+QZVYXFU_API void MAPICfgAnlgMultiEdgeStartTrig(tTask* task, const tWideString& sources, const tVector<int32_t>& slopes,
+                                               const tVector<double>& levels, tStatus2& status);
+QZVYXFU_API void MAPICfgAnlgMultiEdgeRefTrig(tTask* task, const tWideString& sources, const tVector<int32_t>& slopes,
+                                             const tVector<double>& levels, uint32_t pretriggerSamples,
+                                             tStatus2& status);
+QZVYXFU_API void MAPICfgTimeStartTrig(tTask* task, tSSTimeAbsolute time, tTimescale timescale, tStatus2& status);
+// `lines` the digital lines (ports stand for their lines); `pattern` one of
+// '0', '1' or 'X' per line, the first character for the first line.
+QZVYXFU_API void MAPICfgDigPatternStartTrig(tTask* task, const tVector<tWideString>& lines, const tWideString& pattern,
+                                            int32_t triggerWhen, tStatus2& status);
+QZVYXFU_API void MAPICfgDigPatternRefTrig(tTask* task, const tVector<tWideString>& lines, const tWideString& pattern,
+                                          int32_t triggerWhen, uint32_t pretriggerSamples, tStatus2& status);
+
+// --- Signals, software triggers and buffers ---
+
+// Routes a signal of the task (sample clock, start or reference trigger,
+// change detection, a watchdog's expiration) to a terminal of its device
+// from its next start on; one route per terminal (kErrorTerminalAlreadyRouted),
+// other signals kErrorSignalNotRoutable. The context names a device of the
+// task (empty: the first).
+QZVYXFU_API void MAPIExportHWSignalMostSignals(tTask* task, int32_t signal, const tWideString& outputTerminal,
+                                               tStatus2& status);
+QZVYXFU_API void MAPIExportHWSignalWithContext(tTask* task, int32_t signal, const tWideString& signalContext,
+                                               const tWideString& outputTerminal, tStatus2& status);
+// Fires the running task's start or reference trigger now, whatever its
+// kind (kErrorTaskNotRunning; kErrorSoftwareTriggerNotConfigured for a
+// trigger the task has not).
+QZVYXFU_API void MAPISendSoftwareTrigger(tTask* task, int32_t softwareTrigger, tStatus2& status);
+QZVYXFU_API void MAPISendSoftwareTrigger(tTask* task, int32_t softwareTrigger, const tWideString& triggerContext,
+                                         tStatus2& status);
+// The input buffer of a continuous acquisition, in samples per channel
+// (attribute 0x186C of the reader); a timed start with 0 is refused.
+QZVYXFU_API void MAPIInputBufferConfig(tTask* task, uint64_t bufferSize, tStatus2& status);
 
 // --- Devices ---
 

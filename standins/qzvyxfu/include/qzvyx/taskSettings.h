@@ -13,6 +13,7 @@
 
 #include <qzvyx/enums.h>
 #include <qzvyx/qzvyx.h>
+#include <qzvyx/tTask.h>
 
 namespace nQZMSAI100 {
 
@@ -28,6 +29,10 @@ inline constexpr uint32_t kAttributeSampleTimingType = 0x1347;
 // Trigger attribute identifiers.
 inline constexpr uint32_t kAttributeStartTriggerSource = 0x1407;
 inline constexpr uint32_t kAttributeReferenceTriggerSource = 0x1434;
+// Buffer attribute identifiers: the input buffer (the reader's) and the
+// output buffer (the writer's), in samples per channel.
+inline constexpr uint32_t kAttributeInputBufferSize = 0x186C;
+inline constexpr uint32_t kAttributeOutputBufferSize = 0x186D;
 
 // Kinds of channel; the values are the hardware configuration's subsystems.
 enum tChannelKind : uint32_t {
@@ -76,6 +81,9 @@ class QZVYXFU_API tChannelList {
   const std::vector<tChannel>& channels() const { return _channels; }
   // The channel of that name (ignoring case), or null.
   const tChannel* find(const tWideString& name) const;
+  // The channel of that name to change in place, or null; the index is
+  // dropped, as names may change.
+  tChannel* findForChange(const tWideString& name);
   // Whether a channel of the list uses that physical channel.
   bool usesPhysicalChannel(const tWideString& physicalChannel) const;
   // Appends copies of `added`, all or none: kErrorDuplicateChannel (naming the channel) for
@@ -118,14 +126,46 @@ struct tTimingSettings {
   int32_t readyForTransferActiveLevel = nQZVYXA100::kPolarityActiveHigh;
 };
 
+// One trigger of a task (its start or its reference trigger). Which fields
+// count depends on the kind:
+//   digital edge      source (a terminal, canonical), edge
+//   analog edge       source (an analog input: a channel of the task or a
+//                     physical channel), slope, level
+//   analog window     source, windowCondition, windowTop, windowBottom
+//   multi-edge        sources (one analog input each), slopes, levels (one
+//                     of each per source)
+//   digital pattern   sources (the lines, canonical, first line first),
+//                     pattern ('0', '1' or 'X' per line, first character
+//                     for the first line), patternCondition
+//   time              time, timescale (start triggers only)
+struct tTrigger {
+  int32_t type = nQZVYXA100::kTriggerNone;
+  tWideString source;  // 0x1407 / 0x1434 for a digital edge
+  int32_t edge = nQZVYXA100::kEdgeRising;
+  int32_t slope = nQZVYXA100::kSlopeRising;
+  double level = 0.0;
+  int32_t windowCondition = nQZVYXA100::kWindowEnteringWindow;
+  double windowTop = 0.0;
+  double windowBottom = 0.0;
+  std::vector<tWideString> sources;
+  std::vector<int32_t> slopes;
+  std::vector<double> levels;
+  tWideString pattern;
+  int32_t patternCondition = nQZVYXA100::kPatternMatches;
+  tSSTimeAbsolute time;
+  int32_t timescale = nQZVYXA100::kTimescaleHostTime;
+};
+
 struct tTriggerSettings {
-  int32_t startType = nQZVYXA100::kTriggerNone;
-  tWideString startSource;  // 0x1407
-  int32_t startEdge = nQZVYXA100::kEdgeRising;
-  int32_t referenceType = nQZVYXA100::kTriggerNone;
-  tWideString referenceSource;  // 0x1434
-  int32_t referenceEdge = nQZVYXA100::kEdgeRising;
-  uint32_t pretriggerSamples = 0;
+  tTrigger start;
+  tTrigger reference;
+  uint32_t pretriggerSamples = 0;  // of the reference trigger
+};
+
+// A signal of a task routed to a terminal (MAPIExportHWSignal...).
+struct tSignalRoute {
+  int32_t signal = 0;      // nQZVYXA100::tSignalID
+  tWideString terminal;    // canonical ("/Dev1/PFI5")
 };
 
 // The kinds of task.

@@ -37,6 +37,7 @@ bool withAttributeClass(tAttributeValueType type, bool observable, F&& f) {
     f.template operator()<nQZMEL200::Class<T, nQZMEL200::S>>();                              \
   }
   using nQZMEL200::tAttributeWString;
+  using nQZMEL200::tSSTimeAbsolute;
   using nQZMEL200::tF64Vector;
   using nQZMEL200::tI32Vector;
   using nQZMEL200::tWStringVector;
@@ -77,7 +78,8 @@ bool valueAllowed(const tAttributeCatalogueEntry& entry, const T& value) noexcep
     return integerAllowed(entry, value);
   else if constexpr (std::is_same_v<T, double>)
     return numberAllowed(entry, value);
-  else if constexpr (std::is_same_v<T, tAttributeWString> || std::is_same_v<T, tWStringVector>)
+  else if constexpr (std::is_same_v<T, tAttributeWString> || std::is_same_v<T, tWStringVector> ||
+                     std::is_same_v<T, nQZMEL200::tSSTimeAbsolute>)
     return true;
   else {
     for (const auto& element : value)

@@ -80,7 +80,9 @@ uint32_t tAttributeOwner::commitAttribute(tAttributeBase& attribute, tStatus2& s
   return 1;
 }
 
-void tAttributeOwner::retrieveAttribute(tAttributeBase&, tStatus2&) {}
+void tAttributeOwner::retrieveAttribute(tAttributeBase& attribute, tStatus2& status) {
+  if (_retrieval) _retrieval(_retrievalContext, attribute, status);
+}
 
 void tAttributeOwner::verifyAttributes(tStatus2& status) {
   // Every set and reset clears an attribute's flag, whichever owner was told,

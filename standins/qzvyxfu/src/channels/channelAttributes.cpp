@@ -138,6 +138,11 @@ tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID uni
     settings.push_back(enumSetting(unitsAttribute ? unitsAttribute : a.units,
                                    channel.units ? channel.units : nQZVYXA100::kVoltageUnitsVolts));
   }
+  // An input's calibration dates start at their default, as no one set them.
+  if (channel.kind == kChannelAnalogInput) {
+    settings.push_back({kAttributeAICalibrationDate, tValue()});
+    settings.push_back({kAttributeAICalibrationExpiration, tValue()});
+  }
   return settings;
 }
 
@@ -181,7 +186,8 @@ std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, 
       return nullptr;
     }
     iAttribute* attribute = owner->addAttribute(*entry, status);
-    if (attribute) setAttributeValue(*attribute, setting.value, status);
+    // A setting without a value keeps the attribute's default.
+    if (attribute && !setting.value.isEmpty()) setAttributeValue(*attribute, setting.value, status);
     if (status.isFatal()) return nullptr;
   }
   return owner;

@@ -190,6 +190,12 @@ const tChannel* tChannelList::find(const tWideString& name) const {
   return nullptr;
 }
 
+tChannel* tChannelList::findForChange(const tWideString& name) {
+  const tChannel* found = find(name);
+  forgetIndex();
+  return found ? &_channels[size_t(found - _channels.data())] : nullptr;
+}
+
 bool tChannelList::usesPhysicalChannel(const tWideString& physicalChannel) const {
   if (const tIndex* found = index())
     return findIn(found->physicalChannels, _channels, physicalChannel, &tChannel::physicalChannel) !=

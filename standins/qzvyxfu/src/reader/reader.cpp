@@ -13,6 +13,7 @@
 
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/statusCodes.h>
+#include <qzvyx/taskApi.h>
 
 #include "support/callLog.h"
 #include "status/frameworkStatus.h"
@@ -316,6 +317,8 @@ const char* unitsOf(const tChannel& channel) {
 // run on demand is there at once.
 uint64_t acquiredBy(const tTaskModel::tRunView& view, tClock::time_point now) {
   if (!view.timed) return std::numeric_limits<uint64_t>::max();
+  // Nothing before the trigger; with a reference trigger, nothing before it.
+  if (view.awaitingTrigger || now < view.availableAt) return 0;
   tClock::time_point until = std::min(now, view.stoppedAt);
   if (until <= view.startedAt || !(view.rate > 0)) return 0;
   double count = std::floor(std::chrono::duration<double>(until - view.startedAt).count() * view.rate);
@@ -354,8 +357,15 @@ tSampleTimes sampleTimesOf(const tTaskModel::tRunView& view) {
   tSampleTimes times;
   times.timed = view.timed && view.rate > 0;
   times.rate = view.rate;
+  // The signals' time origin: the run's samples before the first delivered
+  // one (a trigger's offset) lie before its start.
   times.start = view.startedAt;
   times.startWall = view.startedAtWall;
+  if (view.signalOffset && times.timed) {
+    const auto before = std::chrono::duration<double>(double(view.signalOffset) / view.rate);
+    times.start -= std::chrono::duration_cast<tClock::duration>(before);
+    times.startWall -= std::chrono::duration_cast<std::chrono::system_clock::duration>(before);
+  }
   times.now = tClock::now();
   times.nowWall = std::chrono::system_clock::now();
   return times;
@@ -373,6 +383,13 @@ struct tTaskReader::tClassChannels {
 // from the task's current or last run (before the first run, as they are).
 void retrieveRunFigures(void* reader, tAttributeBase& attribute, tStatus2& status) {
   if (status.isFatal()) return;
+  if (attribute.identifier == kAttributeInputBufferSize) {
+    // While never configured, the size the reader chooses by the rate.
+    auto* size = nQZORB100::orbCast<nQZMEL200::tAttribute<uint64_t>>(&attribute);
+    if (size && size->state != nQZMEL200::kAttributeStateSet)
+      size->coercedValue = static_cast<tTaskReader*>(reader)->bufferSize();
+    return;
+  }
   const bool available = attribute.identifier == kAttributeReadAvailable;
   if (!available && attribute.identifier != kAttributeReadTotalAcquired) return;
   uint64_t there = 0, acquired = 0;
@@ -384,6 +401,43 @@ void retrieveRunFigures(void* reader, tAttributeBase& attribute, tStatus2& statu
     typed->coercedValue = acquired;
   }
 }
+
+// The channels a read delivers: those the read attribute 0x1823 names, in
+// its order (names compared ignoring case), or all when it names none.
+const nQZMEL200::tWStringVector* channelsToReadOf(const tTransferAttributes& attributes) {
+  auto* list = attributes.typed<nQZMEL200::tWStringVector>(kAttributeChannelsToRead);
+  return list && !list->coercedValue.empty() ? &list->coercedValue : nullptr;
+}
+bool namesChannel(const nQZMEL200::tAttributeWString& name, const tChannel& channel) {
+  return nQZMHWCF100::foldName(std::u16string(name.view())) == nQZMHWCF100::foldName(channel.name);
+}
+bool isInputChannel(const tChannel& channel) {
+  return channel.kind == kChannelAnalogInput || channel.kind == kChannelDigitalInput ||
+         channel.kind == kChannelCounterInput;
+}
+
+// The coercer of the channels to read: refuses, at the set, a name that
+// names no input channel of the task (the first such name in the report).
+class tChannelsToReadCheck final : public nQZMEL200::iCoercer<nQZMEL200::tWStringVector> {
+ public:
+  void coerce(nQZMEL200::tWStringVector& candidate, nQZMEL200::tAttributeID, void* context,
+              tStatus2& status) override {
+    if (status.isFatal() || !context) return;
+    guardAllocation(status, kFile, __LINE__, [&] {
+      const std::vector<tChannel> channels =
+          static_cast<tTaskReader*>(context)->task().model().configuration().channels.channels();
+      for (const nQZMEL200::tAttributeWString& name : candidate) {
+        const bool found = std::any_of(channels.begin(), channels.end(), [&](const tChannel& channel) {
+          return isInputChannel(channel) && namesChannel(name, channel);
+        });
+        if (!found)
+          return tErrorReport().context(std::u16string(name.view())).raise(status, kErrorChannelNotInTask, kFile,
+                                                                          __LINE__);
+      }
+    });
+  }
+};
+tChannelsToReadCheck gChannelsToReadCheck;
 
 tTaskReader* newTaskReader(tTask& task) { return new tTaskReader(task); }
 void deleteTaskReader(tTaskReader* reader) { delete reader; }
@@ -397,9 +451,15 @@ tTaskReader::tTaskReader(tTask& task)
   _attributes.createCatalogueAttributes(status);
   if (status.isFatal()) throw std::bad_alloc();
   _attributes.retrieveWith(retrieveRunFigures, this);
+  task.model().setInputStartCheck(this);
+  _attributes.copyCommitsInto(&task.waveformAttributeMode(), &task.readAllAvailableSamples());
+  if (auto* toRead = _attributes.typed<nQZMEL200::tWStringVector>(kAttributeChannelsToRead)) {
+    toRead->coercer = &gChannelsToReadCheck;
+    toRead->coercerContext = this;
+  }
 }
 
-tTaskReader::~tTaskReader() = default;
+tTaskReader::~tTaskReader() { _task.model().setInputStartCheck(nullptr); }
 
 // --- Channels ---
 
@@ -409,6 +469,13 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
   if (view.running && view.run == _channelsRun) return;
   guardAllocation(status, kFile, __LINE__, [&] {
     std::vector<tChannel> channels = _task.model().configuration().channels.channels();
+    if (const nQZMEL200::tWStringVector* toRead = channelsToReadOf(_attributes)) {
+      std::vector<tChannel> chosen;
+      for (const nQZMEL200::tAttributeWString& name : *toRead)
+        for (const tChannel& channel : channels)
+          if (isInputChannel(channel) && namesChannel(name, channel)) chosen.push_back(channel);
+      channels = std::move(chosen);
+    }
     // A counter's settings live in its attributes alone: its signal is made again each time.
     const bool counters = std::any_of(channels.begin(), channels.end(),
                                       [](const tChannel& c) { return c.kind == kChannelCounterInput; });
@@ -488,6 +555,8 @@ nQZMEL200::iAttribute* tTaskReader::getAttribute(uint32_t identifier, tStatus2& 
 }
 
 uint32_t tTaskReader::getNumberOfChannels(uint32_t sampleClass, tStatus2& status) {
+  // Every input channel is of a class a read delivers.
+  if (sampleClass == kSampleClassNone && status.isNotFatal()) return 0;
   tLock lock(_mutex);
   const tClassChannels* channels = classChannels(sampleClass, status);
   return channels ? uint32_t(channels->channels.size()) : 0;
@@ -528,8 +597,10 @@ bool tTaskReader::scaleOne(uint32_t sampleClass, uint32_t channelIndex, uint64_t
   tChannelScaler& scaler = *channels->scalerObjects[channelIndex];
   uint32_t width = scaler.getScaledDataWidth(format, status);
   if (status.isFatal()) return false;
-  tReadBlock block{kReadBlockMagic, width, sample, 1, sampleTimesOf(_task.model().runView()), rate};
-  scaler.scale(element, width, 1, sample, 0, &block, format, status);
+  const tTaskModel::tRunView current = _task.model().runView();
+  tReadBlock block{kReadBlockMagic, width, sample + (view.running ? current.signalOffset : 0), 1,
+                   sampleTimesOf(current), rate};
+  scaler.scale(element, width, 1, block.first, 0, &block, format, status);
   return status.isNotFatal();
 }
 
@@ -542,16 +613,20 @@ void tTaskReader::scriptLineBytes(uint32_t channelIndex, const std::vector<uint8
 // --- The run ---
 
 uint64_t tTaskReader::bufferSizeFor(const tTaskModel::tRunView& view) const {
-  if (_bufferSize) return _bufferSize;
+  if (auto* size = _attributes.typed<uint64_t>(kAttributeInputBufferSize))
+    if (size->state == nQZMEL200::kAttributeStateSet) return size->coercedValue;
   if (view.rate <= 100) return 1000;
   if (view.rate <= 10000) return 10000;
   if (view.rate <= 1000000) return 100000;
   return 1000000;
 }
 
-void tTaskReader::setBufferSize(uint64_t samples) {
+void tTaskReader::setBufferSize(uint64_t samples, bool configured) {
   tLock lock(_mutex);
-  _bufferSize = samples;
+  if (auto* size = _attributes.typed<uint64_t>(kAttributeInputBufferSize)) {
+    size->desiredValue = size->coercedValue = configured ? samples : 0;
+    size->state = configured ? nQZMEL200::kAttributeStateSet : nQZMEL200::kAttributeStateDefault;
+  }
 }
 
 uint64_t tTaskReader::bufferSize() {
@@ -560,6 +635,18 @@ uint64_t tTaskReader::bufferSize() {
   // A task that does not run yet will run at its current rate.
   if (!view.running) view.rate = _task.model().configuration().timing.rate;
   return bufferSizeFor(view);
+}
+
+bool tTaskReader::mayStart(const tTaskModel::tRunView&, bool timed, const tChannelList& channels, tStatus2& status) {
+  if (!timed || bufferSizeFor(tTaskModel::tRunView()) != 0) return true;
+  for (const tChannel& channel : channels.channels())
+    if (channel.kind == kChannelAnalogInput || channel.kind == kChannelDigitalInput ||
+        channel.kind == kChannelCounterInput) {
+      tErrorReport().property(kAttributeInputBufferSize).number(nQZMDBG100::kReportKeyValue, uint64_t(0))
+          .raise(status, kErrorBufferSizeZero, kFile, __LINE__);
+      return false;
+    }
+  return true;
 }
 
 bool tTaskReader::ensureRunning(tTaskModel::tRunView& view, tStatus2& status) {
@@ -601,8 +688,9 @@ void tTaskReader::finishRun(tStatus2& status) {
 }
 
 template <class F, class R>
-uint64_t tTaskReader::transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2& status) {
-  tTaskModel::tRunView view = _task.model().runView();
+uint64_t tTaskReader::transfer(tTaskModel::tRunView& view, uint64_t wanted, F&& deliver, R&& ready,
+                               tStatus2& status) {
+  view = _task.model().runView();
   const uint64_t run = view.run, aborts = view.aborts;
 
   // The timeout of attribute 0x1224: -1 without limit, else seconds from now.
@@ -771,21 +859,28 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
   if (channels && samplesPerChannel && status.isNotFatal()) {
     _lastFirst[sampleClass - 1] = _position;
     const double rate = prepareSampling(signalRate(view), status);
-    deliverAttributes(*channels, _position, view, receiver, status);
+    const uint64_t first = _position;
+    const tClock::time_point startedBefore = view.startedAt;
+    deliverAttributes(*channels, first, view, receiver, status);
     tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view), rate};
     const bool scripted = iScaler::isWidthFormat(format) && sampleClass == kSampleClassDigital && !_scriptedLines.empty();
     delivered = transfer(
-        samplesPerChannel,
+        view, samplesPerChannel,
         [&](uint64_t first, uint64_t n, uint64_t offset) {
-          block.first = first;
+          block.first = first + view.signalOffset;
           block.count = n;
           block.times = sampleTimesOf(view);
           block.scriptedLines = scripted && offset == 0 ? &_scriptedLines : nullptr;
-          uint64_t valueA = n, valueB = first;
+          uint64_t valueA = n, valueB = block.first;
           strategy->scale(samplesPerChannel, offset, &block, valueA, valueB, nullptr, status);
         },
         [&] { return pulsesArrived(channels->channels, sampleTimesOf(view)); }, status);
     if (scripted && delivered) _scriptedLines.clear();
+    // A trigger that came during the read placed its samples in time anew.
+    if (view.startedAt != startedBefore && delivered) {
+      tStatus2 timing;
+      deliverAttributes(*channels, first, view, receiver, timing);
+    }
   }
   strategy->endScaling(samplesPerChannel, delivered, status);
   *samplesPerChannelRead = delivered;
@@ -894,6 +989,31 @@ uint32_t tTaskReader::getRawDataWidthInBits(tStatus2& status) {
   return bits;
 }
 
+uint32_t tTaskReader::getRawDataWidth(tStatus2& status) { return (getRawDataWidthInBits(status) + 7) / 8; }
+
+uint32_t tTaskReader::getDataWidthPerChannel(uint32_t sampleClass, uint32_t format, tStatus2& status) {
+  tLock lock(_mutex);
+  const tClassChannels* channels = classChannels(sampleClass, status);
+  uint32_t widest = 0;
+  if (channels)
+    for (const tReadChannel& channel : channels->channels)
+      widest = std::max(widest, widthIn(channel, tScaledDataFormat(format)));
+  return status.isFatal() ? 0 : widest * elementBytes(format);
+}
+
+void tTaskReader::getChannelsToRead(uint32_t, nQZMEL200::tWStringVector& names, tStatus2& status) {
+  if (status.isFatal()) return;
+  names.clear();
+  if (const nQZMEL200::tWStringVector* toRead = channelsToReadOf(_attributes)) {
+    names.assign(*toRead);
+  } else {
+    const std::vector<tChannel> channels = _task.model().configuration().channels.channels();
+    for (const tChannel& channel : channels)
+      if (isInputChannel(channel)) names.push_back(nQZMEL200::tAttributeWString(channel.name.c_str()));
+  }
+  if (nQZMEL200::attributeValueAllocationFailed(names)) setError(status, kErrorOutOfMemory, kFile, __LINE__);
+}
+
 void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* samplesPerChannelRead, void*,
                           tStatus2& status) {
   tReadLog log("iTaskReader::readRaw", _task, 0, samplesPerChannel, nullptr, samplesPerChannelRead);
@@ -923,11 +1043,11 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
   if (status.isFatal()) return;
   auto* bytes = static_cast<uint8_t*>(buffer);
   uint64_t delivered = transfer(
-      samplesPerChannel,
+      view, samplesPerChannel,
       [&](uint64_t first, uint64_t n, uint64_t offset) {
         const tSampleTimes times = sampleTimesOf(view);
         for (size_t c = 0; c < channels.size(); ++c)
-          rawCodes(*channels[c], first, n, rate, times, codes.data() + c * n);
+          rawCodes(*channels[c], first + view.signalOffset, n, rate, times, codes.data() + c * n);
         for (uint64_t i = 0; i < n; ++i) {
           uint64_t at = (offset + i) * bits;
           for (size_t c = 0; c < channels.size(); ++c) {
@@ -994,6 +1114,20 @@ uint64_t MAPICalculateNumberOfSamplesToRead(tTask* task, tStatus2& status) {
   tTaskUse use(task, status);
   if (!use || !use.model().hasInputChannels()) return 0;
   return use.task()->readerObject().samplesToRead(status);
+}
+
+}  // namespace nQZMSAI100
+
+namespace nQZMSAI100 {
+
+void MAPIInputBufferConfig(tTask* task, uint64_t bufferSize, tStatus2& status) {
+  tCallLogEntry("MAPIInputBufferConfig").task("task", task).number("bufferSize", bufferSize);
+  if (status.isFatal()) return;
+  tTaskUse use(task, status);
+  if (!use) return;
+  if (!use.model().hasInputChannels()) return setError(status, kErrorNoReaderOrWriter, kFile, __LINE__);
+  if (use.model().runView().running) return setError(status, kErrorTaskIsRunning, kFile, __LINE__);
+  use.task()->readerObject().setBufferSize(bufferSize, true);
 }
 
 }  // namespace nQZMSAI100

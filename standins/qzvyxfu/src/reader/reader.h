@@ -53,7 +53,7 @@ struct tReadBlock {
 };
 inline constexpr uint32_t kReadBlockMagic = 0x52424C4B;
 
-class tTaskReader final : public iTaskReader {
+class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
  public:
   explicit tTaskReader(tTask& task);  // throws std::bad_alloc
   ~tTaskReader();
@@ -74,18 +74,26 @@ class tTaskReader final : public iTaskReader {
                           uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver,
                           tStatus2& status) override;
   void refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAttributes2* receiver, tStatus2& status) override;
+  uint32_t getRawDataWidth(tStatus2& status) override;
+  uint32_t getDataWidthPerChannel(uint32_t sampleClass, uint32_t format, tStatus2& status) override;
+  void getChannelsToRead(uint32_t selector, nQZMEL200::tWStringVector& names, tStatus2& status) override;
 
   tTransferAttributes& attributes() { return _attributes; }
+  tTask& task() { return _task; }
 
   // The samples -1 reads now (MAPICalculateNumberOfSamplesToRead).
   uint64_t samplesToRead(tStatus2& status);
   // Of the task's current (or last) run, per channel: the samples there to
   // read now and those acquired so far; false before the task's first run.
   bool runFigures(uint64_t& available, uint64_t& acquired);
-  // The circular buffer of a continuous run, in samples per channel; 0 sets
-  // the default (by the rate) again.
-  void setBufferSize(uint64_t samples);
+  // The circular buffer of a continuous run, in samples per channel
+  // (attribute 0x186C): `configured` false sets the default (by the rate)
+  // again; a size of 0 configured makes a timed start fail.
+  void setBufferSize(uint64_t samples, bool configured);
   uint64_t bufferSize();
+  // The input buffer's check of a start (under the model's lock).
+  bool mayStart(const tTaskModel::tRunView& last, bool timed, const tChannelList& channels,
+                tStatus2& status) override;
   // One sample of a channel of the class as a read now delivers it, written
   // by the channel's scaler to `element` (the testing header's
   // expectations); false when there is no such channel or format.
@@ -111,10 +119,10 @@ class tTaskReader final : public iTaskReader {
   // Starts the task when it does not run; false (with the code) when it cannot.
   bool ensureRunning(tTaskModel::tRunView& view, tStatus2& status);
   // Waits for and hands over up to `wanted` samples, `deliver(first, count)`
-  // for each block; the samples delivered. Samples on demand wait, too,
+  // for each block, `view` kept up to date with the run; the samples delivered. Samples on demand wait, too,
   // until `ready()` (the pulses a counter measures).
   template <class F, class R>
-  uint64_t transfer(uint64_t wanted, F&& deliver, R&& ready, tStatus2& status);
+  uint64_t transfer(tTaskModel::tRunView& view, uint64_t wanted, F&& deliver, R&& ready, tStatus2& status);
   void deliverAttributes(const tClassChannels& channels, uint64_t first, const tTaskModel::tRunView& view,
                          iMultiChannelStreamAttributes2* receiver, tStatus2& status);
   void finishRun(tStatus2& status);
@@ -128,7 +136,6 @@ class tTaskReader final : public iTaskReader {
   uint64_t _positionRun = 0;                   // the run the position counts in
   uint64_t _position = 0;                      // samples per channel read of that run
   bool _autoStarted = false;                   // the reads started the run
-  uint64_t _bufferSize = 0;                    // 0: by the rate
   uint64_t _lastFirst[3] = {0, 0, 0};          // the first sample of each class's last read
   uint64_t _channelsMade = 0;                  // counts the times the classes were made
   uint64_t _sampledChannels = 0;               // the classes the sampling was made for

@@ -12,6 +12,7 @@ tTaskModel::tRunView tTaskModel::runView() const {
 }
 
 tTaskModel::tRunView tTaskModel::runViewLocked() const {
+  settleTriggers();
   tRunView view;
   view.run = _starts;
   view.aborts = _aborts;
@@ -24,6 +25,9 @@ tTaskModel::tRunView tTaskModel::runViewLocked() const {
   view.startedAt = _startedAt;
   view.stoppedAt = _stoppedAt;
   view.startedAtWall = _startedAtWall;
+  view.awaitingTrigger = awaitingTrigger();
+  view.availableAt = _availableAt;
+  view.signalOffset = _signalOffset;
   return view;
 }
 
@@ -42,6 +46,7 @@ tTaskModel::tRunView tTaskModel::waitForSamples(uint64_t run, uint64_t aborts, u
                                                 tClock::time_point deadline) {
   tLock lock(_mutex);
   for (;;) {
+    settleTriggers();
     if (_destroyed || _aborts != aborts || _starts != run || _run != kRunning || !_runPacing.timed) break;
     const tClock::time_point now = tClock::now();
     if (now >= deadline) break;
@@ -50,11 +55,12 @@ tTaskModel::tRunView tTaskModel::waitForSamples(uint64_t run, uint64_t aborts, u
     // The wanted-th sample is there (wanted / rate) after the start; a rate
     // of 0 brings none.
     tClock::time_point due = tClock::time_point::max();
-    if (rate > 0) {
+    if (rate > 0 && !awaitingTrigger()) {
       double seconds = double(wanted) / rate;
       if (seconds < 1e9)
         due = _startedAt + std::chrono::duration_cast<tClock::duration>(std::chrono::duration<double>(seconds)) +
               std::chrono::microseconds(1);
+      due = std::max(due, _availableAt);
     }
     if (now >= due) break;
     waitUntil(lock, std::min(due, deadline));

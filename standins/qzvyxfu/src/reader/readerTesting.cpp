@@ -11,20 +11,6 @@ namespace qzvyxTesting {
 
 using namespace nQZMSAI100;
 
-bool setReadBufferSize(tTask* task, uint64_t samples) {
-  nQZMDBG100::tStatus2 status;
-  tTaskUse use(task, status);
-  if (!use) return false;
-  use.task()->readerObject().setBufferSize(samples);
-  return true;
-}
-
-uint64_t readBufferSize(tTask* task) {
-  nQZMDBG100::tStatus2 status;
-  tTaskUse use(task, status);
-  return use ? use.task()->readerObject().bufferSize() : 0;
-}
-
 bool expectedSample(tTask* task, uint32_t sampleClass, uint32_t channelIndex, uint64_t sample,
                     nQZMSRL100::tScaledDataFormat format, void* element) {
   nQZMDBG100::tStatus2 status;

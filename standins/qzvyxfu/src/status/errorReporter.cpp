@@ -4,6 +4,9 @@
 #include <qzvyx/tGenericStatusDescription.h>
 
 #include <charconv>
+#include <mutex>
+
+#include "qzvyxfu_testing.h"
 
 namespace nQZZELT100 {
 
@@ -168,9 +171,26 @@ tErrorReporter::~tErrorReporter() {
   _packObject->getClass(code).deleteInstance(_packObject, code);
 }
 
+namespace {
+
+// The status of the last report asked for, for tests of where an error was raised.
+std::mutex gLastReportedLock;
+qzvyxTesting::tReportedStatus gLastReported;
+
+void recordReported(const tStatus2& reported) {
+  std::lock_guard guard(gLastReportedLock);
+  gLastReported.code = reported.getCode();
+  gLastReported.component = reported.getComponent();
+  gLastReported.file = reported.getFile();
+  gLastReported.line = reported.getLine();
+}
+
+}  // namespace
+
 void tErrorReporter::createErrorReport(const tStatus2& reported, const tWideString* taskName, tWideString& report,
                                        tStatus2& status) const {
   if (status.isFatal()) return;
+  recordReported(reported);
   if (!_pack) {
     status.setCode(_packCode, nQZMSAI100::kFrameworkComponent, kFile, __LINE__);
     return;
@@ -236,3 +256,12 @@ void tErrorReporter::buildReport(const tStatus2& reported, const tWideString* ta
 }
 
 }  // namespace nQZZELT100
+
+namespace qzvyxTesting {
+
+tReportedStatus lastReportedStatus() {
+  std::lock_guard guard(nQZZELT100::gLastReportedLock);
+  return nQZZELT100::gLastReported;
+}
+
+}  // namespace qzvyxTesting

@@ -69,13 +69,26 @@ tCallLogEntry& tCallLogEntry::text(const char* name, std::u16string_view value) 
   return add(name, nQZMHWCF100::utf8FromWide(value));
 }
 
-tCallLogEntry& tCallLogEntry::names(const char* name, const nQZPAL100::tVector<tWideString>& values) {
+namespace {
+template <class T, class F>
+std::string listText(const nQZPAL100::tVector<T>& values, F&& text) {
   std::string joined = "[";
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) joined += ", ";
-    joined += nQZMHWCF100::utf8FromWide(values[i]);
+    joined += text(values[i]);
   }
-  return add(name, joined + "]");
+  return joined + "]";
+}
+}  // namespace
+
+tCallLogEntry& tCallLogEntry::names(const char* name, const nQZPAL100::tVector<tWideString>& values) {
+  return add(name, listText(values, [](const tWideString& v) { return nQZMHWCF100::utf8FromWide(v); }));
+}
+tCallLogEntry& tCallLogEntry::numbers(const char* name, const nQZPAL100::tVector<int32_t>& values) {
+  return add(name, listText(values, [](int32_t v) { return std::to_string(v); }));
+}
+tCallLogEntry& tCallLogEntry::numbers(const char* name, const nQZPAL100::tVector<double>& values) {
+  return add(name, listText(values, [](double v) { return nQZMHWCF100::utf8FromWide(numberText(v)); }));
 }
 
 tCallLogEntry& tCallLogEntry::number(const char* name, double value) {

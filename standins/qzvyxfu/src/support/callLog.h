@@ -30,6 +30,9 @@ class tCallLogEntry {
   tCallLogEntry& number(const char* name, uint64_t value);
   tCallLogEntry& number(const char* name, int32_t value) { return number(name, int64_t(value)); }
   tCallLogEntry& number(const char* name, uint32_t value) { return number(name, uint64_t(value)); }
+  // "[1, 2]": the numbers of a list in order.
+  tCallLogEntry& numbers(const char* name, const nQZPAL100::tVector<int32_t>& values);
+  tCallLogEntry& numbers(const char* name, const nQZPAL100::tVector<double>& values);
   // "given" or "none".
   tCallLogEntry& registrar(const char* name, const iTaskRegistrar* registrar);
 

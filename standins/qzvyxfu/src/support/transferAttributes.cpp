@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include <qzvyx/iTaskReader.h>
 #include <qzvyx/scalingStrategy.h>
 
 #include "status/frameworkStatus.h"
@@ -17,7 +18,36 @@ constexpr double kLongestTimeout = 1e9;
 uint32_t tTransferAttributes::commitAttribute(tAttributeBase& attribute, tStatus2& status) {
   uint32_t result = tAttributeOwner::commitAttribute(attribute, status);
   if (attribute.identifier == _timeoutAttribute) _cachedTimeout = std::numeric_limits<double>::quiet_NaN();
+  if (status.isNotFatal()) {
+    if (attribute.identifier == kAttributeReadWaveformAttributeMode && _waveformAttributeMode)
+      if (auto* mode = nQZORB100::orbCast<nQZMEL200::tAttribute<int32_t>>(&attribute))
+        *_waveformAttributeMode = mode->coercedValue;
+    if (attribute.identifier == kAttributeReadAllAvailable && _readAllAvailable)
+      if (auto* all = nQZORB100::orbCast<nQZMEL200::tAttribute<uint32_t>>(&attribute))
+        *_readAllAvailable = all->coercedValue;
+  }
   return result;
+}
+
+uint32_t elementBytes(uint32_t format) {
+  using F = nQZMSRL100::iScaler;
+  switch (format) {
+    case F::kScaledF64: return 8;
+    case F::kScaledPortU8:
+    case F::kScaledDigitalLines:
+    case F::kScaledDigitalWaveform: return 1;
+    case F::kScaledPortU16:
+    case F::kScaledUnscaledI16: return 2;
+    case F::kScaledPortU32:
+    case F::kScaledUnscaledI32:
+    case F::kScaledU32:
+    case F::kScaledPowerI16: return 4;
+    case F::kScaledCounterHighLowTicksU32: return 8;
+    case F::kScaledCounterDutyCycleFrequencyF64:
+    case F::kScaledCounterHighLowTimesF64:
+    case F::kScaledPowerF64: return 16;
+    default: return 0;
+  }
 }
 
 uint32_t digitalScaledDataWidth(uint32_t lines, uint32_t format) {

@@ -22,6 +22,8 @@ inline constexpr uint64_t kTransferBlockSamples = 4096;
 // format: 1 for a port format as wide as its lines, its line count for the
 // line formats (17 and 18); 0 for a format it cannot have.
 uint32_t digitalScaledDataWidth(uint32_t lines, uint32_t format);
+// The bytes of one element of the format; 0 for a format without elements.
+uint32_t elementBytes(uint32_t format);
 
 // A channel scaler's answer to getScaledDataWidth: the channel's `width` in
 // the format, or for 0 the code (nothing once the status holds an error),
@@ -35,16 +37,12 @@ class tTransferAttributes final : public tAttributeOwner {
                       double& cachedTimeout) noexcept
       : tAttributeOwner(kind, parent), _timeoutAttribute(timeoutAttribute), _cachedTimeout(cachedTimeout) {}
   uint32_t commitAttribute(tAttributeBase& attribute, tStatus2& status) override;
-  // The catalogue's retrieved attributes are refreshed before each read of
-  // them by `retrieval`, with its context (the reader or writer); without
-  // one they keep their value.
-  using tRetrieval = void (*)(void* context, tAttributeBase& attribute, tStatus2& status);
-  void retrieveWith(tRetrieval retrieval, void* context) noexcept {
-    _retrieval = retrieval;
-    _retrievalContext = context;
-  }
-  void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override {
-    if (_retrieval) _retrieval(_retrievalContext, attribute, status);
+  // The reader's: every commit of the waveform-attribute mode (0x1225) or of
+  // read-all-available (0x1215) that succeeds is copied into the task's
+  // fields, whichever path set or reset the attribute.
+  void copyCommitsInto(int32_t* waveformAttributeMode, uint32_t* readAllAvailable) noexcept {
+    _waveformAttributeMode = waveformAttributeMode;
+    _readAllAvailable = readAllAvailable;
   }
 
   // The attribute of that identifier as an attribute of T; null when there
@@ -63,8 +61,8 @@ class tTransferAttributes final : public tAttributeOwner {
  private:
   uint32_t _timeoutAttribute;
   double& _cachedTimeout;
-  tRetrieval _retrieval = nullptr;
-  void* _retrievalContext = nullptr;
+  int32_t* _waveformAttributeMode = nullptr;
+  uint32_t* _readAllAvailable = nullptr;
 };
 
 }  // namespace nQZMSAI100

@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "status/frameworkStatus.h"
+#include "qzvyxfu_testing.h"
+#include "tasks/taskRegistry.h"
 
 namespace nQZMSAI100 {
 
@@ -28,6 +30,9 @@ std::u16string folded(const tWideString& text) {
 struct tSessions {
   std::mutex lock;
   std::map<std::u16string, std::unique_ptr<tConfigSession>> byLocation;
+  // The store locations of tasks whose session is not this system's default
+  // store (set by tests).
+  std::map<const tTask*, tWideString> taskLocations;
 };
 tSessions& sessions() {
   static auto* s = new tSessions;  // sessions live as long as the process
@@ -72,7 +77,16 @@ void tConfigSessionManager::getURLForSession(const void* session, tWideString& t
     return;
   }
   tWideString location;
-  getLocationOfSession(static_cast<const tConfigSession*>(session), location, status);
+  // A live task stands for the session of its store.
+  tStatus2 notATask;
+  if (tTaskUse use(static_cast<const tTask*>(session), notATask); use) {
+    tSessions& s = sessions();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = s.taskLocations.find(use.task());
+    if (it != s.taskLocations.end()) location = it->second;
+  } else {
+    getLocationOfSession(static_cast<const tConfigSession*>(session), location, status);
+  }
   if (status.isFatal()) return;
   guardAllocation(status, kFile, __LINE__, [&] {
     text = location.empty() ? tWideString() : tWideString(kSessionMarker) + u"URL=" + location;
@@ -80,3 +94,16 @@ void tConfigSessionManager::getURLForSession(const void* session, tWideString& t
 }
 
 }  // namespace nQZMSAI100
+
+namespace qzvyxTesting {
+
+void setTaskSessionLocation(const nQZMSAI100::tTask* task, const std::u16string& location) {
+  nQZMSAI100::tSessions& s = nQZMSAI100::sessions();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (location.empty())
+    s.taskLocations.erase(task);
+  else
+    s.taskLocations[task] = location;
+}
+
+}  // namespace qzvyxTesting

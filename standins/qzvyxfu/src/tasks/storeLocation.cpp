@@ -83,9 +83,9 @@ bool readTaskEntry(const tIniEntry& entry, tTaskConfiguration& configuration, tS
   if (is(u"Timing.Rate")) return readNumber(entry.value, timing.rate);
   if (is(u"Timing.Source")) return timing.clockSource = entry.value, true;
   if (is(u"Timing.ActiveEdge")) return readEnum(entry.value, timing.activeEdge);
-  if (is(u"StartTrigger.Type")) return readEnum(entry.value, triggers.startType);
-  if (is(u"StartTrigger.Source")) return triggers.startSource = entry.value, true;
-  if (is(u"StartTrigger.Edge")) return readEnum(entry.value, triggers.startEdge);
+  if (is(u"StartTrigger.Type")) return readEnum(entry.value, triggers.start.type);
+  if (is(u"StartTrigger.Source")) return triggers.start.source = entry.value, true;
+  if (is(u"StartTrigger.Edge")) return readEnum(entry.value, triggers.start.edge);
   return false;
 }
 

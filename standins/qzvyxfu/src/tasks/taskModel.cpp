@@ -6,6 +6,7 @@
 #include <set>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/attributeIdentifiers.h>
 #include <qzvyx/statusCodes.h>
 
 #include "channels/counterSettings.h"
@@ -77,6 +78,25 @@ class tRateCheck final : public nQZMEL200::iCoercer<double> {
 
 namespace {
 tRateCheck gRateCheck;
+
+// The timestamps a run records, retrieved on every read of them: zero
+// before the event came.
+void retrieveRunTimestamp(void* context, tAttributeBase& attribute, tStatus2&) {
+  int32_t event = 0;
+  switch (attribute.identifier) {
+    case kAttributeFirstSampleTimestamp: event = nQZVYXA100::kTimestampFirstSample; break;
+    case kAttributeStartTriggerTimestamp: event = nQZVYXA100::kTimestampStartTrigger; break;
+    case kAttributeReferenceTriggerTimestamp: event = nQZVYXA100::kTimestampReferenceTrigger; break;
+    case kAttributeArmStartTriggerTimestamp: event = nQZVYXA100::kTimestampArmStartTrigger; break;
+    default: return;
+  }
+  auto* time = nQZORB100::orbCast<nQZMEL200::tAttribute<tSSTimeAbsolute>>(&attribute);
+  if (!time) return;
+  tSSTimeAbsolute when;
+  static_cast<const tTaskModel*>(context)->eventTime(event, when);
+  time->coercedValue = when;
+}
+
 }  // namespace
 
 tTaskModel* newTaskModel(tTaskKind kind) { return new tTaskModel(kind); }
@@ -90,6 +110,8 @@ tTaskModel::tTaskModel(tTaskKind kind) : _kind(kind) {
   if (status.isFatal()) throw std::bad_alloc();
   checkRateOnSet(_clockMaster);
   checkRateOnSet(_triggerMaster);
+  _clockMaster.retrieveWith(retrieveRunTimestamp, this);
+  _triggerMaster.retrieveWith(retrieveRunTimestamp, this);
 }
 
 
@@ -185,6 +207,32 @@ void tTaskModel::attributesChanged(tStatus2& status) {
 }
 tTaskModel::~tTaskModel() = default;
 
+double tTaskModel::eventOffsetLocked(int32_t event) const {
+  double offset = 0.0;
+  if (event == nQZVYXA100::kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
+    offset = 1.0 / _runPacing.rate;
+  else if (event == nQZVYXA100::kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
+    offset = double(uint64_t(_triggers.pretriggerSamples) + 1) / _runPacing.rate;  // its sample's time
+  return std::min(offset, kLongestDuration);
+}
+
+bool tTaskModel::eventTime(int32_t event, tSSTimeAbsolute& time) const {
+  tLock lock(_mutex);
+  settleTriggers();
+  if (!_haveRun || event == nQZVYXA100::kTimestampArmStartTrigger ||
+      (event == nQZVYXA100::kTimestampReferenceTrigger && _triggers.reference.type == nQZVYXA100::kTriggerNone))
+    return false;
+  const bool awaited = event == nQZVYXA100::kTimestampReferenceTrigger ? awaitingTrigger() : _awaitingStart;
+  if (awaited) return false;
+  const double offset = eventOffsetLocked(event);
+  const bool start = event == nQZVYXA100::kTimestampStartTrigger;
+  const tClock::time_point at = start ? _startTriggerAt : _startedAt + durationOf(offset);
+  if (at > _stoppedAt || tClock::now() < at) return false;
+  time = !start ? absoluteTime(_startedAtWall, offset)
+                : _exactStartTime ? _startTriggerTime : absoluteTime(_startTriggerWall, 0.0);
+  return true;
+}
+
 // --- Settings ---
 
 bool tTaskModel::checkUsable(tStatus2& status) const {
@@ -209,7 +257,7 @@ void tTaskModel::becomeUnverified() {
 
 tTaskConfiguration tTaskModel::configuration() const {
   std::lock_guard lock(_mutex);
-  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList};
+  return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList, _routes};
 }
 
 void tTaskModel::setConfiguration(tTaskConfiguration configuration, tStatus2& status) {
@@ -223,6 +271,7 @@ void tTaskModel::setConfiguration(tTaskConfiguration configuration, tStatus2& st
   _triggers = std::move(configuration.triggers);
   _watchdog = std::move(configuration.watchdog);
   _scanList = std::move(configuration.scanList);
+  _routes = std::move(configuration.routes);
 }
 
 void tTaskModel::addChannels(const std::vector<tChannel>& channels, tStatus2& status) {
@@ -231,6 +280,55 @@ void tTaskModel::addChannels(const std::vector<tChannel>& channels, tStatus2& st
   _channels.add(channels, status);
   _channels.adoptAttributes(_taskAttributes, status);
   if (status.isNotFatal()) becomeUnverified();
+}
+
+namespace {
+
+bool kindFits(tChannelKind kind, nQZMHWCF100::tPhysicalChannelKind physical) {
+  switch (kind) {
+    case kChannelAnalogInput: return physical == nQZMHWCF100::kPhysicalAnalogInput;
+    case kChannelAnalogOutput: return physical == nQZMHWCF100::kPhysicalAnalogOutput;
+    case kChannelDigitalInput:
+    case kChannelDigitalOutput: return physical == nQZMHWCF100::kPhysicalPort || physical == nQZMHWCF100::kPhysicalLine;
+    default: return physical == nQZMHWCF100::kPhysicalCounter;
+  }
+}
+
+}  // namespace
+
+void tTaskModel::movePhysicalChannel(const tWideString& name, const tWideString& physicalName, tStatus2& status) {
+  std::lock_guard lock(_mutex);
+  if (!checkChangeable(status)) return;
+  nQZMHWCF100::tPhysicalChannel physical;
+  if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(physicalName, physical, status)) return;
+  tChannel* channel = _channels.findForChange(name);
+  if (!channel) return tErrorReport().context(name).raise(status, kErrorChannelNotInTask, kFile, __LINE__);
+  if (!kindFits(channel->kind, physical.kind))
+    return tErrorReport().context(physical.name).property(kAttributePhysicalChannel)
+        .raise(status, kErrorPhysicalChannelKind, kFile, __LINE__);
+  if (foldName(physical.name) == foldName(channel->physicalChannel)) return;
+  if (_channels.usesPhysicalChannel(physical.name))
+    return tErrorReport().context(physical.name).raise(status, kErrorDuplicateChannel, kFile, __LINE__);
+  // The attribute first: the fields are its copy.
+  auto* attribute = channel->attributes ? nQZORB100::orbCast<nQZMEL200::tAttribute<nQZMEL200::tAttributeWString>>(
+                                              channel->attributes->getAttribute(kAttributePhysicalChannel))
+                                        : nullptr;
+  if (attribute) {
+    nQZMEL200::tAttributeWString desired, coerced;
+    if (!desired.assign(physical.name) || !coerced.assign(physical.name))
+      return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+    attribute->desiredValue = std::move(desired);
+    attribute->coercedValue = std::move(coerced);
+    attribute->state = nQZMEL200::kAttributeStateSet;
+    attribute->flag = 0;
+  }
+  guardAllocation(status, kFile, __LINE__, [&] {
+    channel->physicalChannel = physical.name;
+    channel->device = physical.device->name;
+    channel->lines.clear();  // a digital channel's lines are its new physical channel's
+  });
+  _taskAttributes.setAttributeStateNotVerified(status);
+  becomeUnverified();
 }
 
 void tTaskModel::configureTiming(tTimingSettings candidate, tStatus2& status) {
@@ -304,6 +402,7 @@ bool tTaskModel::verify(tStatus2& status) {
       if (status.isNotFatal()) checkTimingAgainstDevices(currentTiming(), _channels, status);
       tTriggerSettings triggers = _triggers;
       checkTriggerValues(triggers, _channels, status);
+      checkTriggersAgainstTiming(triggers, currentTiming(), status);
       break;
     }
     case kTaskKindSwitchScan:
@@ -369,6 +468,7 @@ void tTaskModel::start(tStatus2& status) {
   raiseTo(kTaskCommitted, status);
   if (status.isFatal()) return;
   const tPacing next = pacing();
+  if (_inputStartCheck && !_inputStartCheck->mayStart(runViewLocked(), next.timed, _channels, status)) return;
   if (_startCheck && !_startCheck->mayStart(runViewLocked(), next.timed, _channels, status)) return;
   _beforeStart = before;
   _run = kRunning;
@@ -379,7 +479,7 @@ void tTaskModel::start(tStatus2& status) {
   _haveRun = true;
   _lastTick = 0;
   ++_starts;
-  startCounterOutputs(this, _channels, _runPacing.finite ? _runPacing.samples : 0, _startedAt);
+  armTriggers(_startedAt, _startedAtWall);
   _changed.notify_all();
 }
 
@@ -390,6 +490,7 @@ bool tTaskModel::stop(tStatus2& status) {
   _run = kIdle;
   _stoppedAt = now;
   stopCounterOutputs(this, now);
+  endRunSignals(now);
   lowerTo(std::max(_beforeStart, kTaskVerified));
   _changed.notify_all();
   if (early) status.setCode(kWarningStoppedBeforeDone, kFrameworkComponent, kFile, __LINE__);
@@ -401,6 +502,7 @@ bool tTaskModel::unreserve() {
   if (_run == kRunning) {
     _stoppedAt = tClock::now();
     stopCounterOutputs(this, _stoppedAt);
+    endRunSignals(_stoppedAt);
     _changed.notify_all();
   }
   if (_run != kIdle) {
@@ -421,6 +523,7 @@ bool tTaskModel::abortRun() {
   if (_run == kRunning) {
     _stoppedAt = tClock::now();
     stopCounterOutputs(this, _stoppedAt);
+    endRunSignals(_stoppedAt);
   }
   lowerTo(std::min(_configured, kTaskVerified));
   _run = kAborted;
@@ -484,7 +587,9 @@ void tTaskModel::shutdown() {
   if (_run == kRunning) {
     _stoppedAt = tClock::now();
     stopCounterOutputs(this, _stoppedAt);
+    endRunSignals(_stoppedAt);
   }
+  releaseRoutes(this);
   release();
   _run = kIdle;
   _destroyed = true;
@@ -527,6 +632,7 @@ tTaskModel::tPacing tTaskModel::pacing() const {
 }
 
 tClock::time_point tTaskModel::doneAt() const {
+  if (awaitingTrigger()) return tClock::time_point::max();
   if (!_runPacing.timed || !_runPacing.finite || !(_runPacing.rate > 0)) return tClock::time_point::max();
   double seconds = _runPacing.delay + double(_runPacing.samples) / _runPacing.rate;
   if (!(seconds <= kLongestDuration)) return tClock::time_point::max();
@@ -540,6 +646,10 @@ bool tTaskModel::doneNow(tClock::time_point now) const {
 }
 
 void tTaskModel::waitUntil(tLock& lock, tClock::time_point deadline) {
+  // A trigger that comes from outside (an edge) does not wake the task:
+  // look again every few milliseconds while the run awaits one.
+  if (_run == kRunning && awaitingTrigger())
+    deadline = std::min(deadline, tClock::now() + std::chrono::milliseconds(2));
   if (deadline == tClock::time_point::max())
     _changed.wait(lock);
   else
@@ -566,6 +676,7 @@ void tTaskModel::waitUntilDone(double timeoutSeconds, tStatus2& status) {
   const tWait wait = beginWait(timeoutSeconds);
   if (_run == kAborted) return setError(status, kErrorTaskAborted, kFile, __LINE__);
   while (waitGoesOn(wait, status)) {
+    settleTriggers();
     if (_run != kRunning || _starts != wait.starts) return;  // stopped: its run has ended
     tClock::time_point now = tClock::now();
     if (doneNow(now)) return;
@@ -578,6 +689,7 @@ void tTaskModel::waitUntilDone(double timeoutSeconds, tStatus2& status) {
 
 bool tTaskModel::isDone() const {
   std::lock_guard lock(_mutex);
+  settleTriggers();
   return _destroyed || doneNow(tClock::now());
 }
 
@@ -589,9 +701,18 @@ void tTaskModel::waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate,
   const tWait wait = beginWait(timeoutSeconds);
   bool waited = false;
   while (waitGoesOn(wait, status)) {
+    settleTriggers();
     if (_run != kRunning || _starts != wait.starts) return setError(status, kErrorTaskNotRunning, kFile, __LINE__);
     if (!_runPacing.sampleClock || !(_runPacing.rate > 0))
       return setError(status, kErrorNotSampleClockTimed, kFile, __LINE__);
+    if (awaitingTrigger()) {
+      if (tClock::now() >= wait.deadline)
+        return tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, timeoutSeconds)
+            .raise(status, kErrorSampleClockWaitTimedOut, kFile, __LINE__);
+      waitUntil(lock, wait.deadline);
+      waited = true;
+      continue;
+    }
     const double period = 1.0 / _runPacing.rate;
     const uint64_t next = _lastTick + 1;
     if (_runPacing.finite && next > _runPacing.samples) return setError(status, kErrorTaskNotRunning, kFile, __LINE__);
@@ -631,27 +752,28 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
   if (!validTimeout(timeoutSeconds)) return refuseTimeout(timeoutSeconds, status, __LINE__);
   tLock lock(_mutex);
   if (!checkUsable(status)) return;
-  if (event == kTimestampArmStartTrigger || (event == kTimestampReferenceTrigger && _triggers.referenceType == kTriggerNone))
+  if (event == kTimestampArmStartTrigger || (event == kTimestampReferenceTrigger && _triggers.reference.type == nQZVYXA100::kTriggerNone))
     return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
   const tWait wait = beginWait(timeoutSeconds);
   while (waitGoesOn(wait, status)) {
+    settleTriggers();
     tClock::time_point now = tClock::now();
     tClock::time_point wake = wait.deadline;
-    if (_haveRun) {
-      double offset = 0.0;
-      if (event == kTimestampFirstSample && _runPacing.sampleClock && _runPacing.rate > 0)
-        offset = 1.0 / _runPacing.rate;
-      else if (event == kTimestampReferenceTrigger && _runPacing.timed && _runPacing.rate > 0)
-        offset = double(_triggers.pretriggerSamples) / _runPacing.rate;
-      offset = std::min(offset, kLongestDuration);
-      tClock::time_point at = _startedAt + durationOf(offset);
+    const bool awaited = event == kTimestampReferenceTrigger ? awaitingTrigger() : _awaitingStart;
+    if (_haveRun && !awaited) {
+      const double offset = eventOffsetLocked(event);
+      const bool start = event == kTimestampStartTrigger;
+      tClock::time_point at = start ? _startTriggerAt : _startedAt + durationOf(offset);
       if (at <= _stoppedAt && now >= at) {
-        time = absoluteTime(_startedAtWall, offset);
+        time = !start ? absoluteTime(_startedAtWall, offset)
+                      : _exactStartTime ? _startTriggerTime : absoluteTime(_startTriggerWall, 0.0);
         return;
       }
       // The run ended before the event came.
       if (_run != kRunning) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
       wake = std::min(wait.deadline, at);
+    } else if (_haveRun && _run != kRunning) {
+      return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
     }
     if (_windDowns != wait.windDowns) return setError(status, kErrorTimestampNotAvailable, kFile, __LINE__);
     if (now >= wait.deadline) return setError(status, kErrorTimestampWaitTimedOut, kFile, __LINE__);
@@ -661,6 +783,7 @@ void tTaskModel::waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeA
 
 tTaskState tTaskModel::state() const {
   std::lock_guard lock(_mutex);
+  settleTriggers();
   if (_run == kRunning) {
     bool finished = _runPacing.timed && _runPacing.finite && tClock::now() >= doneAt();
     return finished ? kTaskDone : kTaskRunning;

@@ -54,6 +54,7 @@
 #include <qzvyx/tTask.h>
 
 #include "status/frameworkStatus.h"
+#include "timing/terminalSignals.h"
 
 namespace nQZMSAI100 {
 
@@ -85,6 +86,7 @@ struct tTaskConfiguration {
   tTriggerSettings triggers;
   tWatchdogSettings watchdog;
   std::vector<tWideString> scanList;  // switch connections, one per entry
+  std::vector<tSignalRoute> routes;   // signals routed to terminals
 };
 
 class tTaskModel {
@@ -102,6 +104,12 @@ class tTaskModel {
   // Takes a configuration whole (a task that is not live yet).
   void setConfiguration(tTaskConfiguration configuration, tStatus2& status);
   void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
+  // Moves the channel to another physical channel of its kind (its
+  // attribute 0x18F5 and its fields); the task is then unverified, so that
+  // it verifies and reads the new one. kErrorChannelNotInTask,
+  // kErrorPhysicalChannelNotFound, kErrorPhysicalChannelKind, and
+  // kErrorDuplicateChannel for one another channel of the task uses.
+  void movePhysicalChannel(const tWideString& channel, const tWideString& physical, tStatus2& status);
   // Checks `candidate` (its values, then against the channels' devices) and
   // makes it the task's timing; the task becomes unverified.
   void configureTiming(tTimingSettings candidate, tStatus2& status);
@@ -109,6 +117,13 @@ class tTaskModel {
   // task becomes unverified.
   void configureTriggers(const std::function<void(tTriggerSettings&)>& change, tStatus2& status);
   tTriggerSettings triggers() const;
+  // Routes a signal to a terminal from the next start on (taskTriggers.cpp);
+  // `context` a device of the task (empty: any).
+  void exportSignal(int32_t signal, const tWideString& context, const tWideString& terminal, tStatus2& status);
+  // Fires the running task's start or reference trigger now.
+  void sendSoftwareTrigger(int32_t trigger, const tWideString& context, tStatus2& status);
+  // The signal index of the current run's first delivered sample.
+  uint64_t firstDeliveredSample() const;
 
   // --- Control ---
   void control(uint32_t action, uint32_t& flushEvents, tStatus2& status);
@@ -123,6 +138,10 @@ class tTaskModel {
   void waitUntilDone(double timeoutSeconds, tStatus2& status);
   bool isDone() const;
   void waitForTimestamp(int32_t event, double timeoutSeconds, tSSTimeAbsolute& time, tStatus2& status);
+  // The time of a timestamp event (kTimestamp...) of the current or last
+  // run once it has come, without waiting; false (and `time` as it was)
+  // before, when the run has no such event, or before any run.
+  bool eventTime(int32_t event, tSSTimeAbsolute& time) const;
   void waitForNextSampleClock(double timeoutSeconds, uint32_t& isLate, tStatus2& status);
   nQZMAS100::tTaskState state() const;
   bool isDestroyed() const;
@@ -180,6 +199,12 @@ class tTaskModel {
     tClock::time_point startedAt{};
     tClock::time_point stoppedAt = tClock::time_point::max();
     std::chrono::system_clock::time_point startedAtWall{};
+    // Triggers: a run armed on a trigger that has not come has no samples;
+    // one with a reference trigger has none before `availableAt`. Sample k
+    // of the run is sample signalOffset + k of its channels' signals.
+    bool awaitingTrigger = false;
+    tClock::time_point availableAt{};
+    uint64_t signalOffset = 0;
   };
   tRunView runView() const;
   // The pacing (timed, finite, rate, samples) a run started now would have,
@@ -208,6 +233,8 @@ class tTaskModel {
   };
   // The writer's check (null: none).
   void setStartCheck(iStartCheck* check);
+  // The reader's check of its input buffer (null: none).
+  void setInputStartCheck(iStartCheck* check);
   // Blocks until the task starts a run after `seen`'s, its run stops, it is
   // aborted or destroyed, or `deadline` passes; gives the run as it is then.
   tRunView waitForRunChange(const tRunView& seen, tClock::time_point deadline);
@@ -245,6 +272,8 @@ class tTaskModel {
     uint64_t windDowns;
   };
   tRunView runViewLocked() const;
+  // When the event comes, in seconds after the run's start.
+  double eventOffsetLocked(int32_t event) const;
   tWait beginWait(double timeoutSeconds) const;
   bool waitGoesOn(const tWait& wait, tStatus2& status) const;
   bool checkUsable(tStatus2& status) const;  // under the lock
@@ -268,6 +297,26 @@ class tTaskModel {
   tTimingSettings currentTiming() const;
   // Writes the catalogued values into both masters, as set and verified.
   void storeTiming(const tTimingSettings& timing);
+  // --- The triggers of a run (taskTriggers.cpp) ---
+  // At the start (under the lock, the run's pacing set): the run's first
+  // sample placed by its start trigger, or the run armed until it comes.
+  void armTriggers(tClock::time_point now, std::chrono::system_clock::time_point wall);
+  // Takes in a trigger that has come since (an edge); each reader of the
+  // run's state calls it first.
+  void settleTriggers();
+  void settleTriggers() const { const_cast<tTaskModel*>(this)->settleTriggers(); }
+  // The start trigger came at `at`: the run's samples count from there.
+  void startAt(tClock::time_point at);
+  // The start is known: the task's signals go out (unless a fired watch put
+  // them out), counter outputs begin and a computable reference trigger is placed.
+  void startKnown(bool emitSignals);
+  // The reference trigger at the run's sample k (of those counted now).
+  void referenceAtSample(uint64_t k);
+  void referenceAt(tClock::time_point at);
+  // The run ends at `at`: the watch cancelled, the clocks stopped.
+  void endRunSignals(tClock::time_point at);
+  tTaskSignals ownSignals() const;
+  bool awaitingTrigger() const { return _awaitingStart || _awaitingReference; }
   // Gives the timing object's rate attribute the task's rate check.
   void checkRateOnSet(tAttributeOwner& timingObject);
   friend class tRateCheck;
@@ -296,6 +345,19 @@ class tTaskModel {
   tTriggerSettings _triggers;
   tWatchdogSettings _watchdog;
   std::vector<tWideString> _scanList;
+  std::vector<tSignalRoute> _routes;
+  // The triggers of the current run.
+  bool _awaitingStart = false;
+  bool _awaitingReference = false;
+  tEdgeWatchPtr _startWatch;
+  tClock::time_point _armedAt{};
+  std::chrono::system_clock::time_point _armedAtWall{};
+  uint64_t _signalOffset = 0;
+  tClock::time_point _availableAt{};
+  tClock::time_point _startTriggerAt{};  // when the start trigger came
+  std::chrono::system_clock::time_point _startTriggerWall{};
+  bool _exactStartTime = false;  // a time trigger: its time as given
+  tSSTimeAbsolute _startTriggerTime;
 
   nQZMAS100::tTaskState _configured = nQZMAS100::kTaskUnverified;
   nQZMAS100::tTaskState _beforeStart = nQZMAS100::kTaskUnverified;
@@ -313,6 +375,7 @@ class tTaskModel {
   uint64_t _lastTick = 0;  // the sample clock the last next-clock wait returned on
   std::unique_ptr<iWaitForNextSampleClockExpert> _expert;
   iStartCheck* _startCheck = nullptr;
+  iStartCheck* _inputStartCheck = nullptr;
 };
 
 // --- The simulation's shared services (timing.cpp, devices.cpp) ---
@@ -320,6 +383,9 @@ class tTaskModel {
 // A terminal given as "/device/terminal", or as "terminal" of the channels'
 // first device (of any configured device when there are no channels).
 bool resolveTerminal(tWideText name, const tChannelList& channels, tWideString& canonical, tStatus2& status);
+// Digital lines, canonical, a port standing for its lines (kErrorNotDigitalLine
+// for a name of another kind).
+void resolveDigitalLines(std::vector<tWideString>& lines, tStatus2& status);
 // The values of a timing, with its terminals made canonical.
 void checkTimingValues(tTimingSettings& timing, const tChannelList& channels, tStatus2& status);
 // The timing against every device subsystem the channels use.
@@ -329,8 +395,12 @@ void checkTimingAgainstDevices(const tTimingSettings& timing, const tChannelList
 void checkSampleClockRate(double rate, const tChannelList& channels, tStatus2& status);
 // The rate at which a timing paces samples on these channels (0 for on demand).
 double pacingRate(const tTimingSettings& timing, const tChannelList& channels);
-// The trigger sources, made canonical.
+// The triggers' values against the channels and their devices, their
+// sources made canonical (triggers.cpp).
 void checkTriggerValues(tTriggerSettings& triggers, const tChannelList& channels, tStatus2& status);
+// At verify: a reference trigger needs finite timing of more samples than
+// its pretrigger samples.
+void checkTriggersAgainstTiming(const tTriggerSettings& triggers, const tTimingSettings& timing, tStatus2& status);
 
 // Takes every resource for the owner, or none (kErrorResourceReserved naming the device).
 bool acquireResources(const tTask* owner, const std::vector<tResource>& resources, tStatus2& status);

@@ -78,23 +78,12 @@ void checkOneOf(int32_t value, std::initializer_list<int32_t> allowed, tStatus2&
   tErrorReport().number(kReportKeyAttributeValue, value).raise(status, kErrorValueNotSupported, kFile, line);
 }
 
-// The digital lines of the names (ports stand for their lines), canonical.
+// The lines of a change detection: canonical, on devices that detect changes.
 void resolveLines(std::vector<tWideString>& lines, tStatus2& status) {
-  std::vector<tWideString> names;
-  for (const tWideString& given : lines) nQZMHWCF100::expandNameRange(given, names, status);
-  std::vector<tWideString> resolved;
-  for (const tWideString& name : names) {
+  resolveDigitalLines(lines, status);
+  for (const tWideString& name : lines) {
     nQZMHWCF100::tPhysicalChannel channel;
     if (!lookUpPhysicalChannel(name, channel, status)) return;
-    if (channel.kind == nQZMHWCF100::kPhysicalLine) {
-      resolved.push_back(channel.name);
-    } else if (channel.kind == nQZMHWCF100::kPhysicalPort) {
-      for (uint32_t l = 0; l < channel.device->linesPerPort; ++l)
-        resolved.push_back(channel.name + u"/line" + numberText(uint64_t(l)));
-    } else {
-      tErrorReport().context(name).raise(status, kErrorNotDigitalLine, kFile, __LINE__);
-      return;
-    }
     if (!(channel.device->subsystems[nQZMHWCF100::kSubsystemDigitalInput].timingTypes &
           nQZMHWCF100::kTimingChangeDetection)) {
       tErrorReport()
@@ -105,7 +94,6 @@ void resolveLines(std::vector<tWideString>& lines, tStatus2& status) {
       return;
     }
   }
-  lines.swap(resolved);
 }
 
 // A rate a clock can run at: finite and above 0.
@@ -152,6 +140,25 @@ void forEachDeviceSubsystem(const tChannelList& channels, tStatus2& status, F&& 
 }
 
 }  // namespace
+
+void resolveDigitalLines(std::vector<tWideString>& lines, tStatus2& status) {
+  std::vector<tWideString> names;
+  for (const tWideString& given : lines) nQZMHWCF100::expandNameRange(given, names, status);
+  std::vector<tWideString> resolved;
+  for (const tWideString& name : names) {
+    nQZMHWCF100::tPhysicalChannel channel;
+    if (!lookUpPhysicalChannel(name, channel, status)) return;
+    if (channel.kind == nQZMHWCF100::kPhysicalLine) {
+      resolved.push_back(channel.name);
+    } else if (channel.kind == nQZMHWCF100::kPhysicalPort) {
+      for (uint32_t l = 0; l < channel.device->linesPerPort; ++l)
+        resolved.push_back(channel.name + u"/line" + numberText(uint64_t(l)));
+    } else {
+      return tErrorReport().context(name).raise(status, kErrorNotDigitalLine, kFile, __LINE__);
+    }
+  }
+  if (status.isNotFatal()) lines.swap(resolved);
+}
 
 bool resolveTerminal(tWideText name, const tChannelList& channels, tWideString& canonical, tStatus2& status) {
   if (status.isFatal()) return false;
@@ -272,21 +279,6 @@ double pacingRate(const tTimingSettings& timing, const tChannelList& channels) {
     default:
       return 0.0;
   }
-}
-
-void checkTriggerValues(tTriggerSettings& triggers, const tChannelList& channels, tStatus2& status) {
-  auto check = [&](int32_t type, tWideString& source, int32_t edge, uint32_t attribute) {
-    if (status.isFatal() || type == kTriggerNone) return;
-    if (type != kTriggerDigitalEdge)
-      return tErrorReport().number(kReportKeyAttributeValue, type).raise(status, kErrorValueNotSupported, kFile, __LINE__);
-    tWideString canonical;
-    if (!resolveTerminal(source, channels, canonical, status)) return;
-    source = std::move(canonical);
-    checkOneOf(edge, {kEdgeRising, kEdgeFalling}, status, __LINE__);
-    (void)attribute;
-  };
-  check(triggers.startType, triggers.startSource, triggers.startEdge, kAttributeStartTriggerSource);
-  check(triggers.referenceType, triggers.referenceSource, triggers.referenceEdge, kAttributeReferenceTriggerSource);
 }
 
 // --- The timing functions ---
@@ -412,59 +404,6 @@ void MAPICfgBurstHandshakingTimingExportClock(tTask* task, tAcquisitionType samp
     setBurst(t, sampleMode, samplesPerChannel, rate, pauseWhen, readyForTransferEventActiveLevel);
     t.clockOutputTerminals = toStd(sampleClockOutputTerminals);
     t.pulsePolarity = sampleClockPulsePolarity;
-  });
-}
-
-// --- Triggers ---
-
-namespace {
-
-// Changes the task's triggers through `change`.
-template <class F>
-void changeTriggers(tTask* task, tStatus2& status, F&& change) {
-  if (status.isFatal()) return;
-  tTaskUse use(task, status);
-  if (!use) return;
-  guardAllocation(status, kFile, __LINE__, [&] { use.model().configureTriggers(change, status); });
-}
-
-}  // namespace
-
-void MAPIDisableStartTrig(tTask* task, tStatus2& status) {
-  tCallLogEntry("MAPIDisableStartTrig").task("task", task);
-  changeTriggers(task, status, [](tTriggerSettings& t) {
-    t.startType = kTriggerNone;
-    t.startSource.clear();
-  });
-}
-
-void MAPIDisableRefTrig(tTask* task, tStatus2& status) {
-  tCallLogEntry("MAPIDisableRefTrig").task("task", task);
-  changeTriggers(task, status, [](tTriggerSettings& t) {
-    t.referenceType = kTriggerNone;
-    t.referenceSource.clear();
-    t.pretriggerSamples = 0;
-  });
-}
-
-void MAPICfgDigEdgeStartTrig(tTask* task, const tWideString& source, tEdge edge, tStatus2& status) {
-  tCallLogEntry("MAPICfgDigEdgeStartTrig").task("task", task).text("source", source).number("edge", int32_t(edge));
-  changeTriggers(task, status, [&](tTriggerSettings& t) {
-    t.startType = kTriggerDigitalEdge;
-    t.startSource = source;
-    t.startEdge = edge;
-  });
-}
-
-void MAPICfgDigEdgeRefTrig(tTask* task, const tWideString& source, tEdge edge, uint32_t pretriggerSamples,
-                           tStatus2& status) {
-  tCallLogEntry("MAPICfgDigEdgeRefTrig").task("task", task).text("source", source).number("edge", int32_t(edge))
-      .number("pretriggerSamples", pretriggerSamples);
-  changeTriggers(task, status, [&](tTriggerSettings& t) {
-    t.referenceType = kTriggerDigitalEdge;
-    t.referenceSource = source;
-    t.referenceEdge = edge;
-    t.pretriggerSamples = pretriggerSamples;
   });
 }
 

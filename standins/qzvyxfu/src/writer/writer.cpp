@@ -22,6 +22,7 @@
 #include "status/frameworkStatus.h"
 #include "support/callLog.h"
 #include "tasks/taskRegistry.h"
+#include "channels/counterSettings.h"
 #include "writer/outputLevels.h"
 
 namespace nQZMSAI100 {
@@ -72,33 +73,11 @@ uint32_t widthIn(const tWriteChannel& channel, tScaledDataFormat format) {
   return 0;
 }
 
-// The bytes of one element of the format.
-uint32_t elementBytes(uint32_t format) {
-  using F = iScaler;
-  switch (format) {
-    case F::kScaledF64: return 8;
-    case F::kScaledPortU8:
-    case F::kScaledDigitalLines:
-    case F::kScaledDigitalWaveform: return 1;
-    case F::kScaledPortU16:
-    case F::kScaledUnscaledI16: return 2;
-    case F::kScaledPortU32:
-    case F::kScaledUnscaledI32:
-    case F::kScaledU32:
-    case F::kScaledPowerI16: return 4;
-    case F::kScaledCounterHighLowTicksU32: return 8;
-    case F::kScaledCounterDutyCycleFrequencyF64:
-    case F::kScaledCounterHighLowTimesF64:
-    case F::kScaledPowerF64: return 16;
-    default: return 0;
-  }
-}
-
 // The bytes of a channel's code in raw data.
 uint32_t rawBytes(const tWriteChannel& channel) {
   switch (channel.sampleClass) {
     case kSampleClassAnalog: return 2;
-    case kSampleClassDigital: return channel.lines <= 8 ? 1 : channel.lines <= 16 ? 2 : 4;
+    case kSampleClassDigital: return (channel.lines + 7) / 8;  // a byte per 8 lines
     default: return 0;
   }
 }
@@ -151,6 +130,28 @@ void refuseValue(const tWriteChannel& channel, double value, tStatus2& status) {
       .raise(status, kErrorWriteValueOutOfRange, kFile, __LINE__);
 }
 
+// The pulse a counter output's settings describe.
+qzvyxTesting::tPulseSpecification configuredPulse(const tChannel& channel) {
+  using F = iScaler;
+  const tCounterSettings s = readCounterSettings(channel);
+  switch (s.type) {
+    case nQZVYXA100::kCOPulseFrequency: return {uint32_t(F::kScaledCounterDutyCycleFrequencyF64), s.dutyCycle, s.frequency};
+    case nQZVYXA100::kCOPulseTime: return {uint32_t(F::kScaledCounterHighLowTimesF64), s.highTime, s.lowTime};
+    default:
+      return {uint32_t(F::kScaledCounterHighLowTicksU32), double(s.highTicks), double(s.lowTicks)};
+  }
+}
+
+// Whether a counter can generate the pulse (NaN never).
+bool pulseGenerable(tScaledDataFormat format, double first, double second) {
+  using F = iScaler;
+  switch (format) {
+    case F::kScaledCounterDutyCycleFrequencyF64: return first > 0.0 && first < 1.0 && second > 0.0;
+    case F::kScaledCounterHighLowTimesF64: return first > 0.0 && second > 0.0;
+    default: return first >= 2.0 && second >= 2.0;
+  }
+}
+
 // Converts `count` samples of the caller's data (the first at `from`, one
 // every `stride` bytes) into the channel's buffer from position `at` on.
 // False, with the code, for a value the channel refuses.
@@ -171,6 +172,8 @@ bool takeSamples(tWriteChannel& channel, const uint8_t* from, uint64_t stride, s
       values[i] = double(load<T>(from)) / channel.codesPerUnit;
     }
   };
+  // A counter's pulses: each one checked before any is taken, then each
+  // replaces the channel's pulse in order.
   auto pairs = [&](auto element) {
     using T = decltype(element);
     double* seconds = channel.seconds.data() + at;
@@ -184,6 +187,21 @@ bool takeSamples(tWriteChannel& channel, const uint8_t* from, uint64_t stride, s
         values[i] = double(pair.highTicks), seconds[i] = double(pair.lowTicks);
       }
     }
+    for (size_t i = 0; i < count; ++i)
+      if (!pulseGenerable(format, values[i], seconds[i])) {
+        tErrorReport().context(channel.channel.name).number(nQZMDBG100::kReportKeyAttributeValue, values[i])
+            .raise(status, kErrorWriteValueOutOfRange, kFile, __LINE__);
+        return false;
+      }
+    for (size_t i = 0; i < count; ++i) {
+      // The record is for tests: a write never fails for it.
+      if (channel.pastPulses.size() < qzvyxTesting::kOutputHistoryLimit) try {
+          channel.pastPulses.push_back(channel.pulse);
+        } catch (const std::bad_alloc&) {
+        }
+      channel.pulse = {uint32_t(format), values[i], seconds[i]};
+    }
+    return true;
   };
   switch (format) {
     case F::kScaledF64: {
@@ -215,9 +233,9 @@ bool takeSamples(tWriteChannel& channel, const uint8_t* from, uint64_t stride, s
         values[i] = double(code);
       }
       return true;
-    case F::kScaledCounterDutyCycleFrequencyF64: pairs(nQZMSRL100::tCounterDutyCycleAndFrequencyF64()); return true;
-    case F::kScaledCounterHighLowTimesF64: pairs(nQZMSRL100::tCounterHighAndLowTimesF64()); return true;
-    case F::kScaledCounterHighLowTicksU32: pairs(nQZMSRL100::tCounterHighAndLowTicks<uint32_t>()); return true;
+    case F::kScaledCounterDutyCycleFrequencyF64: return pairs(nQZMSRL100::tCounterDutyCycleAndFrequencyF64());
+    case F::kScaledCounterHighLowTimesF64: return pairs(nQZMSRL100::tCounterHighAndLowTimesF64());
+    case F::kScaledCounterHighLowTicksU32: return pairs(nQZMSRL100::tCounterHighAndLowTicks<uint32_t>());
     default:
       setError(status, kErrorWriteFormatNotSupported, kFile, __LINE__);
       return false;
@@ -350,6 +368,7 @@ void tTaskWriter::refresh(const tChannelList& list, const tTaskModel::tRunView& 
           out.outputs.push_back(nQZMHWCF100::foldName(channel.physicalChannel));
         if (out.sampleClass == kSampleClassDigital)
           for (const tWideString& line : channel.lines) out.outputs.push_back(nQZMHWCF100::foldName(line));
+        if (out.sampleClass == kSampleClassCounter) out.pulse = configuredPulse(channel);
         out.lastCodes.assign(out.outputs.size(), 0);
         out.lastValues.assign(out.outputs.size(), 0.0);
         set->channels.push_back(std::move(out));
@@ -911,7 +930,7 @@ uint32_t tTaskWriter::getRawDataWidth(tStatus2& status) {
   if (status.isFatal()) return 0;
   std::shared_ptr<tOutputSet> set = currentSet(_task.model().runView(), status);
   tLock lock(_mutex);
-  if (_forcedRawWidth) return _forcedRawWidth;
+  if (_forcedRawWidth) return *_forcedRawWidth;
   uint32_t bytes = 0;
   if (set)
     for (const tWriteChannel& channel : set->channels) bytes += rawBytes(channel);
@@ -975,6 +994,11 @@ uint64_t tTaskWriter::getSpaceAvailable(tStatus2& status) {
   return freeSpace();
 }
 
+uint64_t tTaskWriter::bufferSize() {
+  tLock lock(_mutex);
+  return _configuredSize ? _configuredSize : _size;
+}
+
 // --- Testing ---
 
 bool tTaskWriter::bufferOf(uint32_t outputIndex, qzvyxTesting::tOutputBuffer& buffer) {
@@ -999,6 +1023,17 @@ bool tTaskWriter::historyOf(uint32_t outputIndex, std::vector<tOutputSample>& hi
   return true;
 }
 
+bool tTaskWriter::pulsesOf(uint32_t outputIndex, qzvyxTesting::tPulseSpecification& present,
+                           std::vector<qzvyxTesting::tPulseSpecification>& past) {
+  tStatus2 ignored;
+  currentSet(_task.model().runView(), ignored);
+  tLock lock(_mutex);
+  if (outputIndex >= _set->channels.size()) return false;
+  present = _set->channels[outputIndex].pulse;
+  past = _set->channels[outputIndex].pastPulses;
+  return true;
+}
+
 void tTaskWriter::emptyBuffer() {
   tLock lock(_mutex);
   _written = _generated = 0;
@@ -1010,7 +1045,7 @@ void tTaskWriter::forceWrittenCount(std::optional<uint64_t> count) {
   _forcedCount = count;
 }
 
-void tTaskWriter::forceRawDataWidth(uint32_t width) {
+void tTaskWriter::forceRawDataWidth(std::optional<uint32_t> width) {
   tLock lock(_mutex);
   _forcedRawWidth = width;
 }
@@ -1043,6 +1078,10 @@ void MAPIOutputBufferConfig(tTask* task, uint64_t bufferSize, const tWideString&
     return tErrorReport().context(bufferName).raise(status, kErrorValueNotSupported, kFile, __LINE__);
   if (use.model().runView().running) return setError(status, kErrorTaskIsRunning, kFile, __LINE__);
   use.task()->writerObject().configureBuffer(bufferSize);
+  if (auto* size = use.task()->writerObject().attributes().typed<uint64_t>(kAttributeOutputBufferSize)) {
+    size->desiredValue = size->coercedValue = bufferSize;
+    size->state = nQZMEL200::kAttributeStateSet;
+  }
 }
 
 }  // namespace nQZMSAI100

@@ -46,6 +46,9 @@ struct tWriteChannel {
   std::vector<int64_t> lastCodes;
   std::vector<double> lastValues;
   bool putOutBefore = false;
+  // A counter output's pulse and the ones writes replaced.
+  qzvyxTesting::tPulseSpecification pulse;
+  std::vector<qzvyxTesting::tPulseSpecification> pastPulses;
 };
 
 class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
@@ -74,15 +77,20 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
   // MAPIOutputBufferConfig: the buffer's size from now on (0: the next
   // first write's), the buffer emptied.
   void configureBuffer(uint64_t samples);
+  // The buffer's size in samples per channel: as configured, else as the
+  // first write made it (0: none yet).
+  uint64_t bufferSize();
   // Puts out what the run has put out by now.
   void settleNow();
 
   // --- Testing ---
   bool bufferOf(uint32_t outputIndex, qzvyxTesting::tOutputBuffer& buffer);
   bool historyOf(uint32_t outputIndex, std::vector<qzvyxTesting::tOutputSample>& history);
+  bool pulsesOf(uint32_t outputIndex, qzvyxTesting::tPulseSpecification& present,
+                std::vector<qzvyxTesting::tPulseSpecification>& past);
   void emptyBuffer();
   void forceWrittenCount(std::optional<uint64_t> count);
-  void forceRawDataWidth(uint32_t width);
+  void forceRawDataWidth(std::optional<uint32_t> width);
   void hideTimeout(bool hidden);
   std::vector<qzvyxTesting::tWriteRecord> records();
   void clearRecords();
@@ -143,7 +151,7 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
 
   // Testing.
   std::optional<uint64_t> _forcedCount;
-  uint32_t _forcedRawWidth = 0;
+  std::optional<uint32_t> _forcedRawWidth;
   bool _timeoutHidden = false;
   std::deque<qzvyxTesting::tWriteRecord> _records;
 };

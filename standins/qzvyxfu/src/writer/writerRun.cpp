@@ -10,6 +10,11 @@ void tTaskModel::setStartCheck(iStartCheck* check) {
   _startCheck = check;
 }
 
+void tTaskModel::setInputStartCheck(iStartCheck* check) {
+  std::lock_guard lock(_mutex);
+  _inputStartCheck = check;
+}
+
 tTaskModel::tRunView tTaskModel::waitForRunChange(const tRunView& seen, tClock::time_point deadline) {
   tLock lock(_mutex);
   while (!_destroyed && _aborts == seen.aborts && _starts == seen.run && (_run == kRunning) == seen.running &&

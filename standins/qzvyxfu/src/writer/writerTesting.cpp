@@ -34,6 +34,11 @@ std::vector<tOutputSample> outputHistory(tTask* task, uint32_t outputIndex) {
   return history;
 }
 
+bool pulseSpecifications(tTask* task, uint32_t outputIndex, tPulseSpecification& present,
+                         std::vector<tPulseSpecification>& past) {
+  return withWriter(task, [&](tTaskWriter& writer) { return writer.pulsesOf(outputIndex, present, past); });
+}
+
 bool outputLevel(const std::u16string& physicalChannel, tOutputSample& level) {
   level = tOutputSample{};
   tOutputLevels& levels = tOutputLevels::instance();
@@ -70,7 +75,7 @@ bool forceWrittenCount(tTask* task, std::optional<uint64_t> count) {
   return withWriter(task, [&](tTaskWriter& writer) { return writer.forceWrittenCount(count), true; });
 }
 
-bool forceRawDataWidth(tTask* task, uint32_t width) {
+bool forceRawDataWidth(tTask* task, std::optional<uint32_t> width) {
   return withWriter(task, [&](tTaskWriter& writer) { return writer.forceRawDataWidth(width), true; });
 }
 

@@ -31,6 +31,7 @@ enum class tAttributeValueType : uint32_t {
   kU64,
   kI64,
   kF64,
+  kTime,
   kString,
   kChannelName,
   kScaleName,
@@ -49,6 +50,7 @@ constexpr tAttributeValueType attributeValueTypeOf() noexcept {
   else if constexpr (std::is_same_v<T, uint64_t>) return tAttributeValueType::kU64;
   else if constexpr (std::is_same_v<T, int64_t>) return tAttributeValueType::kI64;
   else if constexpr (std::is_same_v<T, double>) return tAttributeValueType::kF64;
+  else if constexpr (std::is_same_v<T, tSSTimeAbsolute>) return tAttributeValueType::kTime;
   else if constexpr (std::is_same_v<T, tAttributeWString>) {
     if constexpr (std::is_same_v<S, tChannelNameAttributeSerializationStrategy>)
       return tAttributeValueType::kChannelName;

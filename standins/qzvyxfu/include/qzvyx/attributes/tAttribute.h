@@ -173,6 +173,10 @@ inline void write(nQZORB100::tSafeObjectWriter& w, int32_t v, tStatus2&) { w.wri
 inline void write(nQZORB100::tSafeObjectWriter& w, uint64_t v, tStatus2&) { w.writeUInt64(v); }
 inline void write(nQZORB100::tSafeObjectWriter& w, int64_t v, tStatus2&) { w.writeInt64(v); }
 inline void write(nQZORB100::tSafeObjectWriter& w, double v, tStatus2&) { w.writeFloat64(v); }
+inline void write(nQZORB100::tSafeObjectWriter& w, const tSSTimeAbsolute& v, tStatus2&) {
+  w.writeUInt64(v.fraction);
+  w.writeInt64(v.seconds);
+}
 inline void write(nQZORB100::tSafeObjectWriter& w, const tAttributeWString& v, tStatus2& status) {
   try {
     w.writeWideString(std::u16string(v.view()));
@@ -191,6 +195,10 @@ inline void read(nQZORB100::tSafeObjectReader& r, int32_t& v, tStatus2&) { v = r
 inline void read(nQZORB100::tSafeObjectReader& r, uint64_t& v, tStatus2&) { v = r.readUInt64(); }
 inline void read(nQZORB100::tSafeObjectReader& r, int64_t& v, tStatus2&) { v = r.readInt64(); }
 inline void read(nQZORB100::tSafeObjectReader& r, double& v, tStatus2&) { v = r.readFloat64(); }
+inline void read(nQZORB100::tSafeObjectReader& r, tSSTimeAbsolute& v, tStatus2&) {
+  v.fraction = r.readUInt64();
+  v.seconds = r.readInt64();
+}
 inline void read(nQZORB100::tSafeObjectReader& r, tAttributeWString& v, tStatus2& status) {
   try {
     std::u16string text;
@@ -313,6 +321,7 @@ class tAttributeObservable : public tAttribute<T, S> {
   X(tAttribute, uint64_t, tAttributeSerializationStrategy, U64)                               \
   X(tAttribute, int64_t, tAttributeSerializationStrategy, I64)                                \
   X(tAttribute, double, tAttributeSerializationStrategy, F64)                                 \
+  X(tAttribute, nQZMEL200::tSSTimeAbsolute, tAttributeSerializationStrategy, Time)            \
   X(tAttribute, tAttributeWString, tAttributeSerializationStrategy, String)                   \
   X(tAttribute, tAttributeWString, tChannelNameAttributeSerializationStrategy, ChannelName)   \
   X(tAttribute, tAttributeWString, tScaleNameAttributeSerializationStrategy, ScaleName)       \

@@ -47,6 +47,13 @@ class QZVYXFU_API tAttributeOwner : public nQZMEL200::iAttributeOwner {
   // Checks the coerced value against the attribute's entry; a valid value
   // counts as verified (flag 1) and as a change.
   uint32_t commitAttribute(tAttributeBase& attribute, tStatus2& status) override;
+  // The catalogue's retrieved attributes are refreshed before each read of
+  // them by `retrieval`, with its context; without one they keep their value.
+  using tRetrieval = void (*)(void* context, tAttributeBase& attribute, tStatus2& status);
+  void retrieveWith(tRetrieval retrieval, void* context) noexcept {
+    _retrieval = retrieval;
+    _retrievalContext = context;
+  }
   void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override;
   // Checks every attribute whose flag is 0, then those of the owners held;
   // the first value that fails gives kErrorValueNotSupported naming its attribute.
@@ -69,6 +76,8 @@ class QZVYXFU_API tAttributeOwner : public nQZMEL200::iAttributeOwner {
   tAttributeOwner* _previousSibling = nullptr;
   bool _refusesChanges = false;
   bool _verified = false;
+  tRetrieval _retrieval = nullptr;
+  void* _retrievalContext = nullptr;
 };
 
 }  // namespace nQZMSAI100

@@ -25,6 +25,7 @@ class tValue {
   tValue(uint64_t value) noexcept : _type(tAttributeValueType::kU64), _value(value) {}
   tValue(int64_t value) noexcept : _type(tAttributeValueType::kI64), _value(value) {}
   tValue(double value) noexcept : _type(tAttributeValueType::kF64), _value(value) {}
+  tValue(const nQZMEL200::tSSTimeAbsolute& value) noexcept : _type(tAttributeValueType::kTime), _value(value) {}
   tValue(const tAttributeWString& value, tAttributeValueType type = tAttributeValueType::kString) noexcept
       : _type(type), _value(value) {}
   tValue(const tI32Vector& value) noexcept : _type(tAttributeValueType::kI32Vector), _value(value) {}
@@ -49,7 +50,8 @@ class tValue {
 
  private:
   tAttributeValueType _type = tAttributeValueType::kU32;
-  std::variant<std::monostate, uint32_t, int32_t, uint64_t, int64_t, double, tAttributeWString, tI32Vector,
+  std::variant<std::monostate, uint32_t, int32_t, uint64_t, int64_t, double, nQZMEL200::tSSTimeAbsolute,
+               tAttributeWString, tI32Vector,
                tF64Vector, tWStringVector, tU32Vector>
       _value;
 };

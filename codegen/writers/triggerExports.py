@@ -1,0 +1,105 @@
+"""Writes the code of codegen/triggerExports.tsv and codegen/signalLabels.tsv."""
+import os
+import re
+
+from .arguments import check_attributes, parse_arguments, task_export
+from .attributeCatalogue import attribute_constants
+from .common import *  # noqa: F401,F403
+
+TRIGGER_KINDS = {"terminal", "name", "names", "trimmed", "i32", "u32", "u32wide", "f64", "label"}
+CODEGEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+CATALOGUE = os.path.join(CODEGEN, "attributeCatalogue.tsv")
+LABELS = os.path.join(CODEGEN, "signalLabels.tsv")
+LABEL_TABLES = ("signal", "softwareTrigger")
+# The conversion of a terminal argument: its string, then the check of one name.
+TERMINAL = ["std::u16string {n}_;", "hostStringToSingleTerminalW(nQZMSAI100::{a}, {n}, {n}_, status);"]
+
+
+def label_rows(table):
+    rows = {t: [] for t in LABEL_TABLES}
+    seen = {}
+    for r in read_table(table):
+        t = r.field("table", set(LABEL_TABLES))
+        value = r.number("value", -2**31, 2**31 - 1)
+        if (t, value) in seen:
+            r.refuse("value", "%d is labelled at %s already" % (value, seen[(t, value)].where()))
+        seen[(t, value)] = r
+        if not re.match(r"[A-Za-z0-9]+$", r.field("label")):
+            r.refuse("label", "%r is no label" % r["label"])
+        rows[t].append((value, r["label"]))
+    return rows
+
+
+def signal_labels(table, library_dir):
+    """The label lookups: one function per label table, by exact value."""
+    out = [banner(table), "#pragma once\n\n#include <cstdint>\n#include <cstring>\n\n"
+           "#include \"utilities/tracing.h\"\n\nnamespace nQZOXKAI100 {\n\n"
+           "// An identifier traced as its label (type 79); empty text for one without.\n"
+           "inline void traceLabel(tTraceDescriptors& params, const char* name, const char* label) {\n"
+           "  params.text(name, label, int32_t(std::strlen(label)));\n}\n\n"]
+    for t, entries in label_rows(table).items():
+        out.append("inline const char* %sLabel(int32_t value) {\n  switch (value) {\n" % t)
+        out += ["    case %d: return \"%s\";\n" % entry for entry in sorted(entries)]
+        out.append("    default: return \"\";\n  }\n}\n\n")
+    out.append("}  // namespace nQZOXKAI100\n")
+    write_if_changed(os.path.join(library_dir, "signalLabels.h"), "".join(out))
+
+
+def trigger_rows(table):
+    constants = attribute_constants(CATALOGUE)
+    rows = []
+    for r in unique_rows(table):
+        framework = r.field("framework")
+        if not framework.startswith("MAPI"):
+            r.refuse("framework", "%r is no MAPI... function of the framework" % framework)
+        if not re.match(r"oxk[A-Za-z]+$", r.field("source")):
+            r.refuse("source", "%r is no source name (oxk...)" % r["source"])
+        args = parse_arguments(r, "arguments", TRIGGER_KINDS)
+        check_attributes(args, constants)
+        for a in args:
+            if a.kind == "label" and a.details[0] not in LABEL_TABLES:
+                a.refuse("no label table %r in codegen/signalLabels.tsv (%s)" % (a.details[0], ", ".join(LABEL_TABLES)))
+        converted = [a for a in args if a.kind in ("terminal", "name", "names", "trimmed")]
+        memory = r.field("memory")
+        lines = [] if memory == "-" else memory.split()
+        for line in lines:
+            if not re.match(r"[1-9][0-9]*$", line):
+                r.refuse("memory", "%r is no line" % line)
+        if lines and len(lines) != len(converted):
+            r.refuse("memory", "%d lines for %d converted arguments" % (len(lines), len(converted)))
+        rows.append((r, args, dict(zip([a.name for a in converted], [int(n) for n in lines]))))
+    return rows
+
+
+def exports(table):
+    return [(r["export"], r) for r, _, _ in trigger_rows(table)]
+
+
+def conversion(a, lines):
+    """A converted argument's declaration and its filling; a line of the
+    memory column makes a failed allocation -50352 there."""
+    decl, fill = [line.format(n=a.name, a=a.attribute) for line in TERMINAL] if a.kind == "terminal" \
+        else a.conversion()
+    if a.name not in lines:
+        return [decl, fill]
+    return [decl, "convertAt(status, kSource, %d, [&] { %s });" % (lines[a.name], fill)]
+
+
+def trigger_exports(table, library_dir):
+    h = [banner(table), "// Included by the public header.\n\n"]
+    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/attributeIdentifiers.h>\n#include <qzvyx/iTaskWriter.h>\n#include <qzvyx/taskApi.h>\n\n"
+           "#include \"signalLabels.h\"\n#include \"source/qzoxkai/tasks/oxktaskArguments.h\"\n"
+           "#include \"source/qzoxkai/tasks/oxkutility.h\"\n\n"
+           "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]
+    for r, args, lines in trigger_rows(table):
+        work = []
+        if lines:
+            work.append("constexpr const char* kSource = \"%s\";" % r["source"])
+        for a in args:
+            if a.form.convert or a.kind == "terminal":
+                work += conversion(a, lines)
+        declaration, definition = task_export(r["export"], r["framework"], args, work)
+        h.append(declaration)
+        cpp.append(definition)
+    write_if_changed(os.path.join(library_dir, "triggerExports.h"), "".join(h))
+    write_if_changed(os.path.join(library_dir, "triggerExports.cpp"), "".join(cpp))

@@ -1,0 +1,260 @@
+#include "timing/terminalSignals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <mutex>
+
+#include <qzmhwcf/qzmhwcf.h>
+
+namespace nQZMSAI100 {
+
+using nQZMHWCF100::foldName;
+
+struct tEdgeWatch {
+  tWideString terminal;  // folded
+  bool rising = true;
+  tClock::time_point armedAt{};
+  tTaskSignals signals;  // put out when it fires
+  bool fired = false;
+  bool cancelled = false;
+  tClock::time_point firedAt{};
+};
+
+namespace {
+
+// The most recent edges; older ones drop out.
+constexpr size_t kEdgeCapacity = 4096;
+// Stopped clocks kept for watches armed in their past.
+constexpr size_t kStoppedClockCapacity = 256;
+
+struct tEdge {
+  tWideString terminal;  // folded
+  tClock::time_point at;
+  bool rising;
+};
+
+struct tClockRun {
+  const void* owner;
+  tWideString terminal;      // folded
+  tClock::time_point first;  // its first rising edge
+  tClock::duration period;
+  tClock::time_point stop = tClock::time_point::max();
+};
+
+struct tBus {
+  std::mutex mutex;
+  std::deque<tEdge> edges;
+  std::vector<tClockRun> clocks;
+  std::vector<std::weak_ptr<tEdgeWatch>> watches;
+  std::vector<std::pair<tWideString, const void*>> routes;  // folded terminal, owner
+};
+
+tBus& bus() {
+  static tBus* instance = new tBus;  // outlives the tasks destroyed at exit
+  return *instance;
+}
+
+tClock::duration periodOf(double rate) {
+  return std::chrono::duration_cast<tClock::duration>(std::chrono::duration<double>(1.0 / rate));
+}
+
+// The clock's first edge of the polarity at or after `from` (a falling edge
+// half a period after each rising one); false when it has stopped by then.
+bool clockEdge(const tClockRun& clock, bool rising, tClock::time_point from, tClock::time_point& at) {
+  tClock::time_point first = clock.first + (rising ? tClock::duration::zero() : clock.period / 2);
+  tClock::time_point edge = first;
+  if (from > first) {
+    auto periods = (from - first + clock.period - tClock::duration(1)) / clock.period;
+    edge = first + periods * clock.period;
+  }
+  if (edge >= clock.stop) return false;
+  at = edge;
+  return true;
+}
+
+void fireLocked(tBus& b, tEdgeWatch& watch, tClock::time_point at);
+
+// An edge, and the watches it fires.
+void edgeLocked(tBus& b, const tWideString& folded, bool rising, tClock::time_point at) {
+  b.edges.push_back(tEdge{folded, at, rising});
+  if (b.edges.size() > kEdgeCapacity) b.edges.pop_front();
+  for (size_t i = 0; i < b.watches.size(); ++i) {
+    std::shared_ptr<tEdgeWatch> watch = b.watches[i].lock();
+    if (watch && !watch->fired && !watch->cancelled && watch->rising == rising && watch->terminal == folded &&
+        at >= watch->armedAt)
+      fireLocked(b, *watch, at);
+  }
+}
+
+void pulseLocked(tBus& b, const std::vector<tWideString>& terminals, tClock::time_point at) {
+  for (const tWideString& terminal : terminals) {
+    const tWideString folded = foldName(terminal);
+    edgeLocked(b, folded, true, at);
+    edgeLocked(b, folded, false, at);
+  }
+}
+
+void startLocked(tBus& b, const tTaskSignals& signals, tClock::time_point at) {
+  pulseLocked(b, signals.startTrigger, at);
+  if (!(signals.rate > 0) || !std::isfinite(signals.rate)) return;
+  const tClock::duration period = periodOf(signals.rate);
+  if (period <= tClock::duration::zero()) return;
+  for (const tWideString& terminal : signals.sampleClock) {
+    tClockRun clock{signals.owner, foldName(terminal), at + period, period};
+    b.clocks.push_back(clock);
+    for (size_t i = 0; i < b.watches.size(); ++i) {
+      std::shared_ptr<tEdgeWatch> watch = b.watches[i].lock();
+      tClock::time_point edge;
+      if (watch && !watch->fired && !watch->cancelled && watch->terminal == clock.terminal &&
+          clockEdge(clock, watch->rising, watch->armedAt, edge))
+        fireLocked(b, *watch, edge);
+    }
+  }
+}
+
+void fireLocked(tBus& b, tEdgeWatch& watch, tClock::time_point at) {
+  if (watch.fired || watch.cancelled) return;
+  watch.fired = true;
+  watch.firedAt = at;
+  startLocked(b, watch.signals, at);
+}
+
+void pruneLocked(tBus& b) {
+  b.watches.erase(std::remove_if(b.watches.begin(), b.watches.end(),
+                                 [](const std::weak_ptr<tEdgeWatch>& w) {
+                                   auto watch = w.lock();
+                                   return !watch || watch->fired || watch->cancelled;
+                                 }),
+                  b.watches.end());
+  size_t stopped = 0;
+  for (const tClockRun& clock : b.clocks) stopped += clock.stop != tClock::time_point::max();
+  while (stopped > kStoppedClockCapacity) {
+    auto oldest = std::find_if(b.clocks.begin(), b.clocks.end(),
+                               [](const tClockRun& c) { return c.stop != tClock::time_point::max(); });
+    b.clocks.erase(oldest);
+    --stopped;
+  }
+}
+
+}  // namespace
+
+void emitTaskStart(const tTaskSignals& signals, tClock::time_point at) {
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  startLocked(b, signals, at);
+}
+
+void emitPulse(const std::vector<tWideString>& terminals, tClock::time_point at) {
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  pulseLocked(b, terminals, at);
+}
+
+void stopTaskSignals(const void* owner, tClock::time_point at) {
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  for (tClockRun& clock : b.clocks)
+    if (clock.owner == owner && clock.stop == tClock::time_point::max()) clock.stop = at;
+  pruneLocked(b);
+}
+
+tEdgeWatchPtr watchEdge(const tWideString& terminal, bool rising, tClock::time_point armedAt, tTaskSignals signals) {
+  auto watch = std::make_shared<tEdgeWatch>();
+  watch->terminal = foldName(terminal);
+  watch->rising = rising;
+  watch->armedAt = armedAt;
+  watch->signals = std::move(signals);
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  // An edge already recorded at or after the arming (one that lies ahead)
+  // fires it as it comes; the earliest one counts.
+  bool found = false;
+  tClock::time_point earliest = tClock::time_point::max();
+  for (const tEdge& edge : b.edges)
+    if (edge.terminal == watch->terminal && edge.rising == rising && edge.at >= armedAt && edge.at < earliest) {
+      earliest = edge.at;
+      found = true;
+    }
+  for (const tClockRun& clock : b.clocks) {
+    tClock::time_point at;
+    if (clock.terminal == watch->terminal && clockEdge(clock, rising, armedAt, at) && at < earliest) {
+      earliest = at;
+      found = true;
+    }
+  }
+  b.watches.push_back(watch);
+  if (found) fireLocked(b, *watch, earliest);
+  pruneLocked(b);
+  return watch;
+}
+
+bool watchFired(const tEdgeWatch& watch, tClock::time_point& at) {
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  if (!watch.fired) return false;
+  at = watch.firedAt;
+  return true;
+}
+
+void fireWatch(tEdgeWatch& watch, tClock::time_point at) {
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  fireLocked(b, watch, at);
+}
+
+void cancelWatch(tEdgeWatch& watch) {
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  watch.cancelled = true;
+  pruneLocked(b);
+}
+
+bool firstEdge(const tWideString& terminal, bool rising, tClock::time_point from, tClock::time_point until,
+               tClock::time_point& at) {
+  const tWideString folded = foldName(terminal);
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  bool found = false;
+  tClock::time_point earliest = tClock::time_point::max();
+  for (const tEdge& edge : b.edges)
+    if (edge.terminal == folded && edge.rising == rising && edge.at >= from && edge.at <= until &&
+        edge.at < earliest) {
+      earliest = edge.at;
+      found = true;
+    }
+  for (const tClockRun& clock : b.clocks) {
+    tClock::time_point edge;
+    if (clock.terminal == folded && clockEdge(clock, rising, from, edge) && edge <= until && edge < earliest) {
+      earliest = edge;
+      found = true;
+    }
+  }
+  if (found) at = earliest;
+  return found;
+}
+
+bool claimRoute(const void* owner, const tWideString& terminal) {
+  const tWideString folded = foldName(terminal);
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  for (const auto& [routed, holder] : b.routes)
+    if (routed == folded) return holder == owner;
+  b.routes.emplace_back(folded, owner);
+  return true;
+}
+
+void releaseRoutes(const void* owner) {
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  b.routes.erase(std::remove_if(b.routes.begin(), b.routes.end(), [&](const auto& r) { return r.second == owner; }),
+                 b.routes.end());
+}
+
+void driveEdge(const tWideString& terminal, bool rising, tClock::time_point at) {
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  edgeLocked(b, foldName(terminal), rising, at);
+}
+
+}  // namespace nQZMSAI100

@@ -1,0 +1,315 @@
+// The hand-written per-attribute accessors on the simulated driver: the
+// timing timestamps and the calibration dates (absolute times passed as
+// they are), the desired-value getters, the channels a read delivers, the
+// task's name and the single-value getters.
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include <qzvyx/attributeTransactions.h>
+#include <qzvyx/singleValues.h>
+#include <qzvyx/timingAttributes.h>
+
+#include "expectStatus.h"
+#include "source/qzoxkai/attributes/oxkattributeProtocol.h"
+#include "source/qzoxkai/attributes/oxkchannelAttributes.h"
+#include "readTestSupport.h"
+
+namespace {
+
+using namespace readTest;
+using nQZMSAI100::tChannelNameList;
+using nQZMDBG100::tStatus2;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr uint32_t kSamplesPerChannelAttribute = 0x1310;  // a u64 timing attribute
+using nQZMSAI100::kAttributeAIMaximum;
+using nQZMSAI100::kAttributeAITerminalConfiguration;
+using nQZOXKAI100::tF64Attribute;
+
+tHostTimestamp timeOf(uint64_t fraction, int64_t seconds) { return {fraction, seconds}; }
+bool operator==(const tHostTimestamp& a, const tHostTimestamp& b) {
+  return a.fraction == b.fraction && a.seconds == b.seconds;
+}
+
+class HandWrittenAccessors : public ReadTest {
+ protected:
+  size_t notVerifiedMarks() { return qzvyxTesting::callsTo("setAttributeStateNotVerified").size(); }
+  // A host string the fixture disposes of, at an address that stays.
+  LStrHandle* selector(const std::string& text) { return &held(str(text)); }
+  LStrHandle& held(LStrHandle h) {
+    kept_.push_back(h);
+    return kept_.back();
+  }
+  void TearDown() override {
+    qzvyxTesting::clearSingleValues();
+    ReadTest::TearDown();
+  }
+  // The framework's objects of a channel attribute for the names given.
+  static std::vector<nQZMEL200::iAttribute*> channelObjects(tTask* task, uint32_t id, const tChannelNameList& names) {
+    nQZMSAI100::tAttributePtrList list;
+    tStatus2 status;
+    nQZMSAI100::getChannelAttributeList(*task, id, names, list, status);
+    EXPECT_TRUE(status.isOK()) << status.getCode();
+    return {list.begin(), list.end()};
+  }
+  std::deque<LStrHandle> kept_;
+};
+
+// A coercer that refuses every value as the framework's attributes do (a
+// description naming the attribute), and one that halves doubles.
+template <class T>
+struct tRefusingCoercer final : nQZMEL200::iCoercer<T> {
+  void coerce(T&, nQZMEL200::tAttributeID id, void*, tStatus2& status) override {
+    nQZMEL200::tAttribute<uint32_t>(id).setStatusAndDescription(kErrorValueNotSupported, status);
+  }
+};
+struct tHalvingCoercer final : nQZMEL200::iCoercer<double> {
+  void coerce(double& v, nQZMEL200::tAttributeID, void*, tStatus2&) override { v /= 2; }
+};
+
+// --- Timing timestamps ---
+
+TEST_F(HandWrittenAccessors, ATimeSetIsReadBackWordForWordAndAWrongIdentifierTouchesNothing) {
+  tTask* task = analogTask("times", "Dev1/ai0");
+  for (const tHostTimestamp& t : {timeOf(0x0123456789ABCDEFull, 1700000000), timeOf(7, -5), timeOf(0, INT64_MIN)}) {
+    ASSERT_STATUS(0, set304D(task, nullptr, 0x304D, &t, &errorText), errorText);
+    tHostTimestamp back{1, 1};
+    ASSERT_STATUS(0, get304D(task, nullptr, 0x304D, &back, &errorText), errorText);
+    EXPECT_TRUE(back == t) << t.seconds;
+  }
+  tHostTimestamp kept = timeOf(11, 22);
+  EXPECT_EQ(get3131(task, nullptr, 0x304D, &kept, &errorText), kErrorAttributeClassMismatch);
+  EXPECT_TRUE(kept == timeOf(11, 22)) << "the caller's words stay";
+  EXPECT_EQ(get304D(task, nullptr, 0x304D, nullptr, &errorText), kErrorNullOutput);
+  // Each export serves its own attribute only.
+  EXPECT_EQ(set3137(task, nullptr, 0x3182, &kept, &errorText), kErrorAttributeClassMismatch);
+}
+
+TEST_F(HandWrittenAccessors, ATimeSetChangesMarkAndResetsRestoreTheDefault) {
+  tTask* task = analogTask("marks", "Dev1/ai0");
+  const tHostTimestamp t = timeOf(5, 6);
+  ASSERT_STATUS(0, set3182(task, nullptr, 0x3182, &t, &errorText), errorText);
+  qzvyxTesting::clearCallLog();
+  ASSERT_STATUS(0, set3182(task, nullptr, 0x3182, &t, &errorText), errorText);
+  EXPECT_EQ(notVerifiedMarks(), 0u) << "the same time again changes nothing";
+  ASSERT_STATUS(0, reset3182(task, nullptr, 0x3182, &errorText), errorText);
+  EXPECT_EQ(notVerifiedMarks(), 2u) << "one for each timing object: the clock and the trigger master";
+  tHostTimestamp back{1, 1};
+  ASSERT_STATUS(0, get3182(task, nullptr, 0x3182, &back, &errorText), errorText);
+  EXPECT_TRUE(back == timeOf(0, 0));
+}
+
+TEST_F(HandWrittenAccessors, TimingObjectsThatDisagreeGiveZeroAndASetWhileRunningIsRefused) {
+  tTask* task = analogTask("followers", "Dev1/ai0");
+  nQZMSAI100::tAttributeOwner* follower = qzvyxTesting::addTimingObject(task, false);
+  ASSERT_NE(follower, nullptr);
+  auto* time = nQZORB100::orbCast<nQZOXKAI100::tTimeAttribute>(follower->getAttribute(0x3137));
+  ASSERT_NE(time, nullptr);
+  time->coercedValue.seconds = 99;
+  tHostTimestamp back{1, 1};
+  EXPECT_EQ(get3137(task, nullptr, 0x3137, &back, &errorText), kErrorTimingAttributesDisagree);
+  EXPECT_TRUE(back == timeOf(0, 0)) << "zero after a failure";
+
+  tTask* running = analogTask("running", "Dev2/ai0", kContinuous);
+  ASSERT_EQ(VyrControl(running, 0, &errorText), 0) << oxkrtTest::text(errorText);
+  const tHostTimestamp t = timeOf(1, 2);
+  EXPECT_EQ(set304D(running, nullptr, 0x304D, &t, &errorText), kErrorAttributeChangeRefused);
+}
+
+TEST_F(HandWrittenAccessors, TheRunsTimestampsAreZeroBeforeAndTheFirstSamplesTimeAfter) {
+  tTask* task = analogTask("stamps", "Dev1/ai0", kFinite, 10, 1000.0);
+  tHostTimestamp first{1, 1};
+  ASSERT_STATUS(0, get313A(task, nullptr, 0x313A, &first, &errorText), errorText);
+  EXPECT_TRUE(first == timeOf(0, 0));
+  ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << oxkrtTest::text(errorText);
+  UHandle data = array();
+  ASSERT_STATUS(0, VyrReadNChanNSamp2DF64(task, 10, 10.0, data, errorOut), errorOut);
+  ASSERT_STATUS(0, get313A(task, nullptr, 0x313A, &first, &errorText), errorText);
+  nQZMSAI100::tSSTimeAbsolute expected;
+  ASSERT_TRUE(qzvyxTesting::expectedSampleTime(task, 0, expected));
+  EXPECT_EQ(first.fraction, expected.fraction);
+  EXPECT_EQ(first.seconds, expected.seconds);
+  tHostTimestamp start{1, 1}, arm{1, 1};
+  ASSERT_STATUS(0, get314B(task, nullptr, 0x314B, &start, &errorText), errorText);
+  EXPECT_NE(start.seconds, 0);
+  ASSERT_STATUS(0, get3134(task, nullptr, 0x3134, &arm, &errorText), errorText);
+  EXPECT_TRUE(arm == timeOf(0, 0)) << "no arm-start trigger";
+}
+
+// --- Calibration dates ---
+
+TEST_F(HandWrittenAccessors, ChannelsWhoseDatesDifferGiveTheCodeOfHowManyWereNamed) {
+  tTask* task = analogTask("dates", "Dev1/ai0:1");
+  const tHostTimestamp t = timeOf(3, 4);
+  ASSERT_STATUS(0, set229A(task, selector("Dev1/ai0"), 0x229A, &t, &errorText), errorText);
+  tHostTimestamp back{1, 1};
+  ASSERT_STATUS(0, get229A(task, selector("Dev1/ai0"), 0x229A, &back, &errorText), errorText);
+  EXPECT_TRUE(back == t);
+  EXPECT_EQ(get229A(task, selector("Dev1/ai0, Dev1/ai1"), 0x229A, &back, &errorText), kErrorChannelsDisagree);
+  EXPECT_TRUE(back == timeOf(0, 0));
+  EXPECT_EQ(get229A(task, nullptr, 0x229A, &back, &errorText), kErrorChannelsDisagreeNoName);
+  // The disagreement names its line by how many channels were named.
+  tChannelNameList names;
+  ASSERT_TRUE(names.push_back(u"Dev1/ai0") && names.push_back(u"Dev1/ai1"));
+  tStatus2 status;
+  nQZMEL200::tSSTimeAbsolute time;
+  nQZOXKAI100::getChannelAttributeTime(*task, names, 0x229A, time, status);
+  EXPECT_EQ(status.getCode(), kErrorChannelsDisagree);
+  EXPECT_EQ(status.getLine(), 212u);
+  // A channel without calibration dates (a digital input) has none to give.
+  RefnumCookie refnum = 0;
+  tTask* digital = create("noDates", "", 1, &refnum);
+  ASSERT_EQ(VyrCreateDIChan(nullptr, refnum, str("Dev1/port0/line0"), str(""), 1, str(""), errorOut), 0);
+  EXPECT_EQ(get229B(digital, nullptr, 0x229B, &back, &errorText), kErrorAttributeNotSupported);
+}
+
+TEST_F(HandWrittenAccessors, ASetThatFailsAtTheSecondChannelKeepsTheFirstAndNamesTheSecond) {
+  tTask* task = analogTask("failing", "Dev1/ai0:2");
+  const tChannelNameList none;
+  const auto objects = channelObjects(task, 0x229B, none);
+  ASSERT_EQ(objects.size(), 3u);
+  tRefusingCoercer<nQZMEL200::tSSTimeAbsolute> refusing;
+  nQZORB100::orbCast<nQZOXKAI100::tTimeAttribute>(objects[1])->coercer = &refusing;
+  qzvyxTesting::clearCallLog();
+  const tHostTimestamp t = timeOf(8, 9);
+  EXPECT_EQ(set229B(task, nullptr, 0x229B, &t, &errorText), kErrorValueNotSupported);
+  EXPECT_NE(oxkrtTest::text(errorText).find("Dev1/ai1"), std::string::npos) << oxkrtTest::text(errorText);
+  auto seconds = [&](size_t i) { return nQZORB100::orbCast<nQZOXKAI100::tTimeAttribute>(objects[i])->desiredValue.seconds; };
+  EXPECT_EQ(seconds(0), 9);
+  EXPECT_EQ(seconds(1), 0);
+  EXPECT_EQ(seconds(2), 0) << "the third is not touched";
+  EXPECT_EQ(notVerifiedMarks(), 1u);
+  EXPECT_EQ(qzvyxTesting::callsTo("endAttributeTransaction").size(), 1u);
+
+  // A set that changes nothing still begins and ends its transaction.
+  nQZORB100::orbCast<nQZOXKAI100::tTimeAttribute>(objects[1])->coercer = nullptr;
+  ASSERT_STATUS(0, set229B(task, selector("Dev1/ai0"), 0x229B, &t, &errorText), errorText);
+  qzvyxTesting::clearCallLog();
+  ASSERT_STATUS(0, set229B(task, selector("Dev1/ai0"), 0x229B, &t, &errorText), errorText);
+  EXPECT_EQ(qzvyxTesting::callsTo("beginAttributeTransaction").size(), 1u);
+  EXPECT_EQ(qzvyxTesting::callsTo("endAttributeTransaction").size(), 1u);
+  EXPECT_EQ(notVerifiedMarks(), 0u);
+}
+
+// --- Desired values ---
+
+TEST_F(HandWrittenAccessors, TheDesiredValueIsWhatWasSetNotWhatTheDriverMadeOfIt) {
+  tTask* task = analogTask("desired", "Dev1/ai0:1");
+  const auto objects = channelObjects(task, kAttributeAIMaximum, tChannelNameList{});
+  tHalvingCoercer halving;
+  for (auto* object : objects) nQZORB100::orbCast<tF64Attribute>(object)->coercer = &halving;
+  double value = 6.0;
+  ASSERT_STATUS(0, setChannelF64AP(task, nullptr, kAttributeAIMaximum, &value, &errorText), errorText);
+  double coerced = 0, desired = 0;
+  ASSERT_STATUS(0, getChannelF64AP(task, nullptr, kAttributeAIMaximum, &coerced, &errorText), errorText);
+  ASSERT_STATUS(0, getChannelF64DesiredAP(task, nullptr, kAttributeAIMaximum, &desired, &errorText), errorText);
+  EXPECT_EQ(coerced, 3.0);
+  EXPECT_EQ(desired, 6.0);
+
+  // Two NaNs disagree; one is returned.
+  for (auto* object : objects) {
+    nQZORB100::orbCast<tF64Attribute>(object)->coercer = nullptr;
+    nQZORB100::orbCast<tF64Attribute>(object)->desiredValue = kNaN;
+  }
+  EXPECT_EQ(getChannelF64DesiredAP(task, selector("Dev1/ai0, Dev1/ai1"), kAttributeAIMaximum, &desired, &errorText),
+            kErrorChannelsDisagree);
+  ASSERT_STATUS(0, getChannelF64DesiredAP(task, selector("Dev1/ai0"), kAttributeAIMaximum, &desired, &errorText), errorText);
+  EXPECT_TRUE(std::isnan(desired));
+
+  // A 64-bit attribute is another class; a null value selects nothing.
+  uint32_t samples = 7;
+  EXPECT_EQ(getTimingU32DesiredAP(task, nullptr, kSamplesPerChannelAttribute, &samples, &errorText), kErrorWrongClass);
+  EXPECT_EQ(samples, 7u);
+  nQZMSAI100::getActiveChannelString(*task) = u"kept";
+  EXPECT_EQ(getChannelI32DesiredAP(task, selector("Dev1/ai1"), kAttributeAITerminalConfiguration, nullptr,
+                                   &errorText),
+            kErrorNullOutput);
+  EXPECT_EQ(nQZMSAI100::getActiveChannelString(*task), u"kept");
+}
+
+// --- Channels to read ---
+
+TEST_F(HandWrittenAccessors, TheChannelsToReadChooseAndOrderTheRowsOfARead) {
+  tTask* task = analogTask("toRead", "Dev1/ai0:2", kFinite, 20, 1000.0);
+  LStrHandle& names = held(str(""));
+  ASSERT_STATUS(0, get1823(task, nullptr, 0, &names, &errorText), errorText);
+  EXPECT_EQ(oxkrtTest::text(names), "Dev1/ai0, Dev1/ai1, Dev1/ai2");
+  // What ai2 and ai0 give, as the signals are, whatever a read delivers.
+  std::vector<double> ai2(20), ai0(20);
+  for (uint64_t s = 0; s < 20; ++s) {
+    ai2[s] = qzvyxTesting::expectedScaledValue(task, 2, s);
+    ai0[s] = qzvyxTesting::expectedScaledValue(task, 0, s);
+  }
+
+  ASSERT_STATUS(0, set1823(task, nullptr, 0x1823, selector("Dev1/ai2, Dev1/ai0"), &errorText), errorText);
+  qzvyxTesting::clearCallLog();
+  ASSERT_STATUS(0, set1823(task, nullptr, 0x1823, selector("DEV1/AI2, dev1/ai0"), &errorText), errorText);
+  EXPECT_EQ(notVerifiedMarks(), 0u) << "the same names in another case change nothing";
+  ASSERT_STATUS(0, get1823(task, nullptr, 0x1823, &names, &errorText), errorText);
+  EXPECT_EQ(oxkrtTest::text(names), "Dev1/ai2, Dev1/ai0");
+
+  ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << oxkrtTest::text(errorText);
+  UHandle data = array();
+  ASSERT_STATUS(0, VyrReadNChanNSamp2DF64(task, 20, 10.0, data, errorOut), errorOut);
+  ASSERT_EQ(dim(data, 0), 2);
+  for (uint64_t s = 0; s < 20; ++s) {
+    EXPECT_EQ(at<double>(data, 2, s), ai2[s]) << s;
+    EXPECT_EQ(at<double>(data, 2, 20 + s), ai0[s]) << s;
+  }
+  ASSERT_EQ(VyrControl(task, 1, &errorText), 0);
+
+  // A name the task lacks is refused and the names stay.
+  EXPECT_EQ(set1823(task, nullptr, 0x1823, selector("Dev1/ai0, Dev1/ai7"), &errorText), kErrorChannelNotInTask);
+  ASSERT_STATUS(0, get1823(task, nullptr, 0x1823, &names, &errorText), errorText);
+  EXPECT_EQ(oxkrtTest::text(names), "Dev1/ai2, Dev1/ai0");
+  ASSERT_STATUS(0, reset1823(task, nullptr, 0x1823, &errorText), errorText);
+  ASSERT_STATUS(0, get1823(task, nullptr, 0x1823, &names, &errorText), errorText);
+  EXPECT_EQ(oxkrtTest::text(names), "Dev1/ai0, Dev1/ai1, Dev1/ai2");
+
+  // Without a reader: the error, and an empty text.
+  RefnumCookie refnum = 0;
+  tTask* outputs = create("noReader", "", 1, &refnum);
+  ASSERT_EQ(VyrCreateAOVoltageChan(nullptr, refnum, str("Dev1/ao0"), str(""), -1, -10, 10, 10348, str(""),
+                                   str(""), errorOut), 0);
+  EXPECT_EQ(get1823(outputs, nullptr, 0x1823, &names, &errorText), kErrorNoReaderOrWriter);
+  EXPECT_EQ(oxkrtTest::text(names), "");
+}
+
+// --- The task's name and the single values ---
+
+TEST_F(HandWrittenAccessors, TheTaskNameAndTheSingleValues) {
+  tTask* task = analogTask("named", "Dev1/ai0");
+  LStrHandle& name = held(str("before"));
+  ASSERT_STATUS(0, get1276(task, 0x1276, &name, &errorText), errorText);
+  EXPECT_EQ(oxkrtTest::text(name), "named");
+  name = str("before");
+  EXPECT_EQ(get1276(task, 0x1277, &name, &errorText), kErrorAttributeClassMismatch);
+  EXPECT_EQ(oxkrtTest::text(name), "before");
+
+  // Any value but 0 is 1 (256 has no low byte).
+  qzvyxTesting::setSingleValue(0x2304, u"Dev1/ai0", 256);
+  uint8_t byte = 9;
+  ASSERT_STATUS(0, get2304(task, nullptr, 0x2304, &byte, &errorText), errorText);
+  EXPECT_EQ(byte, 1);
+  byte = 9;
+  EXPECT_EQ(get2304(task, nullptr, 0x2305, &byte, &errorText), kErrorAttributeClassMismatch);
+  EXPECT_EQ(byte, 9);
+
+  // A name with the session marker passes as it is; one without gets the
+  // session's text (none for the default store).
+  qzvyxTesting::clearCallLog();
+  ASSERT_STATUS(0, get2307(nullptr, selector("Dev1/ai0::||::URL=far"), 0x2307, &byte, &errorText), errorText);
+  ASSERT_STATUS(0, get2308(nullptr, selector(" Dev1/ai0 "), 0x2308, &byte, &errorText), errorText);
+  ASSERT_EQ(qzvyxTesting::callsTo("get2307").size(), 1u);
+  EXPECT_EQ(qzvyxTesting::callsTo("get2307")[0]["name"], "Dev1/ai0::||::URL=far");
+  EXPECT_EQ(qzvyxTesting::callsTo("get2308")[0]["name"], "Dev1/ai0");
+  // A null value and a wrong identifier: the null test comes first.
+  EXPECT_EQ(get2307(nullptr, nullptr, 0x2308, nullptr, &errorText), kErrorNullOutput);
+
+  LStrHandle& untouched = held(str("old text"));
+  EXPECT_EQ(get304E(nullptr, nullptr, 0x304F, nullptr, &untouched), kErrorAttributeClassMismatch);
+  EXPECT_EQ(oxkrtTest::text(untouched), "old text");
+}
+
+}  // namespace
