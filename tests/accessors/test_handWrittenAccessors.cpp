@@ -81,6 +81,8 @@ TEST_F(HandWrittenAccessors, ATimeSetIsReadBackWordForWordAndAWrongIdentifierTou
   tHostTimestamp kept = timeOf(11, 22);
   EXPECT_EQ(get3131(task, nullptr, 0x304D, &kept, &errorText), kErrorAttributeClassMismatch);
   EXPECT_TRUE(kept == timeOf(11, 22)) << "the caller's words stay";
+  EXPECT_EQ(qzvyxTesting::lastReportedStatus().file, "oxkhandWrittenAttributes");
+  EXPECT_EQ(qzvyxTesting::lastReportedStatus().line, 720u);
   EXPECT_EQ(get304D(task, nullptr, 0x304D, nullptr, &errorText), kErrorNullOutput);
   // Each export serves its own attribute only.
   EXPECT_EQ(set3137(task, nullptr, 0x3182, &kept, &errorText), kErrorAttributeClassMismatch);
@@ -149,6 +151,7 @@ TEST_F(HandWrittenAccessors, ChannelsWhoseDatesDifferGiveTheCodeOfHowManyWereNam
   EXPECT_EQ(get229A(task, selector("Dev1/ai0, Dev1/ai1"), 0x229A, &back, &errorText), kErrorChannelsDisagree);
   EXPECT_TRUE(back == timeOf(0, 0));
   EXPECT_EQ(get229A(task, nullptr, 0x229A, &back, &errorText), kErrorChannelsDisagreeNoName);
+  EXPECT_EQ(get229A(task, selector("Dev1/ai0:1"), 0x229A, &back, &errorText), kErrorChannelsDisagreeOneName);
   // The disagreement names its line by how many channels were named.
   tChannelNameList names;
   ASSERT_TRUE(names.push_back(u"Dev1/ai0") && names.push_back(u"Dev1/ai1"));
@@ -242,7 +245,9 @@ TEST_F(HandWrittenAccessors, TheChannelsToReadChooseAndOrderTheRowsOfARead) {
     ai0[s] = qzvyxTesting::expectedScaledValue(task, 0, s);
   }
 
+  qzvyxTesting::clearCallLog();
   ASSERT_STATUS(0, set1823(task, nullptr, 0x1823, selector("Dev1/ai2, Dev1/ai0"), &errorText), errorText);
+  EXPECT_EQ(notVerifiedMarks(), 1u) << "names in another order are set";
   qzvyxTesting::clearCallLog();
   ASSERT_STATUS(0, set1823(task, nullptr, 0x1823, selector("DEV1/AI2, dev1/ai0"), &errorText), errorText);
   EXPECT_EQ(notVerifiedMarks(), 0u) << "the same names in another case change nothing";
@@ -295,6 +300,7 @@ TEST_F(HandWrittenAccessors, TheTaskNameAndTheSingleValues) {
   byte = 9;
   EXPECT_EQ(get2304(task, nullptr, 0x2305, &byte, &errorText), kErrorAttributeClassMismatch);
   EXPECT_EQ(byte, 9);
+  EXPECT_EQ(qzvyxTesting::lastReportedStatus().line, 86u);
 
   // A name with the session marker passes as it is; one without gets the
   // session's text (none for the default store).
@@ -306,6 +312,7 @@ TEST_F(HandWrittenAccessors, TheTaskNameAndTheSingleValues) {
   EXPECT_EQ(qzvyxTesting::callsTo("get2308")[0]["name"], "Dev1/ai0");
   // A null value and a wrong identifier: the null test comes first.
   EXPECT_EQ(get2307(nullptr, nullptr, 0x2308, nullptr, &errorText), kErrorNullOutput);
+  EXPECT_EQ(qzvyxTesting::lastReportedStatus().line, 121u);
 
   LStrHandle& untouched = held(str("old text"));
   EXPECT_EQ(get304E(nullptr, nullptr, 0x304F, nullptr, &untouched), kErrorAttributeClassMismatch);

@@ -88,6 +88,10 @@ TEST_F(TracedHandWritten, TheChannelsToReadTheTaskNameAndTheUntracedGetters) {
   EXPECT_EQ(signature(call.params), "attributeID:100");
   EXPECT_EQ(signature(call.results), "taskNameValue:79,extendedErrorInfoForPeekr:79");
   EXPECT_EQ(bytesOf(call.results, "taskNameValue"), "tracedOthers");
+  // A wrong identifier leaves the caller's text, and traces it.
+  LStrHandle old = str("old name");
+  EXPECT_EQ(get1276(task, 0x1277, &old, &errorText), kErrorAttributeClassMismatch);
+  EXPECT_EQ(bytesOf(callsOf("getTaskName").back().results, "taskNameValue"), "old name");
 
   tool->clear();
   uint8_t byte = 0;

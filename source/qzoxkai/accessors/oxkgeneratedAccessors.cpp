@@ -69,22 +69,8 @@ template <class A>
 void resetReadAttribute(tTask& task, uint32_t identifier, typename A::value_type& copy, tStatus2& status) {
   A* attribute = readAttribute<A>(task, identifier, status);
   if (!attribute) return;
-  const uint32_t state = attribute->state, flag = attribute->flag;
-  const auto desired = attribute->desiredValue, coerced = attribute->coercedValue;
-  attribute->desiredValue = attribute->coercedValue = attribute->defaultValue;
-  attribute->state = nQZMEL200::kAttributeStateDefault;
-  attribute->flag = 0;
-  bool changed = true;
-  if (attribute->committalStrategy) {
-    changed = attribute->_invokeCommittalStrategy(status) != 0;
-    if (status.isFatal()) {
-      attribute->state = state;
-      attribute->flag = flag;
-      attribute->desiredValue = desired;
-      attribute->coercedValue = coerced;
-      return;
-    }
-  }
+  const uint32_t changed = resetAttributeRestoring(*attribute, status);
+  if (status.isFatal()) return;
   if (changed) nQZMSAI100::setAttributeStateNotVerified(task, status);
   if (status.isNotFatal()) copy = attribute->desiredValue;
 }

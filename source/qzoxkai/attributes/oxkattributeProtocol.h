@@ -130,6 +130,29 @@ inline tU64Attribute* castToAttributeU64(iAttribute* attribute, tStatus2& status
   return castToAttribute<tU64Attribute>(attribute, status);
 }
 
+// A scalar attribute back to its default in state 0 (flag 0), then its
+// commit when it commits at once: 1 without a committal strategy, else the
+// commit's result; when the commit fails, every field is put back as it was
+// and the result is 0.
+template <class A>
+  requires std::is_trivially_copyable_v<typename A::value_type>
+uint32_t resetAttributeRestoring(A& attribute, tStatus2& status) {
+  if (status.isFatal()) return 0;
+  const uint32_t state = attribute.state, flag = attribute.flag;
+  const typename A::value_type desired = attribute.desiredValue, coerced = attribute.coercedValue;
+  attribute.desiredValue = attribute.coercedValue = attribute.defaultValue;
+  attribute.state = nQZMEL200::kAttributeStateDefault;
+  attribute.flag = 0;
+  if (!attribute.committalStrategy) return 1;
+  const uint32_t result = attribute._invokeCommittalStrategy(status);
+  if (status.isNotFatal()) return result;
+  attribute.state = state;
+  attribute.flag = flag;
+  attribute.desiredValue = desired;
+  attribute.coercedValue = coerced;
+  return 0;
+}
+
 // The desired value the entries of a list (at least one) agree on, into
 // `value`: true when all are of class A and agree; false with `value` as it
 // was when one is not (the bare kErrorWrongClass) or two differ

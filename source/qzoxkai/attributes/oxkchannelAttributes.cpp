@@ -166,7 +166,10 @@ void resetChannelAttribute(tTask& task, const tChannelNameList& names, tAttribut
       if (void* observable = entry ? entry->___CPPKRLDynamicCast(O::___classID) : nullptr)
         return observableReset(*static_cast<O*>(observable), status);
     A* attribute = castToAttribute<A>(entry, status);
-    return attribute ? resetAttributeCommitted(*attribute, status) : 0;
+    if (!attribute) return 0;
+    // A time whose commit fails is put back, as its set puts it back.
+    if constexpr (std::is_same_v<A, tTimeAttribute>) return resetAttributeRestoring(*attribute, status);
+    return resetAttributeCommitted(*attribute, status);
   });
 }
 

@@ -196,8 +196,9 @@ void setTimingAttributeTime(tTask& task, const tDeviceNameList& devices, tAttrib
 }
 void resetTimingAttributeTime(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                               tStatus2& status) {
+  // A failed commit puts the entry back, as a set does.
   resetTimingAttribute<tTimeAttribute>(task, devices, attributeID, status,
-                                       [](tTimeAttribute& a, tStatus2& s) { return resetPlain(a, s); });
+                                       [](tTimeAttribute& a, tStatus2& s) { return resetAttributeRestoring(a, s); });
 }
 
 namespace {
