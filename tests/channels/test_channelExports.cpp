@@ -48,6 +48,58 @@ TEST_F(ChannelTest, StringsReachTheFrameworkWithOneNulDroppedAndOnlyTheScaleTrim
   EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "customScaleName"), "MyScale");
 }
 
+// Null handles and handles without a block reach the framework as empty
+// strings, in the analog, output and digital frames alike.
+TEST_F(ChannelTest, NullStringHandlesReachTheFrameworkAsEmptyStrings) {
+  LStr* noBlock = nullptr;
+  for (LStrHandle absent : {LStrHandle(nullptr), &noBlock}) {
+    SCOPED_TRACE(absent ? "a handle without a block" : "a null handle");
+    RefnumCookie task = refnum(absent ? "noBlock" : "nullHandles");
+    EXPECT_LT(VyrCreateAIVoltageChan(nullptr, task, absent, absent, kDefault, -10, 10, kVolts, absent, namesOut,
+                                     errorOut),
+              0);
+    EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "physicalChannel"), "");
+    EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "channelName"), "");
+    EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "customScaleName"), "");
+    EXPECT_LT(VyrCreateAOVoltageChan(nullptr, task, absent, absent, kDefault, -10, 10, kVolts, absent, namesOut,
+                                     errorOut),
+              0);
+    EXPECT_EQ(lastCallArgument("MAPICreateAOVoltageChan", "physicalChannel"), "");
+    EXPECT_EQ(lastCallArgument("MAPICreateAOVoltageChan", "customScaleName"), "");
+    EXPECT_LT(VyrCreateDIChan(nullptr, task, absent, absent, 0, namesOut, errorOut), 0);
+    EXPECT_EQ(lastCallArgument("MAPICreateDILineChan", "lines"), "");
+    EXPECT_EQ(lastCallArgument("MAPICreateDILineChan", "channelName"), "");
+  }
+}
+
+// The library checks no kind argument: a value outside the enumeration
+// reaches the framework as the host gave it, and the framework's refusal
+// comes back with its text.
+TEST_F(ChannelTest, AnOutOfRangeEnumerationReachesTheFrameworkWhichRefusesIt) {
+  RefnumCookie task = refnum("outOfRange");
+  EXPECT_EQ(aiVoltage(task, "Dev1/ai1", "", -10, 10, 12345), kErrorValueNotSupported);
+  EXPECT_EQ(lastCallArgument("MAPICreateAIVoltageChan", "units"), "12345");
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Attribute: 0x1094"), std::string::npos) << oxkrtTest::text(errorOut);
+}
+
+// The two arrays of a table form reach the framework as the host gave them,
+// of different lengths too: the library compares nothing, the framework
+// refuses the table.
+TEST_F(ChannelTest, TableArraysOfDifferentLengthsReachTheFrameworkUnchanged) {
+  using namespace nQZVYXA100;
+  RefnumCookie task = refnum("uneven");
+  const int32_t code = VyrCreateAIForceBridgeTableChan(
+      nullptr, task, str("Dev2/ai5"), str(""), 0, 100, kForceUnitsNewtons, kBridgeFull, kExcitationInternal, 2.5,
+      350, reals({0, 1, 2}), kBridgeElectricalMillivoltsPerVolt, reals({0, 100}), kBridgePhysicalNewtons, str(""),
+      namesOut, errorOut);
+  EXPECT_EQ(code, kErrorValueNotSupported);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai5"), std::string::npos) << oxkrtTest::text(errorOut);
+  auto calls = qzvyxTesting::callsTo("MAPICreateAIForceBridgeTableChan");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["electricalValues"], "0, 1, 2");
+  EXPECT_EQ(calls[0]["physicalValues"], "0, 100");
+}
+
 TEST_F(ChannelTest, ARefusalReturnsTheFrameworksCodeWithTextNamingTheChannel) {
   RefnumCookie task = refnum("refusals");
   namesOut = str("stale names");

@@ -22,6 +22,9 @@
 #include <qzvyxfu_testing.h>
 
 #include "expectStatus.h"
+#if defined(QZ_FRAME_FAULTS_OPERATOR_NEW)
+#include "failingNew.h"
+#endif
 #include "taskTestSupport.h"
 #include "tracingFixture.h"
 
@@ -36,9 +39,23 @@ struct tAllocator {
   const char* name;
   void (*fail)(long);
   long (*count)();
+  // Whether every failure is the call's kErrorOutOfMemory: the stand-ins'
+  // records of the calls for the tests also come from operator new, and a
+  // record that cannot be kept costs the call nothing.
+  bool everyFailureReported = true;
 };
-const tAllocator kAllocators[] = {{"platform", qzpalTesting::failAllocation, qzpalTesting::allocationCount},
-                                  {"host", oxkrtTesting::failAllocation, oxkrtTesting::allocationCount}};
+#if defined(QZ_FRAME_FAULTS_OPERATOR_NEW)
+// The program of this source built with an operator new that fails on request.
+const tAllocator kAllocators[] = {{"operator new", [](long n) { failingNew::failNew(n); },
+                                   [] { return failingNew::gNewCalls.load(); }, false}};
+#else
+const tAllocator kAllocators[] = {
+    {"platform", qzpalTesting::failAllocation, qzpalTesting::allocationCount},
+    {"host", oxkrtTesting::failAllocation, oxkrtTesting::allocationCount},
+    // Each operation on the host's waveforms refused in turn, as one short of memory.
+    {"host waveform", [](long n) { oxkrtTesting::failWaveformCall(n, kHostWaveformOutOfMemory); },
+     oxkrtTesting::waveformCallCount}};
+#endif
 
 // One export of a family: a call that succeeds and a call that fails with
 // `failure` by itself, the caller's error-text handle they write, and what
@@ -52,6 +69,9 @@ struct tFamily {
   std::function<void()> prepare = [] {};
   // The host's own answer to a failed allocation, which a family passes on.
   int32_t hostOutOfMemory = kErrorOutOfMemory;
+  // Whether a call makes the same allocations each time (a waveform array
+  // read grows the task's buffer list once, and keeps it).
+  bool sameAllocationsEachCall = true;
 };
 
 class FrameFaults : public tracingTests::tTraced<TaskTest> {
@@ -63,8 +83,12 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
                                 {&noDevice, "Dev9"}, {&physical, "Dev1/ai1"}, {&noPhysical, "Dev1/ai99"},
                                 {&empty, ""}, {&namesOut, ""}, {&physical0, "Dev1/ai0"},
                                 {&gain, "gain"}, {&savedName, "frameFaultsSaved"},
-                                {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}})
+                                {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}, {&gages, "Dev2/ai0:2"},
+                                {&calculatedOut, ""}, {&taskName, ""}})
       *handle = str(text);
+    measurementTypes = DSNewHandle(12);
+    const int32_t types[] = {2, nQZVYXA100::kRosettePrincipalStrain1, nQZVYXA100::kRosetteCartesianStrainX};
+    MoveBlock(types, *measurementTypes, sizeof types);
     task = create("frameFaults", "Dev1/ai0");
     idle = create("frameFaultsIdle", "Dev1/ai2");
     ASSERT_STATUS(0, sampleClock(task, kFinite, 1000000), errorText);
@@ -74,6 +98,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     // The task's channel support is made with its first use, once.
     ASSERT_STATUS(0, VyrSetCustomChannelAttributeF64(task, physical0, gain, 0.0, errorOut), errorOut);
     waveform = CreateOXKClassInstance(kHostClassAnalogWaveform);
+    waveforms = CreateOXKClassInstance(kHostClassAnalogWaveformArray);
     data = DSNewHandle(8);
     // A supply's output, for the power reads.
     RefnumCookie supplyRefnum = 0;
@@ -87,14 +112,23 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     ASSERT_STATUS(0, VyrPowerRead1Chan1SampF64(power, 10.0, &reading, &amps, nullptr), nullptr);
     current = DSNewHandle(8);
     currentWaveform = CreateOXKClassInstance(kHostClassAnalogWaveform);
+    // The array's waveform for the task's channel made by a first read: the
+    // array holds it from then on.
+    ASSERT_STATUS(0, VyrReadNChanNSamp1DWfm(task, 1, 10.0, waveforms, nullptr), nullptr);
+    instances = oxkrtTesting::liveClassInstanceCount();
   }
   void TearDown() override {
     qzvyxTesting::giveNoTaskLock(0);
     VyrControl(task, kActionStop, nullptr);
     VyrControl(power, kActionStop, nullptr);
+    destroyMade();
+    // A failed read may empty the array; none leaves a waveform behind.
+    EXPECT_LE(oxkrtTesting::liveClassInstanceCount(), instances) << "host waveforms left behind";
     oxkrtTesting::disposeClassInstance(waveform);
     oxkrtTesting::disposeClassInstance(currentWaveform);
+    oxkrtTesting::disposeClassInstance(waveforms);
     DSDisposeHandle(data);
+    DSDisposeHandle(measurementTypes);
     for (int32_t i = 0; names && i < (*names)->dimSize; ++i)
       DSDisposeHandle(reinterpret_cast<UHandle>((*names)->elements[i]));
     if (names) DSDisposeHandle(reinterpret_cast<UHandle>(names));
@@ -137,13 +171,18 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return VyrPowerRead1ChanNSampWfm(power, 2, 10.0, waveform, currentWaveform, errorOut); },
          [this] { return VyrPowerRead1ChanNSampWfm(power, -2, 10.0, waveform, currentWaveform, errorOut); },
          kErrorSampleCountBelowAll, &errorOut, [] {}, kHostWaveformOutOfMemory},
+        {"waveform array read", [this] { return VyrReadNChanNSamp1DWfm(task, 2, 10.0, waveforms, errorOut); },
+         [this] { return VyrReadNChanNSamp1DWfm(task, -2, 10.0, waveforms, errorOut); }, kErrorSampleCountBelowAll,
+         &errorOut, [] {}, kHostWaveformOutOfMemory, false},
         {"channel creation", [this] { return aiVoltage(physical); }, [this] { return aiVoltage(noPhysical); },
          kErrorPhysicalChannelNotFound, &errorOut,
          // A task of its own for each creation, which may leave its channel.
          [this] { create("frameFaultsChannels" + std::to_string(++channelTasks), "", 1, &refnum); }},
-        {"channel support", [this] { return VyrSetCustomChannelAttributeF64(task, physical0, gain, 1.0, errorOut); },
-         [this] { return VyrSetCustomChannelAttributeF64(task, noPhysical, gain, 1.0, errorOut); },
-         kErrorChannelNotInTask, &errorOut},
+             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
+             gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr, gages = nullptr,
+             calculatedOut = nullptr, taskName = nullptr;
+  LStrArrayHandle names = nullptr;
+  UHandle measurementTypes = nullptr;
         {"typed accessor",
          [this] { return getChannelWstringAP(task, &selector, kAttributePhysicalChannelName, &value, &errorText); },
          [this] { return getChannelWstringAP(task, &selector, kAttributeNotOfChannels, &value, &errorText); },
@@ -157,6 +196,29 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
         {"generated accessor", [this] { return get1273(task, 0x1273, &channels, &errorText); },
          [this] { return get1273(task, 0x1274, &channels, &errorText); }, kErrorAttributeClassMismatch, &errorText},
     };
+  }
+
+  int32_t rosette(LStrHandle physicalChannel) {
+    using namespace nQZVYXA100;
+    return VyrCreateAIRosetteStrainGageChan(nullptr, refnum, physicalChannel, empty, -0.001, 0.001,
+                                            kRosetteRectangular, 0, measurementTypes, kStrainQuarterBridgeI, 0,
+                                            kExcitationInternal, 2.5, 2, 350, 0.3, namesOut, calculatedOut, errorOut);
+  }
+  // A refnum for the next task creation, the task of the last one destroyed.
+  void newRefnum() {
+    destroyMade();
+    refnum = oxkrtTesting::newRefnum("frameFaultsMade" + std::to_string(++madeTasks));
+    made.push_back(refnum);
+  }
+  void destroyMade() {
+    for (RefnumCookie r : made) VyrDestroyTask110(r, nullptr);
+    made.clear();
+  }
+  // What the framework refuses a negative rate with.
+  int32_t timingFailure() {
+    const int32_t code = sampleClock(idle, kFinite, 100, -1.0);
+    EXPECT_LT(code, 0);
+    return code;
   }
 
   int32_t aiVoltage(LStrHandle physicalChannel) {
@@ -206,6 +268,10 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   RefnumCookie refnum = 0;
   int channelTasks = 0;
   void* waveform = nullptr;
+  void* waveforms = nullptr;
+  long instances = 0;
+  int madeTasks = 0;
+  std::vector<RefnumCookie> made;
   UHandle data = nullptr;
   UHandle current = nullptr;
   void* currentWaveform = nullptr;
@@ -213,6 +279,9 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
              physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
              gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr;
   LStrArrayHandle names = nullptr;
+             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, gages = nullptr,
+             calculatedOut = nullptr, taskName = nullptr;
+  UHandle measurementTypes = nullptr;
   uint8_t late = 0, done = 0;
   double reading = 0;
   LStrArrayHandle channels = nullptr;
@@ -234,7 +303,10 @@ TEST_F(FrameFaults, AFailedAllocationAnywhereInACallIsAMemoryErrorWithTextAndNoT
         const int32_t last = eachAllocationPoint(allocator, family, family.succeeding, [&](long n, int32_t code) {
           ++points[mode];
           if (mode == 1 && code == 0) return (void)++unharmed;
-          if (code != family.hostOutOfMemory) {
+          if (code == 0 && !allocator.everyFailureReported) return;
+          // Through operator new the host's own refusals of its bookkeeping
+          // (a clean-up registration, a waveform) come back as their codes.
+          if (code != family.hostOutOfMemory && allocator.everyFailureReported) {
             EXPECT_STATUS(kErrorOutOfMemory, code, *family.errorText) << "allocation " << n;
           }
           EXPECT_NE(text(family).find(std::to_string(code)), std::string::npos) << "allocation " << n;
@@ -242,8 +314,46 @@ TEST_F(FrameFaults, AFailedAllocationAnywhereInACallIsAMemoryErrorWithTextAndNoT
         EXPECT_STATUS(0, last, *family.errorText) << "the call that reached no failed allocation";
       }
       SCOPED_TRACE(std::string(family.name) + ", " + allocator.name + " allocator");
+      if (!family.sameAllocationsEachCall || !allocator.everyFailureReported) continue;
       EXPECT_GE(points[1], points[0]);
       EXPECT_LE(unharmed, points[1] - points[0]) << "more unharmed calls than the trace has allocations";
+    }
+  }
+}
+
+// An error-report session under each failed allocation: nothing thrown, and
+// the finalized text, when the host can still hold one, names a status.
+TEST_F(FrameFaults, AnErrorReportSessionThatRunsOutOfMemoryStillFinalizesAText) {
+  LStrHandle channel = str("Dev1/ai0");
+  for (const tAllocator& allocator : kAllocators) {
+    SCOPED_TRACE(allocator.name);
+    for (long n = 1;; ++n) {
+      ASSERT_LT(n, 1000);
+      emptyText(&errorText);
+      const long before = allocator.count();
+      allocator.fail(n);
+      bool threw = false;
+      try {
+        uint32_t token = 0;
+        VyrErrorReportCreateSession(&token);
+        VyrErrorReportAddAttributeAndF64(token, 0x1234, 2.5);
+        VyrErrorReportAddWString(token, 177, channel);
+        VyrErrorReportFinalizeSession(token, nullptr, &errorText);
+      } catch (...) {
+        threw = true;
+      }
+      allocator.fail(0);
+      EXPECT_FALSE(threw) << "allocation " << n;
+      const std::string written = errorText && *errorText ? oxkrtTest::text(errorText) : "";
+      if (allocator.count() - before < n) {
+        EXPECT_NE(written.find("Dev1/ai0"), std::string::npos) << written;
+        break;
+      }
+      if (!written.empty()) {
+        EXPECT_TRUE(written.find(std::to_string(kErrorCallerReported)) != std::string::npos ||
+                    written.find(std::to_string(kErrorOutOfMemory)) != std::string::npos)
+            << "allocation " << n << ": " << written;
+      }
     }
   }
 }
@@ -276,7 +386,12 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
   // A task-less export looks up no lock; the unlocked task exports look it
   // up only on their abort paths (last: an abort that ran would end the task).
   calls.erase(calls.begin() + 1, calls.begin() + 3);
-  std::erase_if(calls, [](const tFamily& f) { return std::string(f.name) == "list export"; });  // task-less too
+             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
+             gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr;
+  LStrArrayHandle names = nullptr;
+             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, gages = nullptr,
+             calculatedOut = nullptr, taskName = nullptr;
+  UHandle measurementTypes = nullptr;
   calls.push_back({"unlocked task export", [this] { return VyrAbort(task, kActionAbort, &errorText); }, {}, 0,
                    &errorText});
   for (const tFamily& family : calls) {

@@ -5,6 +5,9 @@
 #include <functional>
 #include <thread>
 
+#include <qzvyx/channelApi.h>
+#include <qzvyx/enums.h>
+
 #include "taskTestSupport.h"
 
 namespace {
@@ -434,6 +437,48 @@ TEST_F(TaskTest, TheHostContextNamesTheStoreHandedToTheFramework) {
   EXPECT_EQ(location.substr(location.size() - 8), "five.ini") << location;
   EXPECT_EQ(VyrDestroyTask110(refnum, nullptr), 0);
   oxkrtTest::dispose(name);
+}
+
+// A null host context is application reference 0: the task creators, the
+// host's create procedure and a channel creation that makes its task on the
+// fly all hand the framework the store of reference 0. Reference 0's
+// application store, read once per process, is absent; its offline store
+// serves.
+TEST_F(TaskTest, ANullHostContextReadsTheStoreOfApplicationReferenceZero) {
+  oxkrtTesting::setConfigSetting(0, "QZ-Vyrex.OfflineStorage", "offline://zero");
+  oxkrtTesting::setConfigSetting(5, "QZ-Vyrex.OfflineStorage", "offline://five");
+  LStrHandle name = hostString("nullContext"), channels = hostString("Dev1/ai3"), empty = hostString("");
+  const struct {
+    const char* what;
+    const char* framework;
+    std::function<int32_t(RefnumCookie)> call;
+  } cases[] = {
+      {"task creator", "MAPICreateTask",
+       [&](RefnumCookie r) { return VyrCreateTask140(nullptr, r, name, nullptr, 1, nullptr, &errorText); }},
+      {"host's create procedure", "MAPIAutoCreateTask",
+       [&](RefnumCookie) {
+         uint64_t session = 0;
+         const int32_t code = VyrAutoCreateSessionWithOXKContext(&channels, &session, nullptr);
+         if (session) VyrAutoDestroyTask(reinterpret_cast<VyrTaskHandle>(session));
+         return code;
+       }},
+      {"channel creation on the fly", "MAPIAutoCreateTask",
+       [&](RefnumCookie r) {
+         return VyrCreateAIVoltageChan(nullptr, r, channels, empty, nQZVYXA100::kTerminalDefault, -10, 10,
+                                       nQZVYXA100::kVoltageUnitsVolts, empty, empty, nullptr);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qzvyxTesting::clearCallLog();
+    RefnumCookie refnum = oxkrtTesting::newRefnum("nullContext");
+    EXPECT_EQ(c.call(refnum), 0) << text(errorText);
+    auto calls = qzvyxTesting::callsTo(c.framework);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["location"], "offline://zero");
+    VyrDestroyTask110(refnum, nullptr);
+  }
+  for (LStrHandle h : {name, channels, empty}) oxkrtTest::dispose(h);
 }
 
 TEST_F(TaskTest, TheTimestampWaitCopiesTheFrameworksTimeAndRegistersTheAbort) {

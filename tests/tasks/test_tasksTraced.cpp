@@ -2,6 +2,7 @@
 // parameters in their order and types, untraced exports, and an abort that
 // gets through a blocked wait also while it is traced.
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -138,6 +139,45 @@ TEST_F(TracedTasks, AStopBeforeAllSamplesTracesItsWarningText) {
   EXPECT_EQ(calls[0].results[0].name, "extendedErrorInfoForPeekr");
   EXPECT_EQ(calls[0].results[0].bytes, oxkrtTest::text(errorText));
   EXPECT_NE(calls[0].results[0].bytes.find("tracedEarly"), std::string::npos);
+}
+
+// The code a call traces as its return is the code it returns, not only
+// its success flag; the warning of a stop before all samples comes with
+// text through VyrControl, and through VyrAbort without.
+TEST_F(TracedTasks, TheWarningOfAnEarlyEndTracesItsCodeWithTextOnlyThroughControl) {
+  auto tracedReturn = [&](const char* function) {
+    const qzpeekrTesting::tCall call = single(function);
+    if (call.results.empty()) {
+      ADD_FAILURE() << function << " traced no return";
+      return 0;
+    }
+    const qzpeekrTesting::tDescriptor& r = call.results.back();
+    EXPECT_TRUE(r.functionReturn);
+    EXPECT_EQ(r.success, 1) << "a warning is a success";
+    int32_t code = 0;
+    EXPECT_EQ(r.bytes.size(), sizeof code);
+    if (r.bytes.size() == sizeof code) std::memcpy(&code, r.bytes.data(), sizeof code);
+    return code;
+  };
+  tTask* task = create("tracedEarlyEnds");
+  ASSERT_EQ(sampleClock(task, kFinite, 100000), 0);
+  ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
+  tool->clear();
+  ASSERT_EQ(VyrControl(task, 1, &errorText), kWarningStoppedBeforeDone);
+  EXPECT_EQ(tracedReturn("VyrControl"), kWarningStoppedBeforeDone);
+
+  ASSERT_EQ(VyrControl(task, 0, &errorText), 0);
+  oxkrtTest::dispose(errorText);
+  errorText = nullptr;
+  tool->clear();
+  qzvyxTesting::warnOnNextAbort(kWarningStoppedBeforeDone);
+  EXPECT_EQ(VyrAbort(task, 6, &errorText), kWarningStoppedBeforeDone);
+  EXPECT_EQ(errorText, nullptr) << "no text for the abort's warning";
+  EXPECT_EQ(tracedReturn("VyrAbort"), kWarningStoppedBeforeDone);
+  const std::vector<qzpeekrTesting::tDescriptor> results = single("VyrAbort").results;
+  ASSERT_GE(results.size(), 2u);
+  EXPECT_EQ(results[results.size() - 2].name, "extendedErrorInfoForPeekr");
+  EXPECT_EQ(results[results.size() - 2].bytes, "");
 }
 
 TEST_F(TracedTasks, TheOlderHostContextCreatorTracesAsTheNewer) {

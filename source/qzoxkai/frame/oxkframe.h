@@ -256,8 +256,11 @@ int32_t runFrame(const tFrameCall& call, TaskSource&& task, TraceParams&& traceP
     if constexpr (Form.returns == tReturnsTrace::kStatusOnly) trace.functionReturn(status.getCode());
     progress.returnsTraced = true;
   } catch (...) {
+    // A form whose work writes the caller's text itself (the core reads) has
+    // it written here when a step of the frame ended the call.
+    LStrHandle* const endText = callerText ? callerText : callerHandle ? &callerHandle : nullptr;
     detail::endAfterException(traced ? &*traced : nullptr, status, Form.textNamesTask ? frameTask : nullptr,
-                              call.taskName, callerText, call.source, progress);
+                              call.taskName, endText, call.source, progress);
   }
   detail::disposeTracedErrorText(progress.tracedErrorText);
   return status.getCode();

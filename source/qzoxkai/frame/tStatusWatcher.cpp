@@ -7,11 +7,14 @@
 #include "source/qzoxkai/text/oxkstringPack.h"
 #include "utilities/statusRecord.h"
 
+#include <cstdio>
+
 namespace nQZOXKAI100 {
 
 namespace {
 
-void writeReport(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,
+// Whether the report was written.
+bool writeReport(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,
                  LStrHandle* destination) {
   tStatus2 local;  // dropped at the end: nothing here reaches the caller's status
   nQZZELT100::tErrorReporter reporter(getStringPackClassName().c_str());
@@ -37,16 +40,26 @@ void writeReport(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHand
     name = read.str();
     named = true;  // even when empty
   }
-  if (local.isFatal()) return;
+  if (local.isFatal()) return false;
 
   std::u16string report;
   reporter.createErrorReport(status, named ? &name : nullptr, report, local);
-  if (local.isFatal()) return;
+  if (local.isFatal()) return false;
   tStatusRecord record;
   if (utf8)
     convertWideStringToUtf8HostString(report, *destination, record);
   else
     convertWideStringToHostString(report, *destination, record);
+  return record.isNotFatal();
+}
+
+// The text of a status whose report could not be made for want of memory:
+// its code alone, made without the library's own storage, so that an error
+// never reaches the caller without a text while the host can still hold one.
+void writeCodeOnly(int32_t code, LStrHandle* destination) noexcept {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "Status Code: %d", code);
+  if (n > 0) (void)setHostStringBytes(*destination, text, n);
 }
 
 }  // namespace
@@ -54,12 +67,13 @@ void writeReport(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHand
 void reportStatusToHost(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,
                         LStrHandle* destination) noexcept {
   if (!destination) return;
+  bool written = false;
   try {
-    writeReport(status, task, taskName, destination);
+    written = writeReport(status, task, taskName, destination);
   } catch (...) {
-    // Storage the report needed could not be had: the caller's status and
-    // code stand without their text.
+    // Storage the report needed could not be had.
   }
+  if (!written) writeCodeOnly(status.getCode(), destination);
 }
 
 }  // namespace nQZOXKAI100

@@ -188,6 +188,15 @@ void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   if (Kind::kSampleClass != tAnalogKind::kSampleClass)
     channels = reader->getNumberOfChannels(Kind::kSampleClass, status);
   bool taken = false;
+  // A read that an exception ended still hands the record back.
+  struct tHandBack {
+    iHostWaveform* waveform;
+    tHostWaveformRecord* record;
+    bool* taken;
+    ~tHandBack() {
+      if (*taken) waveform->releaseRecord(record);
+    }
+  } handBack{waveform, &record, &taken};
   if (channels != 0) {
     taken = Kind::prepare(reader, 0, waveform, &record, uint32_t(n), status);
     if (taken) checkRecordHolds<Kind>(reader, 0, record, uint32_t(n), status);
@@ -207,6 +216,7 @@ void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   // A record of no samples is handed back too, so that no record taken is
   // ever left out, whatever the host makes of an empty one.
   if (taken) raise(waveform->releaseRecord(&record), status, Kind::kReleaseLine);
+  taken = false;
 }
 
 template <class Kind>
@@ -349,11 +359,16 @@ namespace {
 void traceWaveform(tTraceDescriptors& results, iHostWaveform* waveform, const char* stem, bool analog) {
   tHostWaveformRecord record{};
   if (!waveform || waveform->acquireRecord(kHostRecordRead, &record) < 0) return;
+  // Handed back also when the trace cannot be written.
+  struct tRelease {
+    iHostWaveform* waveform;
+    tHostWaveformRecord* record;
+    ~tRelease() { waveform->releaseRecord(record); }
+  } release{waveform, &record};
   results.scalar(tTraceName(stem, -1, ".DeltaX"), record.dt, kTraceF64Interval);
   const int64_t count = record.data && record.count > 0 ? record.count : 0;
   results.arrayElements(tTraceName(stem, -1, ".data"), record.data, count, analog ? 8 : 1,
                         analog ? kTraceF64Array : kTraceU8Array);
-  waveform->releaseRecord(&record);
 }
 
 }  // namespace
@@ -364,8 +379,11 @@ void traceWaveformArray(tTraceDescriptors& results, iHostWaveformArray* array, b
   for (int32_t i = 0; i < count && i < 5; ++i) {
     iHostWaveform* waveform = nullptr;
     if (array->getElement(uint32_t(i), &waveform) < 0 || !waveform) continue;
+    struct tGiveBack {
+      iHostWaveform* waveform;
+      ~tGiveBack() { waveform->release(); }
+    } giveBack{waveform};
     traceWaveform(results, waveform, tTraceName("waveformArray", i), analog);
-    waveform->release();
   }
 }
 

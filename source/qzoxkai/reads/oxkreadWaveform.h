@@ -59,7 +59,16 @@ struct tChannelBlocks {
     waveforms = reinterpret_cast<iHostWaveform**>(waveformBlock);
     taken = waveformBlock ? waveformBlock + size_t(count) * sizeof(iHostWaveform*) : nullptr;
   }
+  // A read or write that an exception ended still hands back every record
+  // taken and gives back every waveform obtained, their results unheard
+  // (giveBackWaveforms clears what it gave back).
   ~tChannelBlocks() {
+    if (waveforms && taken) {
+      for (uint32_t i = 0; i < count; ++i) {
+        if (taken[i]) waveforms[i]->releaseRecord(&records[i]);
+        if (waveforms[i]) waveforms[i]->release();
+      }
+    }
     if (recordBlock) DSDisposePtr(recordBlock);
     if (waveformBlock) DSDisposePtr(waveformBlock);
   }

@@ -10,6 +10,7 @@
 #include <qzvyx/tTokenManager.h>
 #include <qzvyx/valueConversion.h>
 
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -85,6 +86,16 @@ uint64_t u64FromF64(double value, tStatus2& status) {
 
 uint64_t u64FromWords(uint32_t high, uint32_t low) { return (uint64_t{high} << 32) | low; }
 
+// The session exports return nothing: a step that runs out of memory leaves
+// its item (or the session) out, and nothing leaves the export as an exception.
+template <class Step>
+void sessionStep(Step&& step) noexcept {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 }  // namespace nQZOXKAI100
@@ -94,146 +105,191 @@ using namespace nQZOXKAI100;
 extern "C" {
 
 QZOXKAI_API void VyrErrorReportCreateSession(uint32_t* token) {
-  auto* description = new (std::nothrow) nQZMDBG100::tStatus2Description();
-  if (!description) return;
-  tStatus2 status;
-  uint32_t issued = nQZMSAI100::tTokenManager::getInstance().addPointer(description, status);
-  if (status.isFatal() || issued == 0) {
-    delete description;
-    return;
-  }
-  if (token) *token = issued;
-  else {
-    // Nowhere to hand the token: the session could never be finalized.
-    nQZMSAI100::tTokenManager::getInstance().deleteToken(issued, status);
-    delete description;
-  }
+  sessionStep([&] {
+    // Owned here until a token holds it.
+    std::unique_ptr<nQZMDBG100::tStatus2Description> description(new (std::nothrow)
+                                                                      nQZMDBG100::tStatus2Description());
+    if (!description) return;
+    tStatus2 status;
+    uint32_t issued = nQZMSAI100::tTokenManager::getInstance().addPointer(description.get(), status);
+    if (status.isFatal() || issued == 0) return;
+    if (token) {
+      *token = issued;
+      description.release();
+    } else {
+      // Nowhere to hand the token: the session could never be finalized.
+      nQZMSAI100::tTokenManager::getInstance().deleteToken(issued, status);
+    }
+  });
 }
 
 QZOXKAI_API void VyrErrorReportAddTitle(uint32_t token, uint32_t header) {
-  std::lock_guard<std::mutex> guard(gSessionsMutex);
-  if (nQZMDBG100::tStatus2Description* description = sessionOf(token)) {
-    tStatus2 status;
-    description->addHeader(header, status);
-  }
+  sessionStep([&] {
+    std::lock_guard<std::mutex> guard(gSessionsMutex);
+    if (nQZMDBG100::tStatus2Description* description = sessionOf(token)) {
+      tStatus2 status;
+      description->addHeader(header, status);
+    }
+  });
 }
 
 QZOXKAI_API void VyrErrorReportAddI32(uint32_t token, uint32_t key, int32_t value) {
-  addValue<int32_t>(token, int32_t(key), value);
+  sessionStep([&] {
+    addValue<int32_t>(token, int32_t(key), value);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddU32(uint32_t token, uint32_t key, uint32_t value) {
-  addValue<uint32_t>(token, int32_t(key), value);
+  sessionStep([&] {
+    addValue<uint32_t>(token, int32_t(key), value);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddF64(uint32_t token, uint32_t key, double value) {
-  addValue<double>(token, int32_t(key), value);
+  sessionStep([&] {
+    addValue<double>(token, int32_t(key), value);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddU64AsF64(uint32_t token, uint32_t key, double value) {
-  if (token == 0) return;
-  tStatus2 status;
-  const uint64_t converted = u64FromF64(value, status);
-  if (status.isNotFatal()) addValue<uint64_t>(token, int32_t(key), converted);
+  sessionStep([&] {
+    if (token == 0) return;
+    tStatus2 status;
+    const uint64_t converted = u64FromF64(value, status);
+    if (status.isNotFatal()) addValue<uint64_t>(token, int32_t(key), converted);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddU64AsU32s(uint32_t token, uint32_t key, uint32_t high, uint32_t low) {
-  addValue<uint64_t>(token, int32_t(key), u64FromWords(high, low));
+  sessionStep([&] {
+    addValue<uint64_t>(token, int32_t(key), u64FromWords(high, low));
+  });
 }
 
 QZOXKAI_API void VyrErrorReportAddWString(uint32_t token, uint32_t key, LStrHandle value) {
-  if (token == 0) return;
-  tStatus2 status;
-  const tWideString text = readHostText(value, status);
-  std::lock_guard<std::mutex> guard(gSessionsMutex);
-  nQZMDBG100::tStatus2Description* description = sessionOf(token);
-  if (!description || status.isFatal()) return;
-  nQZMDBG100::tIntrinsicTypeReportable<tWideString> reportable(text, status);
-  addItem(*description, int32_t(key), reportable, status);
+  sessionStep([&] {
+    if (token == 0) return;
+    tStatus2 status;
+    const tWideString text = readHostText(value, status);
+    std::lock_guard<std::mutex> guard(gSessionsMutex);
+    nQZMDBG100::tStatus2Description* description = sessionOf(token);
+    if (!description || status.isFatal()) return;
+    nQZMDBG100::tIntrinsicTypeReportable<tWideString> reportable(text, status);
+    addItem(*description, int32_t(key), reportable, status);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddMBString(uint32_t token, uint32_t key, LStrHandle value) {
-  VyrErrorReportAddWString(token, key, value);
+  sessionStep([&] {
+    VyrErrorReportAddWString(token, key, value);
+  });
 }
 
 QZOXKAI_API void VyrErrorReportAddWStringVector(uint32_t token, uint32_t key, LStrArrayHandle values) {
-  if (token == 0) return;
-  tStatus2 status;
-  std::vector<tCaseInsensitiveWString> read;
-  const tHostStringArrayHandle array = reinterpret_cast<tHostStringArrayHandle>(values);
-  hostStringArrayToWideStrings(array, read, status);
-  nQZPAL100::tVector<tWideString> texts;
-  for (const tCaseInsensitiveWString& text : read)
-    if (!texts.push_back(text.str())) QZ_SET_STATUS(status, kErrorOutOfMemory);
-  std::lock_guard<std::mutex> guard(gSessionsMutex);
-  nQZMDBG100::tStatus2Description* description = sessionOf(token);
-  if (!description || status.isFatal()) return;
-  nQZMDBG100::tIntrinsicTypeReportable<tWideString> reportable(texts, status);
-  addItem(*description, int32_t(key), reportable, status);
+  sessionStep([&] {
+    if (token == 0) return;
+    tStatus2 status;
+    std::vector<tCaseInsensitiveWString> read;
+    const tHostStringArrayHandle array = reinterpret_cast<tHostStringArrayHandle>(values);
+    hostStringArrayToWideStrings(array, read, status);
+    nQZPAL100::tVector<tWideString> texts;
+    for (const tCaseInsensitiveWString& text : read)
+      if (!texts.push_back(text.str())) QZ_SET_STATUS(status, kErrorOutOfMemory);
+    std::lock_guard<std::mutex> guard(gSessionsMutex);
+    nQZMDBG100::tStatus2Description* description = sessionOf(token);
+    if (!description || status.isFatal()) return;
+    nQZMDBG100::tIntrinsicTypeReportable<tWideString> reportable(texts, status);
+    addItem(*description, int32_t(key), reportable, status);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddMBStringVector(uint32_t token, uint32_t key, LStrArrayHandle values) {
-  VyrErrorReportAddWStringVector(token, key, values);
+  sessionStep([&] {
+    VyrErrorReportAddWStringVector(token, key, values);
+  });
 }
 
 QZOXKAI_API void VyrErrorReportAddAttribute(uint32_t token, uint32_t key, uint32_t attribute) {
-  std::lock_guard<std::mutex> guard(gSessionsMutex);
-  if (nQZMDBG100::tStatus2Description* description = sessionOf(token)) {
-    tStatus2 status;
-    nQZMDBG100::tPropertyIDReportable reportable(attribute, status);
-    addItem(*description, int32_t(key), reportable, status);
-  }
+  sessionStep([&] {
+    std::lock_guard<std::mutex> guard(gSessionsMutex);
+    if (nQZMDBG100::tStatus2Description* description = sessionOf(token)) {
+      tStatus2 status;
+      nQZMDBG100::tPropertyIDReportable reportable(attribute, status);
+      addItem(*description, int32_t(key), reportable, status);
+    }
+  });
 }
 
 QZOXKAI_API void VyrErrorReportAddEnum(uint32_t token, uint32_t key, uint32_t attribute, int32_t value) {
-  std::lock_guard<std::mutex> guard(gSessionsMutex);
-  if (nQZMDBG100::tStatus2Description* description = sessionOf(token)) {
-    tStatus2 status;
-    nQZMDBG100::tEnumPropertyReportable reportable(attribute, value, status);
-    addItem(*description, int32_t(key), reportable, status);
-  }
+  sessionStep([&] {
+    std::lock_guard<std::mutex> guard(gSessionsMutex);
+    if (nQZMDBG100::tStatus2Description* description = sessionOf(token)) {
+      tStatus2 status;
+      nQZMDBG100::tEnumPropertyReportable reportable(attribute, value, status);
+      addItem(*description, int32_t(key), reportable, status);
+    }
+  });
 }
 
 QZOXKAI_API void VyrErrorReportAddAttributeAndI32(uint32_t token, uint32_t attribute, int32_t value) {
-  tStatus2 status;
-  addAttributeAndValue<int32_t>(token, attribute, value, status);
+  sessionStep([&] {
+    tStatus2 status;
+    addAttributeAndValue<int32_t>(token, attribute, value, status);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddAttributeAndU32(uint32_t token, uint32_t attribute, uint32_t value) {
-  tStatus2 status;
-  addAttributeAndValue<uint32_t>(token, attribute, value, status);
+  sessionStep([&] {
+    tStatus2 status;
+    addAttributeAndValue<uint32_t>(token, attribute, value, status);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddAttributeAndF64(uint32_t token, uint32_t attribute, double value) {
-  tStatus2 status;
-  addAttributeAndValue<double>(token, attribute, value, status);
+  sessionStep([&] {
+    tStatus2 status;
+    addAttributeAndValue<double>(token, attribute, value, status);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddAttributeAndU64AsF64(uint32_t token, uint32_t attribute, double value) {
-  if (token == 0) return;
-  tStatus2 status;
-  const uint64_t converted = u64FromF64(value, status);
-  addAttributeAndValue<uint64_t>(token, attribute, converted, status);
+  sessionStep([&] {
+    if (token == 0) return;
+    tStatus2 status;
+    const uint64_t converted = u64FromF64(value, status);
+    addAttributeAndValue<uint64_t>(token, attribute, converted, status);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddAttributeAndU64AsU32s(uint32_t token, uint32_t attribute, uint32_t high,
                                                         uint32_t low) {
-  tStatus2 status;
-  addAttributeAndValue<uint64_t>(token, attribute, u64FromWords(high, low), status);
+  sessionStep([&] {
+    tStatus2 status;
+    addAttributeAndValue<uint64_t>(token, attribute, u64FromWords(high, low), status);
+  });
 }
 QZOXKAI_API void VyrErrorReportAddAttributeAndWString(uint32_t token, uint32_t attribute, LStrHandle value) {
-  if (token == 0) return;
-  tStatus2 status;
-  const tWideString text = readHostText(value, status);
-  addAttributeAndValue<tWideString>(token, attribute, text, status);
+  sessionStep([&] {
+    if (token == 0) return;
+    tStatus2 status;
+    const tWideString text = readHostText(value, status);
+    addAttributeAndValue<tWideString>(token, attribute, text, status);
+  });
 }
 
 QZOXKAI_API void VyrErrorReportFinalizeSession(uint32_t token, LStrHandle* taskName, LStrHandle* errorText) {
-  if (token == 0) return;
-  tStatus2 reported;
-  {
-    // The token goes first, then the description: an add or finalize on the
-    // same token after this finds nothing.
-    std::lock_guard<std::mutex> guard(gSessionsMutex);
-    nQZMDBG100::tStatus2Description* description = sessionOf(token);
-    if (description) {
-      tStatus2 removal;
-      nQZMSAI100::tTokenManager::getInstance().deleteToken(token, removal);
+  sessionStep([&] {
+    if (token == 0) return;
+    tStatus2 reported;
+    {
+      // The token goes first, then the description: an add or finalize on the
+      // same token after this finds nothing.
+      std::lock_guard<std::mutex> guard(gSessionsMutex);
+      std::unique_ptr<nQZMDBG100::tStatus2Description> description(sessionOf(token));
+      if (description) {
+        tStatus2 removal;
+        nQZMSAI100::tTokenManager::getInstance().deleteToken(token, removal);
+      }
+      // A copy that cannot be made reports the bare code.
+      nQZMDBG100::tStatus2Description* copy = nullptr;
+      try {
+        if (description) copy = description->clone();
+      } catch (const std::bad_alloc&) {
+      }
+      reported.setCode(kErrorCallerReported, "", "", 0, copy);
     }
-    reported.setCode(kErrorCallerReported, "", "", 0, description ? description->clone() : nullptr);
-    delete description;
-  }
-  reportStatusToHost(reported, nullptr, taskName ? *taskName : nullptr, errorText);
+    reportStatusToHost(reported, nullptr, taskName ? *taskName : nullptr, errorText);
+  });
 }
 
 QZOXKAI_API void VyrErrorReportOverrideReportLanguage(uint32_t language) { setReportLanguageOverride(language); }

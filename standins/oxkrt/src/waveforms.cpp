@@ -60,6 +60,8 @@ struct tWaveforms {
   std::deque<tWaveformArray*> endedArrays;
   std::array<long, kOperationCount> calls{};
   std::array<tInjection, kOperationCount> injections{};
+  long allCalls = 0;         // the calls of every operation
+  tInjection anyOperation;   // by the count of all calls
   std::vector<tWaveformCall> record;
 };
 
@@ -365,6 +367,14 @@ tWaveformCall callOf(std::initializer_list<int64_t> values, const char* name = n
 MgErr takeInjectionLocked(tWaveforms& w, tOperation operation) {
   const size_t i = size_t(operation);
   const long call = ++w.calls[i];
+  // The operations that give something back are not among all calls: one
+  // refused would leave the host holding what the caller gave back.
+  const bool givesBack = operation == tOperation::release || operation == tOperation::releaseRecord ||
+                         operation == tOperation::arrayRelease;
+  if (!givesBack && ++w.allCalls == w.anyOperation.failAt) {
+    w.anyOperation.failAt = 0;
+    return w.anyOperation.code;
+  }
   tInjection& injection = w.injections[i];
   if (injection.failAt == 0 || call != injection.failAt) return kHostNoError;
   injection.failAt = 0;
@@ -678,6 +688,7 @@ void resetWaveforms() {
   tWaveforms& w = waveforms();
   std::lock_guard guard(w.lock);
   w.injections = {};
+  w.anyOperation = {};
   w.record.clear();
   w.record.shrink_to_fit();
 }
@@ -763,6 +774,15 @@ void failWaveformOperation(tWaveformOperation operation, long n, MgErr code) {
   injection.failAt = n > 0 ? w.calls[size_t(operation)] + n : 0;
   injection.code = code;
 }
+
+void failWaveformCall(long n, MgErr code) {
+  tWaveforms& w = waveforms();
+  std::lock_guard guard(w.lock);
+  w.anyOperation.failAt = n > 0 ? w.allCalls + n : 0;
+  w.anyOperation.code = code;
+}
+
+long waveformCallCount() { return nOXKRT::underLock(waveforms(), [](tWaveforms& w) { return w.allCalls; }); }
 
 std::vector<tWaveformCall> waveformCalls() {
   return nOXKRT::underLock(waveforms(), [](tWaveforms& w) { return w.record; });

@@ -201,6 +201,10 @@ enum class tWaveformOperation {
 // work succeeds.
 OXKRT_API void failWaveformOperation(tWaveformOperation operation, long n,
                                      MgErr code = kHostWaveformInjectedFailure);
+// The same by the count of the calls of every operation but those that give
+// back (release, releaseRecord, arrayRelease), and that count.
+OXKRT_API void failWaveformCall(long n, MgErr code = kHostWaveformInjectedFailure);
+OXKRT_API long waveformCallCount();
 
 // One call of an operation, its arguments decoded: values (the count, access,
 // index, type code, samples and lines, in argument order, or an integer

@@ -20,6 +20,9 @@ QZVYXFU_API void failStringPackLookups(int32_t code);
 // String packs alive now (made and not yet destroyed).
 QZVYXFU_API int liveStringPackCount();
 
+// Makes the next MAPIAbort that succeeds report the warning `code` (0: none).
+QZVYXFU_API void warnOnNextAbort(int32_t code);
+
 }  // namespace qzvyxTesting
 
 // --- Tasks and their locks ---

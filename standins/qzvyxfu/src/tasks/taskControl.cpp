@@ -1,6 +1,8 @@
 // Control of tasks, their waits and their state.
 #include <qzvyx/taskApi.h>
 
+#include <atomic>
+
 #include "support/callLog.h"
 #include "tasks/taskModel.h"
 #include "tasks/taskRegistry.h"
@@ -9,6 +11,7 @@ namespace nQZMSAI100 {
 
 namespace {
 constexpr const char* kFile = "taskControl";
+std::atomic<int32_t> gNextAbortWarning{0};  // a warning the next abort that succeeds reports
 }  // namespace
 
 void logAfterControl(tTask* task, tStatus2& status);  // logging.cpp
@@ -26,8 +29,10 @@ void MAPIAbort(tTask* task, tStatus2& status) {
   tCallLogEntry("MAPIAbort").task("task", task);
   if (status.isFatal()) return;
   tTaskUse use(task, status);
+  const int32_t warning = gNextAbortWarning.exchange(0);
   if (!use) return;
   use.model().abort(status);
+  if (warning > 0 && status.isNotFatal()) status.setCode(warning, kFrameworkComponent, kFile, __LINE__);
   logAfterControl(use.task(), status);
 }
 
@@ -84,3 +89,7 @@ void MAPITestClearLastQueriedAttribute(tTask* task, tStatus2& status) {
 }
 
 }  // namespace nQZMSAI100
+
+namespace qzvyxTesting {
+void warnOnNextAbort(int32_t code) { nQZMSAI100::gNextAbortWarning.store(code); }
+}  // namespace qzvyxTesting

@@ -44,7 +44,8 @@ void finish(tCreation& creation, tTask*& task, tWideString& name, iTaskRegistrar
   } catch (const std::bad_alloc&) {
     return setError(status, kErrorOutOfMemory, kFile, __LINE__);
   }
-  made->model().setConfiguration(std::move(creation.configuration));
+  made->model().setConfiguration(std::move(creation.configuration), status);
+  if (status.isFatal()) return tTaskLifetime::discard(made);
   if (!registerTask(made, creation.naming, status)) return tTaskLifetime::discard(made);
   if (registrar) {
     registrar->registerTaskWithHost(made->getName(), made, status);

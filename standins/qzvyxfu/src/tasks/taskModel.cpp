@@ -261,11 +261,12 @@ tTaskConfiguration tTaskModel::configuration() const {
                             _assistantData};
 }
 
-void tTaskModel::setConfiguration(tTaskConfiguration configuration) {
+void tTaskModel::setConfiguration(tTaskConfiguration configuration, tStatus2& status) {
   std::lock_guard lock(_mutex);
   _channels = std::move(configuration.channels);
-  tStatus2 adopted;  // short of memory, a channel keeps its fields only
-  _channels.adoptAttributes(_taskAttributes, adopted);
+  // Channels without their attributes would answer no attribute: a task
+  // short of memory for them is not made.
+  _channels.adoptAttributes(_taskAttributes, status);
   _timing = std::move(configuration.timing);
   storeTiming(_timing);
   _triggers = std::move(configuration.triggers);

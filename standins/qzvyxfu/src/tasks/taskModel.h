@@ -116,7 +116,7 @@ class tTaskModel {
   // --- Settings ---
   tTaskConfiguration configuration() const;
   // Takes a configuration whole (a task that is not live yet).
-  void setConfiguration(tTaskConfiguration configuration);
+  void setConfiguration(tTaskConfiguration configuration, tStatus2& status);
   void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
   // Takes the named channels out (names not in the task are ignored) and
   // those calculated from them; a running task refuses (kErrorTaskIsRunning).
