@@ -178,11 +178,23 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          kErrorPhysicalChannelNotFound, &errorOut,
          // A task of its own for each creation, which may leave its channel.
          [this] { create("frameFaultsChannels" + std::to_string(++channelTasks), "", 1, &refnum); }},
-             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
-             gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr, gages = nullptr,
-             calculatedOut = nullptr, taskName = nullptr;
-  LStrArrayHandle names = nullptr;
-  UHandle measurementTypes = nullptr;
+        {"channel support", [this] { return VyrSetCustomChannelAttributeF64(task, physical0, gain, 1.0, errorOut); },
+         [this] { return VyrSetCustomChannelAttributeF64(task, noPhysical, gain, 1.0, errorOut); },
+         kErrorChannelNotInTask, &errorOut},
+        // The string pack the rosette's callback asks for is made in the
+        // call: one that cannot be made is the framework's kErrorMissingObject.
+        {"rosette creation", [this] { return rosette(gages); }, [this] { return rosette(noPhysical); },
+         kErrorPhysicalChannelNotFound, &errorOut,
+         [this] { create("frameFaultsRosette" + std::to_string(++channelTasks), "", 1, &refnum); },
+         kErrorMissingObject},
+        // A new refnum for each creation; the task of the one before destroyed.
+        {"task creation", [this] { return VyrCreateTask110(refnum, taskName, nullptr, 1, physical, &errorText); },
+         [this] { return VyrCreateTask110(refnum, taskName, nullptr, 1, noPhysical, &errorText); },
+         kErrorPhysicalChannelNotFound, &errorText, [this] { newRefnum(); },
+         kErrorMemoryFull},  // the refnum registration's own host strings
+        {"timing", [this] { return sampleClock(idle, kFinite, 100); },
+         [this] { return sampleClock(idle, kFinite, 100, -1.0); }, timingFailure(), &errorText},
+
         {"typed accessor",
          [this] { return getChannelWstringAP(task, &selector, kAttributePhysicalChannelName, &value, &errorText); },
          [this] { return getChannelWstringAP(task, &selector, kAttributeNotOfChannels, &value, &errorText); },
@@ -277,10 +289,9 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   void* currentWaveform = nullptr;
   LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
              physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
-             gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr;
-  LStrArrayHandle names = nullptr;
-             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, gages = nullptr,
+             gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr, gages = nullptr,
              calculatedOut = nullptr, taskName = nullptr;
+  LStrArrayHandle names = nullptr;
   UHandle measurementTypes = nullptr;
   uint8_t late = 0, done = 0;
   double reading = 0;
@@ -386,12 +397,11 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
   // A task-less export looks up no lock; the unlocked task exports look it
   // up only on their abort paths (last: an abort that ran would end the task).
   calls.erase(calls.begin() + 1, calls.begin() + 3);
-             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
-             gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr;
-  LStrArrayHandle names = nullptr;
-             physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, gages = nullptr,
-             calculatedOut = nullptr, taskName = nullptr;
-  UHandle measurementTypes = nullptr;
+  std::erase_if(calls, [](const tFamily& f) { return std::string(f.name) == "list export"; });  // task-less too
+  // A task creation has no task to lock yet.
+  calls.erase(std::remove_if(calls.begin(), calls.end(),
+                             [](const tFamily& f) { return std::string(f.name) == "task creation"; }),
+              calls.end());
   calls.push_back({"unlocked task export", [this] { return VyrAbort(task, kActionAbort, &errorText); }, {}, 0,
                    &errorText});
   for (const tFamily& family : calls) {
