@@ -382,7 +382,7 @@ TEST_F(FrameFaults, ACallThatFailsKeepsItsErrorWhenItsTextCannotBeMade) {
           }
           // The text, when it could be written, is the whole text of the error.
           if (!text(family).empty()) {
-            EXPECT_NE(text(family).find(std::to_string(code)), std::string::npos) << "allocation " << n;
+            EXPECT_NE(text(family).find(std::to_string(code)), std::string::npos) << "allocation " << n << ": " << code << " " << text(family);
           }
         });
         EXPECT_STATUS(family.failure, last, *family.errorText);

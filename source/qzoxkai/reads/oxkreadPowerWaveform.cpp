@@ -217,6 +217,11 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
     status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
 
   uint64_t read = 0;
+  iHostWaveform** const voltages = waveformBlock ? temporaries + count : nullptr;
+  iHostWaveform** const currents = waveformBlock ? temporaries + 2 * count : nullptr;
+  // An exception (storage a standard container could not get) ends the read
+  // as its status; what was taken is given back below all the same.
+  try {
   if (status.isNotFatal()) {
     raise(temporary->resizeArray(kHostWaveformAnalog, channels, int32_t(2 * uint64_t(n))), status, 6171);
     for (uint32_t i = 0; i < channels; ++i) {
@@ -242,8 +247,6 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
     tStatus2 own;
     raise(voltage->resizeArray(kHostWaveformAnalog, channels, int32_t(read)), own, 6294);
     raise(current->resizeArray(kHostWaveformAnalog, channels, int32_t(read)), own, 6295);
-    iHostWaveform** voltages = temporaries + count;
-    iHostWaveform** currents = temporaries + 2 * count;
     for (uint32_t i = 0; i < channels && own.isNotFatal(); ++i) {
       raise(voltage->getElement(i, &voltages[i]), own, 6312);
       raise(current->getElement(i, &currents[i]), own, 6313);
@@ -254,16 +257,18 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
       receiver.giveNamed(voltages, channels, own);
       receiver.giveNamed(currents, channels, own);
     }
-    for (uint32_t i = 0; i < channels; ++i)
-      for (iHostWaveform* w : {voltages[i], currents[i]})
-        if (w) raise(w->release(), own, __LINE__);
     mergeInto(own, status);
   }
+  } catch (...) {
+    detail::raiseCurrentException(status, kOxkreadSource, __LINE__);
+  }
 
-  // Every temporary given back, on every path.
+  // Every temporary and every output element given back, on every path.
   tStatus2 own;
   if (waveformBlock)
     for (uint32_t i = 0; i < channels; ++i) {
+      for (iHostWaveform* w : {voltages[i], currents[i]})
+        if (w) raise(w->release(), own, __LINE__);
       if (!temporaries[i]) continue;
       if (records[i].count != 0) raise(temporaries[i]->releaseRecord(&records[i]), own, 349);
       raise(temporaries[i]->release(), own, __LINE__);
@@ -293,6 +298,7 @@ void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
   auto* temporary = static_cast<iHostWaveform*>(CreateOXKClassInstance(kHostClassAnalogWaveform));
   if (!temporary) status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
   tHostWaveformRecord record{};
+  try {
   if (temporary) prepareAnalogWaveform(temporary, &record, 2 * n, status);
   if (status.isNotFatal() && n && (!record.data || record.count < int32_t(2 * uint64_t(n))))
     status.setCode(kErrorBufferTooSmall, kComponent, kOxkreadSource, __LINE__);
@@ -312,6 +318,9 @@ void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
       receiver.giveNamed(&outputs[1], 1, own);
     }
     mergeInto(own, status);
+  }
+  } catch (...) {
+    detail::raiseCurrentException(status, kOxkreadSource, __LINE__);
   }
   tStatus2 own;
   if (temporary) {

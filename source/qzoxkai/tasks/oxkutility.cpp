@@ -292,7 +292,15 @@ int32_t runListExport(const char* tracedName, LStrHandle* errorText, Params&& pa
         outcome = status;
       },
       results);
-  if (code < 0) reportStatusToHost(outcome, nullptr, nullptr, errorText);
+  if (code < 0) {
+    // A failure of the frame's own steps, outside the work, is the frame's
+    // code: the text names that code.
+    if (outcome.getCode() != code) {
+      outcome.clear();
+      outcome.setCode(code, kComponent, kSource, __LINE__);
+    }
+    reportStatusToHost(outcome, nullptr, nullptr, errorText);
+  }
   return code;
 }
 
