@@ -64,11 +64,11 @@ TEST_F(SampleCache, EveryExportAnswersThatTheCacheCannotBeRead) {
     for (const auto& [name, call, line] : kExports) {
       SCOPED_TRACE(name);
       LStrHandle text = str("");
-      EXPECT_EQ(call(task, &marker, text), kErrorSampleCacheNotSupported);
+      EXPECT_EQ(call(task, &marker, text), kErrorOperationNotSupported);
       EXPECT_NE(oxkrtTest::text(text).find("-223842"), std::string::npos) << oxkrtTest::text(text);
       EXPECT_EQ(qzvyxTesting::lastReportedStatus().file, "oxksampleCache");
       EXPECT_EQ(qzvyxTesting::lastReportedStatus().line, line);
-      EXPECT_EQ(call(nullptr, &marker, nullptr), kErrorSampleCacheNotSupported) << "no handle: no text";
+      EXPECT_EQ(call(nullptr, &marker, nullptr), kErrorOperationNotSupported) << "no handle: no text";
     }
     EXPECT_EQ(marker, 12345);
   });

@@ -212,10 +212,10 @@ TEST_F(RunningTest, TheDebugSessionExportsRefuseEveryCallWithText) {
   int unused = 0;
   for (int32_t code : {VyrCommitDebugSession(task, &errorText), VyrCommitDebugSession(nullptr, &errorText),
                        VyrGetDebugTargets(nullptr, &errorText), VyrGetDebugTargets(&unused, &errorText)}) {
-    EXPECT_STATUS(kErrorSampleCacheNotSupported, code, errorText);
+    EXPECT_STATUS(kErrorOperationNotSupported, code, errorText);
     EXPECT_FALSE(text(errorText).empty());
   }
-  EXPECT_EQ(VyrCommitDebugSession(task, nullptr), kErrorSampleCacheNotSupported) << "without a text handle";
+  EXPECT_EQ(VyrCommitDebugSession(task, nullptr), kErrorOperationNotSupported) << "without a text handle";
 }
 
 TEST_F(RunningTest, ADestroyOnASecondThreadFinishesInsideTheLongWait) {

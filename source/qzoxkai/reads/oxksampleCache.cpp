@@ -11,11 +11,11 @@ namespace nQZOXKAI100 {
 
 int32_t answerSampleCacheNotSupported(void* task, uint32_t line, LStrHandle extendedErrorInfo) noexcept {
   tStatus2 status;
-  status.setCode(kErrorSampleCacheNotSupported, kComponent, "oxksampleCache", line);
+  status.setCode(kErrorOperationNotSupported, kComponent, "oxksampleCache", line);
   // A text put into a handle of our own would never reach the caller.
   if (extendedErrorInfo)
     reportStatusToHost(status, static_cast<const nQZMSAI100::tTask*>(task), nullptr, &extendedErrorInfo);
-  return kErrorSampleCacheNotSupported;
+  return kErrorOperationNotSupported;
 }
 
 }  // namespace nQZOXKAI100

@@ -1,6 +1,6 @@
 // The exports named for reads of a task's sample cache
 // (codegen/cachedSampleReads.tsv): the cache cannot be read, so each answers
-// kErrorSampleCacheNotSupported with its text, and nothing else: no trace,
+// kErrorOperationNotSupported with its text, and nothing else: no trace,
 // no task lock, no use of the task but naming it in the text. They answer
 // while another thread holds the task's lock.
 #pragma once
@@ -11,7 +11,7 @@
 
 namespace nQZOXKAI100 {
 
-// kErrorSampleCacheNotSupported at `line` of oxksampleCache, its text into
+// kErrorOperationNotSupported at `line` of oxksampleCache, its text into
 // the caller's handle when there is one.
 int32_t answerSampleCacheNotSupported(void* task, uint32_t line, LStrHandle extendedErrorInfo) noexcept;
 

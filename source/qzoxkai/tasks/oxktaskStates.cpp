@@ -64,11 +64,11 @@ constexpr tFrameForm kDebugSessionForm{tTaskNameTrace::kNone, tTaskLocking::kNon
                                        tReturnsTrace::kStatusOnly};
 
 // The code the library gives for every entry point it does not support
-// (-223842; its row is the sample cache's, the first such entry point).
+// (-223842, kErrorOperationNotSupported).
 int32_t refuseDebugSession(const tTask* task, LStrHandle* errorText) {
   return runFrame<kDebugSessionForm>({.errorTextAddress = errorText, .source = kSource}, task, tTraceNothing{},
                                      [](tStatus2& status) {
-                                       status.setCode(kErrorSampleCacheNotSupported, kComponent, kSource, __LINE__);
+                                       status.setCode(kErrorOperationNotSupported, kComponent, kSource, __LINE__);
                                      });
 }
 
