@@ -143,15 +143,11 @@ void blockValues(double middle, double a, double b, const double* c, const doubl
   });
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__clang__)
 // The wider forms, without contraction into fused multiply-adds (which
-// would round otherwise than the other forms).
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#define QZVYX_WIDER(isa) __attribute__((target(isa)))
-#else
+// would round otherwise than the other forms). Built by g++ only: clang
+// takes neither the attribute nor the wide vectors through the templates.
 #define QZVYX_WIDER(isa) __attribute__((target(isa), optimize("fp-contract=off")))
-#endif
 QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
                                        uint64_t n, uint8_t* at) {
   blockValuesOf<4>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<4>::type values) QZVYX_WIDER("avx") {
