@@ -11,7 +11,7 @@ namespace {
 using nQZVYXA100::kFrequencyUnitsHertz;
 using nQZVYXA100::kLevelLow;
 using nQZVYXA100::kTimeUnitsSeconds;
-using qzvyxTesting::tPulseSpecification;
+using qzvyxTesting::tOutputPulse;
 using tDutyFreq = nQZMSRL100::tCounterDutyCycleAndFrequencyF64;
 using tTimes = nQZMSRL100::tCounterHighAndLowTimesF64;
 
@@ -46,16 +46,16 @@ class CounterWrites : public WriteTest {
     }
     return task;
   }
-  static tPulseSpecification present(tTask* task, uint32_t channel) {
-    tPulseSpecification now;
-    std::vector<tPulseSpecification> past;
-    EXPECT_TRUE(qzvyxTesting::pulseSpecifications(task, channel, now, past));
+  static tOutputPulse present(tTask* task, uint32_t channel) {
+    tOutputPulse now;
+    std::vector<tOutputPulse> past;
+    EXPECT_TRUE(qzvyxTesting::outputPulses(task, channel, now, past));
     return now;
   }
-  static std::vector<tPulseSpecification> past(tTask* task, uint32_t channel) {
-    tPulseSpecification now;
-    std::vector<tPulseSpecification> before;
-    EXPECT_TRUE(qzvyxTesting::pulseSpecifications(task, channel, now, before));
+  static std::vector<tOutputPulse> past(tTask* task, uint32_t channel) {
+    tOutputPulse now;
+    std::vector<tOutputPulse> before;
+    EXPECT_TRUE(qzvyxTesting::outputPulses(task, channel, now, before));
     return before;
   }
 };
@@ -64,11 +64,11 @@ class CounterWrites : public WriteTest {
 // cycle first. On demand the pulse is replaced at once.
 TEST_F(CounterWrites, OnePulseReplacesTheChannelsPulseAtOnce) {
   tTask* task = counterOutputs("freq", tKind::kFreq, "Dev1/ctr0");
-  EXPECT_EQ(present(task, 0), (tPulseSpecification{kFreq, 0.5, 500.0})) << "the channel's settings";
+  EXPECT_EQ(present(task, 0), (tOutputPulse{kFreq, 0.5, 500.0})) << "the channel's settings";
   ASSERT_EQ(VyrWrite1Chan1SampCtrFreq(task, 10.0, 1, 1000.0, 0.25, &written, errorOut), 0)
       << oxkrtTest::text(errorOut);
   EXPECT_EQ(written, 1);
-  EXPECT_EQ(present(task, 0), (tPulseSpecification{kFreq, 0.25, 1000.0}));
+  EXPECT_EQ(present(task, 0), (tOutputPulse{kFreq, 0.25, 1000.0}));
   const tWriteRecord record = lastWrite(task);
   EXPECT_EQ(record.sampleClass, 3u);
   EXPECT_EQ(record.format, kFreq);
@@ -77,11 +77,11 @@ TEST_F(CounterWrites, OnePulseReplacesTheChannelsPulseAtOnce) {
 
   tTask* ticks = counterOutputs("ticks", tKind::kTicks, "Dev1/ctr1");
   ASSERT_EQ(VyrWrite1Chan1SampCtrTicks(ticks, 10.0, 1, 30, 70, &written, errorOut), 0) << oxkrtTest::text(errorOut);
-  EXPECT_EQ(present(ticks, 0), (tPulseSpecification{kTicks, 30, 70}));
+  EXPECT_EQ(present(ticks, 0), (tOutputPulse{kTicks, 30, 70}));
   tTask* times = counterOutputs("times", tKind::kTime, "Dev1/ctr2");
   ASSERT_EQ(VyrWrite1Chan1SampCtrTime(times, 10.0, 1, 0.002, 0.003, &written, errorOut), 0)
       << oxkrtTest::text(errorOut);
-  EXPECT_EQ(present(times, 0), (tPulseSpecification{kTime, 0.002, 0.003}));
+  EXPECT_EQ(present(times, 0), (tOutputPulse{kTime, 0.002, 0.003}));
 }
 
 // The same 3 pairs: one pulse for each of 3 channels, or 3 pulses of one
@@ -96,7 +96,7 @@ TEST_F(CounterWrites, ArraysOfPairsByChannelOrBySample) {
   EXPECT_EQ(lastWrite(three).channelCount, 3);
   EXPECT_EQ(lastWrite(three).samplesPerChannel, 1u);
   for (uint32_t c = 0; c < 3; ++c)
-    EXPECT_EQ(present(three, c), (tPulseSpecification{kTime, pairs[c].highTime, pairs[c].lowTime})) << c;
+    EXPECT_EQ(present(three, c), (tOutputPulse{kTime, pairs[c].highTime, pairs[c].lowTime})) << c;
 
   tTask* one = counterOutputs("oneChannel", tKind::kTime, "Dev1/ctr3", 3);
   ASSERT_EQ(VyrWrite1ChanNSampCtrTime(one, 10.0, 0, hostArray<tTimes>(3, 0, pairs, 1), &written, errorOut), 0)
@@ -104,11 +104,11 @@ TEST_F(CounterWrites, ArraysOfPairsByChannelOrBySample) {
   EXPECT_EQ(written, 3);
   EXPECT_EQ(lastWrite(one).channelCount, 1);
   EXPECT_EQ(lastWrite(one).samplesPerChannel, 3u);
-  EXPECT_EQ(present(one, 0), (tPulseSpecification{kTime, 0.005, 0.006}));
+  EXPECT_EQ(present(one, 0), (tOutputPulse{kTime, 0.005, 0.006}));
   const auto before = past(one, 0);
   ASSERT_EQ(before.size(), 3u);
-  EXPECT_EQ(before[1], (tPulseSpecification{kTime, 0.001, 0.002}));
-  EXPECT_EQ(before[2], (tPulseSpecification{kTime, 0.003, 0.004}));
+  EXPECT_EQ(before[1], (tOutputPulse{kTime, 0.001, 0.002}));
+  EXPECT_EQ(before[2], (tOutputPulse{kTime, 0.003, 0.004}));
 
   // Tick pairs lie from byte 4, right after the count.
   std::vector<uint32_t> ticks;
@@ -117,7 +117,7 @@ TEST_F(CounterWrites, ArraysOfPairsByChannelOrBySample) {
   ASSERT_EQ(VyrWrite1ChanNSampCtrTicks(ten, 10.0, 0, hostArray<uint32_t>(10, 0, ticks, 1), &written, errorOut), 0)
       << oxkrtTest::text(errorOut);
   EXPECT_EQ(written, 10);
-  EXPECT_EQ(present(ten, 0), (tPulseSpecification{kTicks, 11, 91}));
+  EXPECT_EQ(present(ten, 0), (tOutputPulse{kTicks, 11, 91}));
 
   tTask* many = counterOutputs("manyPulses", tKind::kFreq, "Dev1/ctr1", 100000);
   const size_t since = oxkrtTesting::cleanupCalls().size();
@@ -143,11 +143,11 @@ TEST_F(CounterWrites, PulsesACounterCannotGenerateAreRefused) {
   EXPECT_EQ(VyrWrite1ChanNSampCtrTime(times, 10.0, 0, hostArray<tTimes>(2, 0, {{0.001, 0.001}, {0.001, 0.0}}, 1),
                                       &written, errorOut),
             kErrorWriteValueOutOfRange);
-  EXPECT_EQ(present(times, 0), (tPulseSpecification{kTime, 0.001, 0.001})) << "the block's first pulse not taken";
+  EXPECT_EQ(present(times, 0), (tOutputPulse{kTime, 0.001, 0.001})) << "the block's first pulse not taken";
   EXPECT_TRUE(past(times, 0).empty());
   tTask* ticks = counterOutputs("refusedTicks", tKind::kTicks, "Dev1/ctr2");
   EXPECT_EQ(VyrWrite1Chan1SampCtrTicks(ticks, 10.0, 1, 1, 100, &written, errorOut), kErrorWriteValueOutOfRange);
-  EXPECT_EQ(present(task, 0), (tPulseSpecification{kFreq, 0.5, 500.0}));
+  EXPECT_EQ(present(task, 0), (tOutputPulse{kFreq, 0.5, 500.0}));
 
   tTask* inputs = create("noWriter", "Dev1/ai0");
   EXPECT_EQ(VyrWrite1Chan1SampCtrFreq(inputs, 10.0, 1, 1000.0, 0.25, &written, errorOut), kErrorNoReaderOrWriter);

@@ -490,18 +490,18 @@ QZVYXFU_API std::vector<tOutputSample> outputHistory(nQZMSAI100::tTask* task, ui
 // once; with implicit timing one per sample); a sample of a frequency <= 0,
 // a duty cycle outside (0, 1), a time <= 0 or fewer than 2 ticks is refused
 // (kErrorWriteValueOutOfRange) with nothing of its block taken.
-struct tPulseSpecification {
+struct tOutputPulse {
   uint32_t format = 0;
   double first = 0.0, second = 0.0;
-  friend bool operator==(const tPulseSpecification& a, const tPulseSpecification& b) {
+  friend bool operator==(const tOutputPulse& a, const tOutputPulse& b) {
     return a.format == b.format && a.first == b.first && a.second == b.second;
   }
 };
 // An output channel's present pulse (the channel's settings until a write)
 // and the ones it replaced, oldest first (the first kOutputHistoryLimit);
 // false for a task that is not live or an index beyond its outputs.
-QZVYXFU_API bool pulseSpecifications(nQZMSAI100::tTask* task, uint32_t outputIndex, tPulseSpecification& present,
-                                     std::vector<tPulseSpecification>& past);
+QZVYXFU_API bool outputPulses(nQZMSAI100::tTask* task, uint32_t outputIndex, tOutputPulse& present,
+                                     std::vector<tOutputPulse>& past);
 // A physical output's present level, as put out by now ("Dev1/ao0": the
 // value written and the converter's code; a line: 0 or 1; a port: its lines
 // as the bits of the code and the value; a counter: the state 0 or 1 its

@@ -131,7 +131,7 @@ void refuseValue(const tWriteChannel& channel, double value, tStatus2& status) {
 }
 
 // The pulse a counter output's settings describe.
-qzvyxTesting::tPulseSpecification configuredPulse(const tChannel& channel) {
+qzvyxTesting::tOutputPulse configuredPulse(const tChannel& channel) {
   using F = iScaler;
   const tCounterSettings s = readCounterSettings(channel);
   switch (s.type) {
@@ -1034,8 +1034,8 @@ bool tTaskWriter::historyOf(uint32_t outputIndex, std::vector<tOutputSample>& hi
   return true;
 }
 
-bool tTaskWriter::pulsesOf(uint32_t outputIndex, qzvyxTesting::tPulseSpecification& present,
-                           std::vector<qzvyxTesting::tPulseSpecification>& past) {
+bool tTaskWriter::pulsesOf(uint32_t outputIndex, qzvyxTesting::tOutputPulse& present,
+                           std::vector<qzvyxTesting::tOutputPulse>& past) {
   tStatus2 ignored;
   currentSet(_task.model().runView(), ignored);
   tLock lock(_mutex);

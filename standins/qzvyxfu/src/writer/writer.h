@@ -47,8 +47,8 @@ struct tWriteChannel {
   std::vector<double> lastValues;
   bool putOutBefore = false;
   // A counter output's pulse and the ones writes replaced.
-  qzvyxTesting::tPulseSpecification pulse;
-  std::vector<qzvyxTesting::tPulseSpecification> pastPulses;
+  qzvyxTesting::tOutputPulse pulse;
+  std::vector<qzvyxTesting::tOutputPulse> pastPulses;
 };
 
 class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
@@ -86,8 +86,8 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
   // --- Testing ---
   bool bufferOf(uint32_t outputIndex, qzvyxTesting::tOutputBuffer& buffer);
   bool historyOf(uint32_t outputIndex, std::vector<qzvyxTesting::tOutputSample>& history);
-  bool pulsesOf(uint32_t outputIndex, qzvyxTesting::tPulseSpecification& present,
-                std::vector<qzvyxTesting::tPulseSpecification>& past);
+  bool pulsesOf(uint32_t outputIndex, qzvyxTesting::tOutputPulse& present,
+                std::vector<qzvyxTesting::tOutputPulse>& past);
   void emptyBuffer();
   void forceWrittenCount(std::optional<uint64_t> count);
   void forceRawDataWidth(std::optional<uint32_t> width);

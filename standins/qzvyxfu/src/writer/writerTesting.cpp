@@ -34,8 +34,8 @@ std::vector<tOutputSample> outputHistory(tTask* task, uint32_t outputIndex) {
   return history;
 }
 
-bool pulseSpecifications(tTask* task, uint32_t outputIndex, tPulseSpecification& present,
-                         std::vector<tPulseSpecification>& past) {
+bool outputPulses(tTask* task, uint32_t outputIndex, tOutputPulse& present,
+                         std::vector<tOutputPulse>& past) {
   return withWriter(task, [&](tTaskWriter& writer) { return writer.pulsesOf(outputIndex, present, past); });
 }
 
