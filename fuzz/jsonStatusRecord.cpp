@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return false;
   };
   if (fromC.json && findJsonMember(fromC.json, "file")) {
-    FUZZ_CHECK(c2.line == c.line);
+    // The line travels when its member fitted into the record too.
+    if (findJsonMember(fromC.json, "line")) FUZZ_CHECK(c2.line == c.line);
     const size_t fileLength = std::strlen(c.file), keptLength = std::strlen(c2.file);
     if (!hasControlBytes(c.file))
       FUZZ_CHECK(keptLength <= fileLength && std::strcmp(c.file + fileLength - keptLength, c2.file) == 0);
