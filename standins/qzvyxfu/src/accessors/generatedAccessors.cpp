@@ -206,7 +206,9 @@ void outputBufferGet(tTask* task, uint64_t& value, tStatus2& status) {
 void outputBufferSet(tTask* task, uint64_t value, tStatus2& status) {
   MAPIOutputBufferConfig(task, value, tWideString(), status);
 }
-void outputBufferReset(tTask* task, tStatus2& status) { MAPIOutputBufferConfig(task, 0, tWideString(), status); }
+void outputBufferReset(tTask* task, tStatus2& status) {
+  configureOutputBuffer(task, std::nullopt, tWideString(), status);
+}
 
 void outputOnboardBufferGet(tTask* task, uint64_t& value, tStatus2& status) {
   if (status.isFatal()) return;
