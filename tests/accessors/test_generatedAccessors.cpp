@@ -347,6 +347,22 @@ TEST_F(Lists, ATasksChannelsAreTracedByTheirFirstFive) {
   EXPECT_EQ(done, 1);  // a task that does not run is done
 }
 
+// The framework's answer is a u32: any bit of it makes the task done, the
+// high bytes as much as the low one.
+TEST_F(Lists, DoneIsOneForAnyNonZeroAnswer) {
+  tTask* task = inputTask();
+  const struct {
+    uint32_t answer;
+    uint8_t done;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {0x100, 1}, {0x80000000u, 1}, {0xFFFFFFFFu, 1}};
+  for (const auto& c : cases) {
+    qzvyxTesting::scriptNextDoneAnswer(c.answer);
+    uint8_t done = 0xAA;
+    EXPECT_EQ(get1274(task, 0x1274, &done, &errorText), 0);
+    EXPECT_EQ(done, c.done) << c.answer;
+  }
+}
+
 TEST_F(Lists, AFrameworkErrorEmptiesTheArrayAWrongIdentifierLeavesIt) {
   tTask* task = inputTask();
   tValue value;
