@@ -132,7 +132,8 @@ struct tWatch {
   bool runLive = false;    // run-end: the run was seen going and its end not told yet
   bool taskGone = false;   // the task was destroyed: nothing more to poll
   bool removed = false;
-  std::thread::id busyOn;  // the thread inside one of its callbacks
+  bool dropOnReturn = false;  // removed by its own callback: the call's end drops the callbacks
+  std::thread::id busyOn;     // the thread inside one of its callbacks
 };
 using tWatchPtr = std::shared_ptr<tWatch>;
 
@@ -178,7 +179,10 @@ class tEngine {
       _watches.erase(it);
       watch->removed = true;
       const std::thread::id self = std::this_thread::get_id();
-      if (watch->busyOn == self) return;  // its own callback: it is dropped once that returns
+      if (watch->busyOn == self) {
+        watch->dropOnReturn = true;  // its own callback: dropped once that returns
+        return;
+      }
       _idle.wait(lock, [&] { return watch->busyOn == std::thread::id(); });
     }
     dropCallbacks(*watch);
@@ -255,7 +259,7 @@ class tEngine {
     {
       std::lock_guard lock(_mutex);
       watch->busyOn = std::thread::id();
-      drop = watch->removed;
+      drop = watch->dropOnReturn;  // else a remover waiting for this call drops it
       _idle.notify_all();
     }
     if (drop) dropCallbacks(*watch);
