@@ -424,6 +424,20 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
       << text(errorText);
   EXPECT_EQ(snapshot(sessionOf(old)).kind, vyx::kTaskKindChannels);
   VyrDestroyTask110(old, nullptr);
+  // A kind or a route that cannot be taken refuses the text.
+  const struct {
+    const char* entry;
+    int32_t code;
+  } refusals[] = {{"TaskKind = Sometimes", kErrorConfigurationSyntax},
+                  {"Route0.Signal = 5\nRoute0.Terminal = /Dev1/PFI5", kErrorSignalNotRoutable},
+                  {"Route0.Signal = 12487\nRoute0.Terminal = /Dev1/PFI99", kErrorTerminalNotFound}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.entry);
+    RefnumCookie bad = oxkrtTesting::newRefnum("bad");
+    const std::string ini = std::string("[Task bad]\nChannels = Dev1/ai0\n") + r.entry + "\n";
+    EXPECT_EQ(VyrCreateTaskFromString(bad, str("bad"), 0, str(ini), 1, &errorText), r.code) << text(errorText);
+    EXPECT_EQ(sessionOf(bad), nullptr);
+  }
 }
 
 // --- Clones and the assistant's data ---
