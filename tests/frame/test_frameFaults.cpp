@@ -21,6 +21,7 @@
 #include <qzstatus/statusCodes.h>
 #include <qzvyxfu_testing.h>
 
+#include "allocationSweep.h"
 #include "expectStatus.h"
 #if defined(QZ_FRAME_FAULTS_OPERATOR_NEW)
 #include "failingNew.h"
@@ -248,25 +249,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   template <class Check>
   int32_t eachAllocationPoint(const tAllocator& allocator, const tFamily& family,
                               const std::function<int32_t()>& call, Check check) {
-    for (long n = 1; n <= 1000; ++n) {
-      family.prepare();
-      emptyText(family.errorText);
-      const long before = allocator.count();
-      allocator.fail(n);
-      int32_t code = 0;
-      bool threw = false;
-      try {
-        code = call();
-      } catch (...) {
-        threw = true;
-      }
-      allocator.fail(0);
-      EXPECT_FALSE(threw) << "allocation " << n;
-      if (allocator.count() - before < n) return code;
-      check(n, code);
-    }
-    ADD_FAILURE() << "more than 1000 allocations";
-    return 0;
+    return allocationSweep::eachFailedAllocation(
+        allocator.fail, allocator.count,
+        [&] {
+          family.prepare();
+          emptyText(family.errorText);
+        },
+        call, check, 1000);
   }
   // The caller's error text; empty when there is no handle.
   static std::string text(const tFamily& family) {
