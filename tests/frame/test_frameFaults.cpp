@@ -144,6 +144,9 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     tTraced::TearDown();
   }
   LStrHandle str(const std::string& text) { return strings_.emplace_back(oxkrtTest::hostString(text)); }
+  int32_t registerEvent(tTask* on, uint32_t type, int32_t count, void** params) {
+    return VyrRegisterEvent(on, type, count, params, &errorText);
+  }
 
   // One export of each family.
   std::vector<tFamily> families() {
@@ -193,6 +196,10 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return VyrCreateTask110(refnum, taskName, nullptr, 1, noPhysical, &errorText); },
          kErrorPhysicalChannelNotFound, &errorText, [this] { newRefnum(); },
          kErrorMemoryFull},  // the refnum registration's own host strings
+        // The notifier is the platform allocator's; each call registers it anew.
+        {"event registration", [this] { return registerEvent(idle, 12576, 0, nullptr); },
+         [this] { return registerEvent(idle, 12575, 0, nullptr); }, kErrorNullOutput, &errorText,
+         [this] { VyrUnregisterEvent(idle, 12576); }},
         {"timing", [this] { return sampleClock(idle, kFinite, 100); },
          [this] { return sampleClock(idle, kFinite, 100, -1.0); }, timingFailure(), &errorText},
 

@@ -618,6 +618,40 @@ QZVYXFU_API void setTaskSessionLocation(const nQZMSAI100::tTask* task, const std
 
 }  // namespace qzvyxTesting
 
+// --- Task events (qzvyx/events.h) ---
+
+namespace qzvyxTesting {
+
+// Calls the action registered on the task for `eventType` now, on the
+// calling thread, as the event thread would: a signal action's onSignal with
+// `occurrences`, an every-N action's onEveryNSamples with `occurrences` and
+// its N, a done action's onDone(). False when none is registered.
+QZVYXFU_API bool fireRegisteredEvent(nQZMSAI100::tTask* task, int32_t eventType, uint64_t occurrences);
+// Calls the registered done action's onDone with a status holding `code`
+// (0: success).
+QZVYXFU_API bool fireRegisteredDoneStatus(nQZMSAI100::tTask* task, int32_t code);
+// Registered actions the framework holds now (made by callers and not yet
+// deleted by an unregistration or a destroy).
+QZVYXFU_API int64_t liveEventActionCount();
+
+}  // namespace qzvyxTesting
+
+// --- The occurrence engine, as the framework's own observers use it ---
+
+namespace qzvyxTesting {
+
+// watchSignal and watchRunEnd of the framework's event thread on a live task
+// (0 for one that is not live, or a signal without occurrences), and
+// unwatchSignal: once it returns no callback of the watch runs or comes.
+QZVYXFU_API uint64_t watchTaskSignal(nQZMSAI100::tTask* task, int32_t signal,
+                                     std::function<void(uint64_t occurrences)> onOccurrences);
+QZVYXFU_API uint64_t watchTaskRunEnd(nQZMSAI100::tTask* task, std::function<void()> onRunEnd);
+QZVYXFU_API void unwatchTask(uint64_t id);
+// signalOccurrencesNow of a live task (0 for one that is not live).
+QZVYXFU_API uint64_t taskSignalOccurrences(nQZMSAI100::tTask* task, int32_t signal);
+
+}  // namespace qzvyxTesting
+
 // --- The kernel side of blocking timing sources ---
 
 #include <qzmdbg/tStatus2.h>
