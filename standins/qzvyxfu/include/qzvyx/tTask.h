@@ -27,6 +27,7 @@ class tTaskReader;
 class iTaskWriter;
 class tTaskWriter;
 class tChannelSupport;
+class iTimingObject;
 class tTask;
 tChannelSupport* channelSupportOf(tTask& task);
 
@@ -78,6 +79,10 @@ class QZVYXFU_API tTask {
   // The library's scratch list of channel names, filled and used only under
   // the task's lock.
   nQZPAL100::tVector<tWideString>& scratchChannelList() { return _scratchChannelList; }
+
+  // --- Timing sources (timingSources.h) ---
+  // The task's timing object; null for watchdog and switch tasks.
+  iTimingObject* timingObject() const;
 
   // --- Reading (iTaskReader.h) ---
   // The task's reader; null while the task has no input channels.
