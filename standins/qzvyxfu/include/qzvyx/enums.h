@@ -99,6 +99,7 @@ enum tSignalID : int32_t {
   kSignalSampleClock = 12487,
   kSignalReferenceTrigger = 12490,
   kSignalStartTrigger = 12491,
+  kSignalCounterOutputEvent = 12494,
   kSignalChangeDetectionEvent = 12511,
   kSignalWatchdogTimerExpiredEvent = 12512,
 };
