@@ -28,7 +28,10 @@ class iTaskWriter;
 class tTaskWriter;
 class tChannelSupport;
 class iTimingObject;
+class tTimingSupport;
 class tTask;
+tTimingSupport* timingSupportOf(tTask& task);
+size_t timingObserverCount(tTask& task);
 tChannelSupport* channelSupportOf(tTask& task);
 
 using nQZMEL200::tSSTimeAbsolute;
@@ -141,6 +144,9 @@ class QZVYXFU_API tTask {
   nQZPAL100::tVector<tWideString> _scratchChannelList;
   tChannelSupport* _channelSupport = nullptr;  // made on first need (channelSupport.cpp)
   friend tChannelSupport* channelSupportOf(tTask& task);
+  tTimingSupport* _timingSupport = nullptr;  // made on first need (timingSources.cpp)
+  friend tTimingSupport* timingSupportOf(tTask& task);
+  friend size_t timingObserverCount(tTask& task);
 };
 
 }  // namespace nQZMSAI100

@@ -9,6 +9,8 @@
 #include <string>
 
 #include <qzorb/tObject.h>
+#include <qzpal/tVector.h>
+#include <qzvyx/enums.h>
 #include <qzvyx/tTask.h>
 
 namespace nQZOXKTL100 {
@@ -94,5 +96,13 @@ QZVYXFU_API void configureTimingSourceDigitalEdgeUsingCounter(tTask* task, const
                                                               uint32_t edgeCount, tStatus2& status);
 QZVYXFU_API void configureTimingSourceSignalFromTask(tTask* task, const tWideString& name, int32_t signal,
                                                      tStatus2& status);
+
+// A pulse channel of ticks whose initial delay is given in 64 bits (an edge
+// count and one more): a delay beyond 32 bits is refused
+// (kErrorValueBeyond32Bits), never cut short; otherwise as the 32-bit form.
+QZVYXFU_API void MAPICreateCOPulseChanTicks(tTask* task, const tWideString& counter, const tWideString& channelName,
+                                            const tWideString& sourceTerminal, nQZVYXA100::tLevel idleState,
+                                            uint64_t initialDelay, uint32_t lowTicks, uint32_t highTicks,
+                                            nQZPAL100::tVector<tWideString>& channelList, tStatus2& status);
 
 }  // namespace nQZMSAI100
