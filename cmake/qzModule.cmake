@@ -32,6 +32,15 @@ function(qz_module target)
   endif()
 endfunction()
 
+# qz_own_symbols(<target>): the module's calls and references to its own
+# exports stay inside it, as on Windows, even when a variant of the same
+# exports is loaded beside it.
+function(qz_own_symbols target)
+  if(NOT WIN32)
+    target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  endif()
+endfunction()
+
 # qz_image_version(<target> <major> <minor>): the two image-version words of a
 # module. Windows keeps them in the PE header; on Linux the module exports them
 # as the constant QzImageVersion, which the platform layer reads. Every module

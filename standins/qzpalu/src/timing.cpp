@@ -1,12 +1,26 @@
 #include <qzpal/timing.h>
 
+#include <qzstatus/statusCodes.h>
+
+#include "qzpalu_testing.h"
+
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace nQZPAL100 {
 
 namespace {
 using tTick = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;  // 100 ns
+
+std::atomic<bool> gInstantSleep{false};
+std::mutex gSleepMutex;
+std::vector<qzpalTesting::tSleepRequest>& sleepLog() {
+  static auto* log = new std::vector<qzpalTesting::tSleepRequest>;
+  return *log;
+}
 }  // namespace
 
 uint64_t tTimerTimebasePrecise::getCounterValue() const {
@@ -23,4 +37,35 @@ void tThreadUtility::sleep(uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+void tTimerTimeWasterSleep::sleep(uint32_t value, tTimeUnit unit, int32_t* statusCode) {
+  if (unit != kTimeUnit100Nanoseconds && unit != kTimeUnitMicrosecond) {
+    if (statusCode && *statusCode >= 0) *statusCode = kErrorTimeUnitUnsupported;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(gSleepMutex);
+    sleepLog().push_back({value, unit});
+  }
+  if (gInstantSleep.load()) return;
+  if (unit == kTimeUnit100Nanoseconds)
+    std::this_thread::sleep_for(tTick(value));
+  else
+    std::this_thread::sleep_for(std::chrono::microseconds(value));
+}
+
 }  // namespace nQZPAL100
+
+namespace qzpalTesting {
+using namespace nQZPAL100;
+
+std::vector<tSleepRequest> sleepRequests() {
+  std::lock_guard<std::mutex> lock(gSleepMutex);
+  return sleepLog();
+}
+void clearSleepRequests() {
+  std::lock_guard<std::mutex> lock(gSleepMutex);
+  sleepLog().clear();
+}
+void makeSleepInstant(bool instant) { gInstantSleep.store(instant); }
+
+}  // namespace qzpalTesting

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <qzpal/qzpal.h>
+#include <qzpal/timing.h>
 
 #include <string>
 #include <vector>
@@ -34,5 +35,20 @@ QZPALU_API void mirrorLogsToFile(const std::string& path);
 
 // palLoadLibrary fails for paths whose file name contains `fragment` (empty: none).
 QZPALU_API void failLoadLibrary(const std::string& fragment);
+
+// How many loads of the kernel transport registered as `name` are not yet
+// unloaded; -1 when no library is registered under it.
+QZPALU_API long libraryReferences(const std::string& name);
+
+// The requests tTimerTimeWasterSleep::sleep took (a refused unit is not
+// recorded), oldest first.
+struct tSleepRequest {
+  uint32_t value;
+  nQZPAL100::tTimeUnit unit;
+};
+QZPALU_API std::vector<tSleepRequest> sleepRequests();
+QZPALU_API void clearSleepRequests();
+// When set, the sleeps are recorded but return at once.
+QZPALU_API void makeSleepInstant(bool instant);
 
 }  // namespace qzpalTesting

@@ -618,3 +618,32 @@ QZVYXFU_API tReportedStatus lastReportedStatus();
 QZVYXFU_API void setTaskSessionLocation(const nQZMSAI100::tTask* task, const std::u16string& location);
 
 }  // namespace qzvyxTesting
+
+// --- The kernel side of blocking timing sources ---
+
+#include <qzmdbg/tStatus2.h>
+
+namespace qzvyxTesting {
+
+// What the next call of a kernel object opened by a task name returns. A
+// scripted call returns at once (or, with `afterOccurrence`, at the next
+// occurrence) and fills the result and status buffer from the script.
+struct tKernelResult {
+  std::optional<uint64_t> value;              // none: the run's occurrence count
+  uint32_t sleepRequest = 0;                  // 0: no sleep asked for
+  int32_t bareCode = 0;                       // the request's bare error code
+  std::optional<nQZMDBG100::tStatus2> status;  // serialized into the status buffer
+  bool afterOccurrence = false;
+};
+// Queued per task name; each call takes the oldest.
+QZVYXFU_API void scriptKernelResult(const std::string& taskName, const tKernelResult& result);
+QZVYXFU_API void clearKernelScripts();
+// The kernel channel of `taskName`, as the task's observer drives it.
+QZVYXFU_API void postKernelOccurrences(const std::string& taskName, uint64_t occurrences);
+QZVYXFU_API void endKernelRun(const std::string& taskName);
+QZVYXFU_API void restartKernelRun(const std::string& taskName);
+// Kernel objects open now, and calls blocked in them.
+QZVYXFU_API long openKernelObjects();
+QZVYXFU_API long blockedKernelCalls();
+
+}  // namespace qzvyxTesting

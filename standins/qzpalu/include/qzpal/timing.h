@@ -39,4 +39,11 @@ struct QZPALU_API tThreadUtility {
   static void sleep(uint32_t milliseconds);
 };
 
+// Sleeps by the platform's time-waster: `value` units of `unit`
+// (100-nanosecond steps or microseconds); another unit sets *statusCode.
+class QZPALU_API tTimerTimeWasterSleep {
+ public:
+  static void sleep(uint32_t value, tTimeUnit unit, int32_t* statusCode);
+};
+
 }  // namespace nQZPAL100
