@@ -14,4 +14,5 @@ def exports(table):
 
 def timing_source_exports(table, library_dir):
     rows = trigger_rows(table, TIMING_SOURCE_KINDS, "configureTimingSource")
-    task_exports(table, library_dir, "timingSourceExports", rows, ["qzvyx/timingSources.h"])
+    task_exports(table, library_dir, "timingSourceExports", rows, ["qzvyx/timingSources.h"],
+                 ["hostbinding/hostStrings.h"])

@@ -91,14 +91,17 @@ def trigger_exports(table, library_dir):
     task_exports(table, library_dir, "triggerExports", trigger_rows(table), ["qzvyx/iTaskWriter.h", "qzvyx/taskApi.h"])
 
 
-def task_exports(table, library_dir, stem, rows, framework_headers):
+def task_exports(table, library_dir, stem, rows, framework_headers, library_headers=()):
     """Writes <stem>.h and <stem>.cpp: one export per row of `rows` (as
     trigger_rows gives them), each calling its framework function declared
-    in one of `framework_headers`."""
+    in one of `framework_headers`; `library_headers` are the library's own
+    headers its conversions need."""
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/attributeIdentifiers.h>\n"
            + "".join("#include <%s>\n" % header for header in framework_headers) + "\n"
-           "#include \"signalLabels.h\"\n#include \"source/qzoxkai/tasks/oxktaskArguments.h\"\n"
+           "#include \"signalLabels.h\"\n"
+           + "".join("#include \"%s\"\n" % header for header in library_headers)
+           + "#include \"source/qzoxkai/tasks/oxktaskArguments.h\"\n"
            "#include \"source/qzoxkai/tasks/oxkutility.h\"\n\n"
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]
     for r, args, lines in rows:

@@ -3,6 +3,7 @@
 // environment the task's loop runs in.
 #include "programDirectory.h"
 #include "timingSourceTestSupport.h"
+#include "utilities/moduleDirectory.h"
 
 namespace {
 

@@ -58,7 +58,9 @@ TEST_F(TimingSources, OlderFormsForwardWithoutHostContext) {
                              : VyrCreateTimingSourceSignal(refnum, kSampleClock, name, 0, &errorText);
     ASSERT_EQ(code, 0) << oxkrtTest::text(errorText);
     EXPECT_EQ(oxkrtTest::text(name), std::string(c.name) + "Source");
-    if (c.withSleep) EXPECT_EQ(timingF64(task, kAttributeTimingSourceSleepTime), 0.25);
+    if (c.withSleep) {
+      EXPECT_EQ(timingF64(task, kAttributeTimingSourceSleepTime), 0.25);
+    }
     EXPECT_TRUE(oxkalarmsTesting::runLoop(std::string(c.name) + "Source", 2, 10.0, 1000).completed);
   }
 }

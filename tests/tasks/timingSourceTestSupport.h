@@ -15,6 +15,7 @@
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
 #include "source/qzoxkai/tasks/oxkcreateTimingSource.h"
+#include "source/qzoxkai/tasks/tTimingSource.h"
 #include "taskTestSupport.h"
 
 namespace timingSourceTest {

@@ -41,6 +41,8 @@ namespace nQZOXKAI100 {
 namespace {
 
 using nQZMSAI100::tTask;
+using nQZMDBG100::tWideString;
+using nQZPAL100::tVector;
 
 constexpr const char* kComponentName = "qzoxkai_nr_mbcs";
 constexpr const char* kSource = "oxkcreateTimingSource";

@@ -13,6 +13,9 @@
 #include "utilities/jsonStatusRecord.h"
 
 namespace nQZOXKAI100 {
+
+using nQZMDBG100::statusMayReplace;
+
 namespace {
 
 constexpr const char* kComponentName = "qzoxkai_nr_mbcs";
@@ -35,12 +38,7 @@ struct tKernelRequest {
   int32_t* bareCode;
 };
 static_assert(sizeof(void*) != 8 || sizeof(tKernelRequest) == 40);
-struct tKernelResult {
-  uint64_t value;
-  uint32_t sleepRequest;  // 0: none
-  uint32_t unused;
-};
-static_assert(sizeof(tKernelResult) == 16);
+static_assert(sizeof(tKernelCallResult) == 16);
 constexpr uint32_t kStatusBufferSize = 3072;
 constexpr uint32_t kSerializedStatusOffset = 4;
 
@@ -54,9 +52,9 @@ void translateAlreadyRunning(tStatus2& status) {
   status.setCode(kErrorTimingSourceTaskNotUsable, kComponentName, kSource, __LINE__);
 }
 
-// One call of the kernel object: its result, and its status (a serialized
-// status of the kernel side, or its bare code) merged into `status`.
-void invokeKernelProxy(nQZPAL100::iKernelObject& proxy, const uint32_t& input, tKernelResult& result,
+}  // namespace
+
+void invokeKernelProxy(nQZPAL100::iKernelObject& proxy, const uint32_t& input, tKernelCallResult& result,
                        tStatus2& status) {
   auto* buffer = new (std::nothrow) uint8_t[kStatusBufferSize];
   if (!buffer) return void(status.setCode(kErrorOutOfMemory, kComponentName, kSource, __LINE__));
@@ -77,8 +75,6 @@ void invokeKernelProxy(nQZPAL100::iKernelObject& proxy, const uint32_t& input, t
   delete[] buffer;
 }
 
-}  // namespace
-
 void tKernelHandle::reset(nQZPAL100::iLib* library, uint64_t handle) {
   if (_handle && _library) {
     int32_t dropped = 0;
@@ -94,7 +90,7 @@ tBlockingTimingSource::tBlockingTimingSource(uint64_t taskRefnum, tTask* task, u
   wideToMultiByteStringWithStatus(task->getName(), _taskNameText, 0, callerStatus);
   const nQZPAL100::tLibLoadParameters parameters{1, kKernelLocator, 0};
   int32_t code = 0;
-  _kernelLibrary = nQZPAL100::libLoad(&parameters, &code);
+  _kernelLibrary = libLoad(&parameters, &code);
   if (statusMayReplace(callerStatus.getCode(), code))
     callerStatus.setCode(code, kComponentName, kSource, __LINE__);
   _kernelHandle.reset(_kernelLibrary, 0);
@@ -104,7 +100,7 @@ tBlockingTimingSource::~tBlockingTimingSource() {
   _kernelHandle.reset(nullptr, 0);
   if (_kernelLibrary) {
     int32_t dropped = 0;
-    nQZPAL100::libUnload(_kernelLibrary, &dropped);
+    libUnload(_kernelLibrary, &dropped);
   }
 }
 
@@ -191,7 +187,7 @@ void tBlockingTimingSource::wait(int32_t& statusOut, uint64_t& value, uint32_t w
   nQZPAL100::iKernelObject* proxy = _kernelProxy.load();
   if (_started.load() == 0 || !proxy) return void(statusOut = kErrorItemNotSupported);
   tStatus2 local;
-  tKernelResult result{};
+  tKernelCallResult result{};
   invokeKernelProxy(*proxy, waitArgument, result, local);
   if (const uint32_t sleep = result.sleepRequest) {
     int32_t code = 0;

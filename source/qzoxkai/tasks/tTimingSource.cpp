@@ -17,6 +17,9 @@
 #include "source/qzoxkai/tasks/oxkTaskRegistration.h"
 
 namespace nQZOXKAI100 {
+
+using nQZMDBG100::statusMayReplace;
+
 namespace {
 
 constexpr const char* kComponentName = "qzoxkai_nr_mbcs";

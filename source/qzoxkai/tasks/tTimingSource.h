@@ -129,6 +129,18 @@ void releaseTimingSourceTask(tTimingSource& source, tStatus2& status);
 // Whether the refnum still has a session with the host.
 bool refnumHasSession(uint64_t refnum);
 
+// What one call of the kernel side gives a blocking source's wait.
+struct tKernelCallResult {
+  uint64_t value;         // the timing signal's occurrences, for the loop
+  uint32_t sleepRequest;  // 0: none
+  uint32_t unused;
+};
+// One call of the kernel object with the wait argument: its result, and its
+// status (a serialized status of the kernel side, or its bare code, raised in
+// the kernel's name) merged into `status`.
+void invokeKernelProxy(nQZPAL100::iKernelObject& proxy, const uint32_t& input, tKernelCallResult& result,
+                       tStatus2& status);
+
 // The code of the timed loop's environment in which the host runs blocking
 // sources and the alternate scheduler action of plain ones.
 inline constexpr uint32_t kAlternateEnvironment = 2;

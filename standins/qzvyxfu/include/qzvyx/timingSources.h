@@ -78,8 +78,9 @@ class QZVYXFU_API tSignalEventObserverExpert {
 
   nQZMAS100::iSignalObserver& observer();
 
+  class tObserver;  // the framework's own
+
  private:
-  class tObserver;
   tObserver* _observer;
 };
 

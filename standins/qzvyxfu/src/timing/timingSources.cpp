@@ -36,6 +36,9 @@ nQZORB100::tClass iObserverManager::staticGetClass(tStatus2&) { return nQZORB100
 }  // namespace nQZMAS100
 
 namespace nQZMSAI100 {
+
+using namespace nQZVYXA100;
+
 namespace {
 
 constexpr const char* kFile = "timingSources";
@@ -88,6 +91,8 @@ class tSignalEventObserverExpert::tObserver final : public nQZMAS100::iSignalObs
       if (signalWatch) unwatchSignal(signalWatch);
       return false;
     }
+    // The kernel side counts this observer's occurrences from now on.
+    if (channel) channel->restart();
     std::lock_guard lock(gLinks);
     _manager = &manager;
     _signalWatch = signalWatch;
