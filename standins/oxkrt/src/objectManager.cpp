@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "oxkrtInternal.h"
 #include "oxkrt_testing.h"
@@ -48,7 +49,8 @@ std::string text(LStrHandle handle) { return std::string(nOXKRT::hostStringBytes
 
 tObjectManagerCall call(const char* function, void* refnum, LStrHandle library, LStrHandle className,
                         int32_t code) {
-  return tObjectManagerCall{function, refnum, text(library), text(className), code, false, 0, false, 0, ""};
+  return tObjectManagerCall{function, refnum, text(library), text(className), code, false, 0, false, 0, "", true,
+                           std::this_thread::get_id()};
 }
 
 void record(tObjectManager& o, tObjectManagerCall c) {
@@ -78,6 +80,7 @@ MgErr OMEventFired(void* refnum, LStrHandle className, LStrHandle typeName, int3
   return nOXKRT::hostCall(kHostOutOfMemory, [&]() -> MgErr {
     tObjectManagerCall c = call("OMEventFired", refnum, className, typeName, eventCode);
     const void* data = payload ? *payload : nullptr;
+    c.nullData = data == nullptr;
     if (data && eventCode == kEventDone) {
       const auto* cluster = static_cast<const tHostErrorCluster*>(data);
       c.hasData = true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -155,8 +156,12 @@ struct tObjectManagerCall {
   bool errorStatus;
   int32_t errorCode;
   std::string errorSource;
+  bool nullData = true;    // OMEventFired: the event data pointer was null (or no pointer to it)
+  std::thread::id thread;  // the thread that made the call
 };
 OXKRT_API std::vector<tObjectManagerCall> objectManagerCalls();
+// What OMEventFired answers (default 0: posted); a non-zero result refuses
+// every post from then on, which is still recorded.
 OXKRT_API void setEventFiredResult(MgErr result);
 // OMIsUdrClassRegistered's answer (default 1: registered).
 OXKRT_API void setClassRegisteredAnswer(int32_t answer);

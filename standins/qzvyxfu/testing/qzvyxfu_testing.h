@@ -647,3 +647,21 @@ QZVYXFU_API long openKernelObjects();
 QZVYXFU_API long blockedKernelCalls();
 
 }  // namespace qzvyxTesting
+
+// --- Task events (qzvyx/events.h) ---
+
+namespace qzvyxTesting {
+
+// Calls the action registered on the task for `eventType` now, on the
+// calling thread, as the event thread would: a signal action's onSignal with
+// `occurrences`, an every-N action's onEveryNSamples with `occurrences` and
+// its N, a done action's onDone(). False when none is registered.
+QZVYXFU_API bool fireRegisteredEvent(nQZMSAI100::tTask* task, int32_t eventType, uint64_t occurrences);
+// Calls the registered done action's onDone with a status holding `code`
+// (0: success).
+QZVYXFU_API bool fireRegisteredDoneStatus(nQZMSAI100::tTask* task, int32_t code);
+// Registered actions the framework holds now (made by callers and not yet
+// deleted by an unregistration or a destroy).
+QZVYXFU_API int64_t liveEventActionCount();
+
+}  // namespace qzvyxTesting

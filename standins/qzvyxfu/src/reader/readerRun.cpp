@@ -28,6 +28,15 @@ tTaskModel::tRunView tTaskModel::runViewLocked() const {
   view.awaitingTrigger = awaitingTrigger();
   view.availableAt = _availableAt;
   view.signalOffset = _signalOffset;
+  view.awaitingStart = _awaitingStart;
+  view.startTriggerAt = _startTriggerAt;
+  if (_triggers.reference.type != nQZVYXA100::kTriggerNone && !_awaitingStart && !_awaitingReference &&
+      _runPacing.rate > 0)
+    view.referenceTriggerAt = _startedAt + std::chrono::duration_cast<tClock::duration>(std::chrono::duration<double>(
+                                               double(_triggers.pretriggerSamples) / _runPacing.rate));
+  view.delay = _runPacing.delay;
+  view.counterOutput = !_channels.empty() && _channels[0].kind == kChannelCounterOutput;
+  view.watchdogExpiries = _watchdogExpiries;
   return view;
 }
 

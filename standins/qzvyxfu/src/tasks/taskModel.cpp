@@ -487,6 +487,7 @@ void tTaskModel::start(tStatus2& status) {
   _stoppedAt = tClock::time_point::max();
   _haveRun = true;
   _lastTick = 0;
+  _watchdogExpiries = 0;
   ++_starts;
   if (_kind == kTaskKindWatchdog) armWatchdog();
   armTriggers(_startedAt, _startedAtWall);

@@ -224,6 +224,16 @@ class tTaskModel {
     bool awaitingTrigger = false;
     tClock::time_point availableAt{};
     uint64_t signalOffset = 0;
+    // The signals of the run (events): whether its start trigger is still
+    // awaited and when it came, when its reference trigger came (max: it has
+    // none, or not yet), the delay before a counter output's first pulse,
+    // whether the task generates pulses, and how often its watchdog expired.
+    bool awaitingStart = false;
+    tClock::time_point startTriggerAt{};
+    tClock::time_point referenceTriggerAt = tClock::time_point::max();
+    double delay = 0.0;
+    bool counterOutput = false;
+    uint64_t watchdogExpiries = 0;
   };
   tRunView runView() const;
   // The pacing (timed, finite, rate, samples) a run started now would have,
@@ -358,7 +368,8 @@ class tTaskModel {
 
   std::atomic<uint32_t> _lastQueriedAttribute{0};
   std::atomic<bool> _watchdogExpired{false};
-  uint64_t _watchdogGeneration = 0;  // counts armings, so that a stale timer's end does nothing
+  uint64_t _watchdogGeneration = 0;
+  uint64_t _watchdogExpiries = 0;         // expirations in the current run (events)  // counts armings, so that a stale timer's end does nothing
   const tTaskKind _kind;
   const tTask* _owner = nullptr;
   mutable std::mutex _mutex;

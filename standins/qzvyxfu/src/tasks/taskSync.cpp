@@ -10,6 +10,7 @@
 
 #include "qzvyxfu_testing.h"
 #include "tasks/taskModel.h"
+#include "events/eventEngine.h"
 #include "tasks/taskRegistry.h"
 
 namespace nQZMSAI100 {
@@ -185,7 +186,20 @@ bool registerTask(tTask* task, tNaming naming, tStatus2& status) {
   }
 }
 
+namespace {
+bool retireFromRegistry(const tTask* task);
+}  // namespace
+
 bool retireTask(const tTask* task) {
+  if (!retireFromRegistry(task)) return false;
+  // Its events go with it: once this returns no action of it is called.
+  endEventsOfTask(task);
+  return true;
+}
+
+namespace {
+
+bool retireFromRegistry(const tTask* task) {
   tRegistry& r = registry();
   std::unique_lock<std::shared_mutex> lock(r.mutex);
   auto it = r.live.find(task);
@@ -208,6 +222,8 @@ bool retireTask(const tTask* task) {
   r.sweepRetired();
   return true;
 }
+
+}  // namespace
 
 bool isLiveTask(const tTask* task) {
   tRegistry& r = registry();

@@ -280,6 +280,7 @@ bool tTaskModel::expireWatchdog(uint64_t generation, tWatchdogSettings& settings
     routed.clear();
   }
   _watchdogExpired.store(true);
+  ++_watchdogExpiries;
   return true;
 }
 

@@ -234,6 +234,17 @@ bool firstEdge(const tWideString& terminal, bool rising, tClock::time_point from
   return found;
 }
 
+uint64_t countDrivenEdges(const tWideString& terminal, bool rising, tClock::time_point from,
+                          tClock::time_point until) {
+  const tWideString folded = foldName(terminal);
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  uint64_t count = 0;
+  for (const tEdge& edge : b.edges)
+    if (edge.terminal == folded && edge.rising == rising && edge.at > from && edge.at <= until) ++count;
+  return count;
+}
+
 bool claimRoute(const void* owner, const tWideString& terminal) {
   const tWideString folded = foldName(terminal);
   tBus& b = bus();

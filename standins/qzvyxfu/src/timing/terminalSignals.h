@@ -57,6 +57,9 @@ void cancelWatch(tEdgeWatch& watch);
 bool firstEdge(const tWideString& terminal, bool rising, tClock::time_point from, tClock::time_point until,
                tClock::time_point& at);
 
+// How many edges of the polarity a test drove on the terminal in (from, until].
+uint64_t countDrivenEdges(const tWideString& terminal, bool rising, tClock::time_point from, tClock::time_point until);
+
 // A route of the owner's signal to the terminal, one owner per terminal:
 // false when another owner holds it. releaseRoutes gives up all of the owner's.
 bool claimRoute(const void* owner, const tWideString& terminal);

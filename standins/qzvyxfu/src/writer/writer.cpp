@@ -557,6 +557,16 @@ void tTaskWriter::settleNow() {
   settle(view);
 }
 
+void tTaskWriter::transferCounts(uint64_t run, uint64_t& written, uint64_t& generated, bool& underflow) {
+  tTaskModel::tRunView view = _task.model().runView();
+  tLock lock(_mutex);
+  settle(view);
+  const bool current = run != 0 && run == _run;
+  written = current ? _written : 0;
+  generated = current ? _generated : 0;
+  underflow = current && _underflow;
+}
+
 void tTaskWriter::configureBuffer(uint64_t samples) {
   tLock lock(_mutex);
   _configuredSize = samples;

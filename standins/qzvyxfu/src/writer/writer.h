@@ -82,6 +82,10 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
   uint64_t bufferSize();
   // Puts out what the run has put out by now.
   void settleNow();
+  // For the task's events: the samples per channel written into the buffer
+  // and put out by the run `run` (0, 0 for another run), and whether it ran
+  // out of samples.
+  void transferCounts(uint64_t run, uint64_t& written, uint64_t& generated, bool& underflow);
 
   // --- Testing ---
   bool bufferOf(uint32_t outputIndex, qzvyxTesting::tOutputBuffer& buffer);
