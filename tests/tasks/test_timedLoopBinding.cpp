@@ -56,12 +56,13 @@ TEST_F(TimedLoopBinding, CreationsOnManyThreadsBindOnceAndLaterOnesLookUpNothing
   const uint64_t lookups = nQZOXKAI100::timedLoopTesting::symbolLookups();
   std::vector<RefnumCookie> refnums(8);
   for (size_t i = 0; i < refnums.size(); ++i) clockedTask("thread" + std::to_string(i), refnums[i]);
+  std::vector<LStrHandle> names;
+  for (size_t i = 0; i < refnums.size(); ++i) names.push_back(text());
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (size_t i = 0; i < refnums.size(); ++i)
     threads.emplace_back([&, i] {
-      LStrHandle name = nullptr;  // the task's name, written into a handle of its own
-      if (VyrCreateTimingSourceSignal_150(nullptr, refnums[i], nQZVYXA100::kSignalSampleClock, name, 0, nullptr))
+      if (VyrCreateTimingSourceSignal_150(nullptr, refnums[i], nQZVYXA100::kSignalSampleClock, names[i], 0, nullptr))
         ++failures;
     });
   for (std::thread& t : threads) t.join();

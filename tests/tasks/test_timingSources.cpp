@@ -251,15 +251,15 @@ TEST_F(TimingSources, ReleaseOfAnOwnedTaskOrOfAGoneRefnum) {
   RefnumCookie gone = 0;
   clockedTask("gone", gone);
   ASSERT_EQ(VyrCreateTimingSourceSignal_150(nullptr, gone, kSampleClock, text("goneLoop"), 0, &errorText), 0);
-  int32_t result = 0;
-  ASSERT_EQ(oxkrtTesting::runRefnumCleanup(gone, &result), 0);
+  ASSERT_EQ(VyrAutoDestroyTask(taskTest::sessionOf(gone)), 0);  // as the host's refnum clean-up does
   oxkalarmsTesting::runLoop("goneLoop", 0, 0.5, 100);
   EXPECT_EQ(oxkalarmsTesting::liveSources(), 0);
 }
 
 TEST_F(TimingSources, NoTaskForTheRefnumIsAnError) {
-  // A refnum whose task cannot be made on the fly (the framework refuses the name).
-  RefnumCookie refnum = oxkrtTesting::newRefnum(" bad name");
+  // A refnum whose task cannot be made on the fly: its name is another task's.
+  create("taken");
+  RefnumCookie refnum = oxkrtTesting::newRefnum("taken");
   LStrHandle name = text("kept");
   EXPECT_EQ(VyrCreateTimingSourceSignal_150(nullptr, refnum, kSampleClock, name, 0, &errorText), kErrorInvalidTask);
   EXPECT_EQ(oxkrtTest::text(name), "kept");

@@ -33,6 +33,7 @@
 #include "source/qzoxkai/tasks/oxkcreateTimingSource.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
 #include "source/qzoxkai/tasks/tTimingSource.h"
+#include "source/qzoxkai/text/oxkstatusDescription.h"
 #include "utilities/codePage.h"
 #include "utilities/dynamicLibrary.h"
 #include "utilities/moduleDirectory.h"
@@ -110,6 +111,12 @@ void throughJsonRecord(tStatus2& status, Step&& step) {
   statusToJsonStatusRecord(status, record);
   step(record);
   jsonStatusRecordToStatus(record, status);
+  // The loader's detail (what it loaded, the platform's error) goes into the
+  // error text as its context.
+  if (record.code < 0 && record.json && status.getDescription()) {
+    const std::string json(record.json);
+    addErrorContextToDescription(status.getDescription(), tWideString(json.begin(), json.end()));
+  }
   releaseJsonStatusRecord(record);
 }
 
