@@ -1,6 +1,10 @@
 // Timing sources that the host's scheduler wakes (a timed-loop library
 // without blocking sources): creation from a task, the tasks made for a
 // source, refusals, registration failures and the release.
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <qzvyx/events.h>
 
 #include "qzstatus/statusCodes.h"
@@ -153,7 +157,19 @@ TEST_F(TimingSources, EdgeCountOfOneClocksTheCountOnTheSourceAtOneKilohertz) {
   tTask* task = taskTest::sessionOf(refnum);
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(timingI32(task, kAttributeTimingSourceSignal), kSampleClock);
-  oxkalarmsTesting::reset();
+
+  // Each rising edge driven on the source while the loop runs is one tick.
+  auto loop = std::async(std::launch::async, [] { return oxkalarmsTesting::runLoop("edgeLoop", 3, 10.0, 1000); });
+  while (taskTest::stateOf(task) != uint32_t(nQZMAS100::kTaskRunning))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI3", true);
+    qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI3", false);
+  }
+  const oxkalarmsTesting::tLoopResult result = loop.get();
+  EXPECT_TRUE(result.completed);
+  EXPECT_EQ(result.occurrences, 3u);
   EXPECT_EQ(taskTest::sessionOf(refnum), nullptr);
 }
 
