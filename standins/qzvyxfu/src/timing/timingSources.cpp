@@ -14,6 +14,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <oxkalarms/timedLoop.h>
 #include <qzvyx/attributeIdentifiers.h>
@@ -129,12 +130,13 @@ class tTimingSupport final : public nQZMAS100::iObserverManager, public iTimingO
  public:
   explicit tTimingSupport(tTask& task) : _task(task) {}
   ~tTimingSupport() override {
-    std::map<uint32_t, tSignalEventObserverExpert::tObserver*> observers;
+    std::vector<tWatches> watches;
     {
       std::lock_guard lock(gLinks);
-      observers.swap(_observers);
+      for (auto& [id, observer] : _observers) watches.push_back(detachLocked(*observer));
+      _observers.clear();
     }
-    for (auto& [id, observer] : observers) endWatch(*observer);
+    for (const tWatches& w : watches) endWatches(w);
   }
 
   uint32_t addObserver(nQZMAS100::iSignalObserver& given, tStatus2& status) override {
@@ -165,15 +167,15 @@ class tTimingSupport final : public nQZMAS100::iObserverManager, public iTimingO
   void removeObserver(uint32_t id, tStatus2& status) override {
     tCallLogEntry("iObserverManager::removeObserver").task("task", &_task).number("id", id);
     if (status.isFatal()) return;
-    tSignalEventObserverExpert::tObserver* observer = nullptr;
+    tWatches watches;
     {
       std::lock_guard lock(gLinks);
       auto found = _observers.find(id);
       if (found == _observers.end()) return setError(status, kErrorItemNotSupported, kFile, __LINE__);
-      observer = found->second;
+      watches = detachLocked(*found->second);
       _observers.erase(found);
     }
-    endWatch(*observer);
+    endWatches(watches);
   }
 
   bool hasObserverOfEvent(int32_t eventType, tStatus2& status) override {
@@ -206,13 +208,21 @@ class tTimingSupport final : public nQZMAS100::iObserverManager, public iTimingO
   }
 
  private:
-  static void endWatch(tSignalEventObserverExpert::tObserver& observer) {
-    uint64_t signalWatch = 0, runEndWatch = 0;
-    {
-      std::lock_guard lock(gLinks);
-      observer.detachLocked(signalWatch, runEndWatch);
-    }
-    observer.unwatch(signalWatch, runEndWatch);
+  // An observer's watches, taken out of it under gLinks (after which it may
+  // go at any time) and ended outside the lock: a watch being called is
+  // waited for.
+  struct tWatches {
+    uint64_t signal = 0;
+    uint64_t runEnd = 0;
+  };
+  static tWatches detachLocked(tSignalEventObserverExpert::tObserver& observer) {
+    tWatches w;
+    observer.detachLocked(w.signal, w.runEnd);
+    return w;
+  }
+  static void endWatches(const tWatches& w) {
+    if (w.signal) unwatchSignal(w.signal);
+    if (w.runEnd) unwatchSignal(w.runEnd);
   }
 
   tTask& _task;
