@@ -295,3 +295,20 @@ TEST_F(TimingSources, ConfigurationExportsSetTheSignalOfAnExistingTask) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace timingSourceTest;
+
+TEST_F(TimingSourceTest, AnObserverThatCannotWatchTheSignalIsDestroyedAndReported) {
+  RefnumCookie refnum = 0;
+  tTask* task = clockedTask("unwatchable", refnum);
+  ASSERT_EQ(VyrCreateTimingSourceSignal_150(nullptr, refnum, 4711, text("unwatchableLoop"), 0, &errorText), 0);
+  const oxkalarmsTesting::tLoopResult loop = oxkalarmsTesting::runLoop("unwatchableLoop", 1, 0.3, 100);
+  ASSERT_FALSE(loop.errors.empty());
+  EXPECT_EQ(loop.errors[0].code, kErrorEventSignalNotSupported);
+  EXPECT_EQ(qzvyxTesting::timingObserverCount(task), 0u);
+  EXPECT_EQ(timingU32(task, nQZMSAI100::kAttributeTimingSourceObserver), 0xFFFFFFFFu);
+}
+
+}  // namespace

@@ -295,7 +295,8 @@ void createFromRefnumTask(tTask* task, uint64_t refnum, int32_t signal, uint32_t
     if (name.empty()) name = taskName;
   }
   if (source) registerTimingSourceWithHost(name, task, source, status);
-  if (status.isNotFatal()) wideStringToHostString(name.str(), nameOut, status);
+  // Into the caller's handle only: one made here would reach nobody.
+  if (status.isNotFatal() && nameOut) wideStringToHostString(name.str(), nameOut, status);
 }
 
 tTask* refnumTask(uint32_t* hostContext, RefnumCookie refnum) { return getOrAutoCreateTask(hostContext, refnum); }
@@ -342,7 +343,8 @@ void createWithOwnTask(uint32_t* hostContext, uint64_t refnum, LStrHandle timing
     channel.configure(*task, name, status);
   }
   if (source) registerTimingSourceWithHost(name, task, source, status);
-  if (status.isNotFatal()) wideStringToHostString(name.str(), nameOut, status);
+  // Into the caller's handle only: one made here would reach nobody.
+  if (status.isNotFatal() && nameOut) wideStringToHostString(name.str(), nameOut, status);
 }
 
 tCaseInsensitiveWString converted(LStrHandle handle, tStatus2& status) {
