@@ -66,11 +66,14 @@ class tLoopAction final : public iSchedulerAction {
     std::unique_lock<std::mutex> lock(_mutex);
     return _fired.wait_until(lock, deadline, [&] { return _ticks >= ticks; });
   }
-  void collect(tLoopResult& result) {
+  // The reported errors and, for a loop driven by fire, the ticks.
+  void collect(tLoopResult& result, bool fired) {
     std::lock_guard<std::mutex> lock(_mutex);
-    result.ticks = _ticks;
-    result.occurrences = _occurrences;
-    result.alternateFires = _alternateFires;
+    if (fired) {
+      result.ticks = _ticks;
+      result.occurrences = _occurrences;
+      result.alternateFires = _alternateFires;
+    }
     result.errors = _errors;
   }
 
@@ -105,8 +108,7 @@ void runOnScheduler(iTimingSource& source, uint32_t iterations, double timeoutSe
   step("start");
   source.start();
   if (blocking) {
-    uint64_t done = 0;
-    while (done < iterations && std::chrono::steady_clock::now() < deadline) {
+    while (result.ticks < iterations && std::chrono::steady_clock::now() < deadline) {
       int32_t status = 0;
       uint64_t value = 0;
       step("wait");
@@ -114,14 +116,10 @@ void runOnScheduler(iTimingSource& source, uint32_t iterations, double timeoutSe
       result.waitStatuses.push_back(status);
       result.waitValues.push_back(value);
       if (status < 0) break;
-      ++done;
+      ++result.ticks;
       result.occurrences = value;
     }
-    result.ticks = done;
-    result.completed = done >= iterations;
-    action.collect(result);  // errors only: a blocking source is never fired
-    result.ticks = done;
-    result.occurrences = result.waitValues.empty() ? 0 : result.waitValues.back();
+    result.completed = result.ticks >= iterations;
   } else {
     result.completed = action.waitTicks(iterations, deadline);
   }
@@ -129,7 +127,7 @@ void runOnScheduler(iTimingSource& source, uint32_t iterations, double timeoutSe
   source.stop();
   step("unprepare");
   source.unprepare();
-  if (!blocking) action.collect(result);
+  action.collect(result, !blocking);
   step("release");
   source.release();
 }

@@ -635,6 +635,8 @@ struct tKernelResult {
   std::optional<nQZMDBG100::tStatus2> status;  // serialized into the status buffer
   bool afterOccurrence = false;
 };
+// The wait argument that waits without a limit.
+inline constexpr uint32_t kKernelNoTimeout = 0xFFFFFFFF;
 // Queued per task name; each call takes the oldest.
 QZVYXFU_API void scriptKernelResult(const std::string& taskName, const tKernelResult& result);
 QZVYXFU_API void clearKernelScripts();
