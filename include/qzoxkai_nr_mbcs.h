@@ -101,6 +101,15 @@ QZOXKAI_API int32_t VyrAutoCreateTask(LStrHandle* channelList, uint64_t* session
 QZOXKAI_API int32_t VyrAutoCreateSessionWithOXKContext(LStrHandle* channelList, uint64_t* sessionID,
                                                        uint32_t* oxkAppRef);
 QZOXKAI_API int32_t VyrAutoDestroyTask(VyrTaskHandle task);
+/* The host's event procedures of a task refnum. Event types: 12575 a signal
+   of the task (params[0] points to the i32 signal), 12576 the end of a run
+   with its status, 12580 and 12581 every N samples acquired into and
+   transferred from the buffer (params[0] points to the u32 N); another type
+   registers nothing. The host then receives each event through OMEventFired
+   from the driver's event thread. */
+QZOXKAI_API int32_t VyrRegisterEvent(VyrTaskHandle task, uint32_t eventType, int32_t nParams, void** params,
+                                     LStrHandle* errorText);
+QZOXKAI_API int32_t VyrUnregisterEvent(VyrTaskHandle task, uint32_t eventType);
 
 /* Control actions: 0 Start, 1 Stop, 2 Verify, 3 Commit, 4 Reserve,
    5 Unreserve, 6 Abort (VyrControl1620 only), 7 Uncommit. */

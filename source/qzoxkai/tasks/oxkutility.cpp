@@ -36,13 +36,14 @@ constexpr MgErr kAttributeAbsent = 90;
 // Host strings kept in static storage and passed as handles.
 struct tStaticHostString {
   int32_t count;
-  char bytes[8];
+  char bytes[12];
   LStr* pointer;
   LStrHandle handle() { return &pointer; }
 };
-// Each points at itself from the start, so that flushes on many threads only read it.
+// Each points at itself from the start, so that flushes and posts on many threads only read it.
 tStaticHostString gClassName{5, "QZVYR", reinterpret_cast<LStr*>(&gClassName)};
 tStaticHostString gTypeName{4, "Task", reinterpret_cast<LStr*>(&gTypeName)};
+tStaticHostString gTypeLibrary{9, "Types.udr", reinterpret_cast<LStr*>(&gTypeLibrary)};
 
 LStrHandle staticHandle(tStaticHostString& s) { return s.handle(); }
 
@@ -201,6 +202,10 @@ void flushPendingEventsWithStatus(const void* task, nQZMDBG100::tStatus2& status
   tStatusBridge bridge(status);
   flushPendingHostEvents(task, bridge);
 }
+
+LStrHandle taskClassNameHandle() { return staticHandle(gClassName); }
+LStrHandle taskTypeNameHandle() { return staticHandle(gTypeName); }
+LStrHandle taskTypeLibraryHandle() { return staticHandle(gTypeLibrary); }
 
 bool hostSupportsEvents() {
   return findHostFunctionByName(kUDRegisterSesnKindName) && findHostFunctionByName(kOMFlushPendingEventsName);

@@ -56,6 +56,13 @@ void hostStringToSingleTerminalW(uint32_t attributeID, LStrHandle terminal, std:
 void flushPendingHostEvents(const void* task, tStatusRecord& status);
 void flushPendingEventsWithStatus(const void* task, nQZMDBG100::tStatus2& status);
 
+// The constant host strings of task events, in static storage (never
+// allocated or freed): the class name "QZVYR", the type name "Task" and the
+// host type library "Types.udr".
+LStrHandle taskClassNameHandle();
+LStrHandle taskTypeNameHandle();
+LStrHandle taskTypeLibraryHandle();
+
 // Whether the host offers both "UDRegisterSesnKind" and "OMFlushPendingEvents".
 bool hostSupportsEvents();
 

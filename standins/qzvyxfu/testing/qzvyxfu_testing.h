@@ -667,3 +667,19 @@ QZVYXFU_API bool fireRegisteredDoneStatus(nQZMSAI100::tTask* task, int32_t code)
 QZVYXFU_API int64_t liveEventActionCount();
 
 }  // namespace qzvyxTesting
+
+// --- The occurrence engine, as the framework's own observers use it ---
+
+namespace qzvyxTesting {
+
+// watchSignal and watchRunEnd of the framework's event thread on a live task
+// (0 for one that is not live, or a signal without occurrences), and
+// unwatchSignal: once it returns no callback of the watch runs or comes.
+QZVYXFU_API uint64_t watchTaskSignal(nQZMSAI100::tTask* task, int32_t signal,
+                                     std::function<void(uint64_t occurrences)> onOccurrences);
+QZVYXFU_API uint64_t watchTaskRunEnd(nQZMSAI100::tTask* task, std::function<void()> onRunEnd);
+QZVYXFU_API void unwatchTask(uint64_t id);
+// signalOccurrencesNow of a live task (0 for one that is not live).
+QZVYXFU_API uint64_t taskSignalOccurrences(nQZMSAI100::tTask* task, int32_t signal);
+
+}  // namespace qzvyxTesting

@@ -12,6 +12,7 @@
 #include <qzvyx/events.h>
 
 #include "driverTesting.h"
+#include "eventually.h"
 
 namespace eventsTesting {
 
@@ -85,15 +86,6 @@ class tDoneRecorder final : public iDoneEventAction {
   tRecord& _record;
 };
 
-// Waits up to `seconds` for `done` to hold; whether it did.
-template <class F>
-bool eventually(F done, double seconds = 5.0) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testSupport::eventually;
 
 }  // namespace eventsTesting

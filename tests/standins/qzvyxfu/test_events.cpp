@@ -297,3 +297,59 @@ TEST_F(Events, AnActionMayUnregisterItselfFromItsCall) {
 }
 
 }  // namespace
+
+namespace {
+
+using qzvyxTesting::taskSignalOccurrences;
+using qzvyxTesting::unwatchTask;
+using qzvyxTesting::watchTaskRunEnd;
+using qzvyxTesting::watchTaskSignal;
+
+TEST_F(Events, WatchesTellEachRunsOccurrencesAndItsEnd) {
+  tTask* task = clockedTask(u"Dev1/ai0", 4000, 100);
+  std::atomic<uint64_t> clocks{0};
+  std::atomic<int> ends{0};
+  const uint64_t clockWatch = watchTaskSignal(task, kSignalSampleClock, [&](uint64_t n) { clocks += n; });
+  const uint64_t endWatch = watchTaskRunEnd(task, [&] { ++ends; });
+  ASSERT_NE(clockWatch, 0u);
+  ASSERT_NE(endWatch, 0u);
+  EXPECT_EQ(watchTaskSignal(task, 4711, [](uint64_t) {}), 0u) << "a signal without occurrences";
+
+  runToTheEnd(task);  // done: its end
+  EXPECT_EQ(taskSignalOccurrences(task, kSignalSampleClock), 100u);
+  ASSERT_TRUE(eventually([&] { return clocks == 100 && ends == 1; })) << clocks << " " << ends;
+  ASSERT_EQ(control(task, kActionStop), 0);
+  runToTheEnd(task);  // a second run counts from 0 again
+  ASSERT_TRUE(eventually([&] { return clocks == 200 && ends == 2; })) << clocks << " " << ends;
+  ASSERT_EQ(control(task, kActionStop), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ends.load(), 2) << "the stop of a run that was done ends nothing more";
+
+  ASSERT_EQ(sampleClock(task, 1000, kAcquisitionContinuous, 1000), 0);
+  ASSERT_EQ(control(task, kActionStart), 0);
+  ASSERT_EQ(control(task, kActionStop), 0);  // stopped
+  ASSERT_TRUE(eventually([&] { return ends == 3; }));
+  ASSERT_EQ(control(task, kActionStart), 0);
+  tStatus2 status;
+  MAPIDestroyTask(task, nullptr, status);  // destroyed while it runs
+  ASSERT_TRUE(eventually([&] { return ends == 4; }));
+  unwatchTask(clockWatch);
+  unwatchTask(endWatch);
+  unwatchTask(endWatch);  // an id no longer watched is ignored
+}
+
+TEST_F(Events, AWatchMayEndItselfFromItsCallback) {
+  tTask* task = clockedTask(u"Dev1/ai0", 2000, 0);
+  std::atomic<int> calls{0};
+  std::atomic<uint64_t> id{0};
+  id = watchTaskSignal(task, kSignalSampleClock, [&](uint64_t) {
+    ++calls;
+    unwatchTask(id);
+  });
+  ASSERT_EQ(control(task, kActionStart), 0);
+  ASSERT_TRUE(eventually([&] { return calls > 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(calls.load(), 1);
+}
+
+}  // namespace

@@ -21,13 +21,13 @@ bool isEventSignalOfTask(int32_t signal);
 // Runs `call` as a callback of the watch, on the calling thread, as the
 // event thread would (unwatchSignal waits for it); false when the watch is gone.
 bool invokeWatch(uint64_t id, const std::function<void()>& call);
-// The task was destroyed: its watches are polled no more (their run-end
-// callbacks are told once).
-void endWatchesOfTask(const tTask* task);
+// The task was destroyed, its last run `lastRun`: its watches are polled no
+// more, and a run-end watch is told of that run's end once unless it was.
+void endWatchesOfTask(const tTask* task, uint64_t lastRun);
 // signalOccurrencesNow for a run the caller has viewed already.
 uint64_t occurrencesOf(tTask& task, const tTaskModel::tRunView& view, int32_t signal);
 // The registered events of a destroyed task go, their actions deleted
-// (eventRegistrations.cpp).
-void endEventsOfTask(const tTask* task);
+// (eventRegistrations.cpp), and its other watches end (endWatchesOfTask).
+void endEventsOfTask(const tTask* task, uint64_t lastRun);
 
 }  // namespace nQZMSAI100

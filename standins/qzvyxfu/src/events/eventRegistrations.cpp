@@ -254,7 +254,7 @@ void unregisterEvent(tTask* task, int32_t eventType, tStatus2& status) {
   unwatchSignal(watch);  // deletes the action once no call of it runs
 }
 
-void endEventsOfTask(const tTask* task) {
+void endEventsOfTask(const tTask* task, uint64_t lastRun) {
   std::vector<uint64_t> watches;
   {
     tRegistrations& r = registrations();
@@ -273,7 +273,7 @@ void endEventsOfTask(const tTask* task) {
       }
   }
   for (uint64_t watch : watches) unwatchSignal(watch);
-  endWatchesOfTask(task);
+  endWatchesOfTask(task, lastRun);
 }
 
 bool hasSignalEventRegistered(tTask& task) {

@@ -20,10 +20,15 @@
 
 #include <qzvyx/enums.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "events/eventEngine.h"
 #include "tasks/taskModel.h"
 #include "tasks/taskRegistry.h"
 #include "timing/terminalSignals.h"
+#include "qzvyxfu_testing.h"
 #include "writer/writer.h"
 
 namespace nQZMSAI100 {
@@ -174,15 +179,17 @@ struct tPoll {
   tTaskModel::tRunView view;
   uint64_t occurrences = 0;  // counted watches: in the view's run
   bool ended = false;        // run-end watches: the view's run is over
+  bool skip = false;         // nothing could be learnt this time
 };
 
 class tEngine {
  public:
-  uint64_t add(tWatchPtr watch) {
+  // Throws std::bad_alloc or std::system_error (no thread), the watch not added.
+  uint64_t add(const tWatchPtr& watch) {
     std::lock_guard lock(_mutex);
-    watch->id = ++_lastId;
-    _watches.push_back(watch);
     startThreadLocked();
+    _watches.push_back(watch);
+    watch->id = ++_lastId;
     _wake.notify_all();
     return watch->id;
   }
@@ -222,28 +229,40 @@ class tEngine {
     return true;
   }
 
-  void taskDestroyed(const tTask* task) {
+  void taskDestroyed(const tTask* task, uint64_t lastRun) {
     std::lock_guard lock(_mutex);
-    for (const tWatchPtr& watch : _watches)
-      if (watch->task == task) watch->taskGone = true;
+    for (const tWatchPtr& watch : _watches) {
+      if (watch->task != task || watch->taskGone) continue;
+      watch->taskGone = true;
+      // A run it has not seen yet ended with the destroy.
+      if (watch->onRunEnd && lastRun != 0 && watch->run != lastRun) {
+        watch->run = lastRun;
+        watch->runLive = true;
+      }
+    }
     _wake.notify_all();
   }
 
   void stop() {
+#ifdef _WIN32
+    // At process exit the thread is gone before the module unloads (perhaps
+    // inside the lock): leave it be. At an unload the loader's lock is held,
+    // which a thread needs to end: wait for its loop, not for the thread.
+    if (_threadHandle.load() && WaitForSingleObject(_threadHandle.load(), 0) == WAIT_OBJECT_0) {
+      if (_thread.joinable()) _thread.detach();
+      return;
+    }
+#endif
     std::unique_lock lock(_mutex);
     if (!_thread.joinable()) return;
     _stopping = true;
     _wake.notify_all();
-    lock.unlock();
 #ifdef _WIN32
-    // At unload the loader's lock is held, which a thread needs to end:
-    // wait for its loop to finish, not for the thread itself.
-    {
-      std::unique_lock finished(_mutex);
-      _idle.wait_for(finished, std::chrono::seconds(2), [&] { return _loopEnded; });
-    }
+    _idle.wait_for(lock, std::chrono::seconds(2), [&] { return _loopEnded; });
+    lock.unlock();
     _thread.detach();
 #else
+    lock.unlock();
     _thread.join();
 #endif
   }
@@ -270,26 +289,36 @@ class tEngine {
 
   static tPoll poll(const tWatch& watch, bool runEnd, const tOccurrenceCounter& count) {
     tPoll p;
-    tStatus2 status;
-    tTaskUse use(watch.task, status);
-    if (!use) {
+    tMutexWrapper* reference = referenceLiveTask(watch.task);
+    if (!reference) {
       p.gone = true;
       return p;
     }
-    tTaskModel& model = use.model();
-    p.view = model.runView();
-    if (p.view.destroyed) {
-      p.gone = true;
-      return p;
+    tTask& task = *const_cast<tTask*>(watch.task);
+    tTaskModel& model = task.model();
+    try {
+      p.view = model.runView();
+      if (p.view.destroyed)
+        p.gone = true;
+      else if (runEnd)
+        p.ended = !p.view.running || (p.view.run != 0 && model.isDone());
+      else if (count)
+        p.occurrences = count(task, p.view);
+    } catch (...) {
+      // Short of memory the news waits for the next poll.
+      p = tPoll{};
+      p.skip = true;
     }
-    if (runEnd)
-      p.ended = !p.view.running || (p.view.run != 0 && model.isDone());
-    else if (count)
-      p.occurrences = count(*use.task(), p.view);
+    dropTaskReference(reference);
     return p;
   }
 
   void loop() {
+#ifdef _WIN32
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
+    _threadHandle.store(self);
+#endif
     std::unique_lock lock(_mutex);
     while (!_stopping) {
       std::vector<tWatchPtr> watches = _watches;
@@ -314,7 +343,12 @@ class tEngine {
       runEnd = static_cast<bool>(watch->onRunEnd);
       count = watch->count;
     }
-    const tPoll p = watch->taskGone ? tPoll{true, {}, 0, true} : poll(*watch, runEnd, count);
+    tPoll p;
+    if (watch->taskGone)
+      p.gone = true;
+    else
+      p = poll(*watch, runEnd, count);
+    if (p.skip) return;
     uint64_t occurrences = 0;
     bool tellEnd = false;
     {
@@ -348,8 +382,12 @@ class tEngine {
       if (!occurrences && !tellEnd) return;
       watch->busyOn = std::this_thread::get_id();
     }
-    if (tellEnd && watch->onRunEnd) watch->onRunEnd();
-    if (occurrences && watch->onOccurrences) watch->onOccurrences(occurrences);
+    try {
+      if (tellEnd && watch->onRunEnd) watch->onRunEnd();
+      if (occurrences && watch->onOccurrences) watch->onOccurrences(occurrences);
+    } catch (...) {
+      // A callback's failure is its own: the thread serves the others on.
+    }
     finishCall(watch);
   }
 
@@ -362,6 +400,9 @@ class tEngine {
   std::atomic<std::thread::id> _threadId{};
   bool _stopping = false;
   bool _loopEnded = false;
+#ifdef _WIN32
+  std::atomic<HANDLE> _threadHandle{nullptr};  // the thread's own, to see whether it still runs
+#endif
 };
 
 tEngine& engine() {
@@ -386,6 +427,18 @@ tWatchPtr newWatch(const tTask& task, tStatus2& status) {
   return watch;
 }
 
+// Sets the watch up and adds it through `add`; 0 with kErrorOutOfMemory when
+// that fails (no memory, no thread).
+template <class F>
+uint64_t addWatch(tStatus2& status, F&& add) {
+  try {
+    return add();
+  } catch (...) {
+    setError(status, kErrorOutOfMemory, "signalOccurrences", __LINE__);
+    return 0;
+  }
+}
+
 }  // namespace
 
 uint64_t signalOccurrencesNow(tTask& task, int32_t signal) {
@@ -400,13 +453,16 @@ uint64_t watchOccurrences(tTask& task, tOccurrenceCounter count, tOccurrenceCall
   if (status.isFatal()) return 0;
   tWatchPtr watch = newWatch(task, status);
   if (!watch) return 0;
-  // What the task's current (or last) run did before the watch began is not
-  // news to it.
-  watch->run = task.model().runView().run;
-  watch->delivered = count(task, task.model().runView());
-  watch->count = std::move(count);
-  watch->onOccurrences = std::move(onOccurrences);
-  return engine().add(std::move(watch));
+  return addWatch(status, [&] {
+    // What the task's current (or last) run did before the watch began is
+    // not news to it.
+    const tTaskModel::tRunView view = task.model().runView();
+    watch->run = view.run;
+    watch->delivered = count(task, view);
+    watch->count = std::move(count);
+    watch->onOccurrences = std::move(onOccurrences);
+    return engine().add(watch);
+  });
 }
 
 uint64_t watchSignal(tTask& task, int32_t signal, tOccurrenceCallback onOccurrences, tStatus2& status) {
@@ -426,21 +482,55 @@ uint64_t watchRunEnd(tTask& task, std::function<void()> onRunEnd, tStatus2& stat
   if (status.isFatal()) return 0;
   tWatchPtr watch = newWatch(task, status);
   if (!watch) return 0;
-  const tTaskModel::tRunView view = task.model().runView();
-  watch->run = view.run;
-  watch->runLive = view.running && !task.model().isDone();
-  watch->onRunEnd = std::move(onRunEnd);
-  return engine().add(std::move(watch));
+  return addWatch(status, [&] {
+    const tTaskModel::tRunView view = task.model().runView();
+    watch->run = view.run;
+    watch->runLive = view.running && !task.model().isDone();
+    watch->onRunEnd = std::move(onRunEnd);
+    return engine().add(watch);
+  });
 }
 
 bool invokeWatch(uint64_t id, const std::function<void()>& call) {
   return engine().invoke(id, [&](tWatch&) { call(); });
 }
 
-void endWatchesOfTask(const tTask* task) { engine().taskDestroyed(task); }
+void endWatchesOfTask(const tTask* task, uint64_t lastRun) { engine().taskDestroyed(task, lastRun); }
 
 uint64_t occurrencesOf(tTask& task, const tTaskModel::tRunView& view, int32_t signal) {
   return occurrencesIn(task.model(), view, signal, tClock::now());
 }
 
 }  // namespace nQZMSAI100
+
+namespace qzvyxTesting {
+
+using namespace nQZMSAI100;
+
+namespace {
+
+// Runs `call` on a live task with a reference to it; 0 for one that is not live.
+template <class F>
+uint64_t onLiveTask(tTask* task, F&& call) {
+  tStatus2 status;
+  tTaskUse use(task, status);
+  return use ? call(*use.task(), status) : 0;
+}
+
+}  // namespace
+
+uint64_t watchTaskSignal(tTask* task, int32_t signal, std::function<void(uint64_t)> onOccurrences) {
+  return onLiveTask(task, [&](tTask& t, tStatus2& s) { return watchSignal(t, signal, std::move(onOccurrences), s); });
+}
+
+uint64_t watchTaskRunEnd(tTask* task, std::function<void()> onRunEnd) {
+  return onLiveTask(task, [&](tTask& t, tStatus2& s) { return watchRunEnd(t, std::move(onRunEnd), s); });
+}
+
+void unwatchTask(uint64_t id) { unwatchSignal(id); }
+
+uint64_t taskSignalOccurrences(tTask* task, int32_t signal) {
+  return onLiveTask(task, [&](tTask& t, tStatus2&) { return signalOccurrencesNow(t, signal); });
+}
+
+}  // namespace qzvyxTesting

@@ -18,13 +18,17 @@ class tTask;
 // How many times `signal` (kSignalSampleClock, kSignalReferenceTrigger,
 // kSignalStartTrigger, kSignalCounterOutputEvent, kSignalChangeDetectionEvent,
 // kSignalWatchdogTimerExpiredEvent) has occurred in the task's current run
-// so far; 0 before the first run. Call with the task's lock held.
+// so far; 0 before the first run. The caller keeps the task alive (its lock,
+// or a reference to it); only the model's own short lock is taken.
 uint64_t signalOccurrencesNow(tTask& task, int32_t signal);
 
 // Watches a task's signal from the event thread: `onOccurrences(n)` is called
 // there, holding no framework lock, with the occurrences since the previous
-// call (late ones coalesce into one call, n >= 1). Gives the watch's id, 0 on
-// error (a signal the task cannot give: kErrorEventSignalNotSupported).
+// call (late ones coalesce into one call, n >= 1). What the task's run did
+// before the watch began is not told. Gives the watch's id, 0 on error (a
+// signal without occurrences: kErrorEventSignalNotSupported; kErrorOutOfMemory).
+// Unwatching and destroying the task wait for a callback that runs, so a
+// callback must not wait for a task's lock (the library holds it around both).
 using tOccurrenceCallback = std::function<void(uint64_t occurrences)>;
 uint64_t watchSignal(tTask& task, int32_t signal, tOccurrenceCallback onOccurrences, tStatus2& status);
 

@@ -47,7 +47,11 @@ bool retireTask(const tTask* task);
 bool isLiveTask(const tTask* task);
 // A reference to the live task of that name (ignoring case), or null.
 tMutexWrapper* referenceTaskByName(std::u16string_view name, tTask*& task);
-// Drops a reference that getTaskMutex or referenceTaskByName gave.
+// A reference to the task's lock object while it is live, else null; as
+// getTaskMutex, but untouched by the tests' lookups that give no lock (the
+// framework's own threads use it).
+tMutexWrapper* referenceLiveTask(const tTask* task);
+// Drops a reference that getTaskMutex, referenceTaskByName or referenceLiveTask gave.
 void dropTaskReference(tMutexWrapper* wrapper);
 size_t liveTaskCount();
 

@@ -191,9 +191,11 @@ bool retireFromRegistry(const tTask* task);
 }  // namespace
 
 bool retireTask(const tTask* task) {
+  // The caller's reference keeps the model until the end of this call.
+  const uint64_t lastRun = isLiveTask(task) ? task->model().runView().run : 0;
   if (!retireFromRegistry(task)) return false;
   // Its events go with it: once this returns no action of it is called.
-  endEventsOfTask(task);
+  endEventsOfTask(task, lastRun);
   return true;
 }
 
@@ -261,17 +263,19 @@ tTaskSyncManager& tTaskSyncManager::getInstance() {
   return instance;
 }
 
+tMutexWrapper* referenceLiveTask(const tTask* task) {
+  if (!task) return nullptr;
+  tRegistry& r = registry();
+  std::shared_lock<std::shared_mutex> lock(r.mutex);
+  auto it = r.live.find(task);
+  if (it == r.live.end()) return nullptr;
+  it->second.wrapper->useCount.fetch_add(1, std::memory_order_relaxed);
+  return it->second.wrapper;
+}
+
 tMutexWrapper* tTaskSyncManager::getTaskMutex(const tTask* task, tStatus2& status) {
   if (status.isFatal() || isNoLockTurn()) return nullptr;
-  if (task) {
-    tRegistry& r = registry();
-    std::shared_lock<std::shared_mutex> lock(r.mutex);
-    auto it = r.live.find(task);
-    if (it != r.live.end()) {
-      it->second.wrapper->useCount.fetch_add(1, std::memory_order_relaxed);
-      return it->second.wrapper;
-    }
-  }
+  if (tMutexWrapper* wrapper = referenceLiveTask(task)) return wrapper;
   status.setCode(kErrorInvalidTask, kFrameworkComponent, __FILE__, __LINE__);
   return nullptr;
 }

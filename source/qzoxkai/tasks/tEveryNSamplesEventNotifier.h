@@ -1,0 +1,25 @@
+// The notifier of the two every-N-samples events: each occurrence becomes one
+// host event of its type (12580 acquired into the buffer, 12581 transferred
+// from it) whose data is the sample count N.
+#pragma once
+
+#include <qzvyx/events.h>
+
+#include "source/qzoxkai/tasks/hostEventPosting.h"
+
+namespace nQZOXKAI100 {
+
+class tEveryNSamplesEventNotifier final : public virtual nQZMSAI100::iEveryNSamplesEventAction,
+                                          public tPlatformAllocated {
+ public:
+  tEveryNSamplesEventNotifier(nQZMSAI100::tTask* task, uint32_t eventType);
+  ~tEveryNSamplesEventNotifier() override;
+  void onEveryNSamples(uint64_t& occurrences, uint32_t& sampleCount) override;
+
+ private:
+  nQZMSAI100::tTask* _task;
+  uint32_t _eventType;
+  tHostEventTarget _host;
+};
+
+}  // namespace nQZOXKAI100
