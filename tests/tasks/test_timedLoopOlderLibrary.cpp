@@ -36,6 +36,8 @@ TEST_F(TimingSourceTest, ALibraryWithoutCapabilitiesGetsPlainSources) {
   EXPECT_TRUE(loop.found);
   EXPECT_FALSE(loop.blocking);
   EXPECT_TRUE(loop.completed);
+  // In the alternate environment the scheduler's alternate action is fired.
+  EXPECT_EQ(loop.alternateFires, loop.ticks);
   EXPECT_EQ(control->liveSources(), 0);
   FreeLibrary(variant);
 }

@@ -187,6 +187,7 @@ void makeTimingSource(uint64_t taskRefnum, tTask* task, int32_t signal, uint32_t
 
 void registerTimingSourceWithHost(const tCaseInsensitiveWString& name, tTask* task,
                                   nQZOXKTL100::iTimingSource* source, tStatus2& status) {
+  bool taken = false;  // the timed-loop library holds the source
   throughJsonRecord(status, [](tJsonStatusRecord& record) { loadTimedLoopLibrary(record); });
   if (status.isNotFatal()) {
     std::string text;
@@ -205,13 +206,16 @@ void registerTimingSourceWithHost(const tCaseInsensitiveWString& name, tTask* ta
       uint32_t id = 0;
       int32_t error = 0;
       gBinding.registerEntry(text.c_str(), &id, flags, &error);
-      if (error == 0) gBinding.infoEntry(id, source, &error);
+      if (error == 0) {
+        gBinding.infoEntry(id, source, &error);
+        taken = error == 0;
+      }
       if (error != 0) setStatus(status, error, __LINE__);
     }
   }
-  // A source the timed-loop library did not take (an error, or a warning of
-  // its own) is released here: nobody else holds it.
-  if (status.getCode() != 0) source->release();
+  // A source the timed-loop library did not take (after an error, or a
+  // warning of its own) is released here: nobody else holds it.
+  if (!taken) source->release();
 }
 
 namespace timedLoopTesting {
