@@ -619,37 +619,6 @@ QZVYXFU_API void setTaskSessionLocation(const nQZMSAI100::tTask* task, const std
 
 }  // namespace qzvyxTesting
 
-// --- The kernel side of blocking timing sources ---
-
-#include <qzmdbg/tStatus2.h>
-
-namespace qzvyxTesting {
-
-// What the next call of a kernel object opened by a task name returns. A
-// scripted call returns at once (or, with `afterOccurrence`, at the next
-// occurrence) and fills the result and status buffer from the script.
-struct tKernelResult {
-  std::optional<uint64_t> value;              // none: the run's occurrence count
-  uint32_t sleepRequest = 0;                  // 0: no sleep asked for
-  int32_t bareCode = 0;                       // the request's bare error code
-  std::optional<nQZMDBG100::tStatus2> status;  // serialized into the status buffer
-  bool afterOccurrence = false;
-};
-// The wait argument that waits without a limit.
-inline constexpr uint32_t kKernelNoTimeout = 0xFFFFFFFF;
-// Queued per task name; each call takes the oldest.
-QZVYXFU_API void scriptKernelResult(const std::string& taskName, const tKernelResult& result);
-QZVYXFU_API void clearKernelScripts();
-// The kernel channel of `taskName`, as the task's observer drives it.
-QZVYXFU_API void postKernelOccurrences(const std::string& taskName, uint64_t occurrences);
-QZVYXFU_API void endKernelRun(const std::string& taskName);
-QZVYXFU_API void restartKernelRun(const std::string& taskName);
-// Kernel objects open now, and calls blocked in them.
-QZVYXFU_API long openKernelObjects();
-QZVYXFU_API long blockedKernelCalls();
-
-}  // namespace qzvyxTesting
-
 // --- Task events (qzvyx/events.h) ---
 
 namespace qzvyxTesting {
@@ -681,5 +650,36 @@ QZVYXFU_API uint64_t watchTaskRunEnd(nQZMSAI100::tTask* task, std::function<void
 QZVYXFU_API void unwatchTask(uint64_t id);
 // signalOccurrencesNow of a live task (0 for one that is not live).
 QZVYXFU_API uint64_t taskSignalOccurrences(nQZMSAI100::tTask* task, int32_t signal);
+
+}  // namespace qzvyxTesting
+
+// --- The kernel side of blocking timing sources ---
+
+#include <qzmdbg/tStatus2.h>
+
+namespace qzvyxTesting {
+
+// What the next call of a kernel object opened by a task name returns. A
+// scripted call returns at once (or, with `afterOccurrence`, at the next
+// occurrence) and fills the result and status buffer from the script.
+struct tKernelResult {
+  std::optional<uint64_t> value;              // none: the run's occurrence count
+  uint32_t sleepRequest = 0;                  // 0: no sleep asked for
+  int32_t bareCode = 0;                       // the request's bare error code
+  std::optional<nQZMDBG100::tStatus2> status;  // serialized into the status buffer
+  bool afterOccurrence = false;
+};
+// The wait argument that waits without a limit.
+inline constexpr uint32_t kKernelNoTimeout = 0xFFFFFFFF;
+// Queued per task name; each call takes the oldest.
+QZVYXFU_API void scriptKernelResult(const std::string& taskName, const tKernelResult& result);
+QZVYXFU_API void clearKernelScripts();
+// The kernel channel of `taskName`, as the task's observer drives it.
+QZVYXFU_API void postKernelOccurrences(const std::string& taskName, uint64_t occurrences);
+QZVYXFU_API void endKernelRun(const std::string& taskName);
+QZVYXFU_API void restartKernelRun(const std::string& taskName);
+// Kernel objects open now, and calls blocked in them.
+QZVYXFU_API long openKernelObjects();
+QZVYXFU_API long blockedKernelCalls();
 
 }  // namespace qzvyxTesting

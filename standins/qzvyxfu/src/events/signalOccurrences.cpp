@@ -321,9 +321,17 @@ class tEngine {
 #endif
     std::unique_lock lock(_mutex);
     while (!_stopping) {
-      std::vector<tWatchPtr> watches = _watches;
       lock.unlock();
-      for (const tWatchPtr& watch : watches) serve(watch);
+      try {
+        std::vector<tWatchPtr> watches;
+        {
+          std::lock_guard copying(_mutex);
+          watches = _watches;
+        }
+        for (const tWatchPtr& watch : watches) serve(watch);
+      } catch (...) {
+        // Short of memory: the watches are served at the next poll.
+      }
       lock.lock();
       if (_stopping) break;
       _wake.wait_for(lock, kPollPeriod);
@@ -335,16 +343,18 @@ class tEngine {
   // One poll of one watch, and its callback when there is news.
   void serve(const tWatchPtr& watch) {
     bool runEnd = false;
+    bool taskGone = false;
     tOccurrenceCounter count;
     {
       std::lock_guard lock(_mutex);
       if (watch->removed || watch->busyOn != std::thread::id()) return;
       if (watch->taskGone && !watch->runLive) return;
       runEnd = static_cast<bool>(watch->onRunEnd);
+      taskGone = watch->taskGone;
       count = watch->count;
     }
     tPoll p;
-    if (watch->taskGone)
+    if (taskGone)
       p.gone = true;
     else
       p = poll(*watch, runEnd, count);
