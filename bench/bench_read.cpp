@@ -7,14 +7,13 @@
 // outputs' bytes (16 MB; goal: at least 0.25 of memcpy's throughput), and
 // one scalar read against a copy of one double.
 #include "benchMain.h"
+#include "benchSupport.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
-#include <oxkrt_testing.h>
 #include <qzmhwcfu_testing.h>
-#include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
 
@@ -30,6 +29,8 @@ constexpr int32_t kOutputs = 2;
 constexpr int32_t kPowerSamples = 500000;
 constexpr size_t kPowerBytes = 2 * size_t(kOutputs) * kPowerSamples * sizeof(double);  // voltage and current
 
+using qzBench::hostString;
+
 VyrTaskHandle gTask = nullptr;    // eight channels
 VyrTaskHandle gSingle = nullptr;  // one channel
 VyrTaskHandle gPorts = nullptr;   // three port channels
@@ -38,14 +39,6 @@ UHandle gPortData = nullptr;
 VyrTaskHandle gPower = nullptr;   // two supply outputs
 UHandle gVoltage = nullptr;
 UHandle gCurrent = nullptr;
-
-LStrHandle hostString(const char* text) {
-  const size_t n = std::strlen(text);
-  auto h = reinterpret_cast<LStrHandle>(DSNewHandle(sizeof(int32_t) + n));
-  (*h)->cnt = int32_t(n);
-  MoveBlock(text, (*h)->str, n);
-  return h;
-}
 
 // A device like the default one, with analog and digital inputs as fast as a
 // read can go.
@@ -84,30 +77,27 @@ const char16_t kFastDevices[] = QZ_FAST_DEVICE("Dev1", "1") QZ_FAST_DEVICE("Dev2
 // digital-input channel for each of `ports`, or the supply's outputs.
 VyrTaskHandle makeTask(const char* name, const char* channels, std::initializer_list<const char*> ports = {},
                        const char* outputs = nullptr) {
-  RefnumCookie refnum = oxkrtTesting::newRefnum(name);
-  LStrHandle taskName = hostString(name), none = hostString(""), physical = hostString(channels);
-  VyrCreateTask110(refnum, taskName, nullptr, 1, none, nullptr);
-  void* session = nullptr;
-  UDCookieToSesn(refnum, &session);
-  LStrHandle namesOut = hostString("");
+  const qzBench::tHostTask task = qzBench::createHostTask(name);
+  const RefnumCookie refnum = task.refnum;
+  LStrHandle none = hostString(""), physical = hostString(channels), namesOut = hostString("");
   if (*channels)
     VyrCreateAIVoltageChan(nullptr, refnum, physical, none, nQZVYXA100::kTerminalDefault, -10.0, 10.0,
                            nQZVYXA100::kVoltageUnitsVolts, none, namesOut, nullptr);
   if (outputs) {
     LStrHandle supply = hostString(outputs);
     VyrCreateAIPowerChan(nullptr, refnum, supply, none, 5.0, 1.0, 1, namesOut, nullptr);
-    DSDisposeHandle(reinterpret_cast<UHandle>(supply));
+    qzBench::disposeStrings({supply});
   }
   for (const char* port : ports) {
     LStrHandle lines = hostString(port);
     VyrCreateDIChan(nullptr, refnum, lines, none, 1, namesOut, nullptr);
-    DSDisposeHandle(reinterpret_cast<UHandle>(lines));
+    qzBench::disposeStrings({lines});
   }
-  VyrCfgSampClkTiming(session, nullptr, 1.0e12, nQZVYXA100::kEdgeRising, nQZVYXA100::kAcquisitionFinite,
+  VyrCfgSampClkTiming(task.session, nullptr, 1.0e12, nQZVYXA100::kEdgeRising, nQZVYXA100::kAcquisitionFinite,
                       uint64_t(1) << 50, nullptr);
-  VyrControl(session, 0, nullptr);
-  for (LStrHandle h : {taskName, none, physical, namesOut}) DSDisposeHandle(reinterpret_cast<UHandle>(h));
-  return session;
+  VyrControl(task.session, 0, nullptr);
+  qzBench::disposeStrings({none, physical, namesOut});
+  return task.session;
 }
 
 void memcpySameBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kBytes); }

@@ -8,6 +8,7 @@
 // the same samples into plain buffers: what the library and the host's
 // waveforms add.
 #include "benchMain.h"
+#include "benchSupport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,13 +31,7 @@ constexpr int32_t kSamples = 100000;
 constexpr double kRate = 250000.0;
 constexpr int32_t kTerminalDefault = -1, kVolts = 10348, kRising = 10280, kFinite = 10178;
 
-LStrHandle hostString(const char* text) {
-  const size_t n = std::strlen(text);
-  auto h = reinterpret_cast<LStrHandle>(DSNewHandle(sizeof(int32_t) + n));
-  (*h)->cnt = int32_t(n);
-  std::memcpy((*h)->str, text, n);
-  return h;
-}
+using qzBench::hostString;
 
 VyrTaskHandle gTask = nullptr;
 void* gWaveforms = nullptr;

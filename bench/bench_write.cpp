@@ -5,64 +5,39 @@
 // bench_writer, which times the framework's writer alone, the difference is
 // the library's share: the frame, the checks and the output strategy.
 #include "benchMain.h"
+#include "benchSupport.h"
 
 #include <cstring>
 #include <vector>
 
-#include <oxkrt_testing.h>
 #include <qzmhwcfu_testing.h>
-#include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
 #include <qzvyxfu_testing.h>
 
 namespace {
 
-constexpr int32_t kChannels = 8;
-constexpr int32_t kSamples = 100000;
-constexpr size_t kBytes = size_t(kChannels) * kSamples * sizeof(double);
+using qzBench::hostString;
 
-// A device with eight analog outputs.
-const char16_t kOutputs[] =
-    u"[Device Dev1]\n"
-    u"GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D001}\n"
-    u"ProductType = Simulated Output Device\n"
-    u"Category = Multifunction\n"
-    u"AO.Channels = 8\n"
-    u"AO.Ranges = -10:10\n"
-    u"AO.TimingTypes = OnDemand, SampleClock\n"
-    u"AO.SampleModes = Finite, Continuous\n"
-    u"AO.MaxRate = 1000000\n";
+constexpr int32_t kSamples = int32_t(qzBench::kWriteSamples);
+constexpr size_t kBytes = qzBench::kWriteBytes;
 
 VyrTaskHandle gTask = nullptr;    // eight outputs, clocked, not running
 VyrTaskHandle gSingle = nullptr;  // one output, on demand, running
 UHandle gRows = nullptr;          // the host's [channel][sample] array
 
-LStrHandle hostString(const char* text) {
-  const size_t n = std::strlen(text);
-  auto h = reinterpret_cast<LStrHandle>(DSNewHandle(sizeof(int32_t) + n));
-  (*h)->cnt = int32_t(n);
-  MoveBlock(text, (*h)->str, n);
-  return h;
-}
-
 VyrTaskHandle makeTask(const char* name, const char* channels, bool clocked) {
-  RefnumCookie refnum = oxkrtTesting::newRefnum(name);
-  LStrHandle taskName = hostString(name), none = hostString(""), physical = hostString(channels);
-  LStrHandle namesOut = hostString("");
-  VyrCreateTask110(refnum, taskName, nullptr, 1, none, nullptr);
-  void* session = nullptr;
-  UDCookieToSesn(refnum, &session);
-  VyrCreateAOVoltageChan(nullptr, refnum, physical, none, nQZVYXA100::kTerminalDefault, -10.0, 10.0,
-                         nQZVYXA100::kVoltageUnitsVolts, none,
-                         namesOut, nullptr);
+  const qzBench::tHostTask task = qzBench::createHostTask(name);
+  LStrHandle none = hostString(""), physical = hostString(channels), namesOut = hostString("");
+  VyrCreateAOVoltageChan(nullptr, task.refnum, physical, none, nQZVYXA100::kTerminalDefault, -10.0, 10.0,
+                         nQZVYXA100::kVoltageUnitsVolts, none, namesOut, nullptr);
   if (clocked)
-    VyrCfgSampClkTiming(session, nullptr, 1000.0, nQZVYXA100::kEdgeRising, nQZVYXA100::kAcquisitionFinite,
+    VyrCfgSampClkTiming(task.session, nullptr, 1000.0, nQZVYXA100::kEdgeRising, nQZVYXA100::kAcquisitionFinite,
                         uint64_t(kSamples), nullptr);
   else
-    VyrControl(session, 0, nullptr);
-  for (LStrHandle h : {taskName, none, physical, namesOut}) DSDisposeHandle(reinterpret_cast<UHandle>(h));
-  return session;
+    VyrControl(task.session, 0, nullptr);
+  qzBench::disposeStrings({none, physical, namesOut});
+  return task.session;
 }
 
 // The same pause and resume as the write's, around the copy alone.
@@ -103,16 +78,16 @@ BENCHMARK(VyrWrite1Chan1SampF64);
 
 int main(int argc, char** argv) {
   SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
-  qzmhwcfTesting::tScopedConfiguration outputs(kOutputs);
+  qzmhwcfTesting::tScopedConfiguration outputs(qzBench::kEightOutputsDevice);
   if (!outputs.loaded()) return 1;
   gTask = makeTask("benchWrite", "Dev1/ao0:7", true);
   gSingle = makeTask("benchWriteOne", "Dev1/ao0", false);
   // The host's 2-D array: two dimensions, then the values by channel.
   gRows = DSNewHandle(2 * sizeof(int32_t) + kBytes);
-  const int32_t sizes[2] = {kChannels, kSamples};
+  const int32_t sizes[2] = {int32_t(qzBench::kWriteChannels), kSamples};
   std::memcpy(*gRows, sizes, sizeof sizes);
-  std::vector<double> values(size_t(kChannels) * kSamples);
-  for (size_t i = 0; i < values.size(); ++i) values[i] = double(i % 2000) / 200.0 - 5.0;
+  std::vector<double> values(size_t(qzBench::kWriteChannels) * kSamples);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = qzBench::writtenValue(i);
   std::memcpy(*gRows + sizeof sizes, values.data(), kBytes);
   // The figure counts only if a write takes every sample.
   int32_t written = 0;

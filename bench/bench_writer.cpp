@@ -3,6 +3,7 @@
 // into a task that does not run (its buffer emptied between iterations,
 // untimed), and one sample on demand against a copy of one double.
 #include "benchMain.h"
+#include "benchSupport.h"
 
 #include <cstring>
 #include <vector>
@@ -18,21 +19,9 @@ namespace {
 using namespace nQZMSAI100;
 using nQZMSRL100::iScaler;
 
-constexpr uint32_t kChannels = 8;
-constexpr uint64_t kSamples = 100000;
-constexpr size_t kBytes = size_t(kChannels) * kSamples * sizeof(double);
-
-// A device with eight analog outputs.
-const char16_t kOutputs[] =
-    u"[Device Dev1]\n"
-    u"GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D001}\n"
-    u"ProductType = Simulated Output Device\n"
-    u"Category = Multifunction\n"
-    u"AO.Channels = 8\n"
-    u"AO.Ranges = -10:10\n"
-    u"AO.TimingTypes = OnDemand, SampleClock\n"
-    u"AO.SampleModes = Finite, Continuous\n"
-    u"AO.MaxRate = 1000000\n";
+constexpr uint32_t kChannels = qzBench::kWriteChannels;
+constexpr uint64_t kSamples = qzBench::kWriteSamples;
+constexpr size_t kBytes = qzBench::kWriteBytes;
 
 // Points each channel's scaler at its row of the caller's [channel][sample] data.
 class tRowsStrategy final : public nQZMSRL100::tScalingStrategy {
@@ -106,10 +95,10 @@ BENCHMARK(writeOnDemandF64);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qzmhwcfTesting::tScopedConfiguration outputs(kOutputs);
+  qzmhwcfTesting::tScopedConfiguration outputs(qzBench::kEightOutputsDevice);
   if (!outputs.loaded()) return 1;
   gRows.assign(size_t(kChannels) * kSamples, 0.0);
-  for (size_t i = 0; i < gRows.size(); ++i) gRows[i] = double(i % 2000) / 200.0 - 5.0;
+  for (size_t i = 0; i < gRows.size(); ++i) gRows[i] = qzBench::writtenValue(i);
   gTask = makeTask(u"Dev1/ao0:7", true);
   gSingle = makeTask(u"Dev1/ao0", false);
   tStatus2 status;

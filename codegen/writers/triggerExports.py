@@ -13,6 +13,16 @@ LABELS = os.path.join(CODEGEN, "signalLabels.tsv")
 LABEL_TABLES = ("signal", "softwareTrigger")
 # The conversion of a terminal argument: its string, then the check of one name.
 TERMINAL = ["std::u16string {n}_;", "hostStringToSingleTerminalW(nQZMSAI100::{a}, {n}, {n}_, status);"]
+# A converted argument with a line of the memory column: its declarations,
+# the string it is converted into (made first, with room for 8 units, a
+# failure being -50352 at the line) and the conversion into it.
+WORKING = {
+    "terminal": (["std::u16string {n}_;"], "{n}_", TERMINAL[1]),
+    "name": (["tCaseInsensitiveWString {n}_;"], "{n}_.str()", "filteredName({n}, {n}_, status);"),
+    "names": (["tCaseInsensitiveWString {n}Text_;", "tNameVector {n}_;"], "{n}Text_.str()",
+              "filteredNames({n}, {n}Text_, {n}_, status);"),
+    "trimmed": (["tCaseInsensitiveWString {n}_;"], "{n}_.str()", "trimmedName({n}, {n}_, status);"),
+}
 
 
 def label_rows(table):
@@ -78,13 +88,15 @@ def exports(table):
 
 
 def conversion(a, lines):
-    """A converted argument's declaration and its filling; a line of the
-    memory column makes a failed allocation -50352 there."""
-    decl, fill = [line.format(n=a.name, a=a.attribute) for line in TERMINAL] if a.kind == "terminal" \
-        else a.conversion()
+    """A converted argument's declarations and its filling; a line of the
+    memory column makes its string first, -50352 there when it cannot be."""
+    def fill(text):
+        return text.format(n=a.name, a=a.attribute)
     if a.name not in lines:
-        return [decl, fill]
-    return [decl, "convertAt(status, kSource, %d, [&] { %s });" % (lines[a.name], fill)]
+        return [fill(line) for line in TERMINAL] if a.kind == "terminal" else a.conversion()
+    declarations, text, convert = WORKING[a.kind]
+    return [fill(d) for d in declarations] + [
+        "if (makeWorkingString(%s, kSource, %d, status)) %s" % (fill(text), lines[a.name], fill(convert))]
 
 
 def trigger_exports(table, library_dir):

@@ -5,6 +5,8 @@
 // the physical channel and TEDS units of the selected channels, and the
 // channels in a fault condition.
 #include <chrono>
+#include <future>
+#include <latch>
 #include <thread>
 
 #include <qzvyx/attributeTransactions.h>
@@ -309,21 +311,71 @@ TEST_F(ReaderAndWriter, RawWidthsSizeTheRawTransfers) {
 
 class Lists : public GeneratedAccessorTest {};
 
+// Another thread holds the task's lock: the system getters answer all the
+// same, whatever their first argument, while a task getter waits for it.
+// The getters run on threads of their own, so that one that waited fails
+// the test instead of hanging it.
 TEST_F(Lists, SystemGettersIgnoreTheirFirstArgumentAndTakeNoLock) {
-  tTask* task = inputTask();
+  tTask* task = inputTask("Dev1/ai0");
+  std::latch held(1), release(1);
+  std::thread holder([&] {
+    tStatus2 status;
+    nQZOXKAI100::tTaskMutexLock lock(task, status);
+    EXPECT_EQ(status.getCode(), 0);
+    held.count_down();
+    release.wait();
+  });
+  held.wait();
+  struct tAnswers {
+    int32_t devices = -1, major = -1, majorOfAny = -1, tasks = -1;
+    std::string deviceNames, taskNames = "unset";
+    uint32_t version = 0, versionOfAny = 0;
+  };
+  auto system = std::async(std::launch::async, [&] {
+    tAnswers a;
+    tValue value;
+    LStrHandle text = nullptr;
+    a.devices = get193B(task, 0x193B, &value.list, &text);
+    a.deviceNames = stringArrayText(value.list);
+    a.major = get1272(nullptr, 0x1272, &a.version, &text);
+    a.majorOfAny = get1272(reinterpret_cast<void*>(0x1234), 0x1272, &a.versionOfAny, &text);
+    // Without a default store the stored lists are empty.
+    a.tasks = get1267(nullptr, 0x1267, &value.list, &text);
+    a.taskNames = stringArrayText(value.list);
+    if (text) oxkrtTest::dispose(text);
+    return a;
+  });
+  const bool answered = system.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "a system getter waits for the task's lock";
+
+  // A task getter queues on the lock: the lock counts it beside the holder.
   tStatus2 status;
-  nQZOXKAI100::tTaskMutexLock held(task, status);  // a lock the getters would wait for
-  ASSERT_EQ(status.getCode(), 0);
-  tValue value;
-  EXPECT_EQ(get193B(task, 0x193B, &value.list, &errorText), 0);
-  EXPECT_EQ(stringArrayText(value.list), "Dev1;Dev2;Dev3");
-  uint32_t major = 0;
-  EXPECT_EQ(get1272(nullptr, 0x1272, &major, &errorText), 0);
-  EXPECT_EQ(major, 25u);
-  EXPECT_EQ(get1272(reinterpret_cast<void*>(0x1234), 0x1272, &major, &errorText), 0);
-  // Without a default store the stored lists are empty.
-  EXPECT_EQ(get1267(nullptr, 0x1267, &value.list, &errorText), 0);
-  EXPECT_EQ(stringArrayText(value.list), "");
+  nQZMSAI100::tMutexWrapper* wrapper = nQZOXKAI100::lookUpTaskLock(task, status);
+  ASSERT_NE(wrapper, nullptr);
+  auto channels = std::async(std::launch::async, [&] {
+    uint32_t count = 0;
+    LStrHandle text = nullptr;
+    const int32_t code = get2181(task, 0x2181, &count, &text);
+    if (text) oxkrtTest::dispose(text);
+    return code == 0 ? count : 0xFFFFFFFFu;
+  });
+  while (wrapper->lockCount.load() < 2 && channels.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    std::this_thread::yield();
+  EXPECT_EQ(channels.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  release.count_down();
+  holder.join();
+  EXPECT_EQ(channels.get(), 1u);
+  nQZOXKAI100::tTaskMutexLock::dropReference(*wrapper);
+
+  const tAnswers a = system.get();
+  EXPECT_EQ(a.devices, 0);
+  EXPECT_EQ(a.deviceNames, "Dev1;Dev2;Dev3");
+  EXPECT_EQ(a.major, 0);
+  EXPECT_EQ(a.version, 25u);
+  EXPECT_EQ(a.majorOfAny, 0);
+  EXPECT_EQ(a.versionOfAny, 25u);
+  EXPECT_EQ(a.tasks, 0);
+  EXPECT_EQ(a.taskNames, "");
 }
 
 TEST_F(Lists, ATasksChannelsAreTracedByTheirFirstFive) {
@@ -345,6 +397,22 @@ TEST_F(Lists, ATasksChannelsAreTracedByTheirFirstFive) {
   uint8_t done = 0;
   EXPECT_EQ(get1274(task, 0x1274, &done, &errorText), 0);
   EXPECT_EQ(done, 1);  // a task that does not run is done
+}
+
+// The framework's answer is a u32: any bit of it makes the task done, the
+// high bytes as much as the low one.
+TEST_F(Lists, DoneIsOneForAnyNonZeroAnswer) {
+  tTask* task = inputTask();
+  const struct {
+    uint32_t answer;
+    uint8_t done;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {0x100, 1}, {0x80000000u, 1}, {0xFFFFFFFFu, 1}};
+  for (const auto& c : cases) {
+    qzvyxTesting::scriptNextDoneAnswer(c.answer);
+    uint8_t done = 0xAA;
+    EXPECT_EQ(get1274(task, 0x1274, &done, &errorText), 0);
+    EXPECT_EQ(done, c.done) << c.answer;
+  }
 }
 
 TEST_F(Lists, AFrameworkErrorEmptiesTheArrayAWrongIdentifierLeavesIt) {

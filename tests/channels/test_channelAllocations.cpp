@@ -86,30 +86,23 @@ TEST_F(ChannelAllocations, EachFailedAllocationOfACreationIsAnErrorWithTextAndNo
   };
   for (const auto& e : exports) {
     SCOPED_TRACE(e.name);
-    int failures = 0;
-    for (long n = 1;; ++n) {
-      ASSERT_LT(n, 5000);
-      RefnumCookie task = refnum(std::string(e.name) + std::to_string(n));
-      (**errorOut).cnt = 0;
-      const long before = failNew(n);
-      int32_t code = 0;
-      bool threw = false;
-      try {
-        code = e.call(task);
-      } catch (...) {
-        threw = true;
-      }
-      const long calls = failNew(0) - before;
-      EXPECT_FALSE(threw) << "allocation " << n;
-      if (calls < n) {
-        EXPECT_STATUS(0, code, errorOut) << "the call that reached no failed allocation";
-        break;
-      }
-      if (code < 0) {
-        ++failures;
-        EXPECT_NE(oxkrtTest::text(errorOut).find(std::to_string(code)), std::string::npos) << "allocation " << n;
-      }
-    }
+    int failures = 0, runs = 0;
+    RefnumCookie task = 0;
+    const int32_t code = failingNew::eachFailedAllocation(
+        [&] {
+          task = refnum(std::string(e.name) + std::to_string(++runs));
+          (**errorOut).cnt = 0;
+        },
+        [&] { return e.call(task); },
+        [&](long n, int32_t failedCode) {
+          if (failedCode < 0) {
+            ++failures;
+            EXPECT_NE(oxkrtTest::text(errorOut).find(std::to_string(failedCode)), std::string::npos)
+                << "allocation " << n;
+          }
+        },
+        5000);
+    EXPECT_STATUS(0, code, errorOut) << "the call that reached no failed allocation";
     EXPECT_GT(failures, 0);
   }
 }

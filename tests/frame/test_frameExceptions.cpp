@@ -120,29 +120,19 @@ TEST_F(FrameExceptions, AFailedAllocationInTheTextOrTheUnlockedTaskNameTraceThro
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     tool->setMode(c.traced ? 1 : 0);
-    for (long n = 1;; ++n) {
-      ASSERT_LT(n, 10000);
-      if (errorText) oxkrtTest::dispose(errorText);
-      const long before = failNew(n);
-      int32_t code = 0;
-      bool threw = false;
-      try {
-        code = c.call();
-      } catch (...) {
-        threw = true;
-      }
-      const long calls = failNew(0) - before;
-      EXPECT_FALSE(threw) << "allocation " << n;
-      if (calls < n) {
-        EXPECT_STATUS(c.raised, code, errorText);
-        break;
-      }
-      // The work's own error stands; a failure in the trace before the work
-      // is the call's, and one that cost the trace alone costs the call nothing.
-      if (code != c.raised) {
-        EXPECT_STATUS(kErrorOutOfMemory, code, errorText) << "allocation " << n;
-      }
-    }
+    const int32_t code = failingNew::eachFailedAllocation(
+        [&] {
+          if (errorText) oxkrtTest::dispose(errorText);
+        },
+        c.call,
+        [&](long n, int32_t failedCode) {
+          // The work's own error stands; a failure in the trace before the work
+          // is the call's, and one that cost the trace alone costs the call nothing.
+          if (failedCode != c.raised) {
+            EXPECT_STATUS(kErrorOutOfMemory, failedCode, errorText) << "allocation " << n;
+          }
+        });
+    EXPECT_STATUS(c.raised, code, errorText);
   }
   oxkrtTest::dispose(name);
 }

@@ -21,6 +21,7 @@
 #include <qzstatus/statusCodes.h>
 #include <qzvyxfu_testing.h>
 
+#include "allocationSweep.h"
 #include "expectStatus.h"
 #if defined(QZ_FRAME_FAULTS_OPERATOR_NEW)
 #include "failingNew.h"
@@ -143,6 +144,9 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     tTraced::TearDown();
   }
   LStrHandle str(const std::string& text) { return strings_.emplace_back(oxkrtTest::hostString(text)); }
+  int32_t registerEvent(tTask* on, uint32_t type, int32_t count, void** params) {
+    return VyrRegisterEvent(on, type, count, params, &errorText);
+  }
 
   // One export of each family.
   std::vector<tFamily> families() {
@@ -192,6 +196,10 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return VyrCreateTask110(refnum, taskName, nullptr, 1, noPhysical, &errorText); },
          kErrorPhysicalChannelNotFound, &errorText, [this] { newRefnum(); },
          kErrorMemoryFull},  // the refnum registration's own host strings
+        // The notifier is the platform allocator's; each call registers it anew.
+        {"event registration", [this] { return registerEvent(idle, 12576, 0, nullptr); },
+         [this] { return registerEvent(idle, 12575, 0, nullptr); }, kErrorNullOutput, &errorText,
+         [this] { VyrUnregisterEvent(idle, 12576); }},
         {"timing", [this] { return sampleClock(idle, kFinite, 100); },
          [this] { return sampleClock(idle, kFinite, 100, -1.0); }, timingFailure(), &errorText},
 
@@ -248,25 +256,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   template <class Check>
   int32_t eachAllocationPoint(const tAllocator& allocator, const tFamily& family,
                               const std::function<int32_t()>& call, Check check) {
-    for (long n = 1; n <= 1000; ++n) {
-      family.prepare();
-      emptyText(family.errorText);
-      const long before = allocator.count();
-      allocator.fail(n);
-      int32_t code = 0;
-      bool threw = false;
-      try {
-        code = call();
-      } catch (...) {
-        threw = true;
-      }
-      allocator.fail(0);
-      EXPECT_FALSE(threw) << "allocation " << n;
-      if (allocator.count() - before < n) return code;
-      check(n, code);
-    }
-    ADD_FAILURE() << "more than 1000 allocations";
-    return 0;
+    return allocationSweep::eachFailedAllocation(
+        allocator.fail, allocator.count,
+        [&] {
+          family.prepare();
+          emptyText(family.errorText);
+        },
+        call, check, 1000);
   }
   // The caller's error text; empty when there is no handle.
   static std::string text(const tFamily& family) {

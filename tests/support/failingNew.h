@@ -6,8 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "allocationSweep.h"
 
 namespace failingNew {
 
@@ -18,6 +21,14 @@ inline std::atomic<long> gFailNewAt{0};  // the call of operator new that throws
 inline long failNew(long n) {
   gFailNewAt.store(n);
   return gNewCalls.load();
+}
+
+// Runs `call()` with each of its operator new calls failing in turn
+// (allocationSweep::eachFailedAllocation).
+template <class Prepare, class Call, class Failed>
+int32_t eachFailedAllocation(Prepare&& prepare, Call&& call, Failed&& failed, long limit = 10000) {
+  return allocationSweep::eachFailedAllocation(
+      [](long n) { failNew(n); }, [] { return gNewCalls.load(); }, prepare, call, failed, limit);
 }
 
 }  // namespace failingNew

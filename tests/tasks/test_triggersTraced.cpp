@@ -248,6 +248,49 @@ TEST_F(TracedTriggers, AReferenceTriggerIsRefusedWithTextWhereItCannotBe) {
   EXPECT_FALSE(oxkrtTest::text(errorText).empty());
 }
 
+// A buffer of 0 samples leaves a timed run nowhere to go: its start is
+// refused with the framework's text naming the buffer, for an input and an
+// output task alike. A buffer of some size again lets the task start.
+TEST_F(TracedTriggers, ABufferOfZeroSamplesRefusesATimedStart) {
+  tTask* input = create("zeroInput");
+  tTask* output = create("zeroOutput", "Dev1/ao0");
+  ASSERT_EQ(sampleClock(input, kContinuous, 1000), 0);
+  ASSERT_EQ(sampleClock(output, kFinite, 100), 0);
+  const double value = 1.5;
+  int32_t written = 0;
+  struct tCase {
+    tTask* task;
+    std::function<int32_t(uint32_t)> configure;
+    const char* buffer;
+  } cases[] = {
+      {input, [&](uint32_t size) { return VyrInputBufferConfig(input, size, &errorText); }, "0x186C"},
+      {output,
+       [&](uint32_t size) {
+         const int32_t code = VyrOutputBufferConfig(output, size, str(""), &errorText);
+         // The write that a timed output's start needs.
+         return code ? code : VyrWrite1Chan1SampF64(output, 10.0, 0, &value, &written, errorText);
+       },
+       "0x186D"},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.buffer);
+    ASSERT_EQ(c.configure(0), 0) << oxkrtTest::text(errorText);
+    EXPECT_EQ(VyrControl1620(c.task, 0, 0, &errorText), kErrorBufferSizeZero);
+    const std::string text = oxkrtTest::text(errorText);
+    EXPECT_NE(text.find(std::to_string(kErrorBufferSizeZero)), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("Attribute: ") + c.buffer), std::string::npos) << text;
+    ASSERT_EQ(c.configure(100), 0) << oxkrtTest::text(errorText);
+    EXPECT_EQ(VyrControl1620(c.task, 0, 0, &errorText), 0) << oxkrtTest::text(errorText);
+    VyrControl1620(c.task, 1, 0, &errorText);
+  }
+  // The reset of 0x186D is the default again, each first write's size, and
+  // not a buffer of 0.
+  ASSERT_EQ(VyrOutputBufferConfig(output, 0, str(""), &errorText), 0);
+  ASSERT_EQ(reset186D(output, nullptr, 0x186D, &errorText), 0);
+  ASSERT_EQ(VyrWrite1Chan1SampF64(output, 10.0, 0, &value, &written, errorText), 0);
+  EXPECT_EQ(VyrControl1620(output, 0, 0, &errorText), 0) << oxkrtTest::text(errorText);
+}
+
 TEST_F(TracedTriggers, AStartTriggerRoutedByOneTaskStartsAnother) {
   tTask* analog = create("exporter");
   tTask* digital = create("follower", "Dev1/port0/line0");

@@ -10,6 +10,7 @@
 #include <qzoxkai_nr_mbcs.h>
 
 #include "hostbinding/hostArrays.h"
+#include "source/qzoxkai/tasks/oxktaskArguments.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
 #include "source/qzoxkai/text/oxkstringPack.h"
 #include "source/qzoxkai/frame/taskNameTrace.h"
@@ -21,13 +22,7 @@ using nQZMSAI100::tVector;
 using nQZMSAI100::tWideString;
 
 bool makeCreationString(tWideString& text, uint32_t line, tStatus2& status) {
-  try {
-    text.reserve(8);
-    return true;
-  } catch (const std::bad_alloc&) {
-    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, line);
-    return false;
-  }
+  return makeWorkingString(text, kCreateChannelSource, line, status);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // abort paths take no task lock (a blocked holder must not keep an abort
 // out); the waits hold it for their whole duration. The conversions the rows
 // and these exports share are here too (oxktaskArguments.h).
+#include <new>
 #include <string>
 
 #include <qzoxkai_nr_mbcs.h>
@@ -43,8 +44,22 @@ void trimmedName(LStrHandle handle, tCaseInsensitiveWString& out, tStatus2& stat
 
 void filteredNames(LStrHandle handle, tNameVector& out, tStatus2& status) {
   tCaseInsensitiveWString text;
+  filteredNames(handle, text, out, status);
+}
+
+void filteredNames(LStrHandle handle, tCaseInsensitiveWString& text, tNameVector& out, tStatus2& status) {
   filteredName(handle, text, status);
   nQZMSAI100::parseColonSyntaxStringToVectorW(text.str(), out, status);
+}
+
+bool makeWorkingString(std::u16string& text, const char* source, uint32_t line, tStatus2& status) {
+  try {
+    text.reserve(8);
+    return true;
+  } catch (const std::bad_alloc&) {
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
+    return false;
+  }
 }
 
 void hostNames(LStrArrayHandle handle, tNameVector& out, tStatus2& status) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
 #include <string>
 
 #include <oxkrt/hostTypes.h>
@@ -25,8 +24,10 @@ using tI32Vector = nQZPAL100::tVector<int32_t>;
 void filteredName(LStrHandle handle, tCaseInsensitiveWString& out, tStatus2& status);
 // A host string converted and trimmed at both ends (kind "trimmed").
 void trimmedName(LStrHandle handle, tCaseInsensitiveWString& out, tStatus2& status);
-// The same split into names, ranges expanded (kind "names").
+// The same split into names, ranges expanded (kind "names"); the second
+// form converts into the caller's `text`, made beforehand.
 void filteredNames(LStrHandle handle, tNameVector& out, tStatus2& status);
+void filteredNames(LStrHandle handle, tCaseInsensitiveWString& text, tNameVector& out, tStatus2& status);
 // A host string array as names (kind "strings"), a host array of 32-bit
 // values as int32_t (kind "u32array"); -50352 (oxktask) for a vector that
 // cannot grow.
@@ -45,16 +46,10 @@ inline uint32_t registrationMode(uint32_t autoCleanup) {
 // creators and the control exports give it.
 void reportWarning(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle name, LStrHandle* errorText);
 
-// Runs a conversion of a host argument; a failed allocation in it is -50352
-// at `line` of `source` (unless the status holds an error already).
-template <class F>
-void convertAt(tStatus2& status, const char* source, uint32_t line, F&& convert) {
-  try {
-    convert();
-  } catch (const std::bad_alloc&) {
-    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
-  }
-}
+// Makes the string a host argument is converted into, with room for 8
+// units; one that cannot be made is -50352 at `line` of `source` (unless the
+// status holds an error already). True when it was made.
+bool makeWorkingString(std::u16string& text, const char* source, uint32_t line, tStatus2& status);
 
 // A code the task exports raise themselves, at `line` of oxktask.
 void raiseTaskError(tStatus2& status, int32_t code, uint32_t line);

@@ -61,10 +61,8 @@ int32_t multiEdgeTrigger(const char* name, VyrTaskHandle task, LStrArrayHandle* 
         tNameVector sources;
         if (triggerSources) hostNames(*triggerSources, sources, status);
         std::u16string joined;
-        convertAt(status, kTriggerSource, memoryLine, [&] {
-          joined.reserve(8);
-          if (status.isNotFatal()) nQZMSAI100::cpVectorToStringWc(sources, joined, status);
-        });
+        if (makeWorkingString(joined, kTriggerSource, memoryLine, status) && status.isNotFatal())
+          nQZMSAI100::cpVectorToStringWc(sources, joined, status);
         tI32Vector slopes;
         std::vector<double> levels;
         if (status.isNotFatal()) hostI32Values(triggerSlopeArray, slopes, status);

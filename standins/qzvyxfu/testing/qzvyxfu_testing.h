@@ -602,6 +602,9 @@ QZVYXFU_API void setTedsUnits(const std::u16string& physicalChannel, const std::
 // The next entry point of the generated accessors (nQZMSAI100::get186C, ...)
 // raises `code` (an error or a warning) and answers nothing else.
 QZVYXFU_API void scriptNextGeneratedAccessorCode(int32_t code);
+// The next answer of nQZMSAI100::get1274 (a task's done state) is `answer`
+// in place of the task's own 0 or 1.
+QZVYXFU_API void scriptNextDoneAnswer(uint32_t answer);
 // Forgets every condition and TEDS units, and empties the default store
 // (clearDefaultStore).
 QZVYXFU_API void clearConditions();

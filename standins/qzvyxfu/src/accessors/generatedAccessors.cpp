@@ -59,6 +59,9 @@ tConditions& conditions() {
 // The code the next entry point raises in place of its answer (0: none).
 std::atomic<int32_t> gScriptedCode{0};
 
+// The done answer the next get1274 gives in place of the task's (-1: none).
+std::atomic<int64_t> gScriptedDone{-1};
+
 bool raiseScriptedCode(tStatus2& status) {
   const int32_t code = gScriptedCode.exchange(0);
   if (!code || status.isFatal()) return false;
@@ -206,7 +209,9 @@ void outputBufferGet(tTask* task, uint64_t& value, tStatus2& status) {
 void outputBufferSet(tTask* task, uint64_t value, tStatus2& status) {
   MAPIOutputBufferConfig(task, value, tWideString(), status);
 }
-void outputBufferReset(tTask* task, tStatus2& status) { MAPIOutputBufferConfig(task, 0, tWideString(), status); }
+void outputBufferReset(tTask* task, tStatus2& status) {
+  configureOutputBuffer(task, std::nullopt, tWideString(), status);
+}
 
 void outputOnboardBufferGet(tTask* task, uint64_t& value, tStatus2& status) {
   if (status.isFatal()) return;
@@ -284,7 +289,11 @@ void taskDeviceCountGet(tTask* task, uint32_t& value, tStatus2& status) {
   taskDevicesGet(task, devices, status);
   if (status.isNotFatal()) value = uint32_t(devices.size());
 }
-void taskDoneGet(tTask* task, uint32_t& value, tStatus2& status) { MAPIIsTaskDone(task, 0, value, status); }
+void taskDoneGet(tTask* task, uint32_t& value, tStatus2& status) {
+  MAPIIsTaskDone(task, 0, value, status);
+  const int64_t scripted = gScriptedDone.exchange(-1);
+  if (scripted >= 0 && status.isNotFatal()) value = uint32_t(scripted);
+}
 
 void tedsUnitsGet(tTask* task, const tWideString& channel, tWideString& value, tStatus2& status) {
   if (status.isFatal()) return;
@@ -395,6 +404,7 @@ void setTedsUnits(const std::u16string& physicalChannel, const std::u16string& u
 }
 
 void scriptNextGeneratedAccessorCode(int32_t code) { nQZMSAI100::gScriptedCode = code; }
+void scriptNextDoneAnswer(uint32_t answer) { nQZMSAI100::gScriptedDone = answer; }
 
 void clearConditions() {
   using nQZMSAI100::conditions;

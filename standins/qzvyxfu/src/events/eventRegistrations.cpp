@@ -95,7 +95,12 @@ uint32_t registerAction(tTask* task, int32_t type, A* action, tRegistration entr
   }
   entry.task = task;
   entry.type = type;
-  entry.watch = watch(*use.task(), owned, status);
+  try {
+    entry.watch = watch(*use.task(), owned, status);
+  } catch (...) {  // its callbacks could not be made
+    entry.watch = 0;
+    setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  }
   if (!entry.watch) {
     owned->action = nullptr;  // the caller keeps it
     --gLiveActions;

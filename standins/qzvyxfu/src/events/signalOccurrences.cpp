@@ -319,11 +319,11 @@ class tEngine {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
     _threadHandle.store(self);
 #endif
+    std::vector<tWatchPtr> watches;  // kept, so that a poll allocates only when the watches grow
     std::unique_lock lock(_mutex);
     while (!_stopping) {
       lock.unlock();
       try {
-        std::vector<tWatchPtr> watches;
         {
           std::lock_guard copying(_mutex);
           watches = _watches;
@@ -332,6 +332,7 @@ class tEngine {
       } catch (...) {
         // Short of memory: the watches are served at the next poll.
       }
+      watches.clear();
       lock.lock();
       if (_stopping) break;
       _wake.wait_for(lock, kPollPeriod);

@@ -533,6 +533,11 @@ bool tTaskWriter::mayStart(const tTaskModel::tRunView& last, bool timed, const t
   const bool buffered = std::any_of(_set->channels.begin(), _set->channels.end(),
                                     [](const tWriteChannel& c) { return c.sampleClass != kSampleClassCounter; });
   if (!buffered) return true;
+  if (timed && _sizeConfigured && _configuredSize == 0) {
+    tErrorReport().property(kAttributeOutputBufferSize).number(nQZMDBG100::kReportKeyValue, uint64_t(0))
+        .raise(status, kErrorBufferSizeZero, kFile, __LINE__);
+    return false;
+  }
   if (timed && _written == 0) {
     setError(status, kErrorWriteStartEmpty, kFile, __LINE__);
     return false;
@@ -567,9 +572,14 @@ void tTaskWriter::transferCounts(uint64_t run, uint64_t& written, uint64_t& gene
   underflow = current && _underflow;
 }
 
-void tTaskWriter::configureBuffer(uint64_t samples) {
+void tTaskWriter::configureBuffer(uint64_t samples, bool configured) {
   tLock lock(_mutex);
-  _configuredSize = samples;
+  _configuredSize = configured ? samples : 0;
+  _sizeConfigured = configured;
+  if (auto* size = _attributes.typed<uint64_t>(kAttributeOutputBufferSize)) {
+    size->desiredValue = size->coercedValue = _configuredSize;
+    size->state = configured ? nQZMEL200::kAttributeStateSet : nQZMEL200::kAttributeStateDefault;
+  }
   _written = _generated = 0;
   _kept = false;
   tStatus2 ignored;
@@ -1017,7 +1027,7 @@ uint64_t tTaskWriter::getSpaceAvailable(tStatus2& status) {
 
 uint64_t tTaskWriter::bufferSize() {
   tLock lock(_mutex);
-  return _configuredSize ? _configuredSize : _size;
+  return _sizeConfigured ? _configuredSize : _size;
 }
 
 // --- Testing ---
@@ -1088,9 +1098,8 @@ void tTaskWriter::clearRecords() {
 
 // --- The framework's calls ---
 
-void MAPIOutputBufferConfig(tTask* task, uint64_t bufferSize, const tWideString& bufferName, tStatus2& status) {
-  tCallLogEntry("MAPIOutputBufferConfig").task("task", task).number("bufferSize", bufferSize).text("bufferName",
-                                                                                                     bufferName);
+void configureOutputBuffer(tTask* task, std::optional<uint64_t> bufferSize, const tWideString& bufferName,
+                           tStatus2& status) {
   if (status.isFatal()) return;
   tTaskUse use(task, status);
   if (!use) return;
@@ -1098,11 +1107,13 @@ void MAPIOutputBufferConfig(tTask* task, uint64_t bufferSize, const tWideString&
   if (!bufferName.empty())
     return tErrorReport().context(bufferName).raise(status, kErrorValueNotSupported, kFile, __LINE__);
   if (use.model().runView().running) return setError(status, kErrorTaskIsRunning, kFile, __LINE__);
-  use.task()->writerObject().configureBuffer(bufferSize);
-  if (auto* size = use.task()->writerObject().attributes().typed<uint64_t>(kAttributeOutputBufferSize)) {
-    size->desiredValue = size->coercedValue = bufferSize;
-    size->state = nQZMEL200::kAttributeStateSet;
-  }
+  use.task()->writerObject().configureBuffer(bufferSize.value_or(0), bufferSize.has_value());
+}
+
+void MAPIOutputBufferConfig(tTask* task, uint64_t bufferSize, const tWideString& bufferName, tStatus2& status) {
+  tCallLogEntry("MAPIOutputBufferConfig").task("task", task).number("bufferSize", bufferSize).text("bufferName",
+                                                                                                     bufferName);
+  configureOutputBuffer(task, bufferSize, bufferName, status);
 }
 
 }  // namespace nQZMSAI100

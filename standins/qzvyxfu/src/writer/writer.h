@@ -74,9 +74,11 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
                 tStatus2& status) override;
 
   tTransferAttributes& attributes() { return _attributes; }
-  // MAPIOutputBufferConfig: the buffer's size from now on (0: the next
-  // first write's), the buffer emptied.
-  void configureBuffer(uint64_t samples);
+  // MAPIOutputBufferConfig: the buffer's size from now on, the buffer
+  // emptied, and attribute 0x186D set to it. A size of 0 configured leaves
+  // no buffer for a timed run, whose start it refuses; `configured` false
+  // is the default again (each first write's size) with the attribute.
+  void configureBuffer(uint64_t samples, bool configured);
   // The buffer's size in samples per channel: as configured, else as the
   // first write made it (0: none yet).
   uint64_t bufferSize();
@@ -139,7 +141,8 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
   uint64_t _setRun = UINT64_MAX;  // the run the set was checked for
 
   // The buffer, positions counted from its start.
-  uint64_t _configuredSize = 0;  // 0: the first write's
+  uint64_t _configuredSize = 0;  // 0: the first write's (unless configured)
+  bool _sizeConfigured = false;  // by MAPIOutputBufferConfig, 0 included
   uint64_t _size = 0;            // samples per channel; 0: none yet
   uint64_t _allocated = 0;       // positions each channel's storage holds (at least _size)
   uint64_t _written = 0;         // write position
@@ -163,5 +166,10 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
 // Made with the task, destroyed with it (before its model).
 tTaskWriter* newTaskWriter(tTask& task);  // throws std::bad_alloc
 void deleteTaskWriter(tTaskWriter* writer);
+
+// MAPIOutputBufferConfig's work, unlogged: a size configured, or none (the
+// default again, as the reset of 0x186D has it).
+void configureOutputBuffer(tTask* task, std::optional<uint64_t> bufferSize, const tWideString& bufferName,
+                           tStatus2& status);
 
 }  // namespace nQZMSAI100

@@ -1,0 +1,120 @@
+// The trigger exports when operator new fails (failingNew.h): the string
+// each converted name goes into is made first, and one that cannot be made
+// is kErrorOutOfMemory at the export's own line for that name, with its
+// text; the framework, handed the error, configures no trigger.
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "failingNew.h"
+#include "taskTestSupport.h"
+
+namespace {
+
+using namespace taskTest;
+
+class TriggerAllocations : public TaskTest {
+ protected:
+  void TearDown() override {
+    for (LStrHandle h : strings_) oxkrtTest::dispose(h);
+    for (UHandle a : arrays_) DSDisposeHandle(a);
+    TaskTest::TearDown();
+  }
+  LStrHandle str(const std::string& text) { return strings_.emplace_back(oxkrtTest::hostString(text)); }
+  UHandle array(UHandle a) { return arrays_.emplace_back(a); }
+  // A host string array of one element.
+  LStrArrayHandle* oneName(const std::string& text) {
+    UHandle block = array(DSNewHandle(16));
+    *reinterpret_cast<int32_t*>(*block) = 1;
+    *reinterpret_cast<LStrHandle*>(*block + 8) = str(text);
+    sources_ = reinterpret_cast<LStrArrayHandle>(block);
+    return &sources_;
+  }
+  template <class T>
+  UHandle oneValue(T value) {
+    UHandle a = array(DSNewHandle(8 + sizeof(T)));
+    *reinterpret_cast<int32_t*>(*a) = 1;
+    *reinterpret_cast<T*>(*a + (sizeof(T) >= 8 ? 8 : 4)) = value;
+    return a;
+  }
+
+ private:
+  std::vector<LStrHandle> strings_;
+  std::vector<UHandle> arrays_;
+  LStrArrayHandle sources_ = nullptr;
+};
+
+bool noTrigger(tTask* task) {
+  qzvyxTesting::tTaskSnapshot snapshot;
+  return qzvyxTesting::snapshotOf(task, snapshot) && snapshot.triggers.start.type == nQZVYXA100::kTriggerNone &&
+         snapshot.triggers.reference.type == nQZVYXA100::kTriggerNone;
+}
+
+// Each row, with every operator new of its call failing in turn: each of its
+// lines is reached, as the error the export returns with its text, and the
+// task has no trigger after it. No call throws.
+TEST_F(TriggerAllocations, EachConvertedNameThatCannotBeMadeIsOutOfMemoryAtItsLine) {
+  tTask* analog = create("allocAnalog", "Dev1/ai0");
+  tTask* lines = create("allocLines", "Dev1/port0/line0:1");
+  const int32_t rising = nQZVYXA100::kSlopeRising;
+  // Everything the calls take is made beforehand: only the calls allocate.
+  // The names are longer than a string holds without an allocation of its own.
+  LStrHandle terminal = str("/Dev1/PFI0"), input = str("Dev1/ai0"), lineList = str("Dev1/port0/line0:1"),
+             pattern = str("1X");
+  LStrArrayHandle* sources = oneName("Dev1/ai0");
+  UHandle slopes = oneValue<int32_t>(rising), levels = oneValue<double>(0.5);
+  struct tCase {
+    const char* exportName;
+    tTask* task;
+    std::function<int32_t()> call;
+    std::set<uint32_t> lines;
+  };
+  const std::vector<tCase> cases = {
+      {"VyrCfgDigEdgeStartTrig", analog,
+       [&] { return VyrCfgDigEdgeStartTrig(analog, terminal, kRising, &errorText); }, {76}},
+      {"VyrCfgDigEdgeRefTrig", analog,
+       [&] { return VyrCfgDigEdgeRefTrig(analog, terminal, kRising, 10, &errorText); }, {381}},
+      {"VyrCfgAnlgEdgeStartTrig", analog,
+       [&] { return VyrCfgAnlgEdgeStartTrig(analog, input, rising, 0.5, &errorText); }, {119}},
+      {"VyrCfgAnlgEdgeRefTrig", analog,
+       [&] { return VyrCfgAnlgEdgeRefTrig(analog, input, rising, 0.5, 10, &errorText); }, {427}},
+      {"VyrCfgAnlgWindowStartTrig", analog,
+       [&] { return VyrCfgAnlgWindowStartTrig(analog, input, 10163, 2, 1, &errorText); }, {260}},
+      {"VyrCfgAnlgWindowRefTrig", analog,
+       [&] { return VyrCfgAnlgWindowRefTrig(analog, input, 10163, 2, 1, 10, &errorText); }, {541}},
+      {"VyrCfgDigPatternStartTrig", lines,
+       [&] { return VyrCfgDigPatternStartTrig(lines, lineList, pattern, 10254, &errorText); }, {588, 597}},
+      {"VyrCfgDigPatternRefTrig", lines,
+       [&] { return VyrCfgDigPatternRefTrig(lines, lineList, pattern, 10254, 10, &errorText); }, {644, 653}},
+      {"VyrCfgAnlgMultiEdgeStartTrig", analog,
+       [&] { return VyrCfgAnlgMultiEdgeStartTrig(analog, sources, slopes, levels, &errorText); }, {200}},
+      {"VyrCfgAnlgMultiEdgeRefTrig", analog,
+       [&] { return VyrCfgAnlgMultiEdgeRefTrig(analog, sources, slopes, levels, 10, &errorText); }, {478}},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.exportName);
+    std::set<uint32_t> reached;
+    const int32_t code = failingNew::eachFailedAllocation(
+        [&] {
+          VyrDisableStartTrig(c.task, nullptr);
+          VyrDisableRefTrig(c.task, nullptr);
+          if (errorText) (**errorText).cnt = 0;
+        },
+        c.call,
+        [&](long n, int32_t failedCode) {
+          const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+          if (failedCode != kErrorOutOfMemory || reported.code != failedCode || reported.file != "oxktrigger" ||
+              !c.lines.count(reported.line))
+            return;
+          reached.insert(reported.line);
+          EXPECT_NE(oxkrtTest::text(errorText).find(std::to_string(failedCode)), std::string::npos)
+              << "allocation " << n;
+          EXPECT_TRUE(noTrigger(c.task)) << "line " << reported.line;
+        },
+        2000);
+    EXPECT_EQ(code, 0) << "the call that reached no failed allocation: " << oxkrtTest::text(errorText);
+    EXPECT_EQ(reached, c.lines);
+  }
+}
+
+}  // namespace
