@@ -56,20 +56,25 @@ class ChannelAllocations : public ChannelTest {};
 TEST_F(ChannelAllocations, EachFailedAllocationOfACreationIsAnErrorWithTextAndNoThrow) {
   using namespace nQZVYXA100;
   // The arguments made before any allocation fails.
-  LStrHandle calculatedOut = str(""), empty = str(""), name = str("out"), ao = str("Dev1/ao0"),
+  LStrHandle calculatedOut = str(""), rawOut = str(""), empty = str(""), name = str("out"), ao = str("Dev1/ao0"),
              lines = str("Dev1/port0/line0:1"), bridge = str("Dev2/ai5"), gages = str("Dev2/ai0:2");
   UHandle electrical = reals({0, 2}), physical = reals({0, 100}),
           types = integers({kRosettePrincipalStrain1, kRosetteCartesianStrainX});
+  // `made`: the channels of a whole creation; a failed one leaves those or
+  // none. `outOfMemoryOnly`: every failure is kErrorOutOfMemory, or the
+  // invalid-task error where the task could not be made on the fly.
   const struct {
     const char* name;
     std::function<int32_t(RefnumCookie)> call;
+    size_t made = 1;
+    bool outOfMemoryOnly = false;
   } exports[] = {
       {"analog output",
        [&](RefnumCookie t) {
          return VyrCreateAOVoltageChan(nullptr, t, ao, name, -1, -10, 10, kVolts, empty, namesOut, errorOut);
        }},
       {"digital input",
-       [&](RefnumCookie t) { return VyrCreateDIChan(nullptr, t, lines, empty, 0, namesOut, errorOut); }},
+       [&](RefnumCookie t) { return VyrCreateDIChan(nullptr, t, lines, empty, 0, namesOut, errorOut); }, 2},
       {"bridge table",
        [&](RefnumCookie t) {
          return VyrCreateAIForceBridgeTableChan(nullptr, t, bridge, empty, 0, 100, kForceUnitsNewtons, kBridgeFull,
@@ -82,7 +87,14 @@ TEST_F(ChannelAllocations, EachFailedAllocationOfACreationIsAnErrorWithTextAndNo
          return VyrCreateAIRosetteStrainGageChan(nullptr, t, gages, empty, -0.001, 0.001, kRosetteRectangular, 0,
                                                  types, kStrainQuarterBridgeI, 0, kExcitationInternal, 2.5, 2, 350,
                                                  0.3, namesOut, calculatedOut, errorOut);
-       }},
+       },
+       5},
+      {"strain rosette channels",
+       [&](RefnumCookie t) {
+         return VyrCreateAIStrainRosetteChannels(nullptr, t, empty, gages, kRosetteRectangular, 0, types, rawOut,
+                                                 calculatedOut, errorOut);
+       },
+       5, true},
   };
   for (const auto& e : exports) {
     SCOPED_TRACE(e.name);
@@ -99,6 +111,17 @@ TEST_F(ChannelAllocations, EachFailedAllocationOfACreationIsAnErrorWithTextAndNo
             ++failures;
             EXPECT_NE(oxkrtTest::text(errorOut).find(std::to_string(failedCode)), std::string::npos)
                 << "allocation " << n;
+            // A task that could not be made on the fly is no task: the lock's
+            // invalid-task error then, as the lookup reports nothing itself.
+            if (e.outOfMemoryOnly) {
+              EXPECT_TRUE(failedCode == kErrorOutOfMemory || (failedCode == kErrorInvalidTask && !sessionOf(task)))
+                  << failedCode << " at allocation " << n;
+            }
+          }
+          qzvyxTesting::tTaskSnapshot snapshot;
+          if (tTask* made = sessionOf(task); made && qzvyxTesting::snapshotOf(made, snapshot)) {
+            const size_t count = snapshot.channels.size();
+            EXPECT_TRUE(count == 0 || count == e.made) << count << " channels after allocation " << n;
           }
         },
         5000);

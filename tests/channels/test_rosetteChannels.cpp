@@ -154,3 +154,34 @@ TEST_F(TracedRosettes, TheCalculatedChannelsOfBothExportsReadTheRosettesEquation
 }
 
 }  // namespace
+
+namespace {
+
+// A raw scan holds the device's codes: the gages' only, in their order, as
+// an unscaled read of the same samples gives them.
+TEST_F(TracedRosettes, ARawReadHoldsTheGagesCodesAndNoneOfTheCalculatedChannels) {
+  RefnumCookie raw = refnum("rosette raw"), unscaled = refnum("rosette unscaled");
+  for (RefnumCookie task : {raw, unscaled})
+    ASSERT_EQ(rosette(task, integers({kRosettePrincipalStrain1, kRosetteMaxShearStrainAngle})), 0)
+        << oxkrtTest::text(errorOut);
+  constexpr int32_t kSamples = 8;
+  UHandle codes = integers({}), values = integers({});
+  ASSERT_EQ(VyrReadRawI16Array(sessionOf(raw), kSamples, 1.0, codes, errorOut), 0) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(*reinterpret_cast<const int32_t*>(*codes), 3 * kSamples) << "three gages of 16 bits a scan";
+  ASSERT_EQ(VyrReadNChanNSamp2DI16Unscaled(sessionOf(unscaled), kSamples, 1.0, values, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  const int32_t* sizes = reinterpret_cast<const int32_t*>(*values);
+  ASSERT_EQ(sizes[0], 5) << "the gages and the two calculated channels";
+  ASSERT_EQ(sizes[1], kSamples);
+  const int16_t* scans = reinterpret_cast<const int16_t*>(*codes + 4);
+  const int16_t* perChannel = reinterpret_cast<const int16_t*>(*values + 8);
+  bool differ = false;
+  for (int32_t k = 0; k < kSamples; ++k)
+    for (int32_t gage = 0; gage < 3; ++gage) {
+      EXPECT_EQ(scans[3 * k + gage], perChannel[gage * kSamples + k]) << "scan " << k << ", gage " << gage;
+      differ = differ || perChannel[gage * kSamples + k] != perChannel[k];
+    }
+  EXPECT_TRUE(differ) << "the gages differ, so the test tells their order apart";
+}
+
+}  // namespace

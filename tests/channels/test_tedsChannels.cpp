@@ -2,7 +2,9 @@
 // kind each and the generic pair as traced, and a channel made from a data
 // sheet that reads as its plain kind.
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include <qzmhwcfu_testing.h>
@@ -353,6 +355,174 @@ TEST_F(TedsChannels, ChannelsOfSeveralDataSheetsAreMadeAllOrNone) {
   qzvyxTesting::tTaskSnapshot snapshot;
   ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(refused), snapshot));
   EXPECT_TRUE(snapshot.channels.empty()) << "the first channel went again";
+}
+
+}  // namespace
+
+namespace {
+
+// --- The generic form over every sensor kind ---
+
+// A data sheet of `kind` over [minimum, maximum] in `units`, then `fill`'s fields.
+nQZMHWCF100::tTedsRecord sheet(nQZMHWCF100::tTedsSensorKind kind, double minimum, double maximum, int32_t units,
+                               const std::function<void(nQZMHWCF100::tTedsRecord&)>& fill = {}) {
+  nQZMHWCF100::tTedsRecord r;
+  r.kind = kind;
+  r.minimum = minimum;
+  r.maximum = maximum;
+  r.units = units;
+  if (fill) fill(r);
+  return r;
+}
+
+void twoPoint(nQZMHWCF100::tTedsRecord& r, int32_t physicalUnits) {
+  r.bridgeConfiguration = kBridgeFull;
+  r.nominalResistance = 120;
+  r.secondElectricalValue = 2;
+  r.electricalUnits = kBridgeElectricalMillivoltsPerVolt;
+  r.secondPhysicalValue = 1000;
+  r.physicalUnits = physicalUnits;
+}
+
+// The fill of a sensor's sensitivity.
+std::function<void(nQZMHWCF100::tTedsRecord&)> sensitivity(double value, int32_t units) {
+  return [=](nQZMHWCF100::tTedsRecord& r) {
+    r.sensitivity = value;
+    r.sensitivityUnits = units;
+  };
+}
+
+void thermistor(nQZMHWCF100::tTedsRecord& r) {
+  r.a = 1.1e-3;
+  r.b = 2.4e-4;
+  r.c = 7e-8;
+}
+
+// Each usage type of a sensor with a TEDS creation makes the channel of its
+// kind from the data sheet on the physical channel: its measurement type is
+// the usage and a value only the data sheet gives reads back.
+TEST_F(TedsChannels, TheGenericFormMakesEveryKindOfSensorFromItsDataSheet) {
+  using namespace nQZMHWCF100;
+  namespace a = nQZMSAI100;
+  const struct {
+    int32_t usage;
+    const char* physical;
+    tTedsRecord record;
+    uint32_t attribute;  // of the data sheet, f64 unless `integer`
+    double expected;
+    bool integer = false;
+  } rows[] = {
+      {kUsageVoltage, "Dev1/ai0", sheet(kTedsVoltage, -5, 5, kVolts), a::kAttributeAIMaximum, 5},
+      {kUsageCurrent, "Dev1/ai1", sheet(kTedsCurrent, 0, 0.02, kCurrentUnitsAmps), a::kAttributeAIMaximum, 0.02},
+      {kUsageThermocouple, "Dev1/ai2",
+       sheet(kTedsThermocouple, 0, 200, kDegC, [](tTedsRecord& r) { r.thermocoupleType = kThermocoupleJ; }),
+       a::kAttributeThermocoupleType, kThermocoupleJ, true},
+      {kUsageRTD, "Dev1/ai3",
+       sheet(kTedsRTD, 0, 200, kDegC,
+             [](tTedsRecord& r) {
+               r.rtdType = kRTDPt3851;
+               r.r0 = 1000;
+             }),
+       a::kAttributeRTDR0, 1000},
+      {kUsageThermistorIex, "Dev1/ai4", sheet(kTedsThermistorIex, 20, 100, kDegC, thermistor),
+       a::kAttributeThermistorA, 1.1e-3},
+      {kUsageThermistorVex, "Dev1/ai5", sheet(kTedsThermistorVex, 20, 100, kDegC, thermistor),
+       a::kAttributeThermistorA, 1.1e-3},
+      {kUsageResistance, "Dev1/ai6", sheet(kTedsResistance, 0, 1000, kResistanceUnitsOhms), a::kAttributeAIMaximum,
+       1000},
+      {kUsageStrainGage, "Dev2/ai0",
+       sheet(kTedsStrainGage, -0.001, 0.001, kStrainUnitsStrain,
+             [](tTedsRecord& r) {
+               r.bridgeConfiguration = kStrainQuarterBridgeI;
+               r.nominalResistance = 350;
+               r.gageFactor = 2.1;
+               r.poissonRatio = 0.3;
+             }),
+       a::kAttributeGageFactor, 2.1},
+      {kUsageForceBridge, "Dev2/ai1",
+       sheet(kTedsForceBridge, -1000, 1000, kForceUnitsNewtons,
+             [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalNewtons); }),
+       a::kAttributeBridgeNominalResistance, 120},
+      {kUsagePressureBridge, "Dev2/ai2",
+       sheet(kTedsPressureBridge, -1000, 1000, kPressureUnitsPascals,
+             [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalPascals); }),
+       a::kAttributeBridgeNominalResistance, 120},
+      {kUsageTorqueBridge, "Dev2/ai3",
+       sheet(kTedsTorqueBridge, -1000, 1000, kTorqueUnitsNewtonMeters,
+             [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalNewtonMeters); }),
+       a::kAttributeBridgeNominalResistance, 120},
+      {kUsageBridge, "Dev2/ai1",
+       sheet(kTedsBridge, -2, 2, kBridgeUnitsMillivoltsPerVolt,
+             [](tTedsRecord& r) {
+               r.bridgeConfiguration = kBridgeFull;
+               r.nominalResistance = 120;
+             }),
+       a::kAttributeBridgeNominalResistance, 120},
+      {kUsageVoltageWithExcit, "Dev2/ai2",
+       sheet(kTedsVoltageWithExcitation, -1, 1, kVolts, [](tTedsRecord& r) { r.bridgeConfiguration = kBridgeNone; }),
+       a::kAttributeAIMaximum, 1},
+      {kUsagePositionLVDT, "Dev2/ai3",
+       sheet(kTedsLVDT, -0.01, 0.01, kLengthUnitsMeters, sensitivity(80, kLVDTMillivoltsPerVoltPerMillimeter)),
+       a::kAttributeLVDTSensitivity, 80},
+      {kUsagePositionRVDT, "Dev2/ai0",
+       sheet(kTedsRVDT, -30, 30, kAngleUnitsDegrees, sensitivity(4, kRVDTMillivoltsPerVoltPerDegree)),
+       a::kAttributeRVDTSensitivity, 4},
+      {kUsageAccel, "Dev2/ai1", accelerometer(100), a::kAttributeAccelSensitivity, 100},
+      {kUsageForceIEPE, "Dev2/ai2",
+       sheet(kTedsForceIEPE, -100, 100, kForceUnitsNewtons, sensitivity(2, kForceIEPEMillivoltsPerNewton)),
+       a::kAttributeForceIEPESensitivity, 2},
+      {kUsageSoundPressure, "Dev2/ai3",
+       sheet(kTedsMicrophone, -100, 100, kSoundPressurePascals, sensitivity(50, 0)),
+       a::kAttributeMicrophoneSensitivity, 50},
+  };
+  ASSERT_EQ(std::size(rows), size_t(kTedsSensorKindCount)) << "one row per sensor kind";
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.physical) + ", usage " + std::to_string(row.usage));
+    const std::u16string physical(row.physical, row.physical + std::strlen(row.physical));
+    qzmhwcfTesting::tScopedTeds scoped(physical, row.record);
+    ASSERT_TRUE(scoped.written());
+    RefnumCookie task = refnum("generic kind " + std::to_string(n++));
+    ASSERT_EQ(VyrCreateChannelAITeds(task, str("sensor"), str(row.physical), row.usage, kChannelTypeAI, 0, str(""),
+                                     namesOut, errorOut),
+              0)
+        << oxkrtTest::text(errorOut);
+    LStrHandle selector = str("sensor");
+    int32_t measurement = 0;
+    ASSERT_EQ(getChannelI32AP(sessionOf(task), &selector, a::kAttributeAIMeasurementType, &measurement, &errorOut), 0)
+        << oxkrtTest::text(errorOut);
+    EXPECT_EQ(measurement, row.usage);
+    double value = 0;
+    if (row.integer) {
+      int32_t integer = 0;
+      ASSERT_EQ(getChannelI32AP(sessionOf(task), &selector, row.attribute, &integer, &errorOut), 0)
+          << oxkrtTest::text(errorOut);
+      value = integer;
+    } else {
+      ASSERT_EQ(getChannelF64AP(sessionOf(task), &selector, row.attribute, &value, &errorOut), 0)
+          << oxkrtTest::text(errorOut);
+    }
+    EXPECT_DOUBLE_EQ(value, row.expected);
+  }
+}
+
+TEST_F(TedsChannels, TheGenericFormRefusesAUsageWithoutSensorsAndAScaleOnATemperature) {
+  qzmhwcfTesting::tScopedTeds scoped(
+      u"Dev1/ai2", sheet(nQZMHWCF100::kTedsThermocouple, 0, 200, kDegC,
+                         [](nQZMHWCF100::tTedsRecord& r) { r.thermocoupleType = kThermocoupleJ; }));
+  EXPECT_EQ(VyrCreateChannelAITeds(refnum("generic charge"), str(""), str("Dev1/ai2"), kUsageCharge, kChannelTypeAI,
+                                   0, str(""), namesOut, errorOut),
+            kErrorValueNotSupported);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1/ai2"), std::string::npos) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(VyrCreateChannelAITeds(refnum("generic scaled"), str(""), str("Dev1/ai2"), kUsageThermocouple,
+                                   kChannelTypeAI, 0, str(" myScale "), namesOut, errorOut),
+            kErrorScaleNotFound);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("myScale"), std::string::npos) << oxkrtTest::text(errorOut);
+  // A sheet of another kind names the channel, as for the TEDS creations.
+  EXPECT_EQ(VyrCreateChannelAITeds(refnum("generic rtd"), str(""), str("Dev1/ai2"), kUsageRTD, kChannelTypeAI, 0,
+                                   str(""), namesOut, errorOut),
+            kErrorTedsSensorKind);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1/ai2"), std::string::npos) << oxkrtTest::text(errorOut);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <qzvyx/channelApi.h>
+#include <qzvyx/runningTaskApi.h>
 
 #include "programDirectory.h"
 #include "taskTestSupport.h"

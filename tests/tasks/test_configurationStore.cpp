@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include <qzmhwcfu_testing.h>
 
 #include "storeTestSupport.h"
 
@@ -270,6 +273,170 @@ TEST_F(StoreTest, EveryTriggerKindSurvivesTheTexts) {
     }
     vyx::MAPIDisableStartTrig(c.task, status);
     vyx::MAPIDisableRefTrig(c.task, status);
+  }
+}
+
+// --- Task kinds, scan lists, watchdogs and routes ---
+
+// What a task's kind keeps beside its channels, timing and triggers.
+std::string kindDifferences(const qzvyxTesting::tTaskSnapshot& a, const qzvyxTesting::tTaskSnapshot& b) {
+  std::string d;
+  auto check = [&](bool same, const char* what) {
+    if (!same) d += std::string(what) + " ";
+  };
+  check(a.kind == b.kind, "kind");
+  check(a.scanList == b.scanList, "scanList");
+  const vyx::tWatchdogSettings &w = a.watchdog, &v = b.watchdog;
+  check(w.device == v.device && w.timeout == v.timeout, "watchdog");
+  check(w.expirationLines == v.expirationLines && w.expirationStates == v.expirationStates, "expiration lines");
+  check(w.expirations.size() == v.expirations.size(), "expirations");
+  for (size_t i = 0; i < std::min(w.expirations.size(), v.expirations.size()); ++i) {
+    const vyx::tWatchdogExpiration &x = w.expirations[i], &y = v.expirations[i];
+    check(x.output == y.output && x.kind == y.kind && x.state == y.state && x.value == y.value, "expiration");
+  }
+  check(a.routes.size() == b.routes.size(), "routes");
+  for (size_t i = 0; i < std::min(a.routes.size(), b.routes.size()); ++i)
+    check(a.routes[i].signal == b.routes[i].signal && a.routes[i].terminal == b.routes[i].terminal, "route");
+  return d + differences(a, b);
+}
+
+// A watchdog task (its time-out, a line of its creation and an analog
+// output configured after it, its expiration routed to a terminal), a
+// switch task and a task of channels with its sample clock routed: each
+// saved and rendered, then, its original gone, made again by a copy, from
+// both texts and (the task of channels) by a refnum of its name.
+TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndTheTexts) {
+  qzmhwcfTesting::tScopedConfiguration hardware(
+      nQZMHWCF100::wideFromUtf8(nQZMHWCF100::embeddedDefaultConfiguration()) +
+      u"\n[Device Switch1]\nCategory = Switch\nSwitch.Channels = ch0:7, com0\n");
+  ASSERT_TRUE(hardware.loaded());
+  nQZMDBG100::tStatus2 status;
+  tTask* dog = nullptr;
+  tTask* scan = nullptr;
+  // The tasks made by the framework's calls go at the end whatever happens.
+  std::shared_ptr<void> cleanup(nullptr, [&](void*) {
+    for (tTask* task : {dog, scan})
+      if (task) qzvyxTesting::destroyTask(task);
+  });
+  std::u16string dogName = u"dog";
+  nQZPAL100::tVector<std::u16string> lines, outputs;
+  nQZPAL100::tVector<int32_t> levels;
+  nQZPAL100::tVector<double> values;
+  nQZPAL100::tVector<nQZVYXA100::tWatchdogAOExpirState> aoStates;
+  lines.push_back(u"Dev1/port0/line0");
+  levels.push_back(nQZVYXA100::kLevelHigh);
+  outputs.push_back(u"Dev1/ao0");
+  values.push_back(1.5);
+  aoStates.push_back(nQZVYXA100::kWatchdogAOVoltage);
+  vyx::CreateWatchdogTimerTask1620(dog, dogName, u"Dev1", nullptr, 0.25, lines, levels, status);
+  vyx::CfgWatchdogAOExpirStates(dog, outputs, values, aoStates, status);
+  vyx::MAPIExportHWSignalMostSignals(dog, nQZVYXA100::kSignalWatchdogTimerExpiredEvent, u"PFI6", status);
+  std::u16string scanName = u"scan";
+  vyx::MAPICreateSwitchScanlist(scan, scanName, u"Switch1/ch0->Switch1/com0; Switch1/ch1->Switch1/com0", nullptr,
+                                status);
+  ASSERT_TRUE(status.isNotFatal()) << status.getCode();
+  tTask* clocked = create("clocked", "Dev1/ai0");
+  ASSERT_EQ(sampleClock(clocked, kFinite, 100), 0) << text(errorText);
+  vyx::MAPIExportHWSignalMostSignals(clocked, nQZVYXA100::kSignalSampleClock, u"/Dev1/PFI5", status);
+  ASSERT_TRUE(status.isNotFatal()) << status.getCode();
+
+  struct tSaved {
+    const char* name;
+    qzvyxTesting::tTaskSnapshot snapshot;
+    LStrHandle* ini;
+    LStrHandle* tab;
+  };
+  std::vector<tSaved> saved;
+  for (tTask* task : {dog, scan, clocked}) {
+    tSaved s{"", snapshot(task), slot(), slot()};
+    s.name = task == dog ? "dog" : task == scan ? "scan" : "clocked";
+    ASSERT_EQ(VyrSaveTask(task, str(s.name), nullptr, 0, 1, 1, 0, &errorText), 0) << text(errorText);
+    ASSERT_EQ(VyrSaveTaskToString(nullptr, task, str(s.name), 0, s.ini, &errorText), 0) << text(errorText);
+    ASSERT_EQ(VyrSaveTaskToString(nullptr, task, str(s.name), 1, s.tab, &errorText), 0) << text(errorText);
+    saved.push_back(s);
+  }
+  EXPECT_EQ(saved[0].snapshot.kind, vyx::kTaskKindWatchdog);
+  ASSERT_EQ(saved[0].snapshot.watchdog.expirations.size(), 1u);
+  ASSERT_EQ(saved[0].snapshot.routes.size(), 1u);
+  EXPECT_EQ(saved[1].snapshot.scanList.size(), 2u);
+  ASSERT_EQ(saved[2].snapshot.routes.size(), 1u);
+  EXPECT_NE(storeText().find("TaskKind = Watchdog"), std::string::npos) << storeText();
+
+  // A route to a terminal the original still routes to refuses the copy, naming it.
+  RefnumCookie refused = oxkrtTesting::newRefnum("refused");
+  EXPECT_EQ(VyrCreateTaskFromString(refused, str("clocked"), 0, *saved[2].ini, 1, &errorText),
+            kErrorTerminalAlreadyRouted);
+  EXPECT_NE(text(errorText).find("PFI5"), std::string::npos) << text(errorText);
+  EXPECT_EQ(sessionOf(refused), nullptr);
+
+  for (tTask* task : {dog, scan, clocked}) EXPECT_EQ(VyrDestroyTask(task, &errorText), 0) << text(errorText);
+  for (const tSaved& s : saved) {
+    SCOPED_TRACE(s.name);
+    using tMake = std::function<RefnumCookie()>;
+    std::vector<std::pair<const char*, tMake>> ways = {
+        {"copy",
+         [&] {
+           RefnumCookie r = oxkrtTesting::newRefnum("copy");
+           EXPECT_EQ(VyrCreateTask110(r, str("copy"), str(s.name), 1, nullptr, &errorText), 0) << text(errorText);
+           return r;
+         }},
+        {"ini",
+         [&] {
+           RefnumCookie r = oxkrtTesting::newRefnum(s.name);
+           EXPECT_EQ(VyrCreateTaskFromString(r, str(s.name), 0, *s.ini, 1, &errorText), 0) << text(errorText);
+           return r;
+         }},
+        {"tab",
+         [&] {
+           RefnumCookie r = oxkrtTesting::newRefnum(s.name);
+           EXPECT_EQ(VyrCreateTaskFromString(r, str(s.name), 1, *s.tab, 1, &errorText), 0) << text(errorText);
+           return r;
+         }},
+    };
+    if (s.snapshot.kind == vyx::kTaskKindChannels)
+      ways.push_back({"by name", [&] {
+                        // A channel creation on a refnum of its name makes it on the fly, then adds "extra".
+                        RefnumCookie r = oxkrtTesting::newRefnum(s.name);
+                        EXPECT_EQ(VyrCreateAIVoltageChan(nullptr, r, str("Dev1/ai1"), str("extra"), -1, -1.0, 1.0,
+                                                         nQZVYXA100::kVoltageUnitsVolts, nullptr, nullptr, errorText),
+                                  0)
+                            << text(errorText);
+                        return r;
+                      }});
+    for (const auto& [way, make] : ways) {
+      SCOPED_TRACE(way);
+      RefnumCookie made = make();
+      tTask* task = sessionOf(made);
+      ASSERT_NE(task, nullptr);
+      qzvyxTesting::tTaskSnapshot remade = snapshot(task);
+      if (std::string(way) == "by name") {
+        ASSERT_EQ(remade.channels.size(), 2u);
+        remade.channels.pop_back();
+      }
+      EXPECT_EQ(kindDifferences(s.snapshot, remade), "") << text(*s.ini);
+      EXPECT_EQ(VyrDestroyTask110(made, nullptr), 0);
+    }
+  }
+
+  // A task written before tasks kept their kind is a task of channels.
+  RefnumCookie old = oxkrtTesting::newRefnum("old");
+  ASSERT_EQ(VyrCreateTaskFromString(old, str("old"), 0, str("[Task old]\nChannels = Dev1/ai0\n"), 1, &errorText), 0)
+      << text(errorText);
+  EXPECT_EQ(snapshot(sessionOf(old)).kind, vyx::kTaskKindChannels);
+  VyrDestroyTask110(old, nullptr);
+  // A kind or a route that cannot be taken refuses the text.
+  const struct {
+    const char* entry;
+    int32_t code;
+  } refusals[] = {{"TaskKind = Sometimes", kErrorConfigurationSyntax},
+                  {"Route0.Signal = 5\nRoute0.Terminal = /Dev1/PFI5", kErrorSignalNotRoutable},
+                  {"Route0.Signal = 12487\nRoute0.Terminal = /Dev1/PFI99", kErrorTerminalNotFound}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.entry);
+    RefnumCookie bad = oxkrtTesting::newRefnum("bad");
+    const std::string ini = std::string("[Task bad]\nChannels = Dev1/ai0\n") + r.entry + "\n";
+    EXPECT_EQ(VyrCreateTaskFromString(bad, str("bad"), 0, str(ini), 1, &errorText), r.code) << text(errorText);
+    EXPECT_EQ(sessionOf(bad), nullptr);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "source/qzoxkai/tasks/oxkTaskRegistration.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -174,6 +175,11 @@ nQZMSAI100::tTask* getOrAutoCreateTask(uint32_t* hostContext, RefnumCookie refnu
   tStatus2 status;
   LStrHandle nameHandle = nullptr;
   UDCookieToName(refnum, &nameHandle);
+  // The host's copy of the name goes however the lookup ends, a failed
+  // allocation below included.
+  const std::unique_ptr<LStrHandle, void (*)(LStrHandle*)> nameOwner(&nameHandle, [](LStrHandle* handle) {
+    if (*handle && **handle) DSDisposeHandle(reinterpret_cast<UHandle>(*handle));
+  });
   tCaseInsensitiveWString name;
   hostStringToWideString(nameHandle, name, status);
   trimWideStringWithStatus(name, status);
@@ -201,7 +207,6 @@ nQZMSAI100::tTask* getOrAutoCreateTask(uint32_t* hostContext, RefnumCookie refnu
       nQZMSAI100::MAPIAutoCreateTask(task, name.str(), 1, noIncomingError, &callback, location.str(), status);
     }
   }
-  if (nameHandle && *nameHandle) DSDisposeHandle(reinterpret_cast<UHandle>(nameHandle));
   return task;
 }
 

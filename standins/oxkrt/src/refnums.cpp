@@ -78,15 +78,23 @@ int32_t registerLocked(tRefnums& r, const tSessionRegistration& call) {
     if (RefnumCookie cookie = findLocked(r, call.refObjPtr)) {
       tRefnum& refnum = r.table.at(cookie);
       if (refnum.session) return kHostInvalidRefnum;
+      // The copies first: a registration that runs out of memory leaves the
+      // refnum without a session.
+      std::string library = call.library, destroyProc = call.destroyProc;
+      refnum.library.swap(library);
+      refnum.destroyProc.swap(destroyProc);
       refnum.session = call.session;
-      refnum.library = call.library;
-      refnum.destroyProc = call.destroyProc;
       return int32_t(cookie);
     }
   }
   RefnumCookie cookie = r.nextCookie++;
   r.table[cookie] = tRefnum{call.name, false, call.refObjPtr, call.session, call.library, call.destroyProc};
-  if (call.refObjPtr) r.byRefObjPtr[call.refObjPtr] = cookie;
+  try {
+    if (call.refObjPtr) r.byRefObjPtr[call.refObjPtr] = cookie;
+  } catch (...) {
+    r.table.erase(cookie);  // all or nothing
+    throw;
+  }
   return int32_t(cookie);
 }
 

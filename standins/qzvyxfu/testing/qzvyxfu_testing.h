@@ -215,6 +215,7 @@ struct tTaskSnapshot {
   nQZMSAI100::tTriggerSettings triggers;
   nQZMSAI100::tWatchdogSettings watchdog;
   std::vector<std::u16string> scanList;
+  std::vector<nQZMSAI100::tSignalRoute> routes;
 };
 QZVYXFU_API bool snapshotOf(const nQZMSAI100::tTask* task, tTaskSnapshot& snapshot);
 // Gives a live task one more timing object (of a further device), listed

@@ -249,12 +249,22 @@ QZVYXFU_API void MAPICreateChannel(tTask* task, const tWideString& channelName, 
 // channels; any other value creates as the overload above.
 inline constexpr uint32_t kChannelDescribedByTeds = 1;
 
-// Analog-input channels described by their sensors' data sheets: voltage,
-// accelerometer, IEPE force, sound pressure, strain gage, bridge and force
-// bridge usage types, each in the sensor's own range and units, excited by
-// the device (2.5 V for bridges, 4 mA for IEPE sensors). A physical channel
-// without a data sheet of the usage's sensor refuses the creation naming it
-// (kErrorTedsNotFound, kErrorTedsSensorKind), as do the 18 TEDS creations
+// Analog-input channels described by their sensors' data sheets, for the
+// usage type of each sensor kind that has a TEDS creation: voltage,
+// current, thermocouple, RTD, both thermistors, resistance, strain gage,
+// force, pressure and torque bridges, bridge, voltage with excitation,
+// LVDT, RVDT, accelerometer, IEPE force and sound pressure (another usage
+// type: kErrorValueNotSupported naming the measurement type, those allowed
+// listed). Each is made in the sensor's own range and units (the custom
+// scale's when one is named; temperatures take none: kErrorScaleNotFound),
+// excited by the device when it gives the value, else externally (2.5 V
+// for bridges, transformers and voltage-excited thermistors, 4 mA for IEPE
+// sensors, 1 mA for RTDs and resistances, 100 uA for current-excited
+// thermistors), with a 249 ohm external shunt, a 25 degree constant cold
+// junction, a 5 kilohm reference resistor and 2.5 kHz four-wire AC
+// excitation. A physical channel without a data sheet of the usage's
+// sensor refuses the creation naming it (kErrorTedsNotFound,
+// kErrorTedsSensorKind), as do the 18 TEDS creations
 // (MAPICreateTEDSAI...Chan), which take the plain kind's values from them.
 QZVYXFU_API void MAPICreateChannel(tTask* task, const tWideString& channelName, const tWideString& physicalChannel,
                                    int32_t usageType, tChannelType channelType, tLineGrouping lineGrouping,

@@ -100,7 +100,8 @@ class QZVYXFU_API iTaskReader {
   /* 6 */ virtual void readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* samplesPerChannelRead,
                                void* reserved, tStatus2& status) = 0;
   // The bits of one scan of raw data: 16 per analog input, one per digital
-  // line, 32 per counter input.
+  // line, 32 per counter input. A calculated channel (of a strain rosette)
+  // has no device codes and takes none: its gages' codes are in the scan.
   /* 7 */ virtual uint32_t getRawDataWidthInBits(tStatus2& status) = 0;
   // As read, and, when `receiver` is given and the task's waveform-attribute
   // mode asks for it, each channel's t0 (the time of the first sample read:

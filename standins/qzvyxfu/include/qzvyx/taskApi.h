@@ -121,6 +121,22 @@ QZVYXFU_API void MAPICreateAssistantTask(tTask*& task, tWideString& name, const 
 //     Units, TerminalConfiguration, CustomScale, Lines (a digital channel's
 //     lines), and Attribute.0x<identifier> for each of its attributes
 //     (numbers; texts quoted; vectors as "a, b, c")
+//   TaskKind                      the kind of task, when not a task of
+//                                 channels: Dummy, SwitchScan or Watchdog
+//                                 (absent, as in files written before
+//                                 tasks kept their kind: Channels)
+//   ScanList                      a switch task's connections ("a", "b")
+//   Watchdog.Device, Watchdog.Timeout (seconds, -1 never),
+//   Watchdog.ExpirationLines, Watchdog.ExpirationStates (tLevel numbers)
+//                                 a watchdog task's creation, and
+//   Watchdog.Expiration<i>.<field> the expiration states configured after
+//     it (i = 0, 1, ...): Output, Kind (tChannelKind), State, Value
+//   Route<i>.<field>              the task's signal routes, in order:
+//     Signal (tSignalID), Terminal ("/Dev1/PFI5")
+// The creators that read a stored or copied task make a task of its kind
+// (MAPICreateDummyTask a dummy one still) with those settings; a route to
+// a terminal another task routes to refuses the creation
+// (kErrorTerminalAlreadyRouted). A live task copied keeps its routes.
 // A global channel is a "[Chan <name>]" section (tab-delimited: a
 // "Chan<TAB><name>" line) of the same fields without the "Channel<i>."
 // prefix, with GUID, Author and the three options. A store file begins

@@ -350,6 +350,53 @@ void MAPICreateTEDSAIMicrophoneChan(tTask* task, const tWideString& physicalChan
 
 #undef QZ_TEDS_LOG
 
+namespace {
+
+// The excitation a channel of the generic creation takes: the device's own
+// when it gives `preferred`, else an external one of that value.
+struct tDefaultExcitation {
+  tExcitationSource source = kExcitationExternal;
+  double value = 0.0;
+};
+tDefaultExcitation defaultExcitation(const tWideString& physicalChannel, bool current, double preferred) {
+  nQZMHWCF100::tPhysicalChannel physical;
+  tStatus2 ignored;  // the plain creation reports a channel it cannot find
+  if (lookUpPhysicalChannel(physicalChannel, physical, ignored))
+    for (double value : current ? physical.device->excitationCurrents : physical.device->excitationVoltages)
+      if (std::fabs(value - preferred) <= 1e-9 * preferred) return {kExcitationInternal, value};
+  return {kExcitationExternal, preferred};
+}
+
+// The usage types the generic creation makes from a data sheet, with the
+// sensor each needs and whether its channels take a custom scale.
+struct tDescribedUsage {
+  int32_t usage;
+  tTedsSensorKind sensor;
+  bool scaled = true;
+};
+constexpr tDescribedUsage kDescribedUsages[] = {
+    {kUsageVoltage, nQZMHWCF100::kTedsVoltage},
+    {kUsageCurrent, nQZMHWCF100::kTedsCurrent},
+    {kUsageThermocouple, nQZMHWCF100::kTedsThermocouple, false},
+    {kUsageRTD, nQZMHWCF100::kTedsRTD, false},
+    {kUsageThermistorIex, nQZMHWCF100::kTedsThermistorIex, false},
+    {kUsageThermistorVex, nQZMHWCF100::kTedsThermistorVex, false},
+    {kUsageResistance, nQZMHWCF100::kTedsResistance},
+    {kUsageStrainGage, nQZMHWCF100::kTedsStrainGage},
+    {kUsageForceBridge, nQZMHWCF100::kTedsForceBridge},
+    {kUsagePressureBridge, nQZMHWCF100::kTedsPressureBridge},
+    {kUsageTorqueBridge, nQZMHWCF100::kTedsTorqueBridge},
+    {kUsageBridge, nQZMHWCF100::kTedsBridge},
+    {kUsageVoltageWithExcit, nQZMHWCF100::kTedsVoltageWithExcitation},
+    {kUsagePositionLVDT, nQZMHWCF100::kTedsLVDT},
+    {kUsagePositionRVDT, nQZMHWCF100::kTedsRVDT},
+    {kUsageAccel, nQZMHWCF100::kTedsAccelerometer},
+    {kUsageForceIEPE, nQZMHWCF100::kTedsForceIEPE},
+    {kUsageSoundPressure, nQZMHWCF100::kTedsMicrophone},
+};
+
+}  // namespace
+
 void MAPICreateChannel(tTask* task, const tWideString& channelName, const tWideString& physicalChannel,
                        int32_t usageType, tChannelType channelType, tLineGrouping lineGrouping,
                        const tWideString& customScaleName, uint32_t description, tVector<tWideString>& channelList,
@@ -367,68 +414,104 @@ void MAPICreateChannel(tTask* task, const tWideString& channelName, const tWideS
     return tErrorReport().context(physicalChannel).property(kAttributeChannelType)
         .offendingValue(kAttributeChannelType, channelType).allowedValues(kAttributeChannelType, {kChannelTypeAI})
         .raise(status, kErrorValueNotSupported, kFile, __LINE__);
-  // The sensor's own range and units, the device's first internal
-  // excitation (2.5 V for bridges, 4 mA for IEPE sensors).
-  using nQZMHWCF100::tTedsSensorKind;
-  auto make = [&](tTedsSensorKind kind, auto&& create) {
-    createFromDataSheets(task, physicalChannel, channelName, kind, channelList, status,
-                         [&](const tTedsRecord& r, const tWideString& p, const tWideString& n,
-                             tVector<tWideString>& l, tStatus2& s) { create(r, p, n, l, s); });
-  };
+  const tDescribedUsage* described = nullptr;
+  for (const tDescribedUsage& d : kDescribedUsages)
+    if (d.usage == usageType) described = &d;
+  if (!described) {
+    std::vector<int32_t> allowed;
+    for (const tDescribedUsage& d : kDescribedUsages) allowed.push_back(d.usage);
+    return tErrorReport().context(physicalChannel).property(kAttributeAIMeasurementType)
+        .offendingValue(kAttributeAIMeasurementType, usageType)
+        .allowedValues(kAttributeAIMeasurementType, std::move(allowed))
+        .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+  }
+  // Temperature channels have no scale: one named cannot be theirs.
+  if (!described->scaled && !customScaleName.empty())
+    return tErrorReport().context(customScaleName).property(kAttributeCustomScaleName)
+        .raise(status, kErrorScaleNotFound, kFile, __LINE__);
+  // What the data sheet does not give: the sensor's own range and units (or
+  // the custom scale's), the default terminal configuration, the device's
+  // excitation (2.5 V for bridges, transformers and voltage-excited
+  // thermistors, 4 mA for IEPE sensors, 1 mA for RTDs and resistances,
+  // 100 uA for current-excited thermistors), a 249 ohm external shunt, a 25 degree
+  // constant cold junction, a 5 kilohm reference resistor, and 2.5 kHz
+  // four-wire AC excitation for the differential transformers.
   const tTerminalConfiguration terminal = tTerminalConfiguration(kTerminalDefault);
-  switch (usageType) {
-    case kUsageVoltage:
-      return make(nQZMHWCF100::kTedsVoltage, [&](const tTedsRecord& r, auto& p, auto& n, auto& l, tStatus2& s) {
-        MAPICreateAIVoltageChan(task, p, n, terminal, r.minimum, r.maximum,
-                                tVoltageUnits(customScaleName.empty() ? r.units : kUnitsFromCustomScale),
-                                customScaleName, l, s);
-      });
-    case kUsageAccel:
-      return make(nQZMHWCF100::kTedsAccelerometer, [&](const tTedsRecord& r, auto& p, auto& n, auto& l, tStatus2& s) {
-        MAPICreateAIAccelChan(task, p, n, terminal, r.minimum, r.maximum, tAccelUnits(r.units), r.sensitivity,
-                              tAccelSensitivityUnits(r.sensitivityUnits), kExcitationInternal, 0.004,
-                              customScaleName, l, s);
-      });
-    case kUsageForceIEPE:
-      return make(nQZMHWCF100::kTedsForceIEPE, [&](const tTedsRecord& r, auto& p, auto& n, auto& l, tStatus2& s) {
-        MAPICreateAIForceIEPEChan(task, p, n, terminal, r.minimum, r.maximum, tForceUnits(r.units), r.sensitivity,
-                                  tForceIEPESensorSensitivityUnits(r.sensitivityUnits), kExcitationInternal, 0.004,
-                                  customScaleName, l, s);
-      });
-    case kUsageSoundPressure:
-      return make(nQZMHWCF100::kTedsMicrophone, [&](const tTedsRecord& r, auto& p, auto& n, auto& l, tStatus2& s) {
+  auto units = [&](const tTedsRecord& r) { return customScaleName.empty() ? r.units : int32_t(kUnitsFromCustomScale); };
+  auto create = [&](const tTedsRecord& r, const tWideString& p, const tWideString& n, tVector<tWideString>& l,
+                    tStatus2& s) {
+    const tDefaultExcitation volts = defaultExcitation(p, false, 2.5), iepe = defaultExcitation(p, true, 0.004),
+                             amps = defaultExcitation(p, true, 0.001), thermistor = defaultExcitation(p, true, 1e-4);
+    switch (usageType) {
+      case kUsageVoltage:
+        return MAPICreateAIVoltageChan(task, p, n, terminal, r.minimum, r.maximum, tVoltageUnits(units(r)),
+                                       customScaleName, l, s);
+      case kUsageCurrent:
+        return MAPICreateAICurrentChan(task, p, n, terminal, r.minimum, r.maximum, tCurrentUnits(units(r)),
+                                       kShuntExternal, 249.0, customScaleName, l, s);
+      case kUsageThermocouple:
+        return MAPICreateAIThrmcplChan(task, p, n, r.minimum, r.maximum, tTemperatureUnits(r.units),
+                                       tThermocoupleType(r.thermocoupleType), kCJCConstant, 25.0, tWideString(), l, s);
+      case kUsageRTD:
+        return MAPICreateAIRTDChan(task, p, n, r.minimum, r.maximum, tTemperatureUnits(r.units), tRTDType(r.rtdType),
+                                   kResistance4Wire, amps.source, amps.value, r.r0, l, s);
+      case kUsageThermistorIex:
+        return MAPICreateAIThrmstrChanIex(task, p, n, r.minimum, r.maximum, tTemperatureUnits(r.units),
+                                          kResistance4Wire, thermistor.source, thermistor.value, r.a, r.b, r.c, l,
+                                          s);
+      case kUsageThermistorVex:
+        return MAPICreateAIThrmstrChanVex(task, p, n, r.minimum, r.maximum, tTemperatureUnits(r.units),
+                                          kResistance4Wire, volts.source, volts.value, r.a, r.b, r.c, 5000.0, l, s);
+      case kUsageResistance:
+        return MAPICreateAIResistanceChan(task, p, n, r.minimum, r.maximum, tResistanceUnits(units(r)),
+                                          kResistance4Wire, amps.source, amps.value, customScaleName, l, s);
+      case kUsageStrainGage:
+        return MAPICreateAIStrainGageChan(task, p, n, r.minimum, r.maximum, tStrainUnits(units(r)),
+                                          tStrainGageBridgeType(r.bridgeConfiguration), 0.0, 0.0, volts.source,
+                                          volts.value, r.gageFactor, r.nominalResistance, r.poissonRatio,
+                                          customScaleName, l, s);
+#define QZ_TEDS_GENERIC_BRIDGE(Quantity, Units)                                                                   \
+  case kUsage##Quantity##Bridge:                                                                                  \
+    return MAPICreateAI##Quantity##BridgeTwoPointLinChan(                                                         \
+        task, p, n, r.minimum, r.maximum, Units(units(r)), tBridgeConfiguration(r.bridgeConfiguration),           \
+        volts.source, volts.value, r.nominalResistance, r.firstElectricalValue, r.secondElectricalValue,          \
+        tBridgeElectricalUnits(r.electricalUnits), r.firstPhysicalValue, r.secondPhysicalValue,                   \
+        tBridgePhysicalUnits(r.physicalUnits), customScaleName, l, s);
+        QZVYX_BRIDGE_SENSOR_CREATORS(QZ_TEDS_GENERIC_BRIDGE)
+#undef QZ_TEDS_GENERIC_BRIDGE
+      case kUsageBridge:
+        return MAPICreateAIBridgeChan(task, p, n, r.minimum, r.maximum, tBridgeUnits(units(r)),
+                                      tBridgeConfiguration(r.bridgeConfiguration), volts.source, volts.value,
+                                      r.nominalResistance, customScaleName, l, s);
+      case kUsageVoltageWithExcit:
+        return MAPICreateAIVoltageChanWithExcit(task, p, n, terminal, r.minimum, r.maximum, tVoltageUnits(units(r)),
+                                                tBridgeConfiguration(r.bridgeConfiguration), volts.source,
+                                                volts.value, r.useExcitationForScaling, customScaleName, l, s);
+      case kUsagePositionLVDT:
+        return MAPICreateAIPosLVDTChan(task, p, n, r.minimum, r.maximum, tLengthUnits(units(r)), r.sensitivity,
+                                       tLVDTSensitivityUnits(r.sensitivityUnits), volts.source, volts.value, 2500.0,
+                                       kACExcit4Wire, customScaleName, l, s);
+      case kUsagePositionRVDT:
+        return MAPICreateAIPosRVDTChan(task, p, n, r.minimum, r.maximum, tAngleUnits(units(r)), r.sensitivity,
+                                       tRVDTSensitivityUnits(r.sensitivityUnits), volts.source, volts.value, 2500.0,
+                                       kACExcit4Wire, customScaleName, l, s);
+      case kUsageAccel:
+        return MAPICreateAIAccelChan(task, p, n, terminal, r.minimum, r.maximum, tAccelUnits(units(r)),
+                                     r.sensitivity, tAccelSensitivityUnits(r.sensitivityUnits), iepe.source,
+                                     iepe.value, customScaleName, l, s);
+      case kUsageForceIEPE:
+        return MAPICreateAIForceIEPEChan(task, p, n, terminal, r.minimum, r.maximum, tForceUnits(units(r)),
+                                         r.sensitivity, tForceIEPESensorSensitivityUnits(r.sensitivityUnits),
+                                         iepe.source, iepe.value, customScaleName, l, s);
+      default: {  // kUsageSoundPressure
         // The largest sound pressure level of the sensor's range, dB re 20 uPa.
         double level = 20.0 * std::log10(std::max(std::fabs(r.minimum), std::fabs(r.maximum)) / 20e-6);
-        MAPICreateAIMicrophoneChan(task, p, n, terminal, tSoundPressureUnits(r.units), r.sensitivity, level,
-                                   kExcitationInternal, 0.004, customScaleName, l, s);
-      });
-    case kUsageStrainGage:
-      return make(nQZMHWCF100::kTedsStrainGage, [&](const tTedsRecord& r, auto& p, auto& n, auto& l, tStatus2& s) {
-        MAPICreateAIStrainGageChan(task, p, n, r.minimum, r.maximum, tStrainUnits(r.units),
-                                   tStrainGageBridgeType(r.bridgeConfiguration), 0.0, 0.0, kExcitationInternal, 2.5,
-                                   r.gageFactor, r.nominalResistance, r.poissonRatio, customScaleName, l, s);
-      });
-    case kUsageBridge:
-      return make(nQZMHWCF100::kTedsBridge, [&](const tTedsRecord& r, auto& p, auto& n, auto& l, tStatus2& s) {
-        MAPICreateAIBridgeChan(task, p, n, r.minimum, r.maximum, tBridgeUnits(r.units),
-                               tBridgeConfiguration(r.bridgeConfiguration), kExcitationInternal, 2.5,
-                               r.nominalResistance, customScaleName, l, s);
-      });
-    case kUsageForceBridge:
-      return make(nQZMHWCF100::kTedsForceBridge, [&](const tTedsRecord& r, auto& p, auto& n, auto& l, tStatus2& s) {
-        MAPICreateAIForceBridgeTwoPointLinChan(
-            task, p, n, r.minimum, r.maximum, tForceUnits(r.units), tBridgeConfiguration(r.bridgeConfiguration),
-            kExcitationInternal, 2.5, r.nominalResistance, r.firstElectricalValue, r.secondElectricalValue,
-            tBridgeElectricalUnits(r.electricalUnits), r.firstPhysicalValue, r.secondPhysicalValue,
-            tBridgePhysicalUnits(r.physicalUnits), customScaleName, l, s);
-      });
-    default:
-      tErrorReport().context(physicalChannel).property(kAttributeAIMeasurementType)
-          .offendingValue(kAttributeAIMeasurementType, usageType)
-          .allowedValues(kAttributeAIMeasurementType, {kUsageVoltage, kUsageAccel, kUsageForceIEPE, kUsageSoundPressure,
-                                                       kUsageStrainGage, kUsageBridge, kUsageForceBridge})
-          .raise(status, kErrorValueNotSupported, kFile, __LINE__);
-  }
+        return MAPICreateAIMicrophoneChan(task, p, n, terminal, tSoundPressureUnits(units(r)), r.sensitivity, level,
+                                          iepe.source, iepe.value, customScaleName, l, s);
+      }
+    }
+  };
+  createFromDataSheets(task, physicalChannel, channelName, described->sensor, channelList, status, create);
 }
 
 }  // namespace nQZMSAI100

@@ -1068,7 +1068,11 @@ void tTaskReader::refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAtt
 
 namespace {
 
+// The bits of a channel in a raw scan. A calculated (rosette) channel has
+// no codes of its own: the device delivers only its gages, which the raw
+// scan holds, so it takes no room there.
 uint32_t rawWidth(const tReadChannel& channel) {
+  if (channel.channel.calculation) return 0;
   switch (channel.sampleClass) {
     case kSampleClassAnalog: return channel.channel.power.kind != tPowerChannel::kNone ? 32 : 16;
     case kSampleClassDigital: return channel.lines;
@@ -1177,7 +1181,8 @@ void tTaskReader::readRaw(uint64_t samplesPerChannel, void* buffer, uint64_t* sa
   std::vector<uint32_t> codes;
   guardAllocation(status, kFile, __LINE__, [&] {
     for (size_t c = 0; c < 3; ++c)
-      for (const tReadChannel& channel : _classes[c].channels) channels.push_back(&channel);
+      for (const tReadChannel& channel : _classes[c].channels)
+        if (rawWidth(channel)) channels.push_back(&channel);
     codes.resize(size_t(kTransferBlockSamples) * channels.size());
   });
   if (status.isFatal()) return;

@@ -27,6 +27,8 @@ constexpr const char* kFile = "storeLocation";
 constexpr std::u16string_view kStorePrefix = u"INIFILESTORAGE=";
 constexpr std::u16string_view kChannelPrefix = u"Channel";
 constexpr std::u16string_view kAttributePrefix = u"Attribute.0x";
+constexpr std::u16string_view kExpirationPrefix = u"Watchdog.Expiration";
+constexpr std::u16string_view kRoutePrefix = u"Route";
 
 bool isThisSystem(std::u16string_view host) {
   host = trimName(host);
@@ -67,6 +69,13 @@ constexpr tNamedValue kEnumNames[] = {
     {u"AnalogMultiEdge", kTriggerAnalogMultiEdge},
     {u"DigitalPattern", kTriggerDigitalPattern},
     {u"Time", kTriggerTime},
+};
+
+constexpr tNamedValue kTaskKindNames[] = {
+    {u"Channels", kTaskKindChannels},
+    {u"Dummy", kTaskKindDummy},
+    {u"SwitchScan", kTaskKindSwitchScan},
+    {u"Watchdog", kTaskKindWatchdog},
 };
 
 template <class T>
@@ -124,6 +133,11 @@ bool readList(std::u16string_view text, std::vector<tWideString>& elements) {
 tWideString quotedList(std::u16string_view text) {
   tWideString quoted = quotedValue(text);
   return !quoted.empty() && quoted.front() == u'"' ? quoted : u"\"" + quoted + u"\"";
+}
+
+bool readChannelKind(std::u16string_view text, tChannelKind& kind) {
+  uint32_t value = 0;
+  return readNumber(text, value) && value <= kChannelCounterOutput && (kind = tChannelKind(value), true);
 }
 
 // --- Attribute values as stored text ---
@@ -268,10 +282,7 @@ bool readChannelField(std::u16string_view field, std::u16string_view value, tSto
   if (is(u"PhysicalChannel")) return channel.physicalChannel = unquotedValue(value), true;
   if (is(u"Device")) return channel.device = unquotedValue(value), true;
   if (is(u"CustomScale")) return channel.customScale = unquotedValue(value), true;
-  if (is(u"Kind")) {
-    uint32_t kind = 0;
-    return readNumber(value, kind) && kind <= kChannelCounterOutput && (channel.kind = tChannelKind(kind), true);
-  }
+  if (is(u"Kind")) return readChannelKind(value, channel.kind);
   if (is(u"Minimum")) return readNumber(value, channel.minimum);
   if (is(u"Maximum")) return readNumber(value, channel.maximum);
   if (is(u"Units")) return readNumber(value, channel.units);
@@ -383,11 +394,53 @@ bool isStoreKey(std::u16string_view key) {
   return false;
 }
 
+// What a task's section lists by index: its own channels, the expiration
+// states configured after the watchdog's creation, and the signal routes.
+struct tIndexedParts {
+  std::map<uint32_t, tStoredChannel> channels;
+  std::map<uint32_t, tWatchdogExpiration> expirations;
+  std::map<uint32_t, tSignalRoute> routes;
+};
+
+// A key "<prefix><index>.<field>": its index and field; false for another key.
+bool indexedKey(std::u16string_view key, std::u16string_view prefix, uint32_t& index, std::u16string_view& field) {
+  if (!startsWithIgnoringCase(key, prefix)) return false;
+  const size_t dot = key.find(u'.', prefix.size());
+  if (dot == std::u16string_view::npos || !readNumber(key.substr(prefix.size(), dot - prefix.size()), index))
+    return false;
+  field = key.substr(dot + 1);
+  return true;
+}
+
+bool readTaskKind(std::u16string_view text, tTaskKind& kind) {
+  text = trimName(text);
+  uint32_t value = 0;
+  for (const tNamedValue& named : kTaskKindNames)
+    if (namesEqual(text, named.name)) return kind = tTaskKind(named.value), true;
+  return readNumber(text, value) && value <= kTaskKindWatchdog && (kind = tTaskKind(value), true);
+}
+
+bool readExpirationField(std::u16string_view field, std::u16string_view value, tWatchdogExpiration& expiration) {
+  auto is = [&](const char16_t* key) { return namesEqual(field, key); };
+  if (is(u"Output")) return expiration.output = unquotedValue(value), true;
+  if (is(u"Kind")) return readChannelKind(value, expiration.kind);
+  if (is(u"State")) return readNumber(value, expiration.state);
+  if (is(u"Value")) return readNumber(value, expiration.value);
+  return false;
+}
+
+bool readRouteField(std::u16string_view field, std::u16string_view value, tSignalRoute& route) {
+  if (namesEqual(field, u"Signal")) return readNumber(value, route.signal);
+  if (namesEqual(field, u"Terminal")) return route.terminal = unquotedValue(value), true;
+  return false;
+}
+
 // Reads one entry into the configuration; false for an unknown key or a
 // value that cannot be read.
 bool readTaskEntry(const tIniEntry& entry, const tLocation& store, tTaskConfiguration& configuration,
-                   std::map<uint32_t, tStoredChannel>& ownChannels, tStatus2& status) {
+                   tIndexedParts& parts, tStatus2& status) {
   auto is = [&](const char16_t* key) { return namesEqual(entry.key, key); };
+  tWatchdogSettings& watchdog = configuration.watchdog;
   tTimingSettings& timing = configuration.timing;
   tTriggerSettings& triggers = configuration.triggers;
   if (is(u"Channels")) {
@@ -414,17 +467,22 @@ bool readTaskEntry(const tIniEntry& entry, const tLocation& store, tTaskConfigur
   if (is(u"Timing.PauseWhen")) return readNumber(entry.value, timing.pauseWhen);
   if (is(u"Timing.ReadyForTransferActiveLevel")) return readNumber(entry.value, timing.readyForTransferActiveLevel);
   if (is(u"RefTrigger.PretriggerSamples")) return readNumber(entry.value, triggers.pretriggerSamples);
+  if (is(u"TaskKind")) return readTaskKind(entry.value, configuration.kind);
+  if (is(u"ScanList")) return configuration.scanList.clear(), readList(entry.value, configuration.scanList);
+  if (is(u"Watchdog.Device")) return watchdog.device = unquotedValue(entry.value), true;
+  if (is(u"Watchdog.Timeout")) return readNumber(entry.value, watchdog.timeout);
+  if (is(u"Watchdog.ExpirationLines"))
+    return watchdog.expirationLines.clear(), readList(entry.value, watchdog.expirationLines);
+  if (is(u"Watchdog.ExpirationStates")) return readNumbers(entry.value, watchdog.expirationStates);
   std::u16string_view key = entry.key;
+  uint32_t index = 0;
+  std::u16string_view field;
+  if (indexedKey(key, kExpirationPrefix, index, field))
+    return readExpirationField(field, entry.value, parts.expirations[index]);
+  if (indexedKey(key, kRoutePrefix, index, field)) return readRouteField(field, entry.value, parts.routes[index]);
   for (auto [prefix, trigger] : {std::pair{kStartPrefix, &triggers.start}, std::pair{kReferencePrefix, &triggers.reference}})
     if (startsWithIgnoringCase(key, prefix)) return readTriggerField(key.substr(prefix.size()), entry.value, *trigger);
-  if (startsWithIgnoringCase(key, kChannelPrefix)) {
-    size_t dot = key.find(u'.');
-    uint32_t index = 0;
-    if (dot == std::u16string_view::npos ||
-        !readNumber(key.substr(kChannelPrefix.size(), dot - kChannelPrefix.size()), index))
-      return false;
-    return readChannelField(key.substr(dot + 1), entry.value, ownChannels[index]);
-  }
+  if (indexedKey(key, kChannelPrefix, index, field)) return readChannelField(field, entry.value, parts.channels[index]);
   return false;
 }
 
@@ -679,14 +737,14 @@ bool findStoredTask(const tLocation& location, std::u16string_view name, tIniSec
 
 void applyTaskSection(const tIniSection& section, const tLocation& store, tTaskConfiguration& configuration,
                       tStatus2& status) {
-  std::map<uint32_t, tStoredChannel> ownChannels;
+  tIndexedParts parts;
   guardAllocation(status, kFile, __LINE__, [&] {
     for (const tIniEntry& entry : section.entries) {
       if (status.isFatal()) return;
-      if (!readTaskEntry(entry, store, configuration, ownChannels, status)) return raiseSyntax(entry, status, __LINE__);
+      if (!readTaskEntry(entry, store, configuration, parts, status)) return raiseSyntax(entry, status, __LINE__);
     }
     std::vector<tChannel> channels;
-    for (auto& [index, stored] : ownChannels) {
+    for (auto& [index, stored] : parts.channels) {
       if (!finishChannel(stored, status)) {
         if (status.isNotFatal())
           tErrorReport().context(section.name).text(nQZMDBG100::kReportKeyAttributeValue, numberText(uint64_t(index)))
@@ -696,7 +754,20 @@ void applyTaskSection(const tIniSection& section, const tLocation& store, tTaskC
       channels.push_back(std::move(stored.channel));
     }
     configuration.channels.add(channels, status);
+    for (auto& [index, expiration] : parts.expirations) configuration.watchdog.expirations.push_back(std::move(expiration));
+    // The routes as exportSignal takes them: a signal it routes, to a terminal of the task's devices.
+    for (auto& [index, route] : parts.routes) {
+      if (status.isFatal()) return;
+      if (!isRoutableSignal(route.signal))
+        return tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, route.signal)
+            .raise(status, kErrorSignalNotRoutable, kFile, __LINE__);
+      tWideString canonical;
+      if (!resolveTerminal(route.terminal, configuration.channels, canonical, status)) return;
+      configuration.routes.push_back(tSignalRoute{route.signal, std::move(canonical)});
+    }
   });
+  if (configuration.kind == kTaskKindWatchdog) checkWatchdog(configuration.watchdog, status);
+  if (configuration.kind == kTaskKindSwitchScan) checkScanList(configuration.scanList, status);
   checkTimingValues(configuration.timing, configuration.channels, status);
   if (!configuration.channels.empty()) checkTimingAgainstDevices(configuration.timing, configuration.channels, status);
   checkTriggerValues(configuration.triggers, configuration.channels, status);
@@ -819,6 +890,33 @@ tIniSection taskSection(const tTaskConfiguration& configuration, std::u16string_
   appendTriggerEntries(triggers.reference, kReferencePrefix, entries);
   if (triggers.reference.type != kTriggerNone)
     appendEntry(entries, u"RefTrigger.PretriggerSamples", integerText(triggers.pretriggerSamples));
+  if (configuration.kind != kTaskKindChannels) {
+    const char16_t* kind = u"";
+    for (const tNamedValue& named : kTaskKindNames)
+      if (named.value == int32_t(configuration.kind)) kind = named.name;
+    appendEntry(entries, u"TaskKind", kind);
+  }
+  if (configuration.kind == kTaskKindSwitchScan) appendEntry(entries, u"ScanList", quotedNames(configuration.scanList));
+  if (configuration.kind == kTaskKindWatchdog) {
+    const tWatchdogSettings& watchdog = configuration.watchdog;
+    appendEntry(entries, u"Watchdog.Device", quotedValue(watchdog.device));
+    appendEntry(entries, u"Watchdog.Timeout", exactText(watchdog.timeout));
+    appendEntry(entries, u"Watchdog.ExpirationLines", quotedNames(watchdog.expirationLines));
+    appendEntry(entries, u"Watchdog.ExpirationStates", joined(watchdog.expirationStates, integerText<int32_t>));
+    for (size_t i = 0; i < watchdog.expirations.size(); ++i) {
+      const tWatchdogExpiration& e = watchdog.expirations[i];
+      const tWideString p = tWideString(kExpirationPrefix) + integerText(i) + u".";
+      appendEntry(entries, p + u"Output", quotedValue(e.output));
+      appendEntry(entries, p + u"Kind", integerText(uint32_t(e.kind)));
+      appendEntry(entries, p + u"State", integerText(e.state));
+      appendEntry(entries, p + u"Value", exactText(e.value));
+    }
+  }
+  for (size_t i = 0; i < configuration.routes.size(); ++i) {
+    const tWideString p = tWideString(kRoutePrefix) + integerText(i) + u".";
+    appendEntry(entries, p + u"Signal", integerText(configuration.routes[i].signal));
+    appendEntry(entries, p + u"Terminal", quotedValue(configuration.routes[i].terminal));
+  }
   if (!configuration.assistantData.empty())
     appendEntry(entries, u"AssistantData", quotedValue(configuration.assistantData));
   return section;

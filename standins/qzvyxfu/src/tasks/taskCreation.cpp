@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kFile = "taskCreation";
 
-// What a creator settles before the task exists.
+// What a creator settles before the task exists. The creators that read a
+// stored or copied task take its kind (configuration.kind).
 struct tCreation {
   tTaskKind kind = kTaskKindChannels;
   tWideString name;
@@ -59,6 +60,7 @@ void finish(tCreation& creation, tTask*& task, tWideString& name, iTaskRegistrar
 }
 
 // The configuration of the task to copy: a live task, else a stored one.
+// A live task's signal routes stay its own (a terminal has one route).
 void copyTask(const tWideString& taskToCopy, const tLocation& location, tTaskConfiguration& configuration,
               tStatus2& status) {
   if (status.isFatal() || taskToCopy.empty()) return;
@@ -69,6 +71,9 @@ void copyTask(const tWideString& taskToCopy, const tLocation& location, tTaskCon
       configuration.channels = std::move(copied.channels);
       configuration.timing = std::move(copied.timing);
       configuration.triggers = std::move(copied.triggers);
+      configuration.watchdog = std::move(copied.watchdog);
+      configuration.scanList = std::move(copied.scanList);
+      configuration.kind = copied.kind;
     });
     dropTaskReference(reference);
     return;
@@ -108,6 +113,8 @@ void createWithChannels(tTaskKind kind, tTask*& task, tWideString& name, const t
     if (!parseLocation(location, where, status)) return;
     creation.configuration.location = location;
     copyTask(taskToCopy, where, creation.configuration, status);
+    // A dummy task stays one: it never reserves what it holds.
+    if (kind != kTaskKindDummy) creation.kind = creation.configuration.kind;
     addChannelList(channelList, where, creation.configuration, status);
   });
 }
@@ -195,6 +202,7 @@ void MAPICreateAssistantTask(tTask*& task, tWideString& name, const tWideString&
   create(task, name, registrar, status, [&](tCreation& creation) {
     creation.name = name;
     copyTask(taskToCopy, tLocation(), creation.configuration, status);
+    creation.kind = creation.configuration.kind;
     if (assistantConfiguration.empty() || status.isFatal()) return;
     std::vector<tIniSection> sections;
     readTaskSections(tURL::kFileFormatINI, assistantConfiguration, sections, status);
@@ -202,6 +210,7 @@ void MAPICreateAssistantTask(tTask*& task, tWideString& name, const tWideString&
       return setError(status, kErrorTaskNotInConfiguration, kFile, __LINE__);
     if (status.isNotFatal()) applyTaskSection(sections.front(), tLocation(), creation.configuration, status);
     creation.configuration.assistantData = assistantConfiguration;
+    creation.kind = creation.configuration.kind;
   });
 }
 
@@ -219,6 +228,7 @@ void MAPICreateTaskFromString(tTask*& task, tWideString& name, tURL::tFileFormat
     creation.name = name.empty() ? section->name : name;
     creation.naming = kNameExact;
     applyTaskSection(*section, tLocation(), creation.configuration, status);
+    creation.kind = creation.configuration.kind;
   });
 }
 
@@ -236,6 +246,7 @@ void MAPICreateTaskFromINI(tTask*& task, tWideString& nameHint, iTaskRegistrar* 
     creation.name = nameHint.empty() ? section->name : nameHint;
     creation.naming = kNameCompleteHint;
     applyTaskSection(*section, tLocation(), creation.configuration, status);
+    creation.kind = creation.configuration.kind;
   });
 }
 
@@ -254,6 +265,7 @@ void MAPIAutoCreateTask(tTask*& task, tWideString& text, uint32_t isTaskName, co
       tIniSection stored;
       if (!creation.name.empty() && findStoredTask(where, creation.name, stored, status))
         applyTaskSection(stored, where, creation.configuration, status);
+      creation.kind = creation.configuration.kind;
     } else {
       addChannelList(text, where, creation.configuration, status);
     }

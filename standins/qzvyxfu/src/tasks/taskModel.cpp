@@ -205,7 +205,8 @@ void tTaskModel::attributesChanged(tStatus2& status) {
   _channels.refreshFromAttributes(status);
   if (_run != kRunning) becomeUnverified();
 }
-tTaskModel::~tTaskModel() = default;
+// A task that never became live (or went) holds no route any more.
+tTaskModel::~tTaskModel() { releaseRoutes(this); }
 
 double tTaskModel::eventOffsetLocked(int32_t event) const {
   double offset = 0.0;
@@ -258,11 +259,17 @@ void tTaskModel::becomeUnverified() {
 tTaskConfiguration tTaskModel::configuration() const {
   std::lock_guard lock(_mutex);
   return tTaskConfiguration{_channels, currentTiming(), _triggers, _watchdog, _scanList, _routes, _location,
-                            _assistantData};
+                            _assistantData, _kind};
 }
 
 void tTaskModel::setConfiguration(tTaskConfiguration configuration, tStatus2& status) {
   std::lock_guard lock(_mutex);
+  guardAllocation(status, kFile, __LINE__, [&] {
+    for (const tSignalRoute& route : configuration.routes)
+      if (status.isNotFatal() && !claimRoute(this, route.terminal))
+        tErrorReport().context(route.terminal).raise(status, kErrorTerminalAlreadyRouted, kFile, __LINE__);
+  });
+  if (status.isFatal()) return releaseRoutes(this);
   _channels = std::move(configuration.channels);
   // Channels without their attributes would answer no attribute: a task
   // short of memory for them is not made.

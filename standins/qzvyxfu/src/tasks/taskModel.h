@@ -89,6 +89,9 @@ struct tTaskConfiguration {
   std::vector<tSignalRoute> routes;   // signals routed to terminals
   tWideString location;       // the store location the task was created with (its saves go there)
   tWideString assistantData;  // an assistant task's configuration text; empty: none
+  // The kind of task the configuration is of: a task's own, or the one a
+  // stored task was saved as (a creator of a fixed kind keeps its own).
+  tTaskKind kind = kTaskKindChannels;
 };
 
 // The attributes of a task itself: as any owner's, with the watchdog's
@@ -115,7 +118,9 @@ class tTaskModel {
 
   // --- Settings ---
   tTaskConfiguration configuration() const;
-  // Takes a configuration whole (a task that is not live yet).
+  // Takes a configuration whole (a task that is not live yet); its signal
+  // routes are claimed as exportSignal claims them (kErrorTerminalAlreadyRouted
+  // for a terminal another task routes to, nothing taken then).
   void setConfiguration(tTaskConfiguration configuration, tStatus2& status);
   void addChannels(const std::vector<tChannel>& channels, tStatus2& status);
   // Takes the named channels out (names not in the task are ignored) and
@@ -448,6 +453,10 @@ double pacingRate(const tTimingSettings& timing, const tChannelList& channels);
 // The triggers' values against the channels and their devices, their
 // sources made canonical (triggers.cpp).
 void checkTriggerValues(tTriggerSettings& triggers, const tChannelList& channels, tStatus2& status);
+// Whether a task routes the signal (nQZVYXA100::tSignalID) to terminals:
+// its sample clock, start and reference triggers, change-detection and
+// watchdog-expiration events.
+bool isRoutableSignal(int32_t signal);
 // At verify: a reference trigger needs finite timing of more samples than
 // its pretrigger samples.
 void checkTriggersAgainstTiming(const tTriggerSettings& triggers, const tTimingSettings& timing, tStatus2& status);

@@ -41,6 +41,7 @@ bool snapshotOf(const tTask* task, tTaskSnapshot& snapshot) {
   snapshot.triggers = std::move(configuration.triggers);
   snapshot.watchdog = std::move(configuration.watchdog);
   snapshot.scanList = std::move(configuration.scanList);
+  snapshot.routes = std::move(configuration.routes);
   return true;
 }
 

@@ -337,12 +337,16 @@ bool contextFits(const tWideString& context, const tChannelList& channels, tStat
 
 }  // namespace
 
+bool isRoutableSignal(int32_t signal) {
+  return signal == kSignalSampleClock || signal == kSignalStartTrigger || signal == kSignalReferenceTrigger ||
+         signal == kSignalChangeDetectionEvent || signal == kSignalWatchdogTimerExpiredEvent;
+}
+
 void tTaskModel::exportSignal(int32_t signal, const tWideString& context, const tWideString& terminal,
                               tStatus2& status) {
   std::lock_guard lock(_mutex);
   if (!checkChangeable(status)) return;
-  if (signal != kSignalSampleClock && signal != kSignalStartTrigger && signal != kSignalReferenceTrigger &&
-      signal != kSignalChangeDetectionEvent && signal != kSignalWatchdogTimerExpiredEvent)
+  if (!isRoutableSignal(signal))
     return tErrorReport().number(nQZMDBG100::kReportKeyAttributeValue, signal)
         .raise(status, kErrorSignalNotRoutable, kFile, __LINE__);
   if (!contextFits(context, _channels, status)) return;
