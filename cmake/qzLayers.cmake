@@ -31,7 +31,8 @@ set(QZ_LAYER_hostbinding_INCLUDES ${CMAKE_SOURCE_DIR}/include ${QZ_CODEGEN_DIR})
 
 set(QZ_LAYER_source_LINKS utilities=utilities hostbinding=hostbinding source=source)
 set(QZ_LAYER_source_LIBS qzoxkai_hostbinding qzvyxfu)
-set(QZ_LAYER_source_INCLUDES "")
+# The timed-loop library's interfaces: the library binds it at run time.
+set(QZ_LAYER_source_INCLUDES ${CMAKE_SOURCE_DIR}/standins/oxkalarms/include)
 
 # The include root of each layer, made again at every configure.
 foreach(layer utilities hostbinding source)

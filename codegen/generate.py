@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
                      exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, powerReads,
                      raisedCodes, readExports, statusStrings, storeExports, stringPacks, taskCreation,
-                     timingExports, triggerExports,
+                     timingExports, timingSourceExports, triggerExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
 
@@ -36,6 +36,7 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "timingExports.tsv": timingExports.timing_exports,
            "storeExports.tsv": storeExports.store_exports,
            "triggerExports.tsv": triggerExports.trigger_exports,
+           "timingSourceExports.tsv": timingSourceExports.timing_source_exports,
            "signalLabels.tsv": triggerExports.signal_labels,
            "waveformReads.tsv": waveformReads.waveform_reads,
            "statusStrings.tsv": statusStrings.status_strings,

@@ -233,6 +233,46 @@ QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode,
 /* Triggers, buffers, signal exports and software triggers (triggerExports.tsv),
    each passed to the framework as given. */
 #include "triggerExports.h"
+/* Timing sources for the host's timed loops. The configuration exports
+   (timingSourceExports.tsv) make an existing task the timing of a named
+   source in the framework; the creation exports configure a task (the
+   refnum's, or one made for the purpose with one counter or digital
+   channel), build its source object and register it with the host's
+   timed-loop library under the name, which an empty name replaces by the
+   task's name and which is written back (into `timingSourceName` for the
+   Signal forms, into `timingSourceOut` for the others). */
+#include "timingSourceExports.h"
+QZOXKAI_API int32_t VyrCreateTimingSourceSignal(RefnumCookie taskRefnum, int32_t signal, LStrHandle timingSourceName,
+                                                uint32_t autoCleanup, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTimingSourceSignal_140(RefnumCookie taskRefnum, int32_t signal, double sleepTime,
+                                                    LStrHandle timingSourceName, uint32_t autoCleanup,
+                                                    LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTimingSourceSignal_150(uint32_t* hostContext, RefnumCookie taskRefnum, int32_t signal,
+                                                    LStrHandle timingSourceName, uint32_t autoCleanup,
+                                                    LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTimingSourceSignal_160(uint32_t* hostContext, RefnumCookie taskRefnum, int32_t signal,
+                                                    double sleepTime, LStrHandle timingSourceName,
+                                                    uint32_t autoCleanup, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTimingSourceControlLoopFromTask(uint32_t* hostContext, RefnumCookie taskRefnum,
+                                                             double sleepTime, LStrHandle timingSourceName,
+                                                             LStrHandle timingSourceOut, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTimingSourceSignalFromTask(uint32_t* hostContext, RefnumCookie taskRefnum, int32_t signal,
+                                                        LStrHandle timingSourceName, LStrHandle timingSourceOut,
+                                                        LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTimingSourceFrequency(uint32_t* hostContext, RefnumCookie taskRefnum,
+                                                   LStrHandle lstrCounter, double frequency,
+                                                   LStrHandle timingSourceName, LStrHandle timingSourceOut,
+                                                   LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTimingSourceDigitalEdgeUsingCounter(uint32_t* hostContext, RefnumCookie taskRefnum,
+                                                                 LStrHandle lstrCounter, LStrHandle lstrSource,
+                                                                 int32_t edge, uint32_t edgeCount,
+                                                                 LStrHandle timingSourceName,
+                                                                 LStrHandle timingSourceOut, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrCreateTimingSourceDigitalChangeDetection(uint32_t* hostContext, RefnumCookie taskRefnum,
+                                                                LStrHandle lstrFallingEdgePhysicalChannels,
+                                                                LStrHandle lstrRisingEdgePhysicalChannels,
+                                                                LStrHandle timingSourceName,
+                                                                LStrHandle timingSourceOut, LStrHandle* errorText);
 /* A start or reference trigger on several analog edges: `triggerSources` the
    address of a host array of host strings (each a source that may name
    several channels), `triggerSlopeArray` a host array of i32 and

@@ -373,8 +373,12 @@ bool statusFromBase64(const char* text, size_t length, tStatus2& status) {
   for (size_t i = 0; i < length; ++i) bytes.push_back(0);
   const size_t decoded = decodeBase64(text, length, bytes.data());
   if (decoded > UINT32_MAX) return false;
+  return statusFromBytes(bytes.data(), static_cast<uint32_t>(decoded), status);
+}
+
+bool statusFromBytes(const uint8_t* bytes, uint32_t size, tStatus2& status) {
   int32_t code = 0;
-  nQZWQSL100::tVirtualDataReader data(bytes.data(), static_cast<uint32_t>(decoded));
+  nQZWQSL100::tVirtualDataReader data(bytes, size);
   nQZORB100::tSafeObjectReader reader(data, code);
   status.readExternal(reader);
   return code >= 0;

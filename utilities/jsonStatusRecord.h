@@ -116,5 +116,7 @@ bool jsonStatusRecordToStatusRecord(const tJsonStatusRecord& record, tStatusReco
 // back. True when no error arose.
 bool statusToBase64(const tStatus2& status, nQZWQSL100::tByteArray& output);
 bool statusFromBase64(const char* text, size_t length, tStatus2& status);
+// A status read from its serialized form in `size` bytes. True when no error arose.
+bool statusFromBytes(const uint8_t* bytes, uint32_t size, tStatus2& status);
 
 }  // namespace nQZOXKAI100

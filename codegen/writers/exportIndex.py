@@ -17,7 +17,7 @@ import os
 import re
 
 from . import (cachedSampleReads, channelCreation, generatedAccessors, handWrittenAttributes, powerReads,
-               readExports, storeExports, taskCreation, timingExports, triggerExports, typedAccessors, waveformReads,
+               readExports, storeExports, taskCreation, timingExports, timingSourceExports, triggerExports, typedAccessors, waveformReads,
                writeExports)
 from .common import *  # noqa: F401,F403
 
@@ -26,6 +26,7 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("taskCreation.tsv", taskCreation.exports),
                  ("timingExports.tsv", timingExports.exports),
                  ("triggerExports.tsv", triggerExports.exports),
+                 ("timingSourceExports.tsv", timingSourceExports.exports),
                  ("storeExports.tsv", storeExports.exports),
                  ("readExports.tsv", readExports.exports),
                  ("powerReads.tsv", powerReads.exports),

@@ -55,16 +55,18 @@ def signal_labels(table, library_dir):
     write_if_changed(os.path.join(library_dir, "signalLabels.h"), "".join(out))
 
 
-def trigger_rows(table):
+def trigger_rows(table, kinds=TRIGGER_KINDS, prefix="MAPI"):
+    """The rows of a table of task exports of one framework call each, whose
+    framework functions begin with `prefix` and whose arguments are of `kinds`."""
     constants = attribute_constants(CATALOGUE)
     rows = []
     for r in unique_rows(table):
         framework = r.field("framework")
-        if not framework.startswith("MAPI"):
-            r.refuse("framework", "%r is no MAPI... function of the framework" % framework)
+        if not framework.startswith(prefix):
+            r.refuse("framework", "%r is no %s... function of the framework" % (framework, prefix))
         if not re.match(r"oxk[A-Za-z]+$", r.field("source")):
             r.refuse("source", "%r is no source name (oxk...)" % r["source"])
-        args = parse_arguments(r, "arguments", TRIGGER_KINDS)
+        args = parse_arguments(r, "arguments", kinds)
         check_attributes(args, constants)
         for a in args:
             if a.kind == "label" and a.details[0] not in LABEL_TABLES:
@@ -98,12 +100,23 @@ def conversion(a, lines):
 
 
 def trigger_exports(table, library_dir):
+    task_exports(table, library_dir, "triggerExports", trigger_rows(table), ["qzvyx/iTaskWriter.h", "qzvyx/taskApi.h"])
+
+
+def task_exports(table, library_dir, stem, rows, framework_headers, library_headers=()):
+    """Writes <stem>.h and <stem>.cpp: one export per row of `rows` (as
+    trigger_rows gives them), each calling its framework function declared
+    in one of `framework_headers`; `library_headers` are the library's own
+    headers its conversions need."""
     h = [banner(table), "// Included by the public header.\n\n"]
-    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/attributeIdentifiers.h>\n#include <qzvyx/iTaskWriter.h>\n#include <qzvyx/taskApi.h>\n\n"
-           "#include \"signalLabels.h\"\n#include \"source/qzoxkai/tasks/oxktaskArguments.h\"\n"
+    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/attributeIdentifiers.h>\n"
+           + "".join("#include <%s>\n" % header for header in framework_headers) + "\n"
+           "#include \"signalLabels.h\"\n"
+           + "".join("#include \"%s\"\n" % header for header in library_headers)
+           + "#include \"source/qzoxkai/tasks/oxktaskArguments.h\"\n"
            "#include \"source/qzoxkai/tasks/oxkutility.h\"\n\n"
            "using namespace nQZOXKAI100;\nusing nQZMSAI100::tTask;\n\n"]
-    for r, args, lines in trigger_rows(table):
+    for r, args, lines in rows:
         work = []
         if lines:
             work.append("constexpr const char* kSource = \"%s\";" % r["source"])
@@ -113,5 +126,5 @@ def trigger_exports(table, library_dir):
         declaration, definition = task_export(r["export"], r["framework"], args, work)
         h.append(declaration)
         cpp.append(definition)
-    write_if_changed(os.path.join(library_dir, "triggerExports.h"), "".join(h))
-    write_if_changed(os.path.join(library_dir, "triggerExports.cpp"), "".join(cpp))
+    write_if_changed(os.path.join(library_dir, stem + ".h"), "".join(h))
+    write_if_changed(os.path.join(library_dir, stem + ".cpp"), "".join(cpp))

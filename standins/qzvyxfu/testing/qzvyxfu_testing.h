@@ -560,6 +560,11 @@ QZVYXFU_API bool withholdChannelSupport(nQZMSAI100::tTask* task, bool withheld);
 QZVYXFU_API bool customChannelAttribute(nQZMSAI100::tTask* task, const std::u16string& channel,
                                         const std::string& name, std::string& typedValue);
 
+// --- Timing sources (qzvyx/timingSources.h) ---
+// The observers attached to a live task's observer manager (0 for a task
+// that is not live).
+QZVYXFU_API size_t timingObserverCount(nQZMSAI100::tTask* task);
+
 }  // namespace qzvyxTesting
 
 // --- The configuration store ---

@@ -27,7 +27,11 @@ class tTaskReader;
 class iTaskWriter;
 class tTaskWriter;
 class tChannelSupport;
+class iTimingObject;
+class tTimingSupport;
 class tTask;
+tTimingSupport* timingSupportOf(tTask& task);
+size_t timingObserverCount(tTask& task);
 tChannelSupport* channelSupportOf(tTask& task);
 
 using nQZMEL200::tSSTimeAbsolute;
@@ -78,6 +82,10 @@ class QZVYXFU_API tTask {
   // The library's scratch list of channel names, filled and used only under
   // the task's lock.
   nQZPAL100::tVector<tWideString>& scratchChannelList() { return _scratchChannelList; }
+
+  // --- Timing sources (timingSources.h) ---
+  // The task's timing object; null for watchdog and switch tasks.
+  iTimingObject* timingObject() const;
 
   // --- Reading (iTaskReader.h) ---
   // The task's reader; null while the task has no input channels.
@@ -136,6 +144,9 @@ class QZVYXFU_API tTask {
   nQZPAL100::tVector<tWideString> _scratchChannelList;
   tChannelSupport* _channelSupport = nullptr;  // made on first need (channelSupport.cpp)
   friend tChannelSupport* channelSupportOf(tTask& task);
+  tTimingSupport* _timingSupport = nullptr;  // made on first need (timingSources.cpp)
+  friend tTimingSupport* timingSupportOf(tTask& task);
+  friend size_t timingObserverCount(tTask& task);
 };
 
 }  // namespace nQZMSAI100

@@ -121,8 +121,13 @@ tChannelSupport* channelSupportOf(tTask& task) {
   return task._channelSupport;
 }
 
+// timing/timingSources.cpp: the task's observer manager, when that is the class asked for.
+nQZORB100::tObject* findTimingSupport(tTask& task, const nQZORB100::tClass& objectClass, tStatus2& status);
+
 // Of tTask (tTask.h): its support object, when it is of the class asked for.
 nQZORB100::tObject* tTask::findObject(const nQZORB100::tClass& objectClass, tStatus2& status) {
+  if (status.isFatal()) return nullptr;
+  if (nQZORB100::tObject* timing = findTimingSupport(*this, objectClass, status)) return timing;
   if (status.isFatal()) return nullptr;
   tChannelSupport* support = channelSupportOf(*this);
   if (!support) return setError(status, kErrorOutOfMemory, kFile, __LINE__), nullptr;

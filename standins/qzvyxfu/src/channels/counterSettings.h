@@ -72,6 +72,8 @@ struct tCounterSettings {
   uint32_t highTicks = 10000;
   uint32_t lowTicks = 10000;
   tWideString outputTerminal;
+  tWideString timedLoopTerminal;  // where a timed loop's ticks appear (empty: nowhere)
+  int32_t timebaseEdge = nQZVYXA100::kEdgeRising;  // the timebase edge the tick kinds count
 };
 
 // The settings a new channel of a type starts from (a counter input when
@@ -122,6 +124,7 @@ void forEachCounterSetting(S& s, V&& visit) {
     visit(kAttributeCOOutputType, s.type);
     visit(kAttributeCOIdleState, s.idleState);
     visit(kAttributeCOOutputTerminal, s.outputTerminal);
+    visit(kAttributeCOTimedLoopTerminal, s.timedLoopTerminal);
     switch (s.type) {
       case kCOPulseFrequency:
         visit(kAttributeCOFrequencyUnits, s.units);
@@ -140,6 +143,7 @@ void forEachCounterSetting(S& s, V&& visit) {
         visit(kAttributeCOInitialDelayTicks, s.delayTicks);
         visit(kAttributeCOHighTicks, s.highTicks);
         visit(kAttributeCOLowTicks, s.lowTicks);
+        visit(kAttributeCOTimebaseActiveEdge, s.timebaseEdge);
         break;
     }
     return;

@@ -13,6 +13,8 @@ namespace nQZMSAI100 {
 
 // channels/channelSupport.cpp
 void deleteChannelSupport(tChannelSupport* support) noexcept;
+// timing/timingSources.cpp
+void deleteTimingSupport(tTimingSupport* support) noexcept;
 
 iWaitForNextSampleClockExpert::~iWaitForNextSampleClockExpert() = default;
 iTaskRegistrar::~iTaskRegistrar() = default;
@@ -37,6 +39,7 @@ tTask::tTask(tWideString name, tTaskModel* model)
 }
 
 tTask::~tTask() {
+  deleteTimingSupport(_timingSupport);
   deleteChannelSupport(_channelSupport);
   deleteTaskWriter(_writer);
   deleteTaskReader(_reader);
