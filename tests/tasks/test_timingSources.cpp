@@ -101,8 +101,33 @@ TEST_F(TimingSources, FrequencySourceMakesAPulseOfHalfTheFrequencyAndOwnsItsTask
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(timingI32(task, kAttributeTimingSourceSignal), kCounterOutput);
 
-  const oxkalarmsTesting::tLoopResult loop = oxkalarmsTesting::runLoop("pulseLoop", 5, 10.0, 1000);
+  // The loop's ticks are the pulses at 500 per second: the pulses counted
+  // over a stretch of the run lie within the pulses that 500/s gives over
+  // the shortest and the longest span that the two counts can be apart.
+  auto running = std::async(std::launch::async, [] { return oxkalarmsTesting::runLoop("pulseLoop", 500, 10.0, 1000); });
+  using tClock = std::chrono::steady_clock;
+  auto countNow = [&](tClock::time_point& before, tClock::time_point& after) {
+    before = tClock::now();
+    const uint64_t count = qzvyxTesting::taskSignalOccurrences(task, kCounterOutput);
+    after = tClock::now();
+    return count;
+  };
+  tClock::time_point before1, after1, before2, after2;
+  const tClock::time_point deadline = tClock::now() + std::chrono::seconds(5);
+  uint64_t first = 0;
+  while ((first = countNow(before1, after1)) == 0 && tClock::now() < deadline) std::this_thread::yield();
+  ASSERT_GT(first, 0u) << "the pulses never began";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const uint64_t second = countNow(before2, after2);
+  const double shortest = std::chrono::duration<double>(before2 - after1).count();
+  const double longest = std::chrono::duration<double>(after2 - before1).count();
+  const double counted = double(second - first);
+  EXPECT_GE(counted, 500.0 * shortest - 1.0) << first << " then " << second;
+  EXPECT_LE(counted, 500.0 * longest + 1.0) << first << " then " << second;
+
+  const oxkalarmsTesting::tLoopResult loop = running.get();
   EXPECT_TRUE(loop.completed);
+  EXPECT_GE(loop.occurrences, 500u);
   // The source owned its task: the release destroyed it and cleared the refnum.
   EXPECT_EQ(taskTest::sessionOf(refnum), nullptr);
 }
@@ -214,6 +239,14 @@ TEST_F(TimingSources, TasksThatCannotServeAreRefusedWithoutASource) {
   EXPECT_EQ(VyrCreateTimingSourceSignal_150(nullptr, watchdogRefnum, kSampleClock, text(), 0, &errorText),
             kErrorItemNotSupported);
   VyrDestroyTask110(watchdogRefnum, nullptr);
+
+  RefnumCookie withoutManagerRefnum = 0;
+  tTask* withoutManager = clockedTask("withoutManager", withoutManagerRefnum);
+  ASSERT_TRUE(qzvyxTesting::withholdObserverManager(withoutManager, true));
+  EXPECT_EQ(VyrCreateTimingSourceSignal_150(nullptr, withoutManagerRefnum, kSampleClock, text(), 0, &errorText),
+            kErrorWrongClass);
+  EXPECT_FALSE(oxkrtTest::text(errorText).empty());
+  EXPECT_EQ(qzvyxTesting::timingObserverCount(withoutManager), 0u);
   EXPECT_EQ(oxkalarmsTesting::registerCalls(), 0);
 }
 

@@ -564,6 +564,9 @@ QZVYXFU_API bool customChannelAttribute(nQZMSAI100::tTask* task, const std::u16s
 // The observers attached to a live task's observer manager (0 for a task
 // that is not live).
 QZVYXFU_API size_t timingObserverCount(nQZMSAI100::tTask* task);
+// Makes a live task offer no observer manager (or offer it again); false
+// for a task that is not live.
+QZVYXFU_API bool withholdObserverManager(nQZMSAI100::tTask* task, bool withheld);
 
 }  // namespace qzvyxTesting
 

@@ -129,6 +129,8 @@ class tTimingSupport final : public nQZMAS100::iObserverManager, public iTimingO
   QZORB_CLASS_MEMBERS()
  public:
   explicit tTimingSupport(tTask& task) : _task(task) {}
+  // Set by the testing header: the task then offers no observer manager.
+  bool withheld = false;
   ~tTimingSupport() override {
     std::vector<tWatches> watches;
     {
@@ -265,6 +267,7 @@ nQZORB100::tObject* findTimingSupport(tTask& task, const nQZORB100::tClass& obje
   if (objectClass.getClassID() != nQZMAS100::iObserverManager::___classID) return nullptr;
   tTimingSupport* support = timingSupportOf(task);
   if (!support) return setError(status, kErrorOutOfMemory, kFile, __LINE__), nullptr;
+  if (support->withheld) return nullptr;
   return static_cast<nQZORB100::tObject*>(static_cast<nQZMAS100::iObserverManager*>(support));
 }
 
@@ -352,6 +355,16 @@ void MAPICreateCOPulseChanTicks(tTask* task, const tWideString& counter, const t
 }  // namespace nQZMSAI100
 
 namespace qzvyxTesting {
+
+bool withholdObserverManager(nQZMSAI100::tTask* task, bool withheld) {
+  nQZMDBG100::tStatus2 status;
+  nQZMSAI100::tTaskUse use(task, status);
+  if (!use) return false;
+  nQZMSAI100::tTimingSupport* support = nQZMSAI100::timingSupportOf(*use.task());
+  if (!support) return false;
+  support->withheld = withheld;
+  return true;
+}
 
 size_t timingObserverCount(nQZMSAI100::tTask* task) {
   nQZMDBG100::tStatus2 status;
