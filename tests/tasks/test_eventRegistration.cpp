@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <qzvyx/events.h>
+#include <qzvyx/iTaskWriter.h>
 
 #include "eventTestSupport.h"
 #include "expectStatus.h"
@@ -49,6 +50,27 @@ TEST_F(EventTest, AFiniteRunPostsItsClocksBlocksAndEndFromAnotherThread) {
   EXPECT_FALSE(done[0].errorStatus);
   EXPECT_EQ(done[0].errorCode, 0);
   EXPECT_EQ(done[0].errorSource, "");
+}
+
+TEST_F(EventTest, ARunThatEndsInAnUnderflowPostsOneDoneWithItsError) {
+  // A continuous output without regeneration, given one sample: it runs dry.
+  tTask* output = create("dry", "Dev1/ao0");
+  ASSERT_EQ(sampleClock(output, kContinuous, 1000, 2000.0), 0) << text(errorText);
+  const int32_t once = nQZMSAI100::kRegenerationNotAllowed;
+  ASSERT_EQ(setWriterI32EnumAP(output, nullptr, nQZMSAI100::kAttributeWriteRegeneration, &once, &errorText), 0)
+      << text(errorText);
+  ASSERT_EQ(registerEvent(output, kDone, 0), 0) << text(errorText);
+  const double value = 1.0;
+  int32_t written = 0;
+  ASSERT_EQ(VyrWrite1Chan1SampF64(output, 10.0, 0, &value, &written, nullptr), 0);
+  ASSERT_EQ(VyrControl(output, 0, &errorText), 0) << text(errorText);
+  ASSERT_TRUE(eventually([] { return !postsOf(kDone).empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const auto done = postsOf(kDone);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].refnum, output);
+  EXPECT_TRUE(done[0].errorStatus);
+  EXPECT_EQ(done[0].errorCode, kErrorWriteUnderflow);
 }
 
 TEST_F(EventTest, ScriptedOccurrencesAndStatusesPostAsTheyCome) {

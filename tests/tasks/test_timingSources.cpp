@@ -2,6 +2,7 @@
 // without blocking sources): creation from a task, the tasks made for a
 // source, refusals, registration failures and the release.
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -20,7 +21,22 @@ using nQZMSAI100::kAttributeTimingSourceSleepTime;
 constexpr int32_t kSampleClock = nQZVYXA100::kSignalSampleClock;
 constexpr int32_t kCounterOutput = nQZVYXA100::kSignalCounterOutputEvent;
 
-class TimingSources : public TimingSourceTest {};
+class TimingSources : public TimingSourceTest {
+ protected:
+  // Runs the named loop for `ticks` ticks on a scheduler thread and, once
+  // its task runs, drives the edges (terminal, rising) 20 ms apart.
+  static oxkalarmsTesting::tLoopResult runLoopOnEdges(const std::string& loop, tTask* task, uint32_t ticks,
+                                                      const std::vector<std::pair<std::u16string, bool>>& edges) {
+    auto result = std::async(std::launch::async, [&] { return oxkalarmsTesting::runLoop(loop, ticks, 10.0, 1000); });
+    for (int i = 0; i < 10000 && taskTest::stateOf(task) != uint32_t(nQZMAS100::kTaskRunning); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (const auto& [terminal, rising] : edges) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      qzvyxTesting::driveTerminalEdge(terminal, rising);
+    }
+    return result.get();
+  }
+};
 
 TEST_F(TimingSources, EmptyNameRegistersTheTasksNameAndTheLoopGetsItsTicks) {
   RefnumCookie refnum = 0;
@@ -100,6 +116,9 @@ TEST_F(TimingSources, FrequencySourceMakesAPulseOfHalfTheFrequencyAndOwnsItsTask
   tTask* task = taskTest::sessionOf(refnum);
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(timingI32(task, kAttributeTimingSourceSignal), kCounterOutput);
+  // The pulses go to the loop alone: no terminal carries them.
+  EXPECT_TRUE(changedWithoutError(nQZMSAI100::kAttributeCOTimedLoopTerminal));
+  EXPECT_EQ(channelText(task, nQZMSAI100::kAttributeCOTimedLoopTerminal), u"");
 
   // The loop's ticks are the pulses at 500 per second: the pulses counted
   // over a stretch of the run lie within the pulses that 500/s gives over
@@ -154,6 +173,12 @@ TEST_F(TimingSources, EdgeCounterPulsesEveryEdgeCountEdgesAndRefusesACountWithou
       EXPECT_EQ(ticks[0]["lowTicks"], "5");
       EXPECT_EQ(ticks[0]["highTicks"], "5");
       EXPECT_EQ(oxkrtTest::text(out), oxkalarmsTesting::registrations().at(0).name);
+      // The pulse counts the source's edges of the given kind and appears on no terminal.
+      tTask* task = taskTest::sessionOf(refnum);
+      ASSERT_NE(task, nullptr);
+      EXPECT_EQ(channelI32(task, nQZMSAI100::kAttributeCOTimebaseActiveEdge), nQZVYXA100::kEdgeFalling);
+      EXPECT_TRUE(changedWithoutError(nQZMSAI100::kAttributeCOTimedLoopTerminal));
+      EXPECT_EQ(channelText(task, nQZMSAI100::kAttributeCOTimedLoopTerminal), u"");
       // The release of the source it owns destroys the task made for it.
       oxkalarmsTesting::reset();
       EXPECT_EQ(taskTest::sessionOf(refnum), nullptr);
@@ -184,15 +209,9 @@ TEST_F(TimingSources, EdgeCountOfOneClocksTheCountOnTheSourceAtOneKilohertz) {
   EXPECT_EQ(timingI32(task, kAttributeTimingSourceSignal), kSampleClock);
 
   // Each rising edge driven on the source while the loop runs is one tick.
-  auto loop = std::async(std::launch::async, [] { return oxkalarmsTesting::runLoop("edgeLoop", 3, 10.0, 1000); });
-  while (taskTest::stateOf(task) != uint32_t(nQZMAS100::kTaskRunning))
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI3", true);
-    qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI3", false);
-  }
-  const oxkalarmsTesting::tLoopResult result = loop.get();
+  const oxkalarmsTesting::tLoopResult result =
+      runLoopOnEdges("edgeLoop", task, 3, {{u"/Dev1/PFI3", true}, {u"/Dev1/PFI3", false}, {u"/Dev1/PFI3", true},
+                                        {u"/Dev1/PFI3", false}, {u"/Dev1/PFI3", true}, {u"/Dev1/PFI3", false}});
   EXPECT_TRUE(result.completed);
   EXPECT_EQ(result.occurrences, 3u);
   EXPECT_EQ(taskTest::sessionOf(refnum), nullptr);
@@ -211,7 +230,16 @@ TEST_F(TimingSources, ChangeDetectionWithOnlyFallingLinesUsesThem) {
   ASSERT_EQ(timing.size(), 1u);
   EXPECT_EQ(timing[0]["risingEdgeLines"], "[]");
   EXPECT_NE(timing[0]["fallingEdgeLines"].find("line1"), std::string::npos) << timing[0]["fallingEdgeLines"];
-  oxkalarmsTesting::reset();
+
+  // A falling edge on either line while the loop runs is one tick.
+  tTask* task = taskTest::sessionOf(refnum);
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(timingI32(task, kAttributeTimingSourceSignal), nQZVYXA100::kSignalChangeDetectionEvent);
+  const oxkalarmsTesting::tLoopResult loop =
+      runLoopOnEdges("changeLoop", task, 2, {{u"/Dev1/port0/line1", false}, {u"/Dev1/port0/line0", false}});
+  EXPECT_TRUE(loop.completed);
+  EXPECT_EQ(loop.occurrences, 2u);
+  EXPECT_EQ(taskTest::sessionOf(refnum), nullptr);
 }
 
 TEST_F(TimingSources, TasksThatCannotServeAreRefusedWithoutASource) {
@@ -268,20 +296,24 @@ TEST_F(TimingSources, RegistrationErrorsReleaseTheSource) {
     int32_t registerError, infoError;
     long infoCalls;
   };
-  for (const tCase& c : {tCase{"refused", -5, 0, 0}, tCase{"warned", 5, 0, 0}, tCase{"infoRefused", 0, -7, 1}}) {
+  for (const tCase& c : {tCase{"refused", -5, 0, 0}, tCase{"warned", 5, 0, 0}, tCase{"infoRefused", 0, -7, 1},
+                         tCase{"infoWarned", 0, 7, 1}}) {
     SCOPED_TRACE(c.name);
     oxkalarmsTesting::reset();
     oxkalarmsTesting::setCapabilities(0);
     oxkalarmsTesting::setRegisterError(c.registerError);
     oxkalarmsTesting::setInfoError(c.infoError);
     RefnumCookie refnum = 0;
-    tTask* task = clockedTask(c.name, refnum);
+    clockedTask(c.name, refnum);
+    const size_t tasks = qzvyxTesting::liveTaskCount();
     LStrHandle name = text("unchanged");
-    const int32_t code = VyrCreateTimingSourceSignal_150(nullptr, refnum, kSampleClock, name, 0, &errorText);
+    // The source owns its task: its release, and only that, destroys the task.
+    const int32_t code = VyrCreateTimingSourceSignal_150(nullptr, refnum, kSampleClock, name, 1, &errorText);
     EXPECT_EQ(code, c.registerError ? c.registerError : c.infoError);
     EXPECT_EQ(oxkalarmsTesting::infoCalls(), c.infoCalls);
     EXPECT_EQ(oxkalarmsTesting::liveSources(), 0);
-    EXPECT_EQ(qzvyxTesting::timingObserverCount(task), 0u);
+    EXPECT_EQ(taskTest::sessionOf(refnum), nullptr) << "the source was not released";
+    EXPECT_EQ(qzvyxTesting::liveTaskCount(), tasks - 1);
     EXPECT_EQ(oxkrtTest::text(name), "unchanged");
   }
 }
@@ -318,13 +350,43 @@ TEST_F(TimingSources, NoTaskForTheRefnumIsAnError) {
 TEST_F(TimingSources, ConfigurationExportsSetTheSignalOfAnExistingTask) {
   RefnumCookie refnum = 0;
   tTask* task = clockedTask("configured", refnum);
-  EXPECT_EQ(VyrConfigureTimingSourceDigitalEdgeUsingCounter(task, text("named"), kCounterOutput, 3, &errorText), 0);
-  EXPECT_EQ(timingI32(task, kAttributeTimingSourceSignal), kCounterOutput);
-  const auto calls = qzvyxTesting::callsTo("configureTimingSourceDigitalEdgeUsingCounter");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0]["name"], "named");
-  EXPECT_EQ(VyrConfigureTimingSourceFrequency(task, text(), 4711, &errorText), kErrorValueNotSupported);
-  EXPECT_EQ(VyrConfigureTimingSourceSignalFromTask(nullptr, text(), kSampleClock, &errorText), kErrorInvalidTask);
+  struct tCase {
+    const char* entryPoint;  // the framework's
+    std::function<int32_t(tTask*, LStrHandle, int32_t)> configure;
+    int32_t signal;
+  };
+  // Each signal another than the one before it.
+  const tCase cases[] = {
+      {"configureTimingSourceFrequency",
+       [&](tTask* t, LStrHandle n, int32_t s) { return VyrConfigureTimingSourceFrequency(t, n, s, &errorText); },
+       kCounterOutput},
+      {"configureTimingSourceDigitalChangeDetection",
+       [&](tTask* t, LStrHandle n, int32_t s) {
+         return VyrConfigureTimingSourceDigitalChangeDetection(t, n, s, &errorText);
+       },
+       nQZVYXA100::kSignalChangeDetectionEvent},
+      {"configureTimingSourceDigitalEdgeUsingCounter",
+       [&](tTask* t, LStrHandle n, int32_t s) {
+         return VyrConfigureTimingSourceDigitalEdgeUsingCounter(t, n, s, 3, &errorText);
+       },
+       kCounterOutput},
+      {"configureTimingSourceSignalFromTask",
+       [&](tTask* t, LStrHandle n, int32_t s) { return VyrConfigureTimingSourceSignalFromTask(t, n, s, &errorText); },
+       kSampleClock},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.entryPoint);
+    qzvyxTesting::clearCallLog();
+    EXPECT_EQ(c.configure(task, text("named"), c.signal), 0) << oxkrtTest::text(errorText);
+    EXPECT_EQ(timingI32(task, kAttributeTimingSourceSignal), c.signal);
+    const auto calls = qzvyxTesting::callsTo(c.entryPoint);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["name"], "named");
+    // Refused: a signal no source takes, and no task.
+    EXPECT_EQ(c.configure(task, text(), 4711), kErrorValueNotSupported);
+    EXPECT_EQ(timingI32(task, kAttributeTimingSourceSignal), c.signal);
+    EXPECT_EQ(c.configure(nullptr, text(), c.signal), kErrorInvalidTask);
+  }
 }
 
 }  // namespace

@@ -118,6 +118,20 @@ TEST_F(BlockingSources, AStickyErrorEndsTheWorkAndTheReleaseStillDetaches) {
   EXPECT_EQ(other->code(), kErrorItemNotSupported);
   EXPECT_EQ(qzvyxTesting::timingObserverCount(task), 0u);
   other->release();
+
+  // A source that owns its task destroys it at the release despite the error.
+  RefnumCookie ownedRefnum = 0;
+  tTask* owned = clockedTask("stickyOwned", ownedRefnum);
+  setEnvironment(owned, 2);
+  tBlockingTimingSource* owner = sourceOf(owned, ownedRefnum, 1);
+  owner->prepare();
+  ASSERT_EQ(VyrControl(owned, nQZMSAI100::kActionStart, &errorText), 0);
+  owner->start();
+  ASSERT_EQ(owner->code(), kErrorTimingSourceTaskNotUsable);
+  const size_t tasks = qzvyxTesting::liveTaskCount();
+  owner->release();
+  EXPECT_EQ(taskTest::sessionOf(ownedRefnum), nullptr);
+  EXPECT_EQ(qzvyxTesting::liveTaskCount(), tasks - 1);
 }
 
 TEST_F(BlockingSources, SleepRequestsBareCodesAndSerializedStatuses) {

@@ -11,6 +11,7 @@
 #include <qzvyx/attributeIdentifiers.h>
 #include <qzvyx/timingSources.h>
 
+#include "source/qzoxkai/attributes/oxkchannelAttributes.h"
 #include "source/qzoxkai/attributes/oxkdeviceAttributes.h"
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
@@ -52,6 +53,25 @@ inline int32_t deviceI32(tTask* task, uint32_t id) {
   return underLock<int32_t>(task, [&](tTask& t, int32_t& v, tStatus2& s) {
     nQZOXKAI100::getDeviceAttributeI32(t, id, v, s);
   });
+}
+inline int32_t channelI32(tTask* task, uint32_t id) {
+  return underLock<int32_t>(task, [&](tTask& t, int32_t& v, tStatus2& s) {
+    nQZOXKAI100::getChannelAttributeI32(t, nQZMSAI100::tChannelNameList(), id, v, s);
+  });
+}
+inline std::u16string channelText(tTask* task, uint32_t id) {
+  return underLock<std::u16string>(task, [&](tTask& t, std::u16string& v, tStatus2& s) {
+    nQZMEL200::tAttributeWString text;
+    nQZOXKAI100::getChannelAttributeWstring(t, nQZMSAI100::tChannelNameList(), id, text, s);
+    v = std::u16string(text.view());
+  });
+}
+// Whether a change of the attribute ran through the framework without an
+// error since the call log was cleared.
+inline bool changedWithoutError(uint32_t id) {
+  for (const qzvyxTesting::tCall& call : qzvyxTesting::callsTo("endAttributeTransaction"))
+    if (call["attribute"] == std::to_string(id) && call["status"] == "0") return true;
+  return false;
 }
 // The environment of the task's timed loop: 2 runs blocking sources.
 inline void setEnvironment(tTask* task, uint32_t environment) {

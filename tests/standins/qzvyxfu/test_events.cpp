@@ -1,7 +1,9 @@
 // The framework's task events: what the event thread tells registered
 // actions, the refusals of registration, and who owns an action when.
+#include <atomic>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -91,6 +93,31 @@ TEST_F(Events, AFiniteRunTellsItsClocksBlocksAndEndFromTheEventThread) {
   EXPECT_EQ(done.doneCodes, std::vector<int32_t>{1});  // onDone() without a status
 }
 
+TEST_F(Events, OccurrencesWhileAnActionIsBusyComeInItsNextCall) {
+  // A clock taken from a terminal ticks on the edges driven there.
+  tTask* task = makeTask(u"Dev1/ai0");
+  ASSERT_EQ(sampleClock(task, 1000, kAcquisitionFinite, 10, u"/Dev1/PFI3"), 0);
+  tRecord& clocks = record();
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  clocks.during = [released] {
+    while (!released->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ASSERT_EQ(registerSignal(task, kSignalSampleClock, clocks), 0);
+  ASSERT_EQ(control(task, kActionStart), 0);
+  auto pulse = [] {
+    qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI3", true);
+    qzvyxTesting::driveTerminalEdge(u"/Dev1/PFI3", false);
+  };
+  pulse();
+  ASSERT_TRUE(eventually([&] { return clocks.callsRunning.load() == 1; }));
+  for (int i = 0; i < 9; ++i) pulse();  // while the first call is busy
+  released->store(true);
+  ASSERT_TRUE(eventually([&] { return clocks.total() == 10; })) << clocks.total();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::lock_guard lock(clocks.mutex);
+  EXPECT_EQ(clocks.occurrences, (std::vector<uint64_t>{1, 9}));
+}
+
 TEST_F(Events, EveryNSamplesCountsWholeBlocksOfInputsAndOutputs) {
   tTask* input = clockedTask(u"Dev1/ai0", 10000, 1000);
   tRecord& acquired = record();
@@ -126,13 +153,40 @@ TEST_F(Events, EachSignalIsCountedInItsRun) {
     std::function<void(tTask*)> drive;  // after the start
     uint64_t expected;
   };
+  auto untilDone = [](tTask* t) {
+    tStatus2 s;
+    MAPIWaitUntilDone(t, 5.0, s);
+  };
+  // A task awaiting its trigger on a terminal: nothing until the edge there.
+  auto triggeredBy = [untilDone](const char16_t* terminal, int32_t signal) {
+    return [=](tTask* t) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(qzvyxTesting::taskSignalOccurrences(t, signal), 0u);
+      qzvyxTesting::driveTerminalEdge(terminal, true);
+      untilDone(t);
+    };
+  };
+  auto triggeredTask = [&](const char16_t* channel, std::function<void(tTask*, tStatus2&)> trigger) {
+    tTask* t = clockedTask(channel, 2000, 40);
+    tStatus2 s;
+    trigger(t, s);
+    EXPECT_TRUE(s.isOK()) << s.getCode();
+    return t;
+  };
   const std::vector<tCase> cases = {
-      {"start trigger, once", kSignalStartTrigger, [&] { return clockedTask(u"Dev1/ai0", 2000, 40); },
-       [](tTask* t) {
-         tStatus2 s;
-         MAPIWaitUntilDone(t, 5.0, s);
+      {"start trigger, once", kSignalStartTrigger, [&] { return clockedTask(u"Dev1/ai0", 2000, 40); }, untilDone, 1},
+      {"start trigger on an edge, once", kSignalStartTrigger,
+       [&] {
+         return triggeredTask(u"Dev1/ai1",
+                              [](tTask* t, tStatus2& s) { MAPICfgDigEdgeStartTrig(t, u"/Dev1/PFI0", kEdgeRising, s); });
        },
-       1},
+       triggeredBy(u"/Dev1/PFI0", kSignalStartTrigger), 1},
+      {"reference trigger of a finite run, once", kSignalReferenceTrigger,
+       [&] {
+         return triggeredTask(u"Dev1/ai2",
+                              [](tTask* t, tStatus2& s) { MAPICfgDigEdgeRefTrig(t, u"/Dev1/PFI1", kEdgeRising, 10, s); });
+       },
+       triggeredBy(u"/Dev1/PFI1", kSignalReferenceTrigger), 1},
       {"counter output pulses", kSignalCounterOutputEvent,
        [&] {
          tTask* t = makeTask(u"");
@@ -143,11 +197,7 @@ TEST_F(Events, EachSignalIsCountedInItsRun) {
          EXPECT_TRUE(s.isOK()) << s.getCode();
          return t;
        },
-       [](tTask* t) {
-         tStatus2 s;
-         MAPIWaitUntilDone(t, 5.0, s);
-       },
-       20},
+       untilDone, 20},
       {"change detection: the driven edges of its lines", kSignalChangeDetectionEvent,
        [&] {
          tTask* t = makeTask(u"Dev1/port0/line0:1");
