@@ -110,12 +110,59 @@ INSTANTIATE_TEST_SUITE_P(Rows, EveryGeneratedAccessor, ::testing::ValuesIn(rows(
 INSTANTIATE_TEST_SUITE_P(Rows, EveryValuedAccessor, ::testing::ValuesIn(rowsWithValues()),
                          [](const auto& info) { return std::string(info.param.exportName); });
 
+// A framework warning comes back as the export's code, with no error text,
+// from every row whose value the framework gives.
+class EveryFrameworkRow : public GeneratedAccessorTest {};
+
+TEST_F(EveryFrameworkRow, ReturnsAFrameworkWarningsCodeWithoutText) {
+  size_t framework = 0;
+  for (const tRow& row : kRows) {
+    if (!valueFrom(row, "framework:") && !valueFrom(row, "qualified:") && !valueFrom(row, "channels:")) continue;
+    ++framework;
+    tTask* task = taskFor(row);
+    tValue value;
+    if (is(row, "set")) value.u32 = 1000, value.byte = 1, value.text = oxkrtTest::hostString("Dev1/ai1");
+    clearText();
+    qzvyxTesting::clearCallLog();
+    qzvyxTesting::scriptNextGeneratedAccessorCode(kWarningStoppedBeforeDone);
+    EXPECT_EQ(call(row, task, selector("Dev1/ai0"), row.identifier, is(row, "reset") ? nullptr : &value, &errorText),
+              kWarningStoppedBeforeDone)
+        << row.exportName << ": " << oxkrtTest::text(errorText);
+    EXPECT_EQ(errorText, nullptr) << row.exportName;
+    // The warning came from the row's own entry point.
+    EXPECT_EQ(qzvyxTesting::callsTo(std::string("nQZMSAI100::") + row.exportName).size(), 1u) << row.exportName;
+    qzvyxTesting::scriptNextGeneratedAccessorCode(0);
+  }
+  EXPECT_EQ(framework, 66u);
+}
+
 // The rows themselves: the 79 exports, once each.
 TEST(GeneratedAccessorRows, NameEveryExportOnce) {
   std::set<std::string> names;
   for (const tRow& row : kRows) names.insert(row.exportName);
   EXPECT_EQ(names.size(), 79u);
   EXPECT_EQ(std::size(kRows), 79u);
+}
+
+// A Read and a Write row of one fault condition and shape are traced under
+// one cookie name, their labels apart by the side.
+TEST(GeneratedAccessorRows, ReadAndWriteRowsOfOneConditionShareTheirCookie) {
+  const std::string inputs = "framework:faults:inputs:", outputs = "framework:faults:outputs:";
+  size_t pairs = 0;
+  for (const tRow& read : kRows) {
+    if (!valueFrom(read, inputs)) continue;
+    const std::string condition = std::string(read.value).substr(inputs.size());
+    for (const tRow& write : kRows) {
+      if (std::string(write.value) != outputs + condition || std::string(write.shape) != read.shape) continue;
+      ++pairs;
+      EXPECT_STREQ(read.cookie, write.cookie) << read.exportName << " " << write.exportName;
+      std::string label = read.label;
+      label.replace(label.find("Read"), 4, "Write");
+      EXPECT_EQ(write.label, label) << read.exportName << " " << write.exportName;
+    }
+  }
+  // Six conditions on both sides, a Boolean and a list each.
+  EXPECT_EQ(pairs, 12u);
 }
 
 }  // namespace

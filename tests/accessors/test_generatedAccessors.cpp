@@ -5,6 +5,8 @@
 // the physical channel and TEDS units of the selected channels, and the
 // channels in a fault condition.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <latch>
 #include <thread>
@@ -13,6 +15,7 @@
 #include <qzvyx/generatedAccessorsApi.h>
 #include <qzvyx/taskAttributes.h>
 
+#include "programDirectory.h"
 #include "reportablesTesting.h"
 #include "source/qzoxkai/accessors/oxkgeneratedAccessors.h"
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
@@ -111,6 +114,20 @@ TEST_F(BufferSizes, TheOutputBufferSizeIsTheWritersFreeSpace) {
   EXPECT_EQ(get230A(task, nullptr, 0x230A, &value, &errorText), kErrorNoReaderOrWriter);
 }
 
+TEST_F(BufferSizes, TheInputOnboardSizeIsTheDevicesWhateverTheBuffer) {
+  tTask* task = inputTask();
+  tStatus2 status;
+  uint64_t device = 0;
+  nQZMSAI100::get230A(task, device, status);
+  ASSERT_EQ(status.getCode(), 0);
+  ASSERT_NE(device, 0u);
+  const uint32_t size = 500;
+  ASSERT_EQ(set186C(task, nullptr, 0x186C, &size, &errorText), 0);
+  uint32_t value = 0;
+  EXPECT_EQ(get230A(task, nullptr, 0x230A, &value, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_EQ(value, device);
+}
+
 TEST_F(BufferSizes, TheDefaultReadSizeIsWhatAReadOfAllTakes) {
   tTask* task = inputTask();
   ASSERT_EQ(sampleClock(task, taskTest::kFinite, 250), 0);
@@ -179,8 +196,11 @@ TEST_F(ReadCopies, ReadAllAvailableStoresOneForAnyNonZeroByte) {
 
 TEST_F(ReadCopies, AFailedCommitLeavesAttributeAndCopy) {
   tTask* task = inputTask();
+  // Both away from their defaults, so that the resets have something to change.
   const uint8_t on = 1;
+  const int32_t named = 10141;
   ASSERT_EQ(set1215(task, nullptr, 0x1215, &on, &errorText), 0);
+  ASSERT_EQ(set1225(task, nullptr, 0x1225, &named, &errorText), 0);
   auto* all = readAttribute<uint32_t>(task, 0x1215);
   auto* mode = readAttribute<int32_t>(task, 0x1225);
   tFailingCommit failing;
@@ -192,14 +212,17 @@ TEST_F(ReadCopies, AFailedCommitLeavesAttributeAndCopy) {
   EXPECT_EQ(set1225(task, nullptr, 0x1225, &none, &errorText), kErrorValueNotSupported);
   // The resets put the attribute back too, so that it and the copy agree.
   EXPECT_EQ(reset1215(task, nullptr, 0x1215, &errorText), kErrorValueNotSupported);
-  EXPECT_EQ(failing.commits, 3);
+  EXPECT_EQ(reset1225(task, nullptr, 0x1225, &errorText), kErrorValueNotSupported);
+  EXPECT_EQ(failing.commits, 4);
   all->committalStrategy = strategies[0];
   mode->committalStrategy = strategies[1];
   EXPECT_EQ(all->coercedValue, 1u);
   EXPECT_EQ(all->state, nQZMEL200::kAttributeStateSet);
   EXPECT_EQ(task->readAllAvailableSamples(), 1u);
-  EXPECT_EQ(mode->coercedValue, 10140);
-  EXPECT_EQ(task->waveformAttributeMode(), 10140);
+  EXPECT_EQ(mode->coercedValue, 10141);
+  EXPECT_EQ(mode->desiredValue, 10141);
+  EXPECT_EQ(mode->state, nQZMEL200::kAttributeStateSet);
+  EXPECT_EQ(task->waveformAttributeMode(), 10141);
 }
 
 TEST_F(ReadCopies, ModeNoneReadsAWaveformWithoutTiming) {
@@ -228,6 +251,16 @@ TEST_F(ReadCopies, TheTypedAccessorsKeepTheCopyInStep) {
   ASSERT_EQ(resetReaderI32AP(task, selector(""), 0x1225, &errorText), 0);
   EXPECT_EQ(get1225(task, nullptr, 0x1225, &mode, &errorText), 0);
   EXPECT_EQ(mode, 10140);
+
+  const uint8_t on = 1;
+  ASSERT_EQ(setReaderBoolAP(task, selector(""), 0x1215, &on, &errorText), 0) << oxkrtTest::text(errorText);
+  uint8_t all = 0;
+  EXPECT_EQ(get1215(task, nullptr, 0x1215, &all, &errorText), 0);
+  EXPECT_EQ(all, 1);
+  ASSERT_EQ(resetReaderBoolAP(task, selector(""), 0x1215, &errorText), 0);
+  all = 7;
+  EXPECT_EQ(get1215(task, nullptr, 0x1215, &all, &errorText), 0);
+  EXPECT_EQ(all, 0);
 }
 
 // --- Reader and writer ---
@@ -376,6 +409,59 @@ TEST_F(Lists, SystemGettersIgnoreTheirFirstArgumentAndTakeNoLock) {
   EXPECT_EQ(a.versionOfAny, 25u);
   EXPECT_EQ(a.tasks, 0);
   EXPECT_EQ(a.taskNames, "");
+}
+
+// The stored lists are the default store's sections of their kind, each
+// kind apart; without a store they are empty again.
+TEST_F(Lists, TheStoredListsNameWhatTheDefaultStoreHolds) {
+  const std::filesystem::path path = testSupport::programDirectory() / "store_generatedAccessorLists.ini";
+  std::filesystem::remove(path);
+  qzvyxTesting::setDefaultStore(path.u16string());
+  tTask* task = inputTask("Dev1/ai0");
+  ASSERT_EQ(VyrSaveTask(task, str("storedTask"), str(""), 0, 1, 1, 0, &errorText), 0) << oxkrtTest::text(errorText);
+  ASSERT_EQ(VyrSaveChannel(task, str("Dev1/ai0"), str("storedChannel"), str(""), 0, 1, 1, 0, &errorText), 0)
+      << oxkrtTest::text(errorText);
+  // Scales are not saved through the library: the store gains one as a section.
+  std::ofstream(path, std::ios::binary | std::ios::app) << "\n[Scale storedScale]\nScaleType = Linear\n";
+
+  struct tList {
+    decltype(&get1267) get;
+    uint32_t identifier;
+    const char* stored;
+  };
+  const tList lists[] = {{get1267, 0x1267, "storedTask"}, {get1265, 0x1265, "storedChannel"},
+                         {get1266, 0x1266, "storedScale"}};
+  auto names = [&](const tList& list) {
+    tValue value;
+    value.list = tValue::stringArray({"old"});
+    EXPECT_EQ(list.get(nullptr, list.identifier, &value.list, &errorText), 0) << oxkrtTest::text(errorText);
+    return stringArrayText(value.list);
+  };
+  for (const tList& list : lists) EXPECT_EQ(names(list), list.stored) << std::hex << list.identifier;
+
+  qzvyxTesting::clearDefaultStore();
+  std::filesystem::remove(path);
+  for (const tList& list : lists) EXPECT_EQ(names(list), "") << std::hex << list.identifier;
+}
+
+// The version's parts are what the framework answers.
+TEST_F(Lists, TheVersionIsTheFrameworks) {
+  struct tPart {
+    decltype(&get1272) get;
+    decltype(&nQZMSAI100::get1272) framework;
+    uint32_t identifier;
+  };
+  const tPart parts[] = {{get1272, nQZMSAI100::get1272, 0x1272},
+                         {get1923, nQZMSAI100::get1923, 0x1923},
+                         {get2F22, nQZMSAI100::get2F22, 0x2F22}};
+  for (const tPart& part : parts) {
+    tStatus2 status;
+    uint32_t expected = 77, value = 77;
+    part.framework(expected, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(part.get(nullptr, part.identifier, &value, &errorText), 0);
+    EXPECT_EQ(value, expected) << std::hex << part.identifier;
+  }
 }
 
 TEST_F(Lists, ATasksChannelsAreTracedByTheirFirstFive) {

@@ -99,11 +99,6 @@ void textToHost(const std::u16string& text, LStrHandle& value, tStatus2& status)
 
 void raiseAt(int32_t code, uint32_t line, tStatus2& status) { status.setCode(code, kComponent, kAccessorSource, line); }
 
-void narrowU64(uint64_t wide, uint32_t& value, tStatus2& status) {
-  if (wide > 0xFFFFFFFFull && status.isNotFatal()) setBareStatusCode(status, kErrorValueBeyond32Bits);
-  value = uint32_t(wide);
-}
-
 void namesToHost(const tNames& names, LStrArrayHandle& array, tStatus2& status) {
   auto* host = reinterpret_cast<tHostStringArrayHandle*>(&array);
   if (status.isFatal()) {

@@ -55,9 +55,6 @@ enum tScope { kTaskScope, kTaskListScope, kSystemScope, kChannelScope };
 
 // Raises `code` at `line` of oxkgeneratedAttributes (by the set rule).
 void raiseAt(int32_t code, uint32_t line, tStatus2& status);
-// The low 32 bits of a u64 into `value`; kErrorValueBeyond32Bits (bare)
-// when it does not fit and the status holds no error.
-void narrowU64(uint64_t wide, uint32_t& value, tStatus2& status);
 // The names into the caller's host string array, replaced whole; after an
 // error in the status, an empty array.
 void namesToHost(const tNames& names, LStrArrayHandle& array, tStatus2& status);
@@ -100,7 +97,7 @@ struct tU32U64Shape : tScalarShape<uint32_t, kTraceU32, 0> {
   static void get(tHost& value, tStatus2& status, Call&& call) {
     uint64_t wide = 0;
     call(wide);
-    narrowU64(wide, value, status);  // also when the framework failed
+    nAccessor::narrowTo32(wide, value, status);  // also when the framework failed
   }
   template <class Call>
   static void set(const tHost& value, tStatus2&, Call&& call) {
