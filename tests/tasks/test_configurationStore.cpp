@@ -19,45 +19,85 @@ using oxkrtTest::text;
 constexpr double kLevel = 1.5;
 
 // The road of the store: a task with "temp", a sample clock and an
-// analog-edge start trigger on it, saved under its name.
+// analog-edge start trigger on it, and two attributes of "temp" set after
+// its creation (its calibration date, a time, and its maximum, a real),
+// saved under its name.
+const tHostTimestamp kCalibrated{0x8000000000000001ull, 3900000000};
+constexpr double kMaximum = 4.5;
+
 tTask* savedRoundTripTask(StoreTest& test, RefnumCookie& refnum) {
   tTask* task = test.taskWithTemp("roundTrip", &refnum, 0);
   EXPECT_EQ(VyrCfgSampClkTiming(task, nullptr, 2000.0, kRising, kFinite, 250, nullptr), 0);
   EXPECT_EQ(VyrCfgAnlgEdgeStartTrig(task, test.str("temp"), nQZVYXA100::kSlopeFalling, kLevel, nullptr), 0);
+  EXPECT_EQ(set229A(task, nullptr, vyx::kAttributeAICalibrationDate, &kCalibrated, &test.errorText), 0)
+      << text(test.errorText);
+  EXPECT_EQ(setChannelF64AP(task, nullptr, vyx::kAttributeAIMaximum, &kMaximum, &test.errorText), 0)
+      << text(test.errorText);
   return task;
 }
 
-// In the child: the live task gone, the store's task made again by a refnum
-// of its name (a channel creation makes it on the fly, then adds "extra")
-// and by a creation that copies it. 0 when both equal the saved task.
-int remakeFromStore(RefnumCookie original, const qzvyxTesting::tTaskSnapshot& saved) {
-  if (VyrDestroyTask110(original, nullptr) != 0) return 2;
-  // The copy first: afterwards the task of that name is live again.
-  RefnumCookie copied = oxkrtTesting::newRefnum("copied");
-  LStrHandle copyName = oxkrtTest::hostString("copied"), toCopy = oxkrtTest::hostString("roundTrip");
-  if (VyrCreateTask110(copied, copyName, toCopy, 1, nullptr, nullptr) != 0) return 3;
-  const std::string copyDifferences = differences(saved, snapshot(sessionOf(copied)));
-  if (!copyDifferences.empty()) return std::fprintf(stderr, "copy: %s\n", copyDifferences.c_str()), 4;
-  RefnumCookie byName = oxkrtTesting::newRefnum("roundTrip");
-  LStrHandle extra = oxkrtTest::hostString("Dev1/ai1"), extraName = oxkrtTest::hostString("extra");
-  if (VyrCreateAIVoltageChan(nullptr, byName, extra, extraName, -1, -1.0, 1.0, nQZVYXA100::kVoltageUnitsVolts,
-                             nullptr, nullptr, nullptr) != 0)
-    return 5;
-  qzvyxTesting::tTaskSnapshot remade = snapshot(sessionOf(byName));
-  if (remade.channels.size() != 2 || !differences(saved, remade, 1).empty())
-    return std::fprintf(stderr, "by name: %s\n", differences(saved, remade, 1).c_str()), 6;
-  return 0;
+// The task's settings, then the two attributes of "temp" as the exports read them.
+std::string roundTripText(StoreTest& test, tTask* task, size_t channels = size_t(-1)) {
+  tHostTimestamp calibrated{};
+  double maximum = 0;
+  LStrHandle* selector = test.slot();
+  *selector = oxkrtTest::hostString("temp");
+  const int32_t dateCode = get229A(task, selector, vyx::kAttributeAICalibrationDate, &calibrated, nullptr);
+  const int32_t maximumCode = getChannelF64AP(task, selector, vyx::kAttributeAIMaximum, &maximum, nullptr);
+  return asText(describe(snapshot(task), channels)) + "exported calibration date = " + std::to_string(dateCode) +
+         ": " + std::to_string(calibrated.seconds) + " " + std::to_string(calibrated.fraction) +
+         "\nexported maximum = " + std::to_string(maximumCode) + ": " + textOf(maximum) + "\n";
 }
 
+// What names the store to the later process, which writes its report beside it.
+constexpr const char* kReaderVariable = "QZ_STORE_TEST_READ";
+
 TEST_F(StoreTest, ASavedTaskIsMadeAgainInALaterProcessByItsRefnumAndByACopy) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   RefnumCookie refnum = 0;
   tTask* task = savedRoundTripTask(*this, refnum);
   ASSERT_EQ(VyrSaveTask(task, str("roundTrip"), str("me"), 1, 1, 1, 0, &errorText), 0) << text(errorText);
-  const qzvyxTesting::tTaskSnapshot saved = snapshot(task);
-  ASSERT_EQ(saved.triggers.start.type, nQZVYXA100::kTriggerAnalogEdge);
-  EXPECT_NE(storeText().find("[Task roundTrip]"), std::string::npos) << storeText();
-  EXPECT_EXIT(std::exit(remakeFromStore(refnum, saved)), ::testing::ExitedWithCode(0), "");
+  const std::string saved = roundTripText(*this, task);
+  ASSERT_EQ(snapshot(task).triggers.start.type, nQZVYXA100::kTriggerAnalogEdge);
+  EXPECT_NE(saved.find("attribute 0x229A = 3900000000 9223372036854775809\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("exported maximum = 0: 4.5\n"), std::string::npos) << saved;
+  const std::string written = storeText();
+  EXPECT_NE(written.find("[Task roundTrip]"), std::string::npos) << written;
+  EXPECT_NE(written.find("Attribute.0x229A = 3900000000 9223372036854775809"), std::string::npos) << written;
+
+  const std::filesystem::path report = path_.string() + ".report";
+  std::filesystem::remove(report);
+  EXPECT_EQ(runThisProgram("StoreTest.ALaterProcessRemakesTheSavedTaskAndReportsIt", kReaderVariable,
+                           path_.string()),
+            0);
+  EXPECT_EQ(fileText(report), "copy\n" + saved + "by name\n" + saved);
+  EXPECT_EQ(storeText(), written) << "the later process only reads the store";
+  std::filesystem::remove(report);
+}
+
+// The later process of the test above (skipped unless it runs it): the
+// store's task made again by a creation that copies it and by a refnum of
+// its name (a channel creation makes it on the fly, then adds "extra"),
+// each reported.
+TEST_F(StoreTest, ALaterProcessRemakesTheSavedTaskAndReportsIt) {
+  const char* store = std::getenv(kReaderVariable);
+  if (!store) GTEST_SKIP() << "the later process of ASavedTaskIsMadeAgainInALaterProcessByItsRefnumAndByACopy";
+  qzvyxTesting::setDefaultStore(std::filesystem::path(store).u16string());
+  std::string report;
+  // The copy first: afterwards the task of that name is live.
+  RefnumCookie copied = oxkrtTesting::newRefnum("copied");
+  ASSERT_EQ(VyrCreateTask110(copied, str("copied"), str("roundTrip"), 1, nullptr, &errorText), 0) << text(errorText);
+  report += "copy\n" + roundTripText(*this, sessionOf(copied));
+  RefnumCookie byName = oxkrtTesting::newRefnum("roundTrip");
+  EXPECT_EQ(VyrCreateAIVoltageChan(nullptr, byName, str("Dev1/ai1"), str("extra"), -1, -1.0, 1.0,
+                                   nQZVYXA100::kVoltageUnitsVolts, nullptr, nullptr, nullptr),
+            0);
+  if (tTask* remade = sessionOf(byName)) {
+    EXPECT_EQ(snapshot(remade).channels.size(), 2u);
+    report += "by name\n" + roundTripText(*this, remade, 1);
+  }
+  std::ofstream(std::string(store) + ".report", std::ios::binary) << report;
+  VyrDestroyTask110(copied, nullptr);
+  VyrDestroyTask110(byName, nullptr);
 }
 
 // --- The save forms ---
@@ -278,28 +318,6 @@ TEST_F(StoreTest, EveryTriggerKindSurvivesTheTexts) {
 
 // --- Task kinds, scan lists, watchdogs and routes ---
 
-// What a task's kind keeps beside its channels, timing and triggers.
-std::string kindDifferences(const qzvyxTesting::tTaskSnapshot& a, const qzvyxTesting::tTaskSnapshot& b) {
-  std::string d;
-  auto check = [&](bool same, const char* what) {
-    if (!same) d += std::string(what) + " ";
-  };
-  check(a.kind == b.kind, "kind");
-  check(a.scanList == b.scanList, "scanList");
-  const vyx::tWatchdogSettings &w = a.watchdog, &v = b.watchdog;
-  check(w.device == v.device && w.timeout == v.timeout, "watchdog");
-  check(w.expirationLines == v.expirationLines && w.expirationStates == v.expirationStates, "expiration lines");
-  check(w.expirations.size() == v.expirations.size(), "expirations");
-  for (size_t i = 0; i < std::min(w.expirations.size(), v.expirations.size()); ++i) {
-    const vyx::tWatchdogExpiration &x = w.expirations[i], &y = v.expirations[i];
-    check(x.output == y.output && x.kind == y.kind && x.state == y.state && x.value == y.value, "expiration");
-  }
-  check(a.routes.size() == b.routes.size(), "routes");
-  for (size_t i = 0; i < std::min(a.routes.size(), b.routes.size()); ++i)
-    check(a.routes[i].signal == b.routes[i].signal && a.routes[i].terminal == b.routes[i].terminal, "route");
-  return d + differences(a, b);
-}
-
 // A watchdog task (its time-out, a line of its creation and an analog
 // output configured after it, its expiration routed to a terminal), a
 // switch task and a task of channels with its sample clock routed: each
@@ -413,7 +431,7 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
         ASSERT_EQ(remade.channels.size(), 2u);
         remade.channels.pop_back();
       }
-      EXPECT_EQ(kindDifferences(s.snapshot, remade), "") << text(*s.ini);
+      EXPECT_EQ(differences(s.snapshot, remade), "") << text(*s.ini);
       EXPECT_EQ(VyrDestroyTask110(made, nullptr), 0);
     }
   }
