@@ -1,10 +1,12 @@
 // The configuration store through the exports: tasks saved and made again
-// in a later process, the save forms' options, global channels, deletes,
-// atomic writes, configuration texts, clones and the assistant's data.
+// in a later process, the save forms' options as stored, global channels,
+// deletes, names as keys, atomic writes, configuration texts, task kinds,
+// clones and the assistant's data.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include <qzmhwcfu_testing.h>
@@ -124,16 +126,40 @@ TEST_F(StoreTest, TheOlderFormsIgnoreTheirGlobalFlagsAndTheNewerPassAuthorAndOpt
   EXPECT_EQ(newer[0]["author"], "  Ann  Lee ") << "as given";
   EXPECT_EQ(newer[0]["allowInteractiveEditing"] + newer[0]["allowInteractiveDeletion"] + newer[0]["isSavedFromAPI"],
             "011");
-  EXPECT_NE(storeText().find("Author = \"  Ann  Lee \""), std::string::npos) << storeText();
+  // The store file holds the author and the options as given, and a GUID for each object.
+  auto stored = [&](const std::string& title) {
+    return storedValue(title, "Author") + " " + storedValue(title, "AllowInteractiveEditing") +
+           storedValue(title, "AllowInteractiveDeletion") + storedValue(title, "SavedFromAPI");
+  };
+  EXPECT_EQ(stored("Task spaced"), "\"  Ann  Lee \" 011") << storeText();
+  EXPECT_EQ(stored("Task options"), "\"\" 110") << storeText();
+  EXPECT_EQ(stored("Chan globalTemp"), "\"\" 110") << storeText();
+  const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+  const std::string taskGuid = storedValue("Task spaced", "GUID"), channelGuid = storedValue("Chan globalTemp", "GUID");
+  for (const char* title : {"Task spaced", "Task options", "Chan globalTemp"})
+    EXPECT_TRUE(std::regex_match(storedValue(title, "GUID"), guid)) << title << ": " << storedValue(title, "GUID");
+  EXPECT_NE(taskGuid, storedValue("Task options", "GUID"));
+  auto changeNumber = [&] { return std::strtoull(storedValue("Store", "ChangeNumber").c_str(), nullptr, 10); };
+  const uint64_t changes = changeNumber();
+  EXPECT_GT(changes, 0u);
 
-  // A stored name: refused without overwrite, with text naming it; replaced with it.
+  // A stored name: refused without overwrite, with text naming it, the file
+  // as it was; replaced with it, under its GUID, the store's change number advanced.
+  const std::string beforeRefusals = storeText();
   EXPECT_EQ(VyrSaveTask(task, str("spaced"), str("other"), 0, 1, 1, 0, &errorText), kErrorStoredNameInUse);
   EXPECT_NE(text(errorText).find("spaced"), std::string::npos) << text(errorText);
   EXPECT_EQ(text(errorText).find("options"), std::string::npos) << "VyrSaveTask's text names no task";
   EXPECT_EQ(VyrSaveChannel(task, str("temp"), str("globalTemp"), nullptr, 0, 1, 1, 0, &errorText),
             kErrorStoredNameInUse);
+  EXPECT_EQ(storeText(), beforeRefusals);
   EXPECT_EQ(VyrSaveTask(task, str("spaced"), str("other"), 1, 1, 1, 0, &errorText), 0) << text(errorText);
-  EXPECT_NE(storeText().find("Author = other"), std::string::npos);
+  EXPECT_EQ(VyrSaveChannel(task, str("temp"), str("globalTemp"), str("someone"), 1, 0, 0, 1, &errorText), 0)
+      << text(errorText);
+  EXPECT_EQ(stored("Task spaced"), "other 110") << storeText();
+  EXPECT_EQ(stored("Chan globalTemp"), "someone 001") << storeText();
+  EXPECT_EQ(storedValue("Task spaced", "GUID"), taskGuid);
+  EXPECT_EQ(storedValue("Chan globalTemp", "GUID"), channelGuid);
+  EXPECT_EQ(changeNumber(), changes + 2);
   EXPECT_EQ(storeText().find("Ann"), std::string::npos) << "replaced";
 
   // A null name reaches the framework empty; it saves under the task's name.
@@ -179,6 +205,58 @@ TEST_F(StoreTest, SavedChannelsServeNewTasksAndDeletedObjectsAreGone) {
   EXPECT_NE(text(errorText).find("otherhost"), std::string::npos) << text(errorText);
   EXPECT_EQ(VyrDeleteChannelConfig120(nullptr, str("x"), str("otherhost"), &errorText),
             kErrorRemoteTargetNotSupported);
+}
+
+// A name is a key of the store, whatever it looks like: one that looks like
+// a path only titles its section (no file is made by it, and the stored
+// object is found by it); a control character, a bracket (which would end
+// the title) and an empty name are refused, the file as it was.
+TEST_F(StoreTest, NamesAreKeysOfTheStoreNeverPaths) {
+  tTask* task = taskWithTemp("keys");
+  ASSERT_EQ(VyrSaveChannel(task, str("temp"), str("original"), nullptr, 0, 1, 1, 0, &errorText), 0) << text(errorText);
+  const struct {
+    std::string name;
+    int32_t code;
+  } cases[] = {
+      {"../x", 0},
+      {"a/b\\c", 0},
+      {"..\\..\\y.ini", 0},
+      {"a\x01" "b", kErrorNameInvalidCharacter},
+      {"a\nb", kErrorNameInvalidCharacter},
+      {"a\x7F", kErrorNameInvalidCharacter},
+      {"x]y", kErrorNameInvalidCharacter},
+      {"", kErrorNameEmpty},
+  };
+  const std::filesystem::path bases[] = {path_.parent_path(), std::filesystem::current_path()};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(textOf(std::u16string(c.name.begin(), c.name.end())));
+    const std::string before = storeText();
+    EXPECT_EQ(VyrCloneGlobalChannel(str("original"), str(c.name), nullptr, nullptr, &errorText), c.code)
+        << text(errorText);
+    // The saves take an empty name for the task's own.
+    if (!c.name.empty()) {
+      EXPECT_EQ(VyrSaveTask(task, str(c.name), nullptr, 0, 1, 1, 0, &errorText), c.code) << text(errorText);
+      EXPECT_EQ(VyrSaveTaskToString(nullptr, task, str(c.name), 0, slot(), &errorText), c.code) << text(errorText);
+    }
+    if (c.code != 0) {
+      EXPECT_NE(text(errorText), "<null>");
+      EXPECT_EQ(storeText(), before);
+      continue;
+    }
+    EXPECT_NE(storedValue("Task " + c.name, "GUID"), "(absent)") << storeText();
+    EXPECT_NE(storedValue("Chan " + c.name, "GUID"), "(absent)") << storeText();
+    for (const std::filesystem::path& base : bases)
+      for (const std::string& file : {c.name, c.name + ".ini"})
+        EXPECT_FALSE(std::filesystem::exists(base / file)) << (base / file);
+    RefnumCookie copy = oxkrtTesting::newRefnum("copy");
+    EXPECT_EQ(VyrCreateTask110(copy, str("copy"), str(c.name), 1, nullptr, &errorText), 0) << text(errorText);
+    VyrDestroyTask110(copy, nullptr);
+    tTask* user = create("user", c.name);
+    EXPECT_EQ(snapshot(user).channels.size(), 1u) << "the global channel serves by its name";
+    VyrDestroyTask(user, nullptr);
+    EXPECT_EQ(VyrDeleteTaskConfig(str(c.name), &errorText), 0) << text(errorText);
+    EXPECT_EQ(VyrDeleteChannelConfig(nullptr, str(c.name), &errorText), 0) << text(errorText);
+  }
 }
 
 TEST_F(StoreTest, ANamedStoreIsUsedAndAFailedWriteLeavesTheOldFileByteForByte) {
@@ -249,6 +327,24 @@ TEST_F(StoreTest, TheTextsReadBackIntoAnEqualTaskAndAFailedSaveLeavesTheHandle) 
   EXPECT_EQ(text(*untouched), "untouched");
   EXPECT_EQ(VyrSaveTaskToIniString(nullptr, task, str("bad[name"), untouched, &errorText), kErrorNameInvalidCharacter);
   EXPECT_EQ(text(*untouched), "untouched");
+
+  // No address for the text: the error with its text, and nothing else
+  // done (no framework call, no host allocation but the text's).
+  LStrHandle name = str("rendered");
+  const std::function<int32_t()> withoutAddress[] = {
+      [&] { return VyrSaveTaskToString(&seven, task, name, 0, nullptr, &errorText); },
+      [&] { return VyrSaveTaskToIniString(&seven, task, name, nullptr, &errorText); },
+  };
+  for (const auto& save : withoutAddress) {
+    if (errorText) oxkrtTest::dispose(errorText);
+    errorText = nullptr;
+    qzvyxTesting::clearCallLog();
+    const long allocations = oxkrtTesting::allocationCount();
+    EXPECT_EQ(save(), kErrorNullOutput);
+    EXPECT_NE(text(errorText), "<null>");
+    EXPECT_EQ(oxkrtTesting::allocationCount(), allocations + 1);
+    EXPECT_TRUE(qzvyxTesting::callLog().empty()) << qzvyxTesting::callLog().front().entryPoint;
+  }
 }
 
 // Every trigger kind, as a start or a reference trigger, through both text
@@ -320,9 +416,11 @@ TEST_F(StoreTest, EveryTriggerKindSurvivesTheTexts) {
 
 // A watchdog task (its time-out, a line of its creation and an analog
 // output configured after it, its expiration routed to a terminal), a
-// switch task and a task of channels with its sample clock routed: each
-// saved and rendered, then, its original gone, made again by a copy, from
-// both texts and (the task of channels) by a refnum of its name.
+// switch task, a task of channels with its sample clock routed and a dummy
+// task: each saved and rendered, then, its original gone, made again by a
+// copy, from both texts and (the task of channels and the dummy task) by a
+// refnum of its name.
+// A copy of the live routed task takes no route.
 TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndTheTexts) {
   qzmhwcfTesting::tScopedConfiguration hardware(
       nQZMHWCF100::wideFromUtf8(nQZMHWCF100::embeddedDefaultConfiguration()) +
@@ -357,6 +455,11 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
   ASSERT_EQ(sampleClock(clocked, kFinite, 100), 0) << text(errorText);
   vyx::MAPIExportHWSignalMostSignals(clocked, nQZVYXA100::kSignalSampleClock, u"/Dev1/PFI5", status);
   ASSERT_TRUE(status.isNotFatal()) << status.getCode();
+  RefnumCookie dummyRefnum = oxkrtTesting::newRefnum("dummy");
+  ASSERT_EQ(VyrCreateDummyTask(nullptr, dummyRefnum, str("dummy"), nullptr, 1, str("Dev1/ai2"), &errorText), 0)
+      << text(errorText);
+  tTask* dummy = sessionOf(dummyRefnum);
+  ASSERT_EQ(sampleClock(dummy, kContinuous, 500), 0) << text(errorText);
 
   struct tSaved {
     const char* name;
@@ -365,9 +468,9 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
     LStrHandle* tab;
   };
   std::vector<tSaved> saved;
-  for (tTask* task : {dog, scan, clocked}) {
+  for (tTask* task : {dog, scan, clocked, dummy}) {
     tSaved s{"", snapshot(task), slot(), slot()};
-    s.name = task == dog ? "dog" : task == scan ? "scan" : "clocked";
+    s.name = task == dog ? "dog" : task == scan ? "scan" : task == clocked ? "clocked" : "dummy";
     ASSERT_EQ(VyrSaveTask(task, str(s.name), nullptr, 0, 1, 1, 0, &errorText), 0) << text(errorText);
     ASSERT_EQ(VyrSaveTaskToString(nullptr, task, str(s.name), 0, s.ini, &errorText), 0) << text(errorText);
     ASSERT_EQ(VyrSaveTaskToString(nullptr, task, str(s.name), 1, s.tab, &errorText), 0) << text(errorText);
@@ -378,7 +481,9 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
   ASSERT_EQ(saved[0].snapshot.routes.size(), 1u);
   EXPECT_EQ(saved[1].snapshot.scanList.size(), 2u);
   ASSERT_EQ(saved[2].snapshot.routes.size(), 1u);
+  EXPECT_EQ(saved[3].snapshot.kind, vyx::kTaskKindDummy);
   EXPECT_NE(storeText().find("TaskKind = Watchdog"), std::string::npos) << storeText();
+  EXPECT_NE(storeText().find("TaskKind = Dummy"), std::string::npos) << storeText();
 
   // A route to a terminal the original still routes to refuses the copy, naming it.
   RefnumCookie refused = oxkrtTesting::newRefnum("refused");
@@ -386,8 +491,18 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
             kErrorTerminalAlreadyRouted);
   EXPECT_NE(text(errorText).find("PFI5"), std::string::npos) << text(errorText);
   EXPECT_EQ(sessionOf(refused), nullptr);
+  // A copy of the live task takes all but its routes: the original keeps
+  // its route, and the copy claims no terminal (the store's task, which
+  // routes, is made again below while the copy lives).
+  RefnumCookie liveCopy = oxkrtTesting::newRefnum("liveCopy");
+  ASSERT_EQ(VyrCreateTask110(liveCopy, str("liveCopy"), str("clocked"), 1, nullptr, &errorText), 0)
+      << text(errorText);
+  qzvyxTesting::tTaskSnapshot unrouted = saved[2].snapshot;
+  unrouted.routes.clear();
+  EXPECT_EQ(differences(unrouted, snapshot(sessionOf(liveCopy))), "");
+  EXPECT_EQ(differences(saved[2].snapshot, snapshot(clocked)), "") << "the original keeps its route";
 
-  for (tTask* task : {dog, scan, clocked}) EXPECT_EQ(VyrDestroyTask(task, &errorText), 0) << text(errorText);
+  for (tTask* task : {dog, scan, clocked, dummy}) EXPECT_EQ(VyrDestroyTask(task, &errorText), 0) << text(errorText);
   for (const tSaved& s : saved) {
     SCOPED_TRACE(s.name);
     using tMake = std::function<RefnumCookie()>;
@@ -411,7 +526,7 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
            return r;
          }},
     };
-    if (s.snapshot.kind == vyx::kTaskKindChannels)
+    if (s.snapshot.kind == vyx::kTaskKindChannels || s.snapshot.kind == vyx::kTaskKindDummy)
       ways.push_back({"by name", [&] {
                         // A channel creation on a refnum of its name makes it on the fly, then adds "extra".
                         RefnumCookie r = oxkrtTesting::newRefnum(s.name);
@@ -435,6 +550,8 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
       EXPECT_EQ(VyrDestroyTask110(made, nullptr), 0);
     }
   }
+
+  EXPECT_EQ(VyrDestroyTask110(liveCopy, nullptr), 0);
 
   // A task written before tasks kept their kind is a task of channels.
   RefnumCookie old = oxkrtTesting::newRefnum("old");
