@@ -1,4 +1,4 @@
-// The directory of the running test program, where the build puts every
+// The running test program's file and directory, where the build puts every
 // module and program (bin/).
 #pragma once
 
@@ -10,14 +10,16 @@
 
 namespace testSupport {
 
-inline std::filesystem::path programDirectory() {
+inline std::filesystem::path programPath() {
 #if defined(_WIN32)
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return std::filesystem::path(path).parent_path();
+  return std::filesystem::path(path);
 #else
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  return std::filesystem::read_symlink("/proc/self/exe");
 #endif
 }
+
+inline std::filesystem::path programDirectory() { return programPath().parent_path(); }
 
 }  // namespace testSupport

@@ -1,13 +1,33 @@
 // What the configuration-store tests share: a default store in a file of
-// the test's own, host strings that go at the end of the test, and the
-// comparison of two tasks' settings.
+// the test's own, host strings that go at the end of the test, the
+// comparison of two tasks' settings, and this program run again as a later
+// process.
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
+#if !defined(_WIN32)
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+#endif
+
+#include <qzvyx/attributes/tValue.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/runningTaskApi.h>
 
@@ -19,64 +39,208 @@ namespace storeTest {
 using namespace taskTest;
 namespace vyx = nQZMSAI100;
 
-// The settings of two tasks' snapshots that differ, named; empty when equal.
+// --- Settings as text ---
+// A task's settings as labelled lines of text: what the comparisons check
+// and what a process reports of a task to another.
+using tLines = std::vector<std::pair<std::string, std::string>>;
+
+inline std::string textOf(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", unsigned(c));
+      out += escaped;
+    }
+  }
+  return out;
+}
+inline std::string textOf(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return buffer;
+}
+template <class T>
+  requires std::is_integral_v<T> || std::is_enum_v<T>
+std::string textOf(T value) {
+  return std::to_string(int64_t(value));
+}
+inline std::string textOf(const vyx::tAttributeWString& text) { return "\"" + textOf(text.view()) + "\""; }
+inline std::string textOf(const vyx::tSSTimeAbsolute& time) {
+  return std::to_string(time.seconds) + " " + std::to_string(time.fraction);
+}
+template <class List>
+  requires(!std::is_convertible_v<const List&, std::u16string_view>) && requires(const List& list) { list.begin(); }
+std::string textOf(const List& list) {
+  std::string joined = "[";
+  for (const auto& element : list) joined += (joined.size() > 1 ? ", " : "") + textOf(element);
+  return joined + "]";
+}
+
+// The value as the first of the types that it holds.
+template <class... T>
+std::string textOfAny(const vyx::tValue& value) {
+  std::string text = "(none)";
+  ((value.template get<T>() && (text = textOf(*value.template get<T>()), true)) || ...);
+  return text;
+}
+inline std::string textOf(const vyx::tValue& value) {
+  return textOfAny<uint32_t, int32_t, uint64_t, int64_t, double, vyx::tSSTimeAbsolute, vyx::tAttributeWString,
+                   vyx::tI32Vector, vyx::tF64Vector, vyx::tWStringVector, vyx::tU32Vector>(value);
+}
+
+// A channel's settings, and each attribute it holds but its name (which the
+// name line gives) by identifier. The attributes are read as they are now:
+// a snapshot shares them with its task.
+inline void describe(const vyx::tChannel& c, const std::string& prefix, tLines& lines) {
+  auto add = [&](const std::string& label, std::string value) { lines.emplace_back(prefix + label, std::move(value)); };
+  add("name", textOf(c.name));
+  add("physicalChannel", textOf(c.physicalChannel));
+  add("device", textOf(c.device));
+  add("kind", textOf(c.kind));
+  add("range", textOf(c.minimum) + " " + textOf(c.maximum));
+  add("terminalConfiguration", textOf(c.terminalConfiguration));
+  add("units", textOf(c.units));
+  add("customScale", textOf(c.customScale));
+  add("lines", textOf(c.lines));
+  if (!c.attributes) return;
+  std::map<uint32_t, std::string> attributes;
+  for (size_t i = 0; i < c.attributes->getAttributeCount(); ++i) {
+    nQZMDBG100::tStatus2 status;
+    nQZMEL200::iAttribute* attribute = c.attributes->getAttributeAt(i);
+    const uint32_t identifier = attribute->getID(status);
+    if (identifier == vyx::kAttributeChannelName) continue;
+    vyx::tValue value;
+    vyx::getAttributeValue(*attribute, value, status);
+    attributes[identifier] = status.isFatal() ? "(unreadable)" : textOf(value);
+  }
+  for (const auto& [identifier, value] : attributes) {
+    char label[24];
+    std::snprintf(label, sizeof label, "attribute 0x%X", unsigned(identifier));
+    add(label, value);
+  }
+}
+
+inline void describe(const vyx::tTrigger& t, const std::string& prefix, tLines& lines) {
+  auto add = [&](const char* label, std::string value) { lines.emplace_back(prefix + label, std::move(value)); };
+  add("type", textOf(t.type));
+  add("source", textOf(t.source));
+  add("edge", textOf(t.edge));
+  add("slope/level", textOf(t.slope) + " " + textOf(t.level));
+  add("window", textOf(t.windowCondition) + " " + textOf(t.windowTop) + " " + textOf(t.windowBottom));
+  add("sources", textOf(t.sources) + " " + textOf(t.slopes) + " " + textOf(t.levels));
+  add("pattern", textOf(t.pattern) + " " + textOf(t.patternCondition));
+  add("time", textOf(t.time) + " " + textOf(t.timescale));
+}
+
+// The kind, the first `channels` channels (all when -1), the timing, the
+// triggers, a watchdog's settings, a scan list and the routes.
+inline tLines describe(const qzvyxTesting::tTaskSnapshot& s, size_t channels = size_t(-1)) {
+  tLines lines;
+  auto add = [&](const std::string& label, std::string value) { lines.emplace_back(label, std::move(value)); };
+  add("kind", textOf(s.kind));
+  channels = std::min(channels, s.channels.size());
+  for (size_t i = 0; i < channels; ++i) describe(s.channels[i], "channel " + std::to_string(i) + " ", lines);
+  const vyx::tTimingSettings& t = s.timing;
+  add("timing", textOf(t.timingType) + " " + textOf(t.sampleMode) + " " + textOf(t.samplesPerChannel) + " " +
+                    textOf(t.rate) + " " + textOf(t.clockSource) + " " + textOf(t.activeEdge));
+  describe(s.triggers.start, "start trigger ", lines);
+  describe(s.triggers.reference, "reference trigger ", lines);
+  add("pretriggerSamples", textOf(s.triggers.pretriggerSamples));
+  const vyx::tWatchdogSettings& w = s.watchdog;
+  add("watchdog", textOf(w.device) + " " + textOf(w.timeout));
+  add("expiration lines", textOf(w.expirationLines) + " " + textOf(w.expirationStates));
+  for (size_t i = 0; i < w.expirations.size(); ++i) {
+    const vyx::tWatchdogExpiration& e = w.expirations[i];
+    add("expiration " + std::to_string(i),
+        textOf(e.output) + " " + textOf(e.kind) + " " + textOf(e.state) + " " + textOf(e.value));
+  }
+  add("scanList", textOf(s.scanList));
+  for (size_t i = 0; i < s.routes.size(); ++i)
+    add("route " + std::to_string(i), textOf(s.routes[i].signal) + " " + textOf(s.routes[i].terminal));
+  return lines;
+}
+
+// One "label = value" line each.
+inline std::string asText(const tLines& lines) {
+  std::string joined;
+  for (const auto& [label, value] : lines) joined += label + " = " + value + "\n";
+  return joined;
+}
+
+// The lines that differ, with both values; empty when none does.
+inline std::string differences(const tLines& a, const tLines& b) {
+  std::map<std::string, std::string> left(a.begin(), a.end()), right(b.begin(), b.end());
+  std::string d;
+  for (const auto& [label, value] : left) {
+    auto other = right.find(label);
+    if (other == right.end() || other->second != value)
+      d += label + " (" + value + " | " + (other == right.end() ? "none" : other->second) + ") ";
+  }
+  for (const auto& [label, value] : right)
+    if (!left.count(label)) d += label + " (none | " + value + ") ";
+  return d;
+}
+
 inline std::string differences(const vyx::tChannel& a, const vyx::tChannel& b) {
-  std::string d;
-  auto check = [&](bool same, const char* what) {
-    if (!same) d += std::string(what) + " ";
-  };
-  check(a.name == b.name, "name");
-  check(a.physicalChannel == b.physicalChannel, "physicalChannel");
-  check(a.device == b.device, "device");
-  check(a.kind == b.kind, "kind");
-  check(a.minimum == b.minimum && a.maximum == b.maximum, "range");
-  check(a.terminalConfiguration == b.terminalConfiguration, "terminalConfiguration");
-  check(a.units == b.units, "units");
-  check(a.customScale == b.customScale, "customScale");
-  check(a.lines == b.lines, "lines");
-  return d;
+  tLines left, right;
+  describe(a, "", left);
+  describe(b, "", right);
+  return differences(left, right);
 }
 
-inline std::string differences(const vyx::tTrigger& a, const vyx::tTrigger& b) {
-  std::string d;
-  auto check = [&](bool same, const char* what) {
-    if (!same) d += std::string(what) + " ";
-  };
-  check(a.type == b.type, "type");
-  check(a.source == b.source, "source");
-  check(a.edge == b.edge, "edge");
-  check(a.slope == b.slope && a.level == b.level, "slope/level");
-  check(a.windowCondition == b.windowCondition && a.windowTop == b.windowTop && a.windowBottom == b.windowBottom,
-        "window");
-  check(a.sources == b.sources && a.slopes == b.slopes && a.levels == b.levels, "sources");
-  check(a.pattern == b.pattern && a.patternCondition == b.patternCondition, "pattern");
-  check(a.time.seconds == b.time.seconds && a.time.fraction == b.time.fraction && a.timescale == b.timescale,
-        "time");
-  return d;
-}
-
-// The first `channels` channels (all when -1), the timing and the triggers.
+// Of the first `channels` channels (all when -1, when the counts must agree).
 inline std::string differences(const qzvyxTesting::tTaskSnapshot& a, const qzvyxTesting::tTaskSnapshot& b,
                                size_t channels = size_t(-1)) {
-  std::string d;
-  if (channels == size_t(-1)) {
-    if (a.channels.size() != b.channels.size()) return "channel count";
-    channels = a.channels.size();
-  }
-  if (a.channels.size() < channels || b.channels.size() < channels) return "channel count";
-  for (size_t i = 0; i < channels; ++i) {
-    std::string c = differences(a.channels[i], b.channels[i]);
-    if (!c.empty()) d += "channel " + std::to_string(i) + ": " + c;
-  }
-  const vyx::tTimingSettings &t = a.timing, &u = b.timing;
-  if (t.timingType != u.timingType || t.sampleMode != u.sampleMode || t.samplesPerChannel != u.samplesPerChannel ||
-      t.rate != u.rate || t.clockSource != u.clockSource || t.activeEdge != u.activeEdge)
-    d += "timing ";
-  std::string s = differences(a.triggers.start, b.triggers.start), r = differences(a.triggers.reference, b.triggers.reference);
-  if (!s.empty()) d += "start trigger: " + s;
-  if (!r.empty()) d += "reference trigger: " + r;
-  if (a.triggers.pretriggerSamples != b.triggers.pretriggerSamples) d += "pretriggerSamples ";
-  return d;
+  if (channels == size_t(-1) && a.channels.size() != b.channels.size()) return "channel count";
+  if (channels != size_t(-1) && (a.channels.size() < channels || b.channels.size() < channels))
+    return "channel count";
+  return differences(describe(a, channels), describe(b, channels));
+}
+
+// Runs this test program again, to its end, with only the tests of
+// `filter` and `variable` set to `value` in its environment: its exit code,
+// or -1 when it could not be started. Its output goes where ours goes.
+inline int runThisProgram(const std::string& filter, const char* variable, const std::string& value) {
+  const std::string filterArgument = "--gtest_filter=" + filter;
+#if defined(_WIN32)
+  const std::wstring program = testSupport::programPath().wstring();
+  std::wstring commandLine = L"\"" + program + L"\" " + std::wstring(filterArgument.begin(), filterArgument.end());
+  const std::string name(variable);
+  const std::wstring wideName(name.begin(), name.end()), wideValue(value.begin(), value.end());
+  SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  SetEnvironmentVariableW(wideName.c_str(), nullptr);
+  if (!started) return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = DWORD(-1);
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return int(code);
+#else
+  const std::string program = testSupport::programPath().string();
+  char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(filterArgument.c_str()), nullptr};
+  setenv(variable, value.c_str(), 1);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ);
+  unsetenv(variable);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 inline qzvyxTesting::tTaskSnapshot snapshot(const tTask* task) {
@@ -89,6 +253,8 @@ inline qzvyxTesting::tTaskSnapshot snapshot(const tTask* task) {
 // before and after), with host strings disposed of at the end.
 class StoreTest : public TaskTest {
  public:
+  using TaskTest::errorText;
+
   void SetUp() override {
     TaskTest::SetUp();
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -116,11 +282,26 @@ class StoreTest : public TaskTest {
     return &strings_.back();
   }
 
-  std::string storeText() const {
-    std::ifstream in(path_, std::ios::binary);
+  static std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+  std::string storeText() const { return fileText(path_); }
+  // The value of `key` in the store's section "[<title>]"; "(absent)" when
+  // it has none.
+  std::string storedValue(const std::string& title, const std::string& key) const {
+    std::istringstream lines(storeText());
+    bool inSection = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line.front() == '[')
+        inSection = line == "[" + title + "]";
+      else if (inSection && line.rfind(key + " = ", 0) == 0)
+        return line.substr(key.size() + 3);
+    }
+    return "(absent)";
   }
   // The store's text without its change number.
   std::string storeTextUnnumbered() const {

@@ -3,6 +3,7 @@
 // polynomial.
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -137,35 +138,55 @@ TEST_F(UtilityTest, TheHostVersionIsCopiedIntoTheCallersHandle) {
   EXPECT_EQ(getOXKVersion(nullptr), kErrorNullHandle);
 }
 
+// The position a report gives for its offending character; -1 when it gives none.
+int reportedPosition(const std::string& report) {
+  const std::string label = "Character Position";
+  const size_t at = report.find(label);
+  if (at == std::string::npos) return -1;
+  size_t digits = report.find_first_of("0123456789", at + label.size());
+  return digits == std::string::npos ? -1 : std::atoi(report.c_str() + digits);
+}
+
 TEST_F(UtilityTest, NamesAreCheckedByKind) {
+  // position: the offending code unit the report names (-1: none named).
   struct Case {
     std::string name;
     uint32_t kind;
     int32_t code;
+    int position;
   } cases[] = {
-      {"a::b", 0, 0},
-      {"a:b", 0, kErrorNameInvalidCharacter},
-      {"a::b", 2, kErrorNameInvalidCharacter},
-      {"a:b", 2, kErrorNameInvalidCharacter},
-      {" a", 0, kErrorNameLeadingSpace},
-      {" a", 2, kErrorNameInvalidCharacter},
-      {"a ", 1, kErrorNameTrailingSpace},
-      {"_a", 5, kErrorNameLeadingUnderscore},
-      {std::string(254, 'n'), 4, 0},
-      {std::string(255, 'n'), 4, kErrorNameTooLong},
-      {"a", 6, kErrorNameInvalidCharacter},
-      {"", 6, kErrorNameEmpty},
-      {"", 0, kErrorNameEmpty},
+      {"a::b", 0, 0, -1},
+      {"a:b", 0, kErrorNameInvalidCharacter, 1},
+      {"ab:", 0, kErrorNameInvalidCharacter, 2},
+      {"a.b/c", 1, kErrorNameInvalidCharacter, 1},
+      {"abc|", 5, kErrorNameInvalidCharacter, 3},
+      {"a::b", 2, kErrorNameInvalidCharacter, 1},
+      {"a:b", 2, kErrorNameInvalidCharacter, 1},
+      {"ab=c", 3, kErrorNameInvalidCharacter, 2},
+      {" a", 0, kErrorNameLeadingSpace, -1},
+      {" a", 2, kErrorNameInvalidCharacter, 0},
+      {"a ", 1, kErrorNameTrailingSpace, -1},
+      {"_a", 5, kErrorNameLeadingUnderscore, -1},
+      {std::string(254, 'n'), 4, 0, -1},
+      {std::string(255, 'n'), 4, kErrorNameTooLong, -1},
+      {"a", 6, kErrorNameInvalidCharacter, 0},
+      {"abc", 6, kErrorNameInvalidCharacter, 0},
+      {"", 6, kErrorNameEmpty, -1},
+      {"", 0, kErrorNameEmpty, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VyrCheckName(str(c.name), c.kind, &errorText), c.code) << c.name.substr(0, 8) << " kind " << c.kind;
-    if (c.code != 0) {
-      EXPECT_NE(text(errorText), "<null>");
-    }
+    SCOPED_TRACE(c.name.substr(0, 8) + " kind " + std::to_string(c.kind));
+    if (errorText) oxkrtTest::dispose(errorText);
+    errorText = nullptr;
+    EXPECT_EQ(VyrCheckName(str(c.name), c.kind, &errorText), c.code);
+    if (c.code == 0) continue;
+    EXPECT_NE(text(errorText), "<null>");
+    EXPECT_EQ(reportedPosition(text(errorText)), c.position) << text(errorText);
   }
-  // The report names the name and the position of the first offending unit.
+  // The report names the name too.
   EXPECT_EQ(VyrCheckName(str("ab/c"), 0, &errorText), kErrorNameInvalidCharacter);
   EXPECT_NE(text(errorText).find("ab/c"), std::string::npos) << text(errorText);
+  EXPECT_EQ(reportedPosition(text(errorText)), 2) << text(errorText);
 }
 
 TEST_F(UtilityTest, TheReversePolynomialIsFittedAndSized) {

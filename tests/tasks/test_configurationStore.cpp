@@ -1,10 +1,12 @@
 // The configuration store through the exports: tasks saved and made again
-// in a later process, the save forms' options, global channels, deletes,
-// atomic writes, configuration texts, clones and the assistant's data.
+// in a later process, the save forms' options as stored, global channels,
+// deletes, names as keys, atomic writes, configuration texts, task kinds,
+// clones and the assistant's data.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include <qzmhwcfu_testing.h>
@@ -19,45 +21,85 @@ using oxkrtTest::text;
 constexpr double kLevel = 1.5;
 
 // The road of the store: a task with "temp", a sample clock and an
-// analog-edge start trigger on it, saved under its name.
+// analog-edge start trigger on it, and two attributes of "temp" set after
+// its creation (its calibration date, a time, and its maximum, a real),
+// saved under its name.
+const tHostTimestamp kCalibrated{0x8000000000000001ull, 3900000000};
+constexpr double kMaximum = 4.5;
+
 tTask* savedRoundTripTask(StoreTest& test, RefnumCookie& refnum) {
   tTask* task = test.taskWithTemp("roundTrip", &refnum, 0);
   EXPECT_EQ(VyrCfgSampClkTiming(task, nullptr, 2000.0, kRising, kFinite, 250, nullptr), 0);
   EXPECT_EQ(VyrCfgAnlgEdgeStartTrig(task, test.str("temp"), nQZVYXA100::kSlopeFalling, kLevel, nullptr), 0);
+  EXPECT_EQ(set229A(task, nullptr, vyx::kAttributeAICalibrationDate, &kCalibrated, &test.errorText), 0)
+      << text(test.errorText);
+  EXPECT_EQ(setChannelF64AP(task, nullptr, vyx::kAttributeAIMaximum, &kMaximum, &test.errorText), 0)
+      << text(test.errorText);
   return task;
 }
 
-// In the child: the live task gone, the store's task made again by a refnum
-// of its name (a channel creation makes it on the fly, then adds "extra")
-// and by a creation that copies it. 0 when both equal the saved task.
-int remakeFromStore(RefnumCookie original, const qzvyxTesting::tTaskSnapshot& saved) {
-  if (VyrDestroyTask110(original, nullptr) != 0) return 2;
-  // The copy first: afterwards the task of that name is live again.
-  RefnumCookie copied = oxkrtTesting::newRefnum("copied");
-  LStrHandle copyName = oxkrtTest::hostString("copied"), toCopy = oxkrtTest::hostString("roundTrip");
-  if (VyrCreateTask110(copied, copyName, toCopy, 1, nullptr, nullptr) != 0) return 3;
-  const std::string copyDifferences = differences(saved, snapshot(sessionOf(copied)));
-  if (!copyDifferences.empty()) return std::fprintf(stderr, "copy: %s\n", copyDifferences.c_str()), 4;
-  RefnumCookie byName = oxkrtTesting::newRefnum("roundTrip");
-  LStrHandle extra = oxkrtTest::hostString("Dev1/ai1"), extraName = oxkrtTest::hostString("extra");
-  if (VyrCreateAIVoltageChan(nullptr, byName, extra, extraName, -1, -1.0, 1.0, nQZVYXA100::kVoltageUnitsVolts,
-                             nullptr, nullptr, nullptr) != 0)
-    return 5;
-  qzvyxTesting::tTaskSnapshot remade = snapshot(sessionOf(byName));
-  if (remade.channels.size() != 2 || !differences(saved, remade, 1).empty())
-    return std::fprintf(stderr, "by name: %s\n", differences(saved, remade, 1).c_str()), 6;
-  return 0;
+// The task's settings, then the two attributes of "temp" as the exports read them.
+std::string roundTripText(StoreTest& test, tTask* task, size_t channels = size_t(-1)) {
+  tHostTimestamp calibrated{};
+  double maximum = 0;
+  LStrHandle* selector = test.slot();
+  *selector = oxkrtTest::hostString("temp");
+  const int32_t dateCode = get229A(task, selector, vyx::kAttributeAICalibrationDate, &calibrated, nullptr);
+  const int32_t maximumCode = getChannelF64AP(task, selector, vyx::kAttributeAIMaximum, &maximum, nullptr);
+  return asText(describe(snapshot(task), channels)) + "exported calibration date = " + std::to_string(dateCode) +
+         ": " + std::to_string(calibrated.seconds) + " " + std::to_string(calibrated.fraction) +
+         "\nexported maximum = " + std::to_string(maximumCode) + ": " + textOf(maximum) + "\n";
 }
 
+// What names the store to the later process, which writes its report beside it.
+constexpr const char* kReaderVariable = "QZ_STORE_TEST_READ";
+
 TEST_F(StoreTest, ASavedTaskIsMadeAgainInALaterProcessByItsRefnumAndByACopy) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   RefnumCookie refnum = 0;
   tTask* task = savedRoundTripTask(*this, refnum);
   ASSERT_EQ(VyrSaveTask(task, str("roundTrip"), str("me"), 1, 1, 1, 0, &errorText), 0) << text(errorText);
-  const qzvyxTesting::tTaskSnapshot saved = snapshot(task);
-  ASSERT_EQ(saved.triggers.start.type, nQZVYXA100::kTriggerAnalogEdge);
-  EXPECT_NE(storeText().find("[Task roundTrip]"), std::string::npos) << storeText();
-  EXPECT_EXIT(std::exit(remakeFromStore(refnum, saved)), ::testing::ExitedWithCode(0), "");
+  const std::string saved = roundTripText(*this, task);
+  ASSERT_EQ(snapshot(task).triggers.start.type, nQZVYXA100::kTriggerAnalogEdge);
+  EXPECT_NE(saved.find("attribute 0x229A = 3900000000 9223372036854775809\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("exported maximum = 0: 4.5\n"), std::string::npos) << saved;
+  const std::string written = storeText();
+  EXPECT_NE(written.find("[Task roundTrip]"), std::string::npos) << written;
+  EXPECT_NE(written.find("Attribute.0x229A = 3900000000 9223372036854775809"), std::string::npos) << written;
+
+  const std::filesystem::path report = path_.string() + ".report";
+  std::filesystem::remove(report);
+  EXPECT_EQ(runThisProgram("StoreTest.ALaterProcessRemakesTheSavedTaskAndReportsIt", kReaderVariable,
+                           path_.string()),
+            0);
+  EXPECT_EQ(fileText(report), "copy\n" + saved + "by name\n" + saved);
+  EXPECT_EQ(storeText(), written) << "the later process only reads the store";
+  std::filesystem::remove(report);
+}
+
+// The later process of the test above (skipped unless it runs it): the
+// store's task made again by a creation that copies it and by a refnum of
+// its name (a channel creation makes it on the fly, then adds "extra"),
+// each reported.
+TEST_F(StoreTest, ALaterProcessRemakesTheSavedTaskAndReportsIt) {
+  const char* store = std::getenv(kReaderVariable);
+  if (!store) GTEST_SKIP() << "the later process of ASavedTaskIsMadeAgainInALaterProcessByItsRefnumAndByACopy";
+  qzvyxTesting::setDefaultStore(std::filesystem::path(store).u16string());
+  std::string report;
+  // The copy first: afterwards the task of that name is live.
+  RefnumCookie copied = oxkrtTesting::newRefnum("copied");
+  ASSERT_EQ(VyrCreateTask110(copied, str("copied"), str("roundTrip"), 1, nullptr, &errorText), 0) << text(errorText);
+  report += "copy\n" + roundTripText(*this, sessionOf(copied));
+  RefnumCookie byName = oxkrtTesting::newRefnum("roundTrip");
+  EXPECT_EQ(VyrCreateAIVoltageChan(nullptr, byName, str("Dev1/ai1"), str("extra"), -1, -1.0, 1.0,
+                                   nQZVYXA100::kVoltageUnitsVolts, nullptr, nullptr, nullptr),
+            0);
+  if (tTask* remade = sessionOf(byName)) {
+    EXPECT_EQ(snapshot(remade).channels.size(), 2u);
+    report += "by name\n" + roundTripText(*this, remade, 1);
+  }
+  std::ofstream(std::string(store) + ".report", std::ios::binary) << report;
+  VyrDestroyTask110(copied, nullptr);
+  VyrDestroyTask110(byName, nullptr);
 }
 
 // --- The save forms ---
@@ -84,16 +126,40 @@ TEST_F(StoreTest, TheOlderFormsIgnoreTheirGlobalFlagsAndTheNewerPassAuthorAndOpt
   EXPECT_EQ(newer[0]["author"], "  Ann  Lee ") << "as given";
   EXPECT_EQ(newer[0]["allowInteractiveEditing"] + newer[0]["allowInteractiveDeletion"] + newer[0]["isSavedFromAPI"],
             "011");
-  EXPECT_NE(storeText().find("Author = \"  Ann  Lee \""), std::string::npos) << storeText();
+  // The store file holds the author and the options as given, and a GUID for each object.
+  auto stored = [&](const std::string& title) {
+    return storedValue(title, "Author") + " " + storedValue(title, "AllowInteractiveEditing") +
+           storedValue(title, "AllowInteractiveDeletion") + storedValue(title, "SavedFromAPI");
+  };
+  EXPECT_EQ(stored("Task spaced"), "\"  Ann  Lee \" 011") << storeText();
+  EXPECT_EQ(stored("Task options"), "\"\" 110") << storeText();
+  EXPECT_EQ(stored("Chan globalTemp"), "\"\" 110") << storeText();
+  const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+  const std::string taskGuid = storedValue("Task spaced", "GUID"), channelGuid = storedValue("Chan globalTemp", "GUID");
+  for (const char* title : {"Task spaced", "Task options", "Chan globalTemp"})
+    EXPECT_TRUE(std::regex_match(storedValue(title, "GUID"), guid)) << title << ": " << storedValue(title, "GUID");
+  EXPECT_NE(taskGuid, storedValue("Task options", "GUID"));
+  auto changeNumber = [&] { return std::strtoull(storedValue("Store", "ChangeNumber").c_str(), nullptr, 10); };
+  const uint64_t changes = changeNumber();
+  EXPECT_GT(changes, 0u);
 
-  // A stored name: refused without overwrite, with text naming it; replaced with it.
+  // A stored name: refused without overwrite, with text naming it, the file
+  // as it was; replaced with it, under its GUID, the store's change number advanced.
+  const std::string beforeRefusals = storeText();
   EXPECT_EQ(VyrSaveTask(task, str("spaced"), str("other"), 0, 1, 1, 0, &errorText), kErrorStoredNameInUse);
   EXPECT_NE(text(errorText).find("spaced"), std::string::npos) << text(errorText);
   EXPECT_EQ(text(errorText).find("options"), std::string::npos) << "VyrSaveTask's text names no task";
   EXPECT_EQ(VyrSaveChannel(task, str("temp"), str("globalTemp"), nullptr, 0, 1, 1, 0, &errorText),
             kErrorStoredNameInUse);
+  EXPECT_EQ(storeText(), beforeRefusals);
   EXPECT_EQ(VyrSaveTask(task, str("spaced"), str("other"), 1, 1, 1, 0, &errorText), 0) << text(errorText);
-  EXPECT_NE(storeText().find("Author = other"), std::string::npos);
+  EXPECT_EQ(VyrSaveChannel(task, str("temp"), str("globalTemp"), str("someone"), 1, 0, 0, 1, &errorText), 0)
+      << text(errorText);
+  EXPECT_EQ(stored("Task spaced"), "other 110") << storeText();
+  EXPECT_EQ(stored("Chan globalTemp"), "someone 001") << storeText();
+  EXPECT_EQ(storedValue("Task spaced", "GUID"), taskGuid);
+  EXPECT_EQ(storedValue("Chan globalTemp", "GUID"), channelGuid);
+  EXPECT_EQ(changeNumber(), changes + 2);
   EXPECT_EQ(storeText().find("Ann"), std::string::npos) << "replaced";
 
   // A null name reaches the framework empty; it saves under the task's name.
@@ -139,6 +205,58 @@ TEST_F(StoreTest, SavedChannelsServeNewTasksAndDeletedObjectsAreGone) {
   EXPECT_NE(text(errorText).find("otherhost"), std::string::npos) << text(errorText);
   EXPECT_EQ(VyrDeleteChannelConfig120(nullptr, str("x"), str("otherhost"), &errorText),
             kErrorRemoteTargetNotSupported);
+}
+
+// A name is a key of the store, whatever it looks like: one that looks like
+// a path only titles its section (no file is made by it, and the stored
+// object is found by it); a control character, a bracket (which would end
+// the title) and an empty name are refused, the file as it was.
+TEST_F(StoreTest, NamesAreKeysOfTheStoreNeverPaths) {
+  tTask* task = taskWithTemp("keys");
+  ASSERT_EQ(VyrSaveChannel(task, str("temp"), str("original"), nullptr, 0, 1, 1, 0, &errorText), 0) << text(errorText);
+  const struct {
+    std::string name;
+    int32_t code;
+  } cases[] = {
+      {"../x", 0},
+      {"a/b\\c", 0},
+      {"..\\..\\y.ini", 0},
+      {"a\x01" "b", kErrorNameInvalidCharacter},
+      {"a\nb", kErrorNameInvalidCharacter},
+      {"a\x7F", kErrorNameInvalidCharacter},
+      {"x]y", kErrorNameInvalidCharacter},
+      {"", kErrorNameEmpty},
+  };
+  const std::filesystem::path bases[] = {path_.parent_path(), std::filesystem::current_path()};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(textOf(std::u16string(c.name.begin(), c.name.end())));
+    const std::string before = storeText();
+    EXPECT_EQ(VyrCloneGlobalChannel(str("original"), str(c.name), nullptr, nullptr, &errorText), c.code)
+        << text(errorText);
+    // The saves take an empty name for the task's own.
+    if (!c.name.empty()) {
+      EXPECT_EQ(VyrSaveTask(task, str(c.name), nullptr, 0, 1, 1, 0, &errorText), c.code) << text(errorText);
+      EXPECT_EQ(VyrSaveTaskToString(nullptr, task, str(c.name), 0, slot(), &errorText), c.code) << text(errorText);
+    }
+    if (c.code != 0) {
+      EXPECT_NE(text(errorText), "<null>");
+      EXPECT_EQ(storeText(), before);
+      continue;
+    }
+    EXPECT_NE(storedValue("Task " + c.name, "GUID"), "(absent)") << storeText();
+    EXPECT_NE(storedValue("Chan " + c.name, "GUID"), "(absent)") << storeText();
+    for (const std::filesystem::path& base : bases)
+      for (const std::string& file : {c.name, c.name + ".ini"})
+        EXPECT_FALSE(std::filesystem::exists(base / file)) << (base / file);
+    RefnumCookie copy = oxkrtTesting::newRefnum("copy");
+    EXPECT_EQ(VyrCreateTask110(copy, str("copy"), str(c.name), 1, nullptr, &errorText), 0) << text(errorText);
+    VyrDestroyTask110(copy, nullptr);
+    tTask* user = create("user", c.name);
+    EXPECT_EQ(snapshot(user).channels.size(), 1u) << "the global channel serves by its name";
+    VyrDestroyTask(user, nullptr);
+    EXPECT_EQ(VyrDeleteTaskConfig(str(c.name), &errorText), 0) << text(errorText);
+    EXPECT_EQ(VyrDeleteChannelConfig(nullptr, str(c.name), &errorText), 0) << text(errorText);
+  }
 }
 
 TEST_F(StoreTest, ANamedStoreIsUsedAndAFailedWriteLeavesTheOldFileByteForByte) {
@@ -209,6 +327,24 @@ TEST_F(StoreTest, TheTextsReadBackIntoAnEqualTaskAndAFailedSaveLeavesTheHandle) 
   EXPECT_EQ(text(*untouched), "untouched");
   EXPECT_EQ(VyrSaveTaskToIniString(nullptr, task, str("bad[name"), untouched, &errorText), kErrorNameInvalidCharacter);
   EXPECT_EQ(text(*untouched), "untouched");
+
+  // No address for the text: the error with its text, and nothing else
+  // done (no framework call, no host allocation but the text's).
+  LStrHandle name = str("rendered");
+  const std::function<int32_t()> withoutAddress[] = {
+      [&] { return VyrSaveTaskToString(&seven, task, name, 0, nullptr, &errorText); },
+      [&] { return VyrSaveTaskToIniString(&seven, task, name, nullptr, &errorText); },
+  };
+  for (const auto& save : withoutAddress) {
+    if (errorText) oxkrtTest::dispose(errorText);
+    errorText = nullptr;
+    qzvyxTesting::clearCallLog();
+    const long allocations = oxkrtTesting::allocationCount();
+    EXPECT_EQ(save(), kErrorNullOutput);
+    EXPECT_NE(text(errorText), "<null>");
+    EXPECT_EQ(oxkrtTesting::allocationCount(), allocations + 1);
+    EXPECT_TRUE(qzvyxTesting::callLog().empty()) << qzvyxTesting::callLog().front().entryPoint;
+  }
 }
 
 // Every trigger kind, as a start or a reference trigger, through both text
@@ -278,33 +414,13 @@ TEST_F(StoreTest, EveryTriggerKindSurvivesTheTexts) {
 
 // --- Task kinds, scan lists, watchdogs and routes ---
 
-// What a task's kind keeps beside its channels, timing and triggers.
-std::string kindDifferences(const qzvyxTesting::tTaskSnapshot& a, const qzvyxTesting::tTaskSnapshot& b) {
-  std::string d;
-  auto check = [&](bool same, const char* what) {
-    if (!same) d += std::string(what) + " ";
-  };
-  check(a.kind == b.kind, "kind");
-  check(a.scanList == b.scanList, "scanList");
-  const vyx::tWatchdogSettings &w = a.watchdog, &v = b.watchdog;
-  check(w.device == v.device && w.timeout == v.timeout, "watchdog");
-  check(w.expirationLines == v.expirationLines && w.expirationStates == v.expirationStates, "expiration lines");
-  check(w.expirations.size() == v.expirations.size(), "expirations");
-  for (size_t i = 0; i < std::min(w.expirations.size(), v.expirations.size()); ++i) {
-    const vyx::tWatchdogExpiration &x = w.expirations[i], &y = v.expirations[i];
-    check(x.output == y.output && x.kind == y.kind && x.state == y.state && x.value == y.value, "expiration");
-  }
-  check(a.routes.size() == b.routes.size(), "routes");
-  for (size_t i = 0; i < std::min(a.routes.size(), b.routes.size()); ++i)
-    check(a.routes[i].signal == b.routes[i].signal && a.routes[i].terminal == b.routes[i].terminal, "route");
-  return d + differences(a, b);
-}
-
 // A watchdog task (its time-out, a line of its creation and an analog
 // output configured after it, its expiration routed to a terminal), a
-// switch task and a task of channels with its sample clock routed: each
-// saved and rendered, then, its original gone, made again by a copy, from
-// both texts and (the task of channels) by a refnum of its name.
+// switch task, a task of channels with its sample clock routed and a dummy
+// task: each saved and rendered, then, its original gone, made again by a
+// copy, from both texts and (the task of channels and the dummy task) by a
+// refnum of its name.
+// A copy of the live routed task takes no route.
 TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndTheTexts) {
   qzmhwcfTesting::tScopedConfiguration hardware(
       nQZMHWCF100::wideFromUtf8(nQZMHWCF100::embeddedDefaultConfiguration()) +
@@ -339,6 +455,11 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
   ASSERT_EQ(sampleClock(clocked, kFinite, 100), 0) << text(errorText);
   vyx::MAPIExportHWSignalMostSignals(clocked, nQZVYXA100::kSignalSampleClock, u"/Dev1/PFI5", status);
   ASSERT_TRUE(status.isNotFatal()) << status.getCode();
+  RefnumCookie dummyRefnum = oxkrtTesting::newRefnum("dummy");
+  ASSERT_EQ(VyrCreateDummyTask(nullptr, dummyRefnum, str("dummy"), nullptr, 1, str("Dev1/ai2"), &errorText), 0)
+      << text(errorText);
+  tTask* dummy = sessionOf(dummyRefnum);
+  ASSERT_EQ(sampleClock(dummy, kContinuous, 500), 0) << text(errorText);
 
   struct tSaved {
     const char* name;
@@ -347,9 +468,9 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
     LStrHandle* tab;
   };
   std::vector<tSaved> saved;
-  for (tTask* task : {dog, scan, clocked}) {
+  for (tTask* task : {dog, scan, clocked, dummy}) {
     tSaved s{"", snapshot(task), slot(), slot()};
-    s.name = task == dog ? "dog" : task == scan ? "scan" : "clocked";
+    s.name = task == dog ? "dog" : task == scan ? "scan" : task == clocked ? "clocked" : "dummy";
     ASSERT_EQ(VyrSaveTask(task, str(s.name), nullptr, 0, 1, 1, 0, &errorText), 0) << text(errorText);
     ASSERT_EQ(VyrSaveTaskToString(nullptr, task, str(s.name), 0, s.ini, &errorText), 0) << text(errorText);
     ASSERT_EQ(VyrSaveTaskToString(nullptr, task, str(s.name), 1, s.tab, &errorText), 0) << text(errorText);
@@ -360,7 +481,9 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
   ASSERT_EQ(saved[0].snapshot.routes.size(), 1u);
   EXPECT_EQ(saved[1].snapshot.scanList.size(), 2u);
   ASSERT_EQ(saved[2].snapshot.routes.size(), 1u);
+  EXPECT_EQ(saved[3].snapshot.kind, vyx::kTaskKindDummy);
   EXPECT_NE(storeText().find("TaskKind = Watchdog"), std::string::npos) << storeText();
+  EXPECT_NE(storeText().find("TaskKind = Dummy"), std::string::npos) << storeText();
 
   // A route to a terminal the original still routes to refuses the copy, naming it.
   RefnumCookie refused = oxkrtTesting::newRefnum("refused");
@@ -368,8 +491,18 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
             kErrorTerminalAlreadyRouted);
   EXPECT_NE(text(errorText).find("PFI5"), std::string::npos) << text(errorText);
   EXPECT_EQ(sessionOf(refused), nullptr);
+  // A copy of the live task takes all but its routes: the original keeps
+  // its route, and the copy claims no terminal (the store's task, which
+  // routes, is made again below while the copy lives).
+  RefnumCookie liveCopy = oxkrtTesting::newRefnum("liveCopy");
+  ASSERT_EQ(VyrCreateTask110(liveCopy, str("liveCopy"), str("clocked"), 1, nullptr, &errorText), 0)
+      << text(errorText);
+  qzvyxTesting::tTaskSnapshot unrouted = saved[2].snapshot;
+  unrouted.routes.clear();
+  EXPECT_EQ(differences(unrouted, snapshot(sessionOf(liveCopy))), "");
+  EXPECT_EQ(differences(saved[2].snapshot, snapshot(clocked)), "") << "the original keeps its route";
 
-  for (tTask* task : {dog, scan, clocked}) EXPECT_EQ(VyrDestroyTask(task, &errorText), 0) << text(errorText);
+  for (tTask* task : {dog, scan, clocked, dummy}) EXPECT_EQ(VyrDestroyTask(task, &errorText), 0) << text(errorText);
   for (const tSaved& s : saved) {
     SCOPED_TRACE(s.name);
     using tMake = std::function<RefnumCookie()>;
@@ -393,7 +526,7 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
            return r;
          }},
     };
-    if (s.snapshot.kind == vyx::kTaskKindChannels)
+    if (s.snapshot.kind == vyx::kTaskKindChannels || s.snapshot.kind == vyx::kTaskKindDummy)
       ways.push_back({"by name", [&] {
                         // A channel creation on a refnum of its name makes it on the fly, then adds "extra".
                         RefnumCookie r = oxkrtTesting::newRefnum(s.name);
@@ -413,10 +546,12 @@ TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndThe
         ASSERT_EQ(remade.channels.size(), 2u);
         remade.channels.pop_back();
       }
-      EXPECT_EQ(kindDifferences(s.snapshot, remade), "") << text(*s.ini);
+      EXPECT_EQ(differences(s.snapshot, remade), "") << text(*s.ini);
       EXPECT_EQ(VyrDestroyTask110(made, nullptr), 0);
     }
   }
+
+  EXPECT_EQ(VyrDestroyTask110(liveCopy, nullptr), 0);
 
   // A task written before tasks kept their kind is a task of channels.
   RefnumCookie old = oxkrtTesting::newRefnum("old");
