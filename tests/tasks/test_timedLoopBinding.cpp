@@ -29,7 +29,8 @@ class TimedLoopBinding : public TimingSourceTest {
 };
 
 // Each case runs in a process of its own on Linux; under Wine the cases of
-// this file share one, in order: the failures come before any binding.
+// this file share one, in order: the failures come before any binding, and
+// the binding from many threads runs once more in a process of its own.
 TEST_F(TimedLoopBinding, AMissingLibraryIsAnErrorWithItsDetailAndTheNextCreationTriesAgain) {
   if (nQZOXKAI100::timedLoopTesting::bound()) GTEST_SKIP() << "bound by an earlier case of this process";
   // A library of that name in the working directory is never taken.
