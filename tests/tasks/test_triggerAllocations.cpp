@@ -166,7 +166,11 @@ TEST_F(TriggerAllocations, AStartWhoseTriggerCannotBePlacedFailsAndLeavesTheTask
       },
       2000);
   EXPECT_EQ(code, 0) << oxkrtTest::text(errorText);
+#if !defined(_WIN32)
+  // On Windows the framework is a library of its own, whose operator new the
+  // replacement here does not reach: only the frame's allocations fail there.
   EXPECT_TRUE(whereTheTriggerIsLookedFor);
+#endif
   stop();
 }
 
