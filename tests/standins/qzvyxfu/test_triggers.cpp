@@ -346,10 +346,10 @@ TEST_F(Triggered, AStartTriggerRoutedToATerminalAndTheInternalOneStartOtherTasks
 // the run starts, or its reference comes, when it is sent.
 TEST_F(Triggered, ASoftwareTriggerFiresTheConfiguredTriggerOfARunningTask) {
   tTask* edge = clockedTask(u"Dev1/ai0", 1000, 20);
-  tStatus2 status;
-  MAPICfgDigEdgeStartTrig(edge, u"PFI9", kEdgeRising, status);
-  MAPISendSoftwareTrigger(edge, kSoftwareTriggerStart, status);
-  EXPECT_EQ(status.getCode(), kErrorTaskNotRunning);
+  tStatus2 notRunning;
+  MAPICfgDigEdgeStartTrig(edge, u"PFI9", kEdgeRising, notRunning);
+  MAPISendSoftwareTrigger(edge, kSoftwareTriggerStart, notRunning);
+  EXPECT_EQ(notRunning.getCode(), kErrorTaskNotRunning);
   ASSERT_EQ(control(edge, kActionStart), 0);
   tStatus2 reference;
   MAPISendSoftwareTrigger(edge, kSoftwareTriggerReference, reference);
@@ -453,7 +453,7 @@ TEST_F(Triggered, AnotherTasksSampleClockOrRoutedReferenceTriggerStartsATask) {
                          {referenced, u"PFI6", kTimestampReferenceTrigger, 0.0}};
   tTask* follower = clockedTask(u"Dev1/port0/line0", 1000, 10);
   for (const tCase& c : cases) {
-    SCOPED_TRACE(std::string(c.terminal, c.terminal + std::char_traits<char16_t>::length(c.terminal)).c_str());
+    SCOPED_TRACE(utf8(c.terminal));
     MAPICfgDigEdgeStartTrig(follower, c.terminal, kEdgeRising, status);
     ASSERT_TRUE(status.isOK()) << status.getCode();
     ASSERT_EQ(control(follower, kActionStart), 0);
