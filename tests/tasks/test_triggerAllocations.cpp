@@ -1,10 +1,13 @@
 // The trigger exports when operator new fails (failingNew.h): the string
 // each converted name goes into is made first, and one that cannot be made
 // is kErrorOutOfMemory at the export's own line for that name, with its
-// text; the framework, handed the error, configures no trigger.
+// text; the framework, handed the error, configures no trigger. A start
+// whose trigger cannot be placed fails and leaves the task not running.
 #include <functional>
 #include <set>
 #include <vector>
+
+#include <qzvyx/runningTaskApi.h>
 
 #include "failingNew.h"
 #include "taskTestSupport.h"
@@ -115,6 +118,60 @@ TEST_F(TriggerAllocations, EachConvertedNameThatCannotBeMadeIsOutOfMemoryAtItsLi
     EXPECT_EQ(code, 0) << "the call that reached no failed allocation: " << oxkrtTest::text(errorText);
     EXPECT_EQ(reached, c.lines);
   }
+}
+
+uint32_t runtimeState(tTask* task) {
+  nQZMDBG100::tStatus2 status;
+  uint32_t state = 99;
+  nQZMSAI100::MAPIGetRuntimeState(task, &state, status);
+  EXPECT_TRUE(status.isOK()) << status.getCode();
+  return state;
+}
+
+// A start with each operator new failing in turn: a start that succeeds has
+// placed its first sample where the analog trigger fires, as a start with
+// memory to spare does; one that fails is out of memory, among them where
+// the trigger is looked for, and the task does not run.
+TEST_F(TriggerAllocations, AStartWhoseTriggerCannotBePlacedFailsAndLeavesTheTaskNotRunning) {
+  tTask* task = create("allocStart", "Dev1/ai0");
+  ASSERT_EQ(sampleClock(task, kFinite, 100, 10000.0), 0);
+  ASSERT_EQ(VyrCfgAnlgEdgeStartTrig(task, str("Dev1/ai0"), nQZVYXA100::kSlopeRising, 0.5, &errorText), 0);
+  auto stop = [&] { VyrControl1620(task, 1, 0, nullptr); };
+  ASSERT_EQ(VyrControl1620(task, 0, 0, &errorText), 0) << oxkrtTest::text(errorText);
+  uint64_t placed = 0;
+  ASSERT_TRUE(qzvyxTesting::firstDeliveredSample(task, placed));
+  ASSERT_GT(placed, 0u);
+  stop();
+  bool whereTheTriggerIsLookedFor = false;
+  const int32_t code = failingNew::eachFailedAllocation(
+      [&] {
+        stop();
+        if (errorText) (**errorText).cnt = 0;
+      },
+      [&] {
+        const int32_t started = VyrControl1620(task, 0, 0, &errorText);
+        if (started == 0) {
+          uint64_t first = 0;
+          EXPECT_TRUE(qzvyxTesting::firstDeliveredSample(task, first));
+          EXPECT_EQ(first, placed) << "a run that started has its trigger";
+        }
+        return started;
+      },
+      [&](long n, int32_t failedCode) {
+        if (failedCode == 0) return;
+        EXPECT_EQ(failedCode, kErrorOutOfMemory) << "allocation " << n;
+        EXPECT_NE(runtimeState(task), uint32_t(nQZMAS100::kRuntimeArmed)) << "allocation " << n;
+        EXPECT_NE(runtimeState(task), uint32_t(nQZMAS100::kRuntimeAcquiring)) << "allocation " << n;
+        if (qzvyxTesting::lastReportedStatus().file == "taskTriggers") whereTheTriggerIsLookedFor = true;
+      },
+      2000);
+  EXPECT_EQ(code, 0) << oxkrtTest::text(errorText);
+#if !defined(_WIN32)
+  // On Windows the framework is a library of its own, whose operator new the
+  // replacement here does not reach: only the frame's allocations fail there.
+  EXPECT_TRUE(whereTheTriggerIsLookedFor);
+#endif
+  stop();
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ class TracedTriggers : public tracingTests::tTraced<TaskTest> {
     return stringArrays_.emplace_back(reinterpret_cast<LStrArrayHandle>(block));
   }
   std::string params(const std::string& function) { return tracingTests::shape(single(function).params); }
+  // Every argument of a framework call in order, as "name=value; ...".
+  static std::string argumentsOf(const qzvyxTesting::tCall& call) {
+    std::string joined;
+    for (const qzvyxTesting::tCallArgument& argument : call.arguments)
+      joined += (joined.empty() ? "" : "; ") + argument.name + "=" + argument.value;
+    return joined;
+  }
   // The framework's last call of `entryPoint`.
   static qzvyxTesting::tCall lastCall(const char* entryPoint) {
     auto calls = qzvyxTesting::callsTo(entryPoint);
@@ -66,7 +73,7 @@ constexpr int32_t kRisingSlope = nQZVYXA100::kSlopeRising;
 constexpr int32_t kFallingSlope = nQZVYXA100::kSlopeFalling;
 
 // Each row: the traced parameters in order with their type codes, and the
-// framework's call with one argument as it arrives there.
+// framework's call with every argument as it arrives there.
 TEST_F(TracedTriggers, EveryRowTracesItsParametersAndPassesThemOn) {
   tTask* task = create("triggerRows", "Dev1/ai0:1");
   tTask* lines = create("triggerLines", "Dev1/port0/line0:1");
@@ -76,71 +83,82 @@ TEST_F(TracedTriggers, EveryRowTracesItsParametersAndPassesThemOn) {
     std::string params;
     std::function<int32_t()> call;
     const char* framework;
-    const char* argument;
-    std::string value;
+    std::string arguments;  // every argument of the framework's call, as "name=value; ..."
   };
   const std::vector<tCase> cases = {
       {"VyrDisableStartTrig", "taskName:79", [&] { return VyrDisableStartTrig(task, &errorText); },
-       "MAPIDisableStartTrig", "task", "triggerRows"},
+       "MAPIDisableStartTrig", "task=triggerRows"},
       {"VyrDisableRefTrig", "taskName:79", [&] { return VyrDisableRefTrig(task, &errorText); }, "MAPIDisableRefTrig",
-       "task", "triggerRows"},
+       "task=triggerRows"},
       {"VyrCfgDigEdgeStartTrig", named + "triggerSource:79,triggerEdge:3",
        [&] { return VyrCfgDigEdgeStartTrig(task, str("\t/Dev1/PFI1  "), kRisingEdge, &errorText); },
-       "MAPICfgDigEdgeStartTrig", "source", "/Dev1/PFI1"},
+       "MAPICfgDigEdgeStartTrig",
+       "task=triggerRows; source=/Dev1/PFI1; edge=10280"},
       {"VyrCfgDigEdgeRefTrig", named + "triggerSource:79,triggerEdge:3,pretriggerSamples:1",
        [&] { return VyrCfgDigEdgeRefTrig(task, str("PFI2"), kRisingEdge, 10, &errorText); }, "MAPICfgDigEdgeRefTrig",
-       "pretriggerSamples", "10"},
+       "task=triggerRows; source=PFI2; edge=10280; pretriggerSamples=10"},
       {"VyrCfgAnlgEdgeStartTrig", named + "triggerSource:79,triggerSlope:3,triggerLevel:19",
        [&] { return VyrCfgAnlgEdgeStartTrig(task, str(" Dev1/ai0 "), kRisingSlope, 1.5, &errorText); },
-       "MAPICfgAnlgEdgeStartTrig", "source", "Dev1/ai0"},
+       "MAPICfgAnlgEdgeStartTrig",
+       "task=triggerRows; source=Dev1/ai0; slope=10280; level=1.5"},
       {"VyrCfgAnlgEdgeRefTrig", named + "triggerSource:79,triggerSlope:3,triggerLevel:19,pretriggerSamples:1",
        [&] { return VyrCfgAnlgEdgeRefTrig(task, str("Dev1/ai1"), kFallingSlope, -2, 20, &errorText); },
-       "MAPICfgAnlgEdgeRefTrig", "level", "-2"},
+       "MAPICfgAnlgEdgeRefTrig",
+       "task=triggerRows; source=Dev1/ai1; slope=10171; level=-2; pretriggerSamples=20"},
       {"VyrCfgAnlgWindowStartTrig", named + "triggerSource:79,triggerWhen:3,windowTop:19,windowBottom:19",
        [&] { return VyrCfgAnlgWindowStartTrig(task, str("Dev1/ai0"), 10163, 2, 1, &errorText); },
-       "MAPICfgAnlgWindowStartTrig", "windowBottom", "1"},
+       "MAPICfgAnlgWindowStartTrig",
+       "task=triggerRows; source=Dev1/ai0; when=10163; windowTop=2; windowBottom=1"},
       {"VyrCfgAnlgWindowRefTrig",
        named + "triggerSource:79,triggerWhen:3,windowTop:19,windowBottom:19,pretriggerSamples:1",
        [&] { return VyrCfgAnlgWindowRefTrig(task, str("Dev1/ai0"), 10208, 2, 1, 5, &errorText); },
-       "MAPICfgAnlgWindowRefTrig", "when", "10208"},
+       "MAPICfgAnlgWindowRefTrig",
+       "task=triggerRows; source=Dev1/ai0; when=10208; windowTop=2; windowBottom=1; pretriggerSamples=5"},
       {"VyrCfgDigPatternStartTrig", named + "triggerSource:79,triggerPattern:79,triggerWhen:3",
        [&] { return VyrCfgDigPatternStartTrig(lines, str("Dev1/port0/line0:1"), str(" 1X "), 10254, &errorText); },
-       "MAPICfgDigPatternStartTrig", "lines", "[Dev1/port0/line0, Dev1/port0/line1]"},
+       "MAPICfgDigPatternStartTrig",
+       "task=triggerLines; lines=[Dev1/port0/line0, Dev1/port0/line1]; pattern=1X; triggerWhen=10254"},
       {"VyrCfgDigPatternRefTrig", named + "triggerSource:79,triggerPattern:79,triggerWhen:3,pretriggerSamples:1",
        [&] { return VyrCfgDigPatternRefTrig(lines, str("Dev1/port0/line0:1"), str("01"), 10253, 3, &errorText); },
-       "MAPICfgDigPatternRefTrig", "pattern", "01"},
+       "MAPICfgDigPatternRefTrig",
+       "task=triggerLines; lines=[Dev1/port0/line0, Dev1/port0/line1]; pattern=01; triggerWhen=10253; "
+       "pretriggerSamples=3"},
       {"VyrInputBufferConfig", named + "bufferSize:1",
-       [&] { return VyrInputBufferConfig(task, 4294967295u, &errorText); }, "MAPIInputBufferConfig", "bufferSize",
-       "4294967295"},
+       [&] { return VyrInputBufferConfig(task, 4294967295u, &errorText); }, "MAPIInputBufferConfig",
+       "task=triggerRows; bufferSize=4294967295"},
       {"VyrOutputBufferConfig", named + "bufferSize:1,bufferName:79",
        [&] { return VyrOutputBufferConfig(task, 7, str(" b \r\n"), &errorText); }, "MAPIOutputBufferConfig",
-       "bufferName", "b"},
+       "task=triggerRows; bufferSize=7; bufferName=b"},
       {"VyrExportHWSignalMostSignals", named + "signal:79,outputTerminal:79",
        [&] { return VyrExportHWSignalMostSignals(task, 12491, str("  /Dev1/PFI5\r\n"), &errorText); },
-       "MAPIExportHWSignalMostSignals", "outputTerminal", "/Dev1/PFI5"},
+       "MAPIExportHWSignalMostSignals",
+       "task=triggerRows; signal=12491; outputTerminal=/Dev1/PFI5"},
       {"VyrExportHWSignalWithContext", named + "signal:79,signalContext:79,outputTerminal:79",
        [&] { return VyrExportHWSignalWithContext(task, 12487, str(" Dev1 "), str("/Dev1/PFI 7"), &errorText); },
-       "MAPIExportHWSignalWithContext", "outputTerminal", "/Dev1/PFI 7"},
+       "MAPIExportHWSignalWithContext",
+       "task=triggerRows; signal=12487; signalContext=Dev1; outputTerminal=/Dev1/PFI 7"},
       {"VyrSendSoftwareTrigger", named + "softwareTrigger:79",
-       [&] { return VyrSendSoftwareTrigger(task, 12491, &errorText); }, "MAPISendSoftwareTrigger", "softwareTrigger",
-       "12491"},
+       [&] { return VyrSendSoftwareTrigger(task, 12491, &errorText); }, "MAPISendSoftwareTrigger",
+       "task=triggerRows; softwareTrigger=12491"},
       {"VyrSendSoftwareTriggerWithContext", named + "softwareTrigger:79,triggerContext:79",
        [&] { return VyrSendSoftwareTriggerWithContext(task, 12490, str("\tDev1"), &errorText); },
-       "MAPISendSoftwareTrigger", "triggerContext", "Dev1"},
+       "MAPISendSoftwareTrigger",
+       "task=triggerRows; softwareTrigger=12490; triggerContext=Dev1"},
       {"VyrCfgTimeStartTrig",
        named + "absoluteTime.t1:3,absoluteTime.t2:3,absoluteTime.t3:3,absoluteTime.t4:3,timescale:103",
        [&] {
          static const uint32_t words[4] = {0x89ABCDEF, 0x01234567, 0xEE6B2800, 0};
          return VyrCfgTimeStartTrig(task, words, 16126, &errorText);
        },
-       "MAPICfgTimeStartTrig", "fraction", std::to_string(0x0123456789ABCDEFull)},
+       "MAPICfgTimeStartTrig",
+       "task=triggerRows; seconds=4000000000; fraction=81985529216486895; timescale=16126"},
   };
   for (const tCase& c : cases) {
     tool->clear();
     qzvyxTesting::clearCallLog();
     c.call();
     EXPECT_EQ(params(c.traced), c.params) << c.traced;
-    EXPECT_EQ(lastCall(c.framework)[c.argument], c.value) << c.traced;
+    EXPECT_EQ(argumentsOf(lastCall(c.framework)), c.arguments) << c.traced;
   }
   // The buffer size as given, kept by the reader's attribute 0x186C.
   EXPECT_EQ(qzvyxTesting::readBufferSize(task), 4294967295u);

@@ -86,6 +86,39 @@ class tTestStrategy final : public nQZMSRL100::tScalingStrategy {
   uint32_t _elementBytes;
 };
 
+// A receiver of a read's waveform attributes that records them in order.
+struct tRecordingReceiver final : nQZMSEL200::iMultiChannelStreamAttributes2 {
+  struct tItem {
+    uint32_t channel;
+    std::string name;
+    std::string value;
+  };
+  std::vector<tItem> items;
+  std::vector<tSSTimeAbsolute> t0s;
+  std::vector<tSSTimeAbsolute> dts;
+
+  const void* ___CPPKRLDynamicCast(nQZORB100::tClassID id) const override { return id == ___classID ? this : nullptr; }
+  void* ___CPPKRLDynamicCast(nQZORB100::tClassID id) override { return id == ___classID ? this : nullptr; }
+  void setT0(uint32_t channel, const tSSTimeAbsolute& t0, tStatus2& status) override {
+    if (status.isNotFatal()) t0s.push_back(t0), items.push_back({channel, "t0", ""});
+  }
+  void setDt(uint32_t channel, const tSSTimeAbsolute& dt, tStatus2& status) override {
+    if (status.isNotFatal()) dts.push_back(dt), items.push_back({channel, "dt", ""});
+  }
+  void setTextAttribute(uint32_t channel, const char* const& name, const char* const& text, tStatus2& status) override {
+    if (status.isNotFatal()) items.push_back({channel, name, text});
+  }
+  void setF64Attribute(uint32_t channel, const char* const& name, const double& value, tStatus2& status) override {
+    if (status.isNotFatal()) items.push_back({channel, name, std::to_string(value)});
+  }
+  void setIntegerAttributeA(uint32_t channel, const char* const& name, int32_t value, tStatus2& status) override {
+    if (status.isNotFatal()) items.push_back({channel, name, std::to_string(value)});
+  }
+  void setIntegerAttributeB(uint32_t channel, const char* const& name, uint32_t value, tStatus2& status) override {
+    if (status.isNotFatal()) items.push_back({channel, name, std::to_string(value)});
+  }
+};
+
 // The outcome of a transfer that a test runs on another thread.
 struct tTransferOutcome {
   int32_t code = 0;

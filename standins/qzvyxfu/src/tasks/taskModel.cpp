@@ -497,7 +497,15 @@ void tTaskModel::start(tStatus2& status) {
   _watchdogExpiries = 0;
   ++_starts;
   if (_kind == kTaskKindWatchdog) armWatchdog();
-  armTriggers(_startedAt, _startedAtWall);
+  if (!armTriggers(_startedAt, _startedAtWall, status)) {
+    // The run did not begin: whatever it put out ends, and it has no times.
+    _run = kIdle;
+    _stoppedAt = _startedAt;
+    stopCounterOutputs(this, _startedAt);
+    endRunSignals(_startedAt);
+    _haveRun = false;
+    lowerTo(std::max(before, kTaskVerified));
+  }
   _changed.notify_all();
 }
 

@@ -347,7 +347,8 @@ class tTaskModel {
   // --- The triggers of a run (taskTriggers.cpp) ---
   // At the start (under the lock, the run's pacing set): the run's first
   // sample placed by its start trigger, or the run armed until it comes.
-  void armTriggers(tClock::time_point now, std::chrono::system_clock::time_point wall);
+  // False, with the error, when the trigger could not be armed.
+  bool armTriggers(tClock::time_point now, std::chrono::system_clock::time_point wall, tStatus2& status);
   // Takes in a trigger that has come since (an edge); each reader of the
   // run's state calls it first.
   void settleTriggers();

@@ -7,12 +7,14 @@
 // signal that crosses the level with the slope (one below it, then one at or
 // past it; mirrored for falling) or enters or leaves the window; a pattern
 // at the first sample whose lines' states match (or stop matching); a time
-// trigger at its absolute time, at once when that has passed. The run's
+// trigger at its absolute time, at once when that has passed (one beyond any
+// run leaves it armed until a software trigger). The run's
 // first sample is the first clock after the trigger: an edge or software
 // trigger at time t places sample 0 at t + 1 / rate; a trigger found in the
 // signal makes that sample the run's first (its signalOffset). A signal
 // trigger that the signal never meets (it is periodic: two periods tell)
-// leaves the run armed until a software trigger.
+// leaves the run armed until a software trigger. A trigger that cannot be
+// armed for want of memory fails the start: the run does not begin.
 //
 // A reference trigger is looked for once the pretrigger samples P exist: the
 // run's samples are then the P before it and those from it on, the samples
@@ -40,6 +42,8 @@ constexpr const char* kFile = "taskTriggers";
 // The longest stretch of signal a trigger is looked for in.
 constexpr uint64_t kLongestSearch = uint64_t(1) << 26;
 constexpr uint64_t kSearchBlock = 4096;
+// A time trigger further ahead than this never comes within a run.
+constexpr double kFarthestTime = 1e9;
 
 tClock::duration secondsAsDuration(double seconds) {
   return std::chrono::duration_cast<tClock::duration>(std::chrono::duration<double>(seconds));
@@ -195,7 +199,7 @@ tTaskSignals tTaskModel::ownSignals() const {
   return signals;
 }
 
-void tTaskModel::armTriggers(tClock::time_point now, std::chrono::system_clock::time_point wall) {
+bool tTaskModel::armTriggers(tClock::time_point now, std::chrono::system_clock::time_point wall, tStatus2& status) {
   _awaitingStart = _awaitingReference = false;
   _startWatch.reset();
   _armedAt = now;
@@ -213,11 +217,18 @@ void tTaskModel::armTriggers(tClock::time_point now, std::chrono::system_clock::
       if (start.type == kTriggerDigitalEdge) {
         _awaitingStart = true;
         _startWatch = watchEdge(start.source, start.edge == kEdgeRising, now, ownSignals());
-        return settleTriggers();
+        settleTriggers();
+        return true;
       }
       if (start.type == kTriggerTime) {
         const double ahead = start.time.toSeconds() - wallSeconds(wall);
-        if (ahead > 0 && ahead < 1e9) {
+        if (ahead >= kFarthestTime) {
+          // Beyond any run and past what the clock can add: armed until a
+          // software trigger, as a level that the signal never reaches.
+          _awaitingStart = true;
+          return true;
+        }
+        if (ahead > 0) {
           startAt(now + secondsAsDuration(ahead));
           _exactStartTime = true;
           _startTriggerTime = start.time;
@@ -226,18 +237,22 @@ void tTaskModel::armTriggers(tClock::time_point now, std::chrono::system_clock::
         uint64_t k = 0;
         if (!searchSignal(start, _channels, rate, 0, k)) {
           _awaitingStart = true;
-          return;
+          return true;
         }
         _signalOffset = k;
         startAt(now + secondsAsDuration(double(k) / rate));
       }
     } catch (const std::bad_alloc&) {
-      // Short of memory the run starts at once, as one without a trigger.
+      // A run whose trigger could not be placed does not start: its samples
+      // would not be those the trigger selects.
       _awaitingStart = false;
       _startWatch.reset();
+      setError(status, kErrorOutOfMemory, kFile, __LINE__);
+      return false;
     }
   }
   startKnown(true);
+  return true;
 }
 
 void tTaskModel::startAt(tClock::time_point at) {
@@ -278,10 +293,12 @@ void tTaskModel::referenceAtSample(uint64_t k) {
   const tClock::duration later = secondsAsDuration(double(shift) / rate);
   _startedAt += later;
   _startedAtWall += std::chrono::duration_cast<std::chrono::system_clock::duration>(later);
+  // Sample P is taken (P + 1) / rate after the run's start: the reference
+  // trigger's time, where its pulse goes out.
   _availableAt = _startedAt + secondsAsDuration(double(pretrigger + 1) / rate);
   _awaitingReference = false;
   try {
-    emitPulse(ownSignals().referenceTrigger, _startedAt + secondsAsDuration(double(pretrigger) / rate));
+    emitPulse(ownSignals().referenceTrigger, _availableAt);
   } catch (const std::bad_alloc&) {
   }
   _changed.notify_all();
