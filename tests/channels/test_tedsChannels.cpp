@@ -401,8 +401,10 @@ TEST_F(TedsChannels, TheGenericFormTracesItsSevenEntriesAndAlwaysDescribesByTheD
   }
 }
 
+// Reference 0's store is its offline one: its application store, remembered
+// once asked for, may have been asked for by an earlier test of the program.
 TEST_F(TedsChannels, TheOlderGenericFormCreatesItsTaskInTheStoreOfApplicationReferenceZero) {
-  oxkrtTesting::setConfigSetting(0, "QZ-Vyrex.ApplicationStorageFile", "C:\\teds\\zero.ini");
+  oxkrtTesting::setConfigSetting(0, "QZ-Vyrex.OfflineStorage", "offline://teds-zero");
   uint32_t other = 7;
   oxkrtTesting::setConfigSetting(other, "QZ-Vyrex.ApplicationStorageFile", "C:\\teds\\seven.ini");
   qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai0", [] {
@@ -429,8 +431,10 @@ TEST_F(TedsChannels, TheOlderGenericFormCreatesItsTaskInTheStoreOfApplicationRef
       << oxkrtTest::text(errorOut);
   auto created = qzvyxTesting::callsTo("MAPIAutoCreateTask");
   ASSERT_EQ(created.size(), 2u);
-  EXPECT_NE(created[0]["location"], created[1]["location"]) << "reference 0's store, not reference 7's";
+  EXPECT_EQ(created[0]["location"], "offline://teds-zero") << "reference 0's";
   EXPECT_NE(created[1]["location"].find("seven"), std::string::npos) << created[1]["location"];
+  oxkrtTesting::removeConfigSetting(0, "QZ-Vyrex.OfflineStorage");
+  oxkrtTesting::removeConfigSetting(other, "QZ-Vyrex.ApplicationStorageFile");
 }
 
 // --- A channel made from a data sheet ---
