@@ -3,9 +3,13 @@
 // and each export, with every allocation of its call failing in turn, returns
 // a code with its text, throws nothing and leaves no task or host handle
 // behind.
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include <qzmhwcfu_testing.h>
 #include <qzvyx/channelApi.h>
 
 #include "channelTestSupport.h"
@@ -127,6 +131,101 @@ TEST_F(ChannelAllocations, EachFailedAllocationOfACreationIsAnErrorWithTextAndNo
         5000);
     EXPECT_STATUS(0, code, errorOut) << "the call that reached no failed allocation";
     EXPECT_GT(failures, 0);
+  }
+}
+
+// The generic TEDS creation and the strain rosette make their four strings,
+// the names out first, before they convert any or create anything: with a
+// name that cannot be converted (a negative count) each string that cannot
+// be made is still kErrorOutOfMemory at its own line of the export's source,
+// in that order, and with good names a string that cannot be made creates no
+// channel. Each run's task is made beforehand, so that every run of a sweep
+// makes the same allocations.
+TEST_F(ChannelAllocations, TheStringsOfTheTedsAndRosetteCreationsAreMadeFirstEachAtItsOwnLine) {
+  using namespace nQZVYXA100;
+  qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai3", [] {
+    nQZMHWCF100::tTedsRecord r;
+    r.kind = nQZMHWCF100::kTedsVoltage;
+    r.minimum = -5;
+    r.maximum = 5;
+    r.units = kVolts;
+    return r;
+  }());
+  ASSERT_TRUE(sheet.written());
+  LStrHandle unconvertible = str("x"), teds = str("Dev2/ai3"), gages = str("Dev2/ai0:2"),
+             empty = str(""), rawOut = str(""), calculatedOut = str("");
+  (**unconvertible).cnt = -1;
+  UHandle types = integers({kRosettePrincipalStrain1, kRosetteCartesianStrainX});
+  const struct {
+    const char* name;
+    LStrHandle good;  // a name the creation takes
+    std::function<int32_t(RefnumCookie, LStrHandle)> call;
+    const char* source;
+    std::vector<uint32_t> lines;  // empty: four of the export's own, in the order of the source
+  } rows[] = {
+      {"generic TEDS", str("sensor"),
+       [&](RefnumCookie t, LStrHandle name) {
+         return VyrCreateChannelAITeds140(nullptr, t, name, teds, kUsageVoltage, kChannelTypeAI, 0, empty, namesOut,
+                                          errorOut);
+       },
+       "source\\qzoxkai\\oxkteds", {}},
+      {"strain rosette channels", empty,
+       [&](RefnumCookie t, LStrHandle name) {
+         return VyrCreateAIStrainRosetteChannels(nullptr, t, name, gages, kRosetteRectangular, 0, types, rawOut,
+                                                 calculatedOut, errorOut);
+       },
+       nQZOXKAI100::kCreateChannelSource, {5554, 5557, 5560, 5563}},
+  };
+  int runs = 0;
+  RefnumCookie task = 0;
+  auto newTask = [&](const char* name) {
+    if (task) VyrDestroyTask110(task, nullptr);
+    create(name + std::to_string(++runs), "", 1, &task);
+    (**errorOut).cnt = 0;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    newTask(row.name);
+    row.call(task, row.good);  // what is made once, on a first call, made before the sweeps
+    std::vector<uint32_t> lines;
+    for (LStrHandle name : {unconvertible, row.good}) {
+      const bool good = name == row.good;
+      SCOPED_TRACE(good ? "good names" : "a name that cannot be converted");
+      std::vector<uint32_t> reached;
+      const int32_t code = failingNew::eachFailedAllocation(
+          [&] { newTask(row.name); }, [&] { return row.call(task, name); },
+          [&](long n, int32_t failedCode) {
+            const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+            if (failedCode != kErrorOutOfMemory || reported.code != failedCode) return;
+            if (std::string_view(row.source) != nQZOXKAI100::kCreateChannelSource) {
+              EXPECT_NE(reported.file, nQZOXKAI100::kCreateChannelSource) << "allocation " << n;
+            }
+            if (reported.file != row.source) return;
+            if (good) {
+              if (std::find(lines.begin(), lines.end(), reported.line) == lines.end()) return;
+              qzvyxTesting::tTaskSnapshot snapshot;
+              ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
+              EXPECT_TRUE(snapshot.channels.empty()) << "line " << reported.line << " at allocation " << n;
+            }
+            reached.push_back(reported.line);
+          },
+          5000);
+      if (good) {
+        EXPECT_STATUS(0, code, errorOut) << "the call that reached no failed allocation";
+        EXPECT_EQ(reached, lines);
+      } else {
+        EXPECT_EQ(code, kErrorOutOfMemory) << "the name's conversion: " << oxkrtTest::text(errorOut);
+        if (row.lines.empty()) {
+          ASSERT_EQ(reached.size(), 4u);
+          EXPECT_TRUE(std::is_sorted(reached.begin(), reached.end()) &&
+                      std::adjacent_find(reached.begin(), reached.end()) == reached.end())
+              << "four lines, in their order";
+        } else {
+          EXPECT_EQ(reached, row.lines);
+        }
+        lines = reached;
+      }
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 // The exports that work on a task's channels after their creation: the
 // rollback, the cold-junction parameters and the custom channel attributes,
 // each on the task the host hands over.
+#include <functional>
+#include <iterator>
+
 #include <qzpalu_testing.h>
 
 #include "channelTestSupport.h"
@@ -79,17 +82,28 @@ TEST_F(ChannelSupport, RollbackRefusesARunningTaskAndKeepsItsChannels) {
   EXPECT_EQ(VyrControl(sessionOf(task), 1, &errorOut), 0);
 }
 
+// A destroyed task, and pointers never issued as tasks (a small number and
+// an address on the stack, neither to be read through).
 TEST_F(ChannelSupport, AStaleTaskIsTheFrameworksInvalidTaskForEveryExport) {
-  tTask* task = qzvyxTesting::createTask(u"stale");
-  ASSERT_TRUE(qzvyxTesting::destroyTask(task));
-  for (int32_t code : {VyrRollbackFailedChannelCreations(task, str("a"), errorOut),
-                       VyrSetCJCParameters(task, str(""), kCJCConstant, str(""), errorOut),
-                       VyrSetCustomChannelAttributeBool(task, str(""), str("n"), 1, errorOut),
-                       VyrSetCustomChannelAttributeI32(task, str(""), str("n"), 1, errorOut),
-                       VyrSetCustomChannelAttributeF64(task, str(""), str("n"), 1, errorOut),
-                       VyrSetCustomChannelAttributeString(task, str(""), str("n"), str("v"), errorOut)})
-    EXPECT_EQ(code, kErrorInvalidTask);
-  EXPECT_FALSE(oxkrtTest::text(errorOut).empty());
+  tTask* stale = qzvyxTesting::createTask(u"stale");
+  ASSERT_TRUE(qzvyxTesting::destroyTask(stale));
+  uint64_t onTheStack[4] = {};
+  const std::function<int32_t(tTask*)> exports[] = {
+      [&](tTask* t) { return VyrRollbackFailedChannelCreations(t, str("a"), errorOut); },
+      [&](tTask* t) { return VyrSetCJCParameters(t, str(""), kCJCConstant, str(""), errorOut); },
+      [&](tTask* t) { return VyrSetCustomChannelAttributeBool(t, str(""), str("n"), 1, errorOut); },
+      [&](tTask* t) { return VyrSetCustomChannelAttributeI32(t, str(""), str("n"), 1, errorOut); },
+      [&](tTask* t) { return VyrSetCustomChannelAttributeF64(t, str(""), str("n"), 1, errorOut); },
+      [&](tTask* t) { return VyrSetCustomChannelAttributeString(t, str(""), str("n"), str("v"), errorOut); },
+  };
+  for (tTask* task : {stale, reinterpret_cast<tTask*>(uintptr_t(0x1234)), reinterpret_cast<tTask*>(onTheStack)}) {
+    for (size_t i = 0; i < std::size(exports); ++i) {
+      SCOPED_TRACE(std::to_string(reinterpret_cast<uintptr_t>(task)) + ", export " + std::to_string(i));
+      (**errorOut).cnt = 0;
+      EXPECT_EQ(exports[i](task), kErrorInvalidTask);
+      EXPECT_FALSE(oxkrtTest::text(errorOut).empty());
+    }
+  }
 }
 
 class CJC : public ChannelSupport {

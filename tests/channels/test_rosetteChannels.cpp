@@ -20,9 +20,9 @@ using tracingTests::shape;
 class TracedRosettes : public RosetteChannels {
  protected:
   int32_t rosette(RefnumCookie task, UHandle measurements, int32_t type = kRosetteRectangular,
-                  const char* physical = "Dev2/ai0:2") {
-    return VyrCreateAIStrainRosetteChannels(nullptr, task, str(""), str(physical), type, 0, measurements, rawOut,
-                                            calculatedOut, errorOut);
+                  const char* physical = "Dev2/ai0:2", double gageOrientation = 0) {
+    return VyrCreateAIStrainRosetteChannels(nullptr, task, str(""), str(physical), type, gageOrientation,
+                                            measurements, rawOut, calculatedOut, errorOut);
   }
   void SetUp() override {
     RosetteChannels::SetUp();
@@ -182,6 +182,133 @@ TEST_F(TracedRosettes, ARawReadHoldsTheGagesCodesAndNoneOfTheCalculatedChannels)
       differ = differ || perChannel[gage * kSamples + k] != perChannel[k];
     }
   EXPECT_TRUE(differ) << "the gages differ, so the test tells their order apart";
+}
+
+}  // namespace
+
+namespace {
+
+constexpr double kRadians = 3.14159265358979323846 / 180.0;
+
+// The plane strain of a rosette's gages, the frame's x axis along the first
+// gage: ex, ey and the shear strain gxy.
+struct tStrain {
+  double ex, ey, gxy;
+  // The normal strain along `degrees` from the x axis.
+  double along(double degrees) const {
+    const double c = std::cos(degrees * kRadians), s = std::sin(degrees * kRadians);
+    return ex * c * c + ey * s * s + gxy * s * c;
+  }
+};
+
+// The strain whose normal strains along the gages' directions are their
+// readings: two gages at 0 and 90 degrees take no shear (a tee lies on the
+// principal axes), three are solved by Cramer's rule.
+tStrain strainOfGages(const std::vector<double>& angles, const double* readings) {
+  if (angles.size() == 2) return {readings[0], readings[1], 0.0};
+  double m[3][3];
+  for (int i = 0; i < 3; ++i) {
+    const double c = std::cos(angles[i] * kRadians), s = std::sin(angles[i] * kRadians);
+    m[i][0] = c * c;
+    m[i][1] = s * s;
+    m[i][2] = s * c;
+  }
+  auto det = [](const double (&a)[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  const double d = det(m);
+  double unknowns[3];
+  for (int column = 0; column < 3; ++column) {
+    double replaced[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) replaced[i][j] = j == column ? readings[i] : m[i][j];
+    unknowns[column] = det(replaced) / d;
+  }
+  return {unknowns[0], unknowns[1], unknowns[2]};
+}
+
+// Each rosette type with its gages turned from the specimen's x axis: every
+// calculated channel reads its measurement of the strain the gages' samples
+// of the same scan give (strains along the specimen's axes; an angle is one
+// along which the strain is the first principal one, the largest shear's 45
+// degrees past it), and holds its rosette type and its one measurement.
+TEST_F(TracedRosettes, EachRosetteTypeTurnedByItsOrientationReadsItsEquationsOnTheGages) {
+  const std::vector<int32_t> measurements = {
+      kRosettePrincipalStrain1,    kRosettePrincipalStrain2, kRosettePrincipalStrainAngle,
+      kRosetteCartesianStrainX,    kRosetteCartesianStrainY, kRosetteCartesianShearStrainXY,
+      kRosetteMaxShearStrain,      kRosetteMaxShearStrainAngle};
+  const struct {
+    const char* name;
+    int32_t type;
+    const char* physical;
+    std::vector<double> gageAngles;
+    double orientation;
+  } rows[] = {
+      {"rectangular", kRosetteRectangular, "Dev2/ai0:2", {0, 45, 90}, 30},
+      {"delta", kRosetteDelta, "Dev2/ai0:2", {0, 60, 120}, -20},
+      {"tee", kRosetteTee, "Dev2/ai0:1", {0, 90}, 45},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RefnumCookie task = refnum(std::string("rosette equations ") + row.name);
+    ASSERT_EQ(rosette(task, integers(measurements), row.type, row.physical, row.orientation), 0)
+        << oxkrtTest::text(errorOut);
+    const size_t gages = row.gageAngles.size();
+    constexpr int32_t kSamples = 16;
+    UHandle data = reals({});
+    ASSERT_EQ(VyrReadNChanNSamp2DF64(sessionOf(task), kSamples, 1.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+    const int32_t* sizes = reinterpret_cast<const int32_t*>(*data);
+    ASSERT_EQ(size_t(sizes[0]), gages + measurements.size());
+    ASSERT_EQ(sizes[1], kSamples);
+    const double* v = reinterpret_cast<const double*>(*data + 8);
+    auto value = [&](size_t channel, int32_t k) { return v[channel * kSamples + k]; };
+    double largestShear = 0;
+    for (int32_t k = 0; k < kSamples; ++k) {
+      SCOPED_TRACE(k);
+      double readings[3] = {};
+      for (size_t g = 0; g < gages; ++g) readings[g] = value(g, k);
+      const tStrain gage = strainOfGages(row.gageAngles, readings);
+      // The specimen's x axis lies `orientation` degrees before the first gage.
+      const double x = -row.orientation;
+      const double p1 = value(gages + 0, k), p2 = value(gages + 1, k);
+      const double centre = (gage.ex + gage.ey) / 2, radius = std::hypot((gage.ex - gage.ey) / 2, gage.gxy / 2);
+      EXPECT_NEAR(p1, centre + radius, 1e-9);
+      EXPECT_NEAR(p2, centre - radius, 1e-9);
+      EXPECT_NEAR(gage.along(x + value(gages + 2, k)), p1, 1e-9) << "the first principal axis";
+      const double sx = gage.along(x), sy = gage.along(x + 90);
+      EXPECT_NEAR(value(gages + 3, k), sx, 1e-9);
+      EXPECT_NEAR(value(gages + 4, k), sy, 1e-9);
+      EXPECT_NEAR(value(gages + 5, k), 2 * gage.along(x + 45) - sx - sy, 1e-9);
+      EXPECT_NEAR(value(gages + 6, k), p1 - p2, 1e-9);
+      EXPECT_NEAR(gage.along(x + value(gages + 7, k) - 45), p1, 1e-9) << "45 degrees past the first principal axis";
+      largestShear = std::max(largestShear, std::fabs(value(gages + 5, k)));
+    }
+    if (row.type != kRosetteTee) {
+      EXPECT_GT(largestShear, 1e-6) << "a shear strain, so the test tells the turn apart";
+    }
+    // Each calculated channel holds its rosette and its own measurement.
+    qzvyxTesting::tTaskSnapshot snapshot;
+    ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
+    ASSERT_EQ(snapshot.channels.size(), gages + measurements.size());
+    for (size_t i = 0; i < measurements.size(); ++i) {
+      const std::u16string& name = snapshot.channels[gages + i].name;
+      LStrHandle selector = str(std::string(name.begin(), name.end()));
+      SCOPED_TRACE(oxkrtTest::text(selector));
+      int32_t type = 0;
+      ASSERT_EQ(getChannelI32AP(sessionOf(task), &selector, nQZMSAI100::kAttributeRosetteType, &type, &errorOut), 0)
+          << oxkrtTest::text(errorOut);
+      EXPECT_EQ(type, row.type);
+      UHandle held = integers({});
+      ASSERT_EQ(getChannelI32EnumVtrAP(sessionOf(task), &selector, nQZMSAI100::kAttributeRosetteMeasurementTypes,
+                                       &held, &errorOut),
+                0)
+          << oxkrtTest::text(errorOut);
+      const int32_t* types = reinterpret_cast<const int32_t*>(*held);
+      ASSERT_EQ(types[0], 1);
+      EXPECT_EQ(types[1], measurements[i]);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The channels of sensors with data sheets (TEDS): the 18 exports of one
-// kind each and the generic pair as traced, and a channel made from a data
+// kind each and the generic pair as traced, each kind made from a data sheet
+// by its own export and by the generic one, and a channel made from a data
 // sheet that reads as its plain kind.
 #include <algorithm>
 #include <cstring>
@@ -17,11 +18,70 @@ namespace {
 using namespace channelTest;
 using namespace nQZVYXA100;
 
-using TedsChannels = tracingTests::tTraced<ChannelTest>;
 using tracingTests::shape;
 
 constexpr int32_t kDegC = kTemperatureDegC;
 constexpr int32_t kInternal = kExcitationInternal;
+constexpr int32_t kExternal = kExcitationExternal;
+
+nQZMHWCF100::tTedsRecord accelerometer(double millivoltsPerG) {
+  nQZMHWCF100::tTedsRecord r;
+  r.kind = nQZMHWCF100::kTedsAccelerometer;
+  r.sensitivity = millivoltsPerG;
+  r.sensitivityUnits = kAccelMillivoltsPerG;
+  r.minimum = -50;
+  r.maximum = 50;
+  r.units = kAccelUnitsG;
+  return r;
+}
+
+// A data sheet of `kind` over [minimum, maximum] in `units`, then `fill`'s fields.
+nQZMHWCF100::tTedsRecord sheet(nQZMHWCF100::tTedsSensorKind kind, double minimum, double maximum, int32_t units,
+                               const std::function<void(nQZMHWCF100::tTedsRecord&)>& fill = {}) {
+  nQZMHWCF100::tTedsRecord r;
+  r.kind = kind;
+  r.minimum = minimum;
+  r.maximum = maximum;
+  r.units = units;
+  if (fill) fill(r);
+  return r;
+}
+
+void twoPoint(nQZMHWCF100::tTedsRecord& r, int32_t physicalUnits) {
+  r.bridgeConfiguration = kBridgeFull;
+  r.nominalResistance = 120;
+  r.secondElectricalValue = 2;
+  r.electricalUnits = kBridgeElectricalMillivoltsPerVolt;
+  r.secondPhysicalValue = 1000;
+  r.physicalUnits = physicalUnits;
+}
+
+// The fill of a sensor's sensitivity.
+std::function<void(nQZMHWCF100::tTedsRecord&)> sensitivity(double value, int32_t units) {
+  return [=](nQZMHWCF100::tTedsRecord& r) {
+    r.sensitivity = value;
+    r.sensitivityUnits = units;
+  };
+}
+
+void thermistor(nQZMHWCF100::tTedsRecord& r) {
+  r.a = 1.1e-3;
+  r.b = 2.4e-4;
+  r.c = 7e-8;
+}
+
+// The data sheet of a row's kind: the generic form's usage type of the kind,
+// the physical channel the sheet is placed on, and a value only the data
+// sheet gives (for a kind whose creation takes nothing more from it, its
+// range, which the row's call gives alike).
+struct tKindSheet {
+  int32_t usage;
+  const char* physical;
+  nQZMHWCF100::tTedsRecord record;
+  uint32_t attribute;  // f64 unless `integer`
+  double expected;
+  bool integer = false;
+};
 
 struct tTedsRow {
   const char* traced;
@@ -29,17 +89,53 @@ struct tTedsRow {
   const char* params;  // after taskName, channelNameIn and physicalChannelName
   const char* text;    // the text parameter's name in the framework's log, "" for none
   std::function<int32_t(RefnumCookie, LStrHandle, LStrHandle, LStrHandle, LStrHandle, LStrHandle)> call;
+  tKindSheet sheet;
 };
 
-// The rows in the order of the channel table; the physical channel is Dev1's,
-// which has no data sheets, so every creation is refused after its trace.
+class TedsChannels : public tracingTests::tTraced<ChannelTest> {
+ protected:
+  // With `sheet` on its physical channel, `create(task)` (naming the channel
+  // "sensor") makes a channel of the sheet's usage whose attribute reads the
+  // value the sheet gives.
+  void makesTheKindFromItsSheet(const tKindSheet& sheet, RefnumCookie task,
+                                const std::function<int32_t(RefnumCookie)>& create) {
+    const std::u16string physical(sheet.physical, sheet.physical + std::strlen(sheet.physical));
+    qzmhwcfTesting::tScopedTeds scoped(physical, sheet.record);
+    ASSERT_TRUE(scoped.written());
+    ASSERT_EQ(create(task), 0) << oxkrtTest::text(errorOut);
+    LStrHandle selector = str("sensor");
+    int32_t measurement = 0;
+    ASSERT_EQ(getChannelI32AP(sessionOf(task), &selector, nQZMSAI100::kAttributeAIMeasurementType, &measurement,
+                              &errorOut),
+              0)
+        << oxkrtTest::text(errorOut);
+    EXPECT_EQ(measurement, sheet.usage);
+    double value = 0;
+    if (sheet.integer) {
+      int32_t integer = 0;
+      ASSERT_EQ(getChannelI32AP(sessionOf(task), &selector, sheet.attribute, &integer, &errorOut), 0)
+          << oxkrtTest::text(errorOut);
+      value = integer;
+    } else {
+      ASSERT_EQ(getChannelF64AP(sessionOf(task), &selector, sheet.attribute, &value, &errorOut), 0)
+          << oxkrtTest::text(errorOut);
+    }
+    EXPECT_DOUBLE_EQ(value, sheet.expected);
+  }
+};
+
+// The rows in the order of the channel table, each with a data sheet of its
+// kind. Called on Dev1/ai0, which has no data sheet, every creation is
+// refused after its trace.
 std::vector<tTedsRow> tedsRows() {
+  using namespace nQZMHWCF100;
   return {
       {"VyrCreateTEDSAIVoltageChan", "MAPICreateTEDSAIVoltageChan",
        "terminalConfig:103,minVal:19,maxVal:19,units:103,customScaleName:79", "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIVoltageChan(nullptr, t, p, n, kDefault, -1, 1, kVolts, x, o, e);
-       }},
+         return VyrCreateTEDSAIVoltageChan(nullptr, t, p, n, kDefault, -5, 5, kVolts, x, o, e);
+       },
+       {kUsageVoltage, "Dev1/ai0", sheet(kTedsVoltage, -5, 5, kVolts), nQZMSAI100::kAttributeAIMaximum, 5}},
       {"VyrCreateTEDSAICurrentChan", "MAPICreateTEDSAICurrentChan",
        "terminalConfig:103,minVal:19,maxVal:19,units:103,shuntResistorLoc:103,extShuntResistorVal:81,"
        "customScaleName:79",
@@ -47,37 +143,55 @@ std::vector<tTedsRow> tedsRows() {
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
          return VyrCreateTEDSAICurrentChan(nullptr, t, p, n, kDefault, 0, 0.02, kCurrentUnitsAmps, kShuntExternal,
                                            249, x, o, e);
-       }},
+       },
+       {kUsageCurrent, "Dev1/ai1", sheet(kTedsCurrent, 0, 0.02, kCurrentUnitsAmps), nQZMSAI100::kAttributeAIMaximum,
+        0.02}},
       {"VyrCreateTEDSThrmcplChan", "MAPICreateTEDSAIThrmcplChan",
        "minVal:19,maxVal:19,units:103,cjcSource:103,cjcVal:19,cjcChannel:79", "cjcChannel",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
          return VyrCreateTEDSAIThrmcplChan(nullptr, t, p, n, 0, 100, kDegC, kCJCConstant, 25, x, o, e);
-       }},
+       },
+       {kUsageThermocouple, "Dev1/ai2",
+        sheet(kTedsThermocouple, 0, 200, kDegC, [](tTedsRecord& r) { r.thermocoupleType = kThermocoupleJ; }),
+        nQZMSAI100::kAttributeThermocoupleType, kThermocoupleJ, true}},
       {"VyrCreateTEDSAIRTDChan", "MAPICreateTEDSAIRTDChan",
        "minVal:19,maxVal:19,units:103,resistanceConfig:103,currentExcitSource:103,currentExcitVal:19", "",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIRTDChan(nullptr, t, p, n, 0, 100, kDegC, kResistance4Wire, kInternal, 0.001, o, e);
-       }},
+         return VyrCreateTEDSAIRTDChan(nullptr, t, p, n, 0, 100, kDegC, kResistance4Wire, kExternal, 0.001, o, e);
+       },
+       {kUsageRTD, "Dev1/ai3",
+        sheet(kTedsRTD, 0, 200, kDegC,
+              [](tTedsRecord& r) {
+                r.rtdType = kRTDPt3851;
+                r.r0 = 1000;
+              }),
+        nQZMSAI100::kAttributeRTDR0, 1000}},
       {"VyrCreateTEDSAIThrmstrChanIex", "MAPICreateTEDSAIThrmstrChanIex",
        "minVal:19,maxVal:19,units:103,resistanceConfig:103,currentExcitSource:103,currentExcitVal:19", "",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIThrmstrChanIex(nullptr, t, p, n, 0, 100, kDegC, kResistance4Wire, kInternal, 0.001, o,
+         return VyrCreateTEDSAIThrmstrChanIex(nullptr, t, p, n, 0, 100, kDegC, kResistance4Wire, kExternal, 0.001, o,
                                               e);
-       }},
+       },
+       {kUsageThermistorIex, "Dev1/ai4", sheet(kTedsThermistorIex, 20, 100, kDegC, thermistor),
+        nQZMSAI100::kAttributeThermistorA, 1.1e-3}},
       {"VyrCreateTEDSAIThrmstrChanVex", "MAPICreateTEDSAIThrmstrChanVex",
        "minVal:19,maxVal:19,units:103,resistanceConfig:103,voltageExcitSource:103,voltageExcitVal:19,r1:19", "",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIThrmstrChanVex(nullptr, t, p, n, 0, 100, kDegC, kResistance4Wire, kInternal, 2.5, 5000,
+         return VyrCreateTEDSAIThrmstrChanVex(nullptr, t, p, n, 0, 100, kDegC, kResistance4Wire, kExternal, 2.5, 5000,
                                               o, e);
-       }},
+       },
+       {kUsageThermistorVex, "Dev1/ai5", sheet(kTedsThermistorVex, 20, 100, kDegC, thermistor),
+        nQZMSAI100::kAttributeThermistorA, 1.1e-3}},
       {"VyrCreateTEDSAIResistanceChan", "MAPICreateTEDSAIResistanceChan",
        "minVal:19,maxVal:19,units:103,resistanceConfig:103,currentExcitSrc:103,extCurrentExcitVal:19,"
        "customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIResistanceChan(nullptr, t, p, n, 0, 100, kResistanceUnitsOhms, kResistance4Wire,
-                                              kInternal, 0.001, x, o, e);
-       }},
+         return VyrCreateTEDSAIResistanceChan(nullptr, t, p, n, 0, 1000, kResistanceUnitsOhms, kResistance4Wire,
+                                              kExternal, 0.001, x, o, e);
+       },
+       {kUsageResistance, "Dev1/ai6", sheet(kTedsResistance, 0, 1000, kResistanceUnitsOhms),
+        nQZMSAI100::kAttributeAIMaximum, 1000}},
       {"VyrCreateTEDSAIStrainGageChan", "MAPICreateTEDSAIStrainGageChan",
        "minVal:19,maxVal:19,units:103,leadWireResist:19,initialBridgeVoltage:19,excitSource:103,excitValue:19,"
        "customScaleName:79",
@@ -85,75 +199,122 @@ std::vector<tTedsRow> tedsRows() {
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
          return VyrCreateTEDSAIStrainGageChan(nullptr, t, p, n, -0.001, 0.001, kStrainUnitsStrain, 0, 0, kInternal,
                                               2.5, x, o, e);
-       }},
+       },
+       {kUsageStrainGage, "Dev2/ai0",
+        sheet(kTedsStrainGage, -0.001, 0.001, kStrainUnitsStrain,
+              [](tTedsRecord& r) {
+                r.bridgeConfiguration = kStrainQuarterBridgeI;
+                r.nominalResistance = 350;
+                r.gageFactor = 2.1;
+                r.poissonRatio = 0.3;
+              }),
+        nQZMSAI100::kAttributeGageFactor, 2.1}},
       {"VyrCreateTEDSAIForceBridgeChan", "MAPICreateTEDSAIForceBridgeChan",
        "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
          return VyrCreateTEDSAIForceBridgeChan(nullptr, t, p, n, -100, 100, kForceUnitsNewtons, kInternal, 2.5, x, o,
                                                e);
-       }},
+       },
+       {kUsageForceBridge, "Dev2/ai1",
+        sheet(kTedsForceBridge, -1000, 1000, kForceUnitsNewtons,
+              [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalNewtons); }),
+        nQZMSAI100::kAttributeBridgeNominalResistance, 120}},
       {"VyrCreateTEDSAIPressureBridgeChan", "MAPICreateTEDSAIPressureBridgeChan",
        "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIPressureBridgeChan(nullptr, t, p, n, -100, 100, 0, kInternal, 2.5, x, o, e);
-       }},
+         return VyrCreateTEDSAIPressureBridgeChan(nullptr, t, p, n, -100, 100, kPressureUnitsPascals, kInternal, 2.5, x,
+                                                  o, e);
+       },
+       {kUsagePressureBridge, "Dev2/ai2",
+        sheet(kTedsPressureBridge, -1000, 1000, kPressureUnitsPascals,
+              [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalPascals); }),
+        nQZMSAI100::kAttributeBridgeNominalResistance, 120}},
       {"VyrCreateTEDSAITorqueBridgeChan", "MAPICreateTEDSAITorqueBridgeChan",
        "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAITorqueBridgeChan(nullptr, t, p, n, -100, 100, 0, kInternal, 2.5, x, o, e);
-       }},
+         return VyrCreateTEDSAITorqueBridgeChan(nullptr, t, p, n, -100, 100, kTorqueUnitsNewtonMeters, kInternal, 2.5,
+                                                x, o, e);
+       },
+       {kUsageTorqueBridge, "Dev2/ai3",
+        sheet(kTedsTorqueBridge, -1000, 1000, kTorqueUnitsNewtonMeters,
+              [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalNewtonMeters); }),
+        nQZMSAI100::kAttributeBridgeNominalResistance, 120}},
       {"VyrCreateTEDSAIBridgeChan", "MAPICreateTEDSAIBridgeChan",
        "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
          return VyrCreateTEDSAIBridgeChan(nullptr, t, p, n, -1, 1, kBridgeUnitsMillivoltsPerVolt, kInternal, 2.5, x,
                                           o, e);
-       }},
+       },
+       {kUsageBridge, "Dev2/ai1",
+        sheet(kTedsBridge, -2, 2, kBridgeUnitsMillivoltsPerVolt,
+              [](tTedsRecord& r) {
+                r.bridgeConfiguration = kBridgeFull;
+                r.nominalResistance = 120;
+              }),
+        nQZMSAI100::kAttributeBridgeNominalResistance, 120}},
       {"VyrCreateTEDSAIVoltageChanWithExcit", "MAPICreateTEDSAIVoltageChanWithExcit",
        "terminalConfig:103,minVal:19,maxVal:19,units:103,excitSource:103,excitVal:19,customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
          return VyrCreateTEDSAIVoltageChanWithExcit(nullptr, t, p, n, kDefault, -1, 1, kVolts, kInternal, 2.5, x, o,
                                                     e);
-       }},
+       },
+       {kUsageVoltageWithExcit, "Dev2/ai2",
+        sheet(kTedsVoltageWithExcitation, -1, 1, kVolts, [](tTedsRecord& r) { r.bridgeConfiguration = kBridgeNone; }),
+        nQZMSAI100::kAttributeAIMaximum, 1}},
       {"VyrCreateTEDSAIPosLVDTChan", "MAPICreateTEDSAIPosLVDTChan",
        "minVal:19,maxVal:19,units:103,voltageExcitSource:103,excitVal:19,excitFreq:19,ACExcitWireMode:103,"
        "customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIPosLVDTChan(nullptr, t, p, n, -0.01, 0.01, kLengthUnitsMeters, kInternal, 1, 2500, 4,
-                                           x, o, e);
-       }},
+         return VyrCreateTEDSAIPosLVDTChan(nullptr, t, p, n, -0.01, 0.01, kLengthUnitsMeters, kInternal, 2.5, 2500,
+                                           kACExcit4Wire, x, o, e);
+       },
+       {kUsagePositionLVDT, "Dev2/ai3",
+        sheet(kTedsLVDT, -0.01, 0.01, kLengthUnitsMeters, sensitivity(80, kLVDTMillivoltsPerVoltPerMillimeter)),
+        nQZMSAI100::kAttributeLVDTSensitivity, 80}},
       {"VyrCreateTEDSAIPosRVDTChan", "MAPICreateTEDSAIPosRVDTChan",
        "minVal:19,maxVal:19,units:103,voltageExcitSource:103,excitVal:19,excitFreq:19,ACExcitWireMode:103,"
        "customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIPosRVDTChan(nullptr, t, p, n, -70, 70, 0, kInternal, 1, 2500, 4, x, o, e);
-       }},
+         return VyrCreateTEDSAIPosRVDTChan(nullptr, t, p, n, -30, 30, kAngleUnitsDegrees, kInternal, 2.5, 2500,
+                                           kACExcit4Wire, x, o, e);
+       },
+       {kUsagePositionRVDT, "Dev2/ai0",
+        sheet(kTedsRVDT, -30, 30, kAngleUnitsDegrees, sensitivity(4, kRVDTMillivoltsPerVoltPerDegree)),
+        nQZMSAI100::kAttributeRVDTSensitivity, 4}},
       {"VyrCreateTEDSAIAccelChan", "MAPICreateTEDSAIAccelChan",
        "terminalConfig:103,minVal:19,maxVal:19,units:103,currentExcitSrc:103,excitVal:19,customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
          return VyrCreateTEDSAIAccelChan(nullptr, t, p, n, kDefault, -5, 5, kAccelUnitsG, kInternal, 0.004, x, o, e);
-       }},
+       },
+       {kUsageAccel, "Dev2/ai1", accelerometer(100), nQZMSAI100::kAttributeAccelSensitivity, 100}},
       {"VyrCreateTEDSAIForceIEPEChan", "MAPICreateTEDSAIForceIEPEChan",
        "terminalConfig:103,minVal:19,maxVal:19,units:103,currentExcitSrc:103,excitVal:19,customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
          return VyrCreateTEDSAIForceIEPEChan(nullptr, t, p, n, kDefault, -100, 100, kForceUnitsNewtons, kInternal,
                                              0.004, x, o, e);
-       }},
+       },
+       {kUsageForceIEPE, "Dev2/ai2",
+        sheet(kTedsForceIEPE, -100, 100, kForceUnitsNewtons, sensitivity(2, kForceIEPEMillivoltsPerNewton)),
+        nQZMSAI100::kAttributeForceIEPESensitivity, 2}},
       {"VyrCreateTEDSAIMicrophoneChan", "MAPICreateTEDSAIMicrophoneChan",
        "terminalConfig:103,units:103,maxSndPressLevel:19,currExcSrc:103,currExcVal:19,customScaleName:79",
        "customScaleName",
        [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
          return VyrCreateTEDSAIMicrophoneChan(nullptr, t, p, n, kDefault, kSoundPressurePascals, 120, kInternal,
                                               0.004, x, o, e);
-       }},
+       },
+       {kUsageSoundPressure, "Dev2/ai3",
+        sheet(kTedsMicrophone, -100, 100, kSoundPressurePascals, sensitivity(50, 0)),
+        nQZMSAI100::kAttributeMicrophoneSensitivity, 50}},
   };
 }
 
@@ -240,8 +401,10 @@ TEST_F(TedsChannels, TheGenericFormTracesItsSevenEntriesAndAlwaysDescribesByTheD
   }
 }
 
+// Reference 0's store is its offline one: its application store, remembered
+// once asked for, may have been asked for by an earlier test of the program.
 TEST_F(TedsChannels, TheOlderGenericFormCreatesItsTaskInTheStoreOfApplicationReferenceZero) {
-  oxkrtTesting::setConfigSetting(0, "QZ-Vyrex.ApplicationStorageFile", "C:\\teds\\zero.ini");
+  oxkrtTesting::setConfigSetting(0, "QZ-Vyrex.OfflineStorage", "offline://teds-zero");
   uint32_t other = 7;
   oxkrtTesting::setConfigSetting(other, "QZ-Vyrex.ApplicationStorageFile", "C:\\teds\\seven.ini");
   qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai0", [] {
@@ -268,22 +431,13 @@ TEST_F(TedsChannels, TheOlderGenericFormCreatesItsTaskInTheStoreOfApplicationRef
       << oxkrtTest::text(errorOut);
   auto created = qzvyxTesting::callsTo("MAPIAutoCreateTask");
   ASSERT_EQ(created.size(), 2u);
-  EXPECT_NE(created[0]["location"], created[1]["location"]) << "reference 0's store, not reference 7's";
+  EXPECT_EQ(created[0]["location"], "offline://teds-zero") << "reference 0's";
   EXPECT_NE(created[1]["location"].find("seven"), std::string::npos) << created[1]["location"];
+  oxkrtTesting::removeConfigSetting(0, "QZ-Vyrex.OfflineStorage");
+  oxkrtTesting::removeConfigSetting(other, "QZ-Vyrex.ApplicationStorageFile");
 }
 
 // --- A channel made from a data sheet ---
-
-nQZMHWCF100::tTedsRecord accelerometer(double millivoltsPerG) {
-  nQZMHWCF100::tTedsRecord r;
-  r.kind = nQZMHWCF100::kTedsAccelerometer;
-  r.sensitivity = millivoltsPerG;
-  r.sensitivityUnits = kAccelMillivoltsPerG;
-  r.minimum = -50;
-  r.maximum = 50;
-  r.units = kAccelUnitsG;
-  return r;
-}
 
 TEST_F(TedsChannels, AnAccelerometersDataSheetGivesTheSensitivityAndTheSamplesOfThePlainForm) {
   qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai0", accelerometer(100));
@@ -363,146 +517,31 @@ namespace {
 
 // --- The generic form over every sensor kind ---
 
-// A data sheet of `kind` over [minimum, maximum] in `units`, then `fill`'s fields.
-nQZMHWCF100::tTedsRecord sheet(nQZMHWCF100::tTedsSensorKind kind, double minimum, double maximum, int32_t units,
-                               const std::function<void(nQZMHWCF100::tTedsRecord&)>& fill = {}) {
-  nQZMHWCF100::tTedsRecord r;
-  r.kind = kind;
-  r.minimum = minimum;
-  r.maximum = maximum;
-  r.units = units;
-  if (fill) fill(r);
-  return r;
-}
-
-void twoPoint(nQZMHWCF100::tTedsRecord& r, int32_t physicalUnits) {
-  r.bridgeConfiguration = kBridgeFull;
-  r.nominalResistance = 120;
-  r.secondElectricalValue = 2;
-  r.electricalUnits = kBridgeElectricalMillivoltsPerVolt;
-  r.secondPhysicalValue = 1000;
-  r.physicalUnits = physicalUnits;
-}
-
-// The fill of a sensor's sensitivity.
-std::function<void(nQZMHWCF100::tTedsRecord&)> sensitivity(double value, int32_t units) {
-  return [=](nQZMHWCF100::tTedsRecord& r) {
-    r.sensitivity = value;
-    r.sensitivityUnits = units;
-  };
-}
-
-void thermistor(nQZMHWCF100::tTedsRecord& r) {
-  r.a = 1.1e-3;
-  r.b = 2.4e-4;
-  r.c = 7e-8;
-}
-
 // Each usage type of a sensor with a TEDS creation makes the channel of its
 // kind from the data sheet on the physical channel: its measurement type is
 // the usage and a value only the data sheet gives reads back.
 TEST_F(TedsChannels, TheGenericFormMakesEveryKindOfSensorFromItsDataSheet) {
-  using namespace nQZMHWCF100;
-  namespace a = nQZMSAI100;
-  const struct {
-    int32_t usage;
-    const char* physical;
-    tTedsRecord record;
-    uint32_t attribute;  // of the data sheet, f64 unless `integer`
-    double expected;
-    bool integer = false;
-  } rows[] = {
-      {kUsageVoltage, "Dev1/ai0", sheet(kTedsVoltage, -5, 5, kVolts), a::kAttributeAIMaximum, 5},
-      {kUsageCurrent, "Dev1/ai1", sheet(kTedsCurrent, 0, 0.02, kCurrentUnitsAmps), a::kAttributeAIMaximum, 0.02},
-      {kUsageThermocouple, "Dev1/ai2",
-       sheet(kTedsThermocouple, 0, 200, kDegC, [](tTedsRecord& r) { r.thermocoupleType = kThermocoupleJ; }),
-       a::kAttributeThermocoupleType, kThermocoupleJ, true},
-      {kUsageRTD, "Dev1/ai3",
-       sheet(kTedsRTD, 0, 200, kDegC,
-             [](tTedsRecord& r) {
-               r.rtdType = kRTDPt3851;
-               r.r0 = 1000;
-             }),
-       a::kAttributeRTDR0, 1000},
-      {kUsageThermistorIex, "Dev1/ai4", sheet(kTedsThermistorIex, 20, 100, kDegC, thermistor),
-       a::kAttributeThermistorA, 1.1e-3},
-      {kUsageThermistorVex, "Dev1/ai5", sheet(kTedsThermistorVex, 20, 100, kDegC, thermistor),
-       a::kAttributeThermistorA, 1.1e-3},
-      {kUsageResistance, "Dev1/ai6", sheet(kTedsResistance, 0, 1000, kResistanceUnitsOhms), a::kAttributeAIMaximum,
-       1000},
-      {kUsageStrainGage, "Dev2/ai0",
-       sheet(kTedsStrainGage, -0.001, 0.001, kStrainUnitsStrain,
-             [](tTedsRecord& r) {
-               r.bridgeConfiguration = kStrainQuarterBridgeI;
-               r.nominalResistance = 350;
-               r.gageFactor = 2.1;
-               r.poissonRatio = 0.3;
-             }),
-       a::kAttributeGageFactor, 2.1},
-      {kUsageForceBridge, "Dev2/ai1",
-       sheet(kTedsForceBridge, -1000, 1000, kForceUnitsNewtons,
-             [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalNewtons); }),
-       a::kAttributeBridgeNominalResistance, 120},
-      {kUsagePressureBridge, "Dev2/ai2",
-       sheet(kTedsPressureBridge, -1000, 1000, kPressureUnitsPascals,
-             [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalPascals); }),
-       a::kAttributeBridgeNominalResistance, 120},
-      {kUsageTorqueBridge, "Dev2/ai3",
-       sheet(kTedsTorqueBridge, -1000, 1000, kTorqueUnitsNewtonMeters,
-             [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalNewtonMeters); }),
-       a::kAttributeBridgeNominalResistance, 120},
-      {kUsageBridge, "Dev2/ai1",
-       sheet(kTedsBridge, -2, 2, kBridgeUnitsMillivoltsPerVolt,
-             [](tTedsRecord& r) {
-               r.bridgeConfiguration = kBridgeFull;
-               r.nominalResistance = 120;
-             }),
-       a::kAttributeBridgeNominalResistance, 120},
-      {kUsageVoltageWithExcit, "Dev2/ai2",
-       sheet(kTedsVoltageWithExcitation, -1, 1, kVolts, [](tTedsRecord& r) { r.bridgeConfiguration = kBridgeNone; }),
-       a::kAttributeAIMaximum, 1},
-      {kUsagePositionLVDT, "Dev2/ai3",
-       sheet(kTedsLVDT, -0.01, 0.01, kLengthUnitsMeters, sensitivity(80, kLVDTMillivoltsPerVoltPerMillimeter)),
-       a::kAttributeLVDTSensitivity, 80},
-      {kUsagePositionRVDT, "Dev2/ai0",
-       sheet(kTedsRVDT, -30, 30, kAngleUnitsDegrees, sensitivity(4, kRVDTMillivoltsPerVoltPerDegree)),
-       a::kAttributeRVDTSensitivity, 4},
-      {kUsageAccel, "Dev2/ai1", accelerometer(100), a::kAttributeAccelSensitivity, 100},
-      {kUsageForceIEPE, "Dev2/ai2",
-       sheet(kTedsForceIEPE, -100, 100, kForceUnitsNewtons, sensitivity(2, kForceIEPEMillivoltsPerNewton)),
-       a::kAttributeForceIEPESensitivity, 2},
-      {kUsageSoundPressure, "Dev2/ai3",
-       sheet(kTedsMicrophone, -100, 100, kSoundPressurePascals, sensitivity(50, 0)),
-       a::kAttributeMicrophoneSensitivity, 50},
-  };
-  ASSERT_EQ(std::size(rows), size_t(kTedsSensorKindCount)) << "one row per sensor kind";
+  const std::vector<tTedsRow> rows = tedsRows();
+  ASSERT_EQ(rows.size(), size_t(nQZMHWCF100::kTedsSensorKindCount)) << "one row per sensor kind";
   int n = 0;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.physical) + ", usage " + std::to_string(row.usage));
-    const std::u16string physical(row.physical, row.physical + std::strlen(row.physical));
-    qzmhwcfTesting::tScopedTeds scoped(physical, row.record);
-    ASSERT_TRUE(scoped.written());
-    RefnumCookie task = refnum("generic kind " + std::to_string(n++));
-    ASSERT_EQ(VyrCreateChannelAITeds(task, str("sensor"), str(row.physical), row.usage, kChannelTypeAI, 0, str(""),
-                                     namesOut, errorOut),
-              0)
-        << oxkrtTest::text(errorOut);
-    LStrHandle selector = str("sensor");
-    int32_t measurement = 0;
-    ASSERT_EQ(getChannelI32AP(sessionOf(task), &selector, a::kAttributeAIMeasurementType, &measurement, &errorOut), 0)
-        << oxkrtTest::text(errorOut);
-    EXPECT_EQ(measurement, row.usage);
-    double value = 0;
-    if (row.integer) {
-      int32_t integer = 0;
-      ASSERT_EQ(getChannelI32AP(sessionOf(task), &selector, row.attribute, &integer, &errorOut), 0)
-          << oxkrtTest::text(errorOut);
-      value = integer;
-    } else {
-      ASSERT_EQ(getChannelF64AP(sessionOf(task), &selector, row.attribute, &value, &errorOut), 0)
-          << oxkrtTest::text(errorOut);
-    }
-    EXPECT_DOUBLE_EQ(value, row.expected);
+  for (const tTedsRow& row : rows) {
+    const tKindSheet& sheet = row.sheet;
+    SCOPED_TRACE(std::string(sheet.physical) + ", usage " + std::to_string(sheet.usage));
+    makesTheKindFromItsSheet(sheet, refnum("generic kind " + std::to_string(n++)), [&](RefnumCookie task) {
+      return VyrCreateChannelAITeds(task, str("sensor"), str(sheet.physical), sheet.usage, kChannelTypeAI, 0, str(""),
+                                    namesOut, errorOut);
+    });
+  }
+}
+
+// Each of the 18 creations makes its channel from a data sheet of its kind
+// as the generic form does.
+TEST_F(TedsChannels, EveryKindMakesItsChannelFromADataSheetOfItsKind) {
+  for (const tTedsRow& row : tedsRows()) {
+    SCOPED_TRACE(row.traced);
+    makesTheKindFromItsSheet(row.sheet, refnum(std::string("kind ") + row.traced), [&](RefnumCookie task) {
+      return row.call(task, str(row.sheet.physical), str("sensor"), str(""), namesOut, errorOut);
+    });
   }
 }
 

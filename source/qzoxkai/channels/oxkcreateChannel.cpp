@@ -21,31 +21,33 @@ using nQZMSAI100::tTask;
 using nQZMSAI100::tVector;
 using nQZMSAI100::tWideString;
 
-bool makeCreationString(tWideString& text, uint32_t line, tStatus2& status) {
-  return makeWorkingString(text, kCreateChannelSource, line, status);
+bool makeCreationString(tWideString& text, uint32_t line, tStatus2& status, const char* source) {
+  return makeWorkingString(text, source, line, status);
 }
 
-namespace {
-
-// The converted text into the string made for it: a copy that cannot be
-// made is the string's own failure at its line.
-void storeCreationString(const tCaseInsensitiveWString& converted, tWideString& text, uint32_t line,
-                         tStatus2& status) {
+void fillCreationString(LStrHandle handle, bool trimmed, tWideString& text, const char* source, tStatus2& status,
+                        uint32_t line) {
+  if (status.isFatal()) return;
+  tCaseInsensitiveWString converted;
+  hostStringToWideString(handle, converted, status);
+  if (trimmed && status.isNotFatal() && !converted.empty()) trimWideStringWithStatus(converted, status);
+  if (status.isFatal()) return;
+  // The converted text into the string made for it: a copy that cannot be
+  // made is the string's own failure at its line.
   try {
     text.assign(converted.data(), converted.size());
   } catch (const std::bad_alloc&) {
     text.clear();
-    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, line);
+    status.setCode(kErrorOutOfMemory, kComponent, source, line);
   }
 }
 
+namespace {
+
 tWideString convertedCreationString(LStrHandle handle, bool trimmed, uint32_t line, tStatus2& status) {
   tWideString text;
-  if (!makeCreationString(text, line, status)) return text;
-  tCaseInsensitiveWString converted;
-  hostStringToWideString(handle, converted, status);
-  if (trimmed && status.isNotFatal() && !converted.empty()) trimWideStringWithStatus(converted, status);
-  storeCreationString(converted, text, line, status);
+  if (makeCreationString(text, line, status))
+    fillCreationString(handle, trimmed, text, kCreateChannelSource, status, line);
   return text;
 }
 
@@ -125,9 +127,13 @@ void writeChannelNames(tTask* task, const tVector<tWideString>& list, LStrHandle
                        tCreationLines lines, tStatus2& status) {
   tWideString text;
   makeCreationString(text, lines.names, status);
+  writeChannelNames(task, list, text, channelNamesOut, kCreateChannelSource, lines.list, status);
+}
+
+void writeChannelNames(tTask* task, const tVector<tWideString>& list, tWideString& text,
+                       LStrHandle channelNamesOut, const char* source, uint32_t listLine, tStatus2& status) {
   tStatus2 names;
-  if (list.allocationFailed())
-    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, lines.list);
+  if (list.allocationFailed()) names.setCode(kErrorOutOfMemory, kComponent, source, listLine);
   nQZMSAI100::cpListToStringW(list, text, names);
   if (names.isFatal()) {
     // The names cannot be told: the caller gets none rather than some.
@@ -217,9 +223,14 @@ void writeRosetteNames(tTask* task, const tVector<tWideString>& raw, const tVect
   tWideString rawText, calculatedText;
   makeCreationString(rawText, lines.rawNames, status);
   makeCreationString(calculatedText, lines.calculatedNames, status);
+  writeRosetteNames(task, raw, calculated, rawText, calculatedText, rawOut, calculatedOut, lines.rawList, status);
+}
+
+void writeRosetteNames(tTask* task, const tVector<tWideString>& raw, const tVector<tWideString>& calculated,
+                       tWideString& rawText, tWideString& calculatedText, LStrHandle rawOut, LStrHandle calculatedOut,
+                       uint32_t rawListLine, tStatus2& status) {
   tStatus2 names;
-  if (raw.allocationFailed())
-    names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, lines.rawList);
+  if (raw.allocationFailed()) names.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, rawListLine);
   nQZMSAI100::cpListToStringW(raw, rawText, names);
   nQZMSAI100::cpListToStringW(calculated, calculatedText, names);
   if (names.isNotFatal()) {

@@ -62,10 +62,16 @@ struct tCreationLines {
 };
 
 // An empty string with room for a short name, made before it is filled so
-// that a failure is kErrorOutOfMemory at `line` of the channel-creation source
-// (when the status holds no error) rather than an exception. False when it
-// could not be made.
-bool makeCreationString(nQZMSAI100::tWideString& text, uint32_t line, tStatus2& status);
+// that a failure is kErrorOutOfMemory at `line` of `source` (when the status
+// holds no error) rather than an exception. False when it could not be made.
+bool makeCreationString(nQZMSAI100::tWideString& text, uint32_t line, tStatus2& status,
+                        const char* source = kCreateChannelSource);
+// A host string converted into a string made beforehand (makeCreationString),
+// as creationString converts it, trimmed when asked; a copy that cannot be
+// made is kErrorOutOfMemory at `line` of `source`. Nothing when the status
+// holds an error.
+void fillCreationString(LStrHandle handle, bool trimmed, nQZMSAI100::tWideString& text, const char* source,
+                        tStatus2& status, uint32_t line = __builtin_LINE());
 
 // A host array of doubles as a vector: a null handle or block gives the
 // empty vector. Nothing when the status holds an error.
@@ -88,6 +94,12 @@ namespace detail {
 // at the export's names line, a list whose own allocation failed at its list line.
 void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
                        LStrHandle channelNamesOut, tCreationLines lines, tStatus2& status);
+// The same into `text`, the names string the export made before its
+// conversions; a list whose own allocation failed is kErrorOutOfMemory at
+// `listLine` of `source`.
+void writeChannelNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& list,
+                       nQZMSAI100::tWideString& text, LStrHandle channelNamesOut, const char* source,
+                       uint32_t listLine, tStatus2& status);
 
 // The names of a rosette creation back to the host: the gages' (`raw`, also
 // kept in the task's cache) and the calculated channels'. Both or neither:
@@ -100,6 +112,12 @@ struct tRosetteNameLines {
 void writeRosetteNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& raw,
                        const nQZMSAI100::tVector<nQZMSAI100::tWideString>& calculated, LStrHandle rawOut,
                        LStrHandle calculatedOut, const tRosetteNameLines& lines, tStatus2& status);
+// The same into the two texts the export made before its conversions
+// (makeCreationString), the gages' list that failed to grow at `rawListLine`.
+void writeRosetteNames(nQZMSAI100::tTask* task, const nQZMSAI100::tVector<nQZMSAI100::tWideString>& raw,
+                       const nQZMSAI100::tVector<nQZMSAI100::tWideString>& calculated,
+                       nQZMSAI100::tWideString& rawText, nQZMSAI100::tWideString& calculatedText,
+                       LStrHandle rawOut, LStrHandle calculatedOut, uint32_t rawListLine, tStatus2& status);
 // The measurement types of a rosette's host array (a null handle or block:
 // none); a vector that cannot take them fails as the array copy.
 std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> rosetteMeasurementTypesOf(UHandle array,
@@ -110,14 +128,15 @@ std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> rosetteMeasurementTyp
 // The frame itself: `traceParams(params)` traces the export's parameters
 // after "taskName"; `body(task, status)` runs under the task's lock when it
 // was taken (the conversions, the creation and the names written back);
-// `traceResults(results)` traces the outputs before the error text.
+// `traceResults(results)` traces the outputs before the error text. The
+// frame's own errors name `source`, the export's.
 template <class TraceParams, class Body, class TraceResults>
 int32_t runCreateChannelFrame(const char* tracedName, uint32_t* hostContext, RefnumCookie refnum,
                               LStrHandle& extendedErrorInfo, TraceParams&& traceParams, Body&& body,
-                              TraceResults&& traceResults) {
+                              TraceResults&& traceResults, const char* source = kCreateChannelSource) {
   nQZMSAI100::tTask* task = nullptr;
   return runFrame<kChannelCreationForm>(
-      {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = kCreateChannelSource},
+      {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = source},
       [&] { return task = getOrAutoCreateTask(hostContext, refnum); }, traceParams,
       [&](tStatus2& status) { body(task, status); }, traceResults);
 }

@@ -47,8 +47,15 @@ QZOXKAI_API int32_t VyrCreateAIStrainRosetteChannels(uint32_t* hostContext, Refn
         params.enumeration("rosetteType", nQZMSAI100::kAttributeRosetteType, rosetteType);
       },
       [&](tTask* t, tStatus2& status) {
-        tWideString name = creationString(channelNameIn, status, kNameLine);
-        tWideString physical = creationString(physicalChannelName, status, kPhysicalLine);
+        // The two names strings and the two strings are made before either
+        // string is converted or the framework called.
+        tWideString rawText, calculatedText, name, physical;
+        makeCreationString(rawText, kRawNamesLine, status);
+        makeCreationString(calculatedText, kCalculatedNamesLine, status);
+        makeCreationString(name, kNameLine, status);
+        makeCreationString(physical, kPhysicalLine, status);
+        fillCreationString(channelNameIn, false, name, kCreateChannelSource, status, kNameLine);
+        fillCreationString(physicalChannelName, false, physical, kCreateChannelSource, status, kPhysicalLine);
         auto measurements = detail::rosetteMeasurementTypesOf(rosetteMeasurements, status);
         tVector<tWideString>& raw = nQZMSAI100::getChannelListCache(t).getChannelListForInitialization();
         tVector<tWideString> calculated;
@@ -60,8 +67,8 @@ QZOXKAI_API int32_t VyrCreateAIStrainRosetteChannels(uint32_t* hostContext, Refn
                                                       gageOrientation, measurements, callback, raw, calculated,
                                                       status);
         }
-        detail::writeRosetteNames(t, raw, calculated, rawChannelNamesOut, calculatedChannelNamesOut,
-                                  {kRawNamesLine, kCalculatedNamesLine, kRawListLine}, status);
+        detail::writeRosetteNames(t, raw, calculated, rawText, calculatedText, rawChannelNamesOut,
+                                  calculatedChannelNamesOut, kRawListLine, status);
       },
       [&](tTraceDescriptors& results) {
         results.text("rawChannelNamesOut", rawChannelNamesOut);

@@ -37,22 +37,26 @@ QZOXKAI_API int32_t VyrCreateChannelAITeds140(uint32_t* hostContext, RefnumCooki
         params.text("customScale", customScale);
       },
       [&](tTask* t, tStatus2& status) {
+        // The four strings are made before any is converted, each failing at
+        // its own line of this source.
+        tWideString namesText, name, physical, scale;
+        makeCreationString(namesText, __LINE__, status, kTedsSource);
+        makeCreationString(name, __LINE__, status, kTedsSource);
+        makeCreationString(physical, __LINE__, status, kTedsSource);
+        makeCreationString(scale, __LINE__, status, kTedsSource);
         tVector<tWideString>& list = nQZMSAI100::getChannelListCache(t).getChannelListForInitialization();
-        // A string that cannot be made is this source's failure; the names
-        // are written whatever the creation reported.
+        // The names are written whatever the creation reported.
         runCatchingExceptions(status, kTedsSource, [&](tStatus2& s) {
-          tWideString name = creationString(channelNameIn, s);
-          tWideString physical = creationString(physicalChannelName, s);
-          tWideString scale = trimmedCreationString(customScale, s);
+          fillCreationString(channelNameIn, false, name, kTedsSource, s);
+          fillCreationString(physicalChannelName, false, physical, kTedsSource, s);
+          fillCreationString(customScale, true, scale, kTedsSource, s);
           nQZMSAI100::MAPICreateChannel(t, name, physical, usageType, nQZVYXA100::tChannelType(channelType),
                                         nQZVYXA100::tLineGrouping(lineGroupingType), scale,
                                         nQZMSAI100::kChannelDescribedByTeds, list, s);
         });
-        if (list.allocationFailed() && status.isNotFatal())
-          status.setCode(kErrorOutOfMemory, kComponent, kTedsSource, __LINE__);
-        detail::writeChannelNames(t, list, channelNamesOut, __LINE__, status);
+        detail::writeChannelNames(t, list, namesText, channelNamesOut, kTedsSource, __LINE__, status);
       },
-      [&](tTraceDescriptors& results) { results.text("channelNamesOut", channelNamesOut); });
+      [&](tTraceDescriptors& results) { results.text("channelNamesOut", channelNamesOut); }, kTedsSource);
 }
 
 QZOXKAI_API int32_t VyrCreateChannelAITeds(RefnumCookie task, LStrHandle channelNameIn,

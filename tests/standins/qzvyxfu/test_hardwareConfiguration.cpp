@@ -1,5 +1,5 @@
 // The hardware configuration: the embedded default, lookups, configuration
-// texts and files, name ranges, reset and self-test.
+// texts and files, the data-sheet sections, name ranges, reset and self-test.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +196,72 @@ TEST(HardwareConfiguration, AConfigurationThatCannotBeReadChangesNothingAndNames
   }
   tStatus2 status;
   EXPECT_NE(hardware().findDevice(u"Dev1", status), nullptr);
+}
+
+// A "[TEDS <physical channel>]" section: every key of a record read into its
+// field (keys and the sensor's kind ignoring case, values trimmed), the
+// records of the configuration in place of the default's; an unknown key, a
+// value that cannot be read, an unknown sensor or none refuse the whole text
+// at their line.
+TEST(HardwareConfiguration, ATedsSectionReadsEachKeyAndRefusesAnUnknownKeyOrABadValueAtItsLine) {
+  const std::u16string head = u"[Device DAQ7]\nAI.Channels = 4\n[TEDS DAQ7/ai1]\n";  // the section on line 3
+  const struct {
+    const char16_t* entries;
+    uint32_t line;  // 0: read
+  } cases[] = {
+      {u"Sensor =  strainGage \nSensitivity = 1.5\nSensitivityUnits = 11\nThermocoupleType = 12\nRTDType = 13\n"
+       u"R0 = 2.5\nA = 3.5\nB = 4.5\nC = 5.5\nBridgeConfiguration = 14\nNominalResistance = 6.5\n"
+       u"gagefactor = 7.5\nPoissonRatio = 0.25\nUseExcitationForScaling = 1\nFirstElectricalValue = -1.5\n"
+       u"SecondElectricalValue = 8.5\nElectricalUnits = 15\nFirstPhysicalValue = -9.5\n"
+       u"SecondPhysicalValue = +10.5\nPhysicalUnits = 16\nMinimum = -20\nMaximum = 20\nUnits = 17",
+       0},
+      {u"Sensor = Accelerometer\nSensitivty = 100", 5},  // an unknown key
+      {u"Sensor = StrainGage\nGageFactor = two", 5},
+      {u"Sensor = RTD\nR0 = inf", 5},                   // a real that is not finite
+      {u"Sensor = Accelerometer\nUnits = 1.5", 5},      // an enumerated value that is no integer
+      {u"Sensor = Sonar", 4},
+      {u"Minimum = -1", 3},  // no sensor
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(driverTesting::utf8(c.entries));
+    tScopedConfiguration configuration(head + c.entries);
+    if (c.line != 0) {
+      EXPECT_EQ(configuration.status().getCode(), kErrorConfigurationSyntax);
+      EXPECT_EQ(configuration.errorLine(), c.line);
+      tTedsRecord kept;
+      EXPECT_TRUE(tTedsStore::getInstance().find(u"Dev2/ai4", kept)) << "the default's records stay";
+      continue;
+    }
+    ASSERT_TRUE(configuration.loaded()) << configuration.errorLine();
+    ASSERT_EQ(tTedsStore::getInstance().entries().size(), 1u) << "the configuration's records only";
+    tTedsRecord r;
+    ASSERT_TRUE(tTedsStore::getInstance().find(u" daq7/AI1 ", r));
+    EXPECT_EQ(r.kind, kTedsStrainGage);
+    EXPECT_EQ(r.sensitivity, 1.5);
+    EXPECT_EQ(r.sensitivityUnits, 11);
+    EXPECT_EQ(r.thermocoupleType, 12);
+    EXPECT_EQ(r.rtdType, 13);
+    EXPECT_EQ(r.r0, 2.5);
+    EXPECT_EQ(r.a, 3.5);
+    EXPECT_EQ(r.b, 4.5);
+    EXPECT_EQ(r.c, 5.5);
+    EXPECT_EQ(r.bridgeConfiguration, 14);
+    EXPECT_EQ(r.nominalResistance, 6.5);
+    EXPECT_EQ(r.gageFactor, 7.5);
+    EXPECT_EQ(r.poissonRatio, 0.25);
+    EXPECT_EQ(r.useExcitationForScaling, 1u);
+    EXPECT_EQ(r.firstElectricalValue, -1.5);
+    EXPECT_EQ(r.secondElectricalValue, 8.5);
+    EXPECT_EQ(r.electricalUnits, 15);
+    EXPECT_EQ(r.firstPhysicalValue, -9.5);
+    EXPECT_EQ(r.secondPhysicalValue, 10.5);
+    EXPECT_EQ(r.physicalUnits, 16);
+    EXPECT_EQ(r.minimum, -20);
+    EXPECT_EQ(r.maximum, 20);
+    EXPECT_EQ(r.units, 17);
+  }
+  tTedsRecord restored;
+  EXPECT_TRUE(tTedsStore::getInstance().find(u"Dev2/ai4", restored)) << "the default's records again";
 }
 
 TEST(HardwareConfiguration, AConfigurationFileIsReadAsUtf8) {
