@@ -2,6 +2,9 @@
 // host strings for the arguments, and a refnum whose task the test removes.
 #pragma once
 
+#include <functional>
+
+#include <qzmhwcf/teds.h>
 #include <qzvyx/channelApi.h>
 
 #include "taskTestSupport.h"
@@ -13,6 +16,18 @@ using oxkrtTest::hostString;
 
 inline constexpr int32_t kVolts = nQZVYXA100::kVoltageUnitsVolts;
 inline constexpr int32_t kDefault = nQZVYXA100::kTerminalDefault;
+
+// A data sheet of `kind` over [minimum, maximum] in `units`, then `fill`'s fields.
+inline nQZMHWCF100::tTedsRecord sheet(nQZMHWCF100::tTedsSensorKind kind, double minimum, double maximum,
+                                      int32_t units, const std::function<void(nQZMHWCF100::tTedsRecord&)>& fill = {}) {
+  nQZMHWCF100::tTedsRecord r;
+  r.kind = kind;
+  r.minimum = minimum;
+  r.maximum = maximum;
+  r.units = units;
+  if (fill) fill(r);
+  return r;
+}
 
 // A 1-D host array: the i32 count, then the elements from the next offset
 // that is a multiple of their size (4 or 8).

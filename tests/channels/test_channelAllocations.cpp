@@ -143,14 +143,7 @@ TEST_F(ChannelAllocations, EachFailedAllocationOfACreationIsAnErrorWithTextAndNo
 // makes the same allocations.
 TEST_F(ChannelAllocations, TheStringsOfTheTedsAndRosetteCreationsAreMadeFirstEachAtItsOwnLine) {
   using namespace nQZVYXA100;
-  qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai3", [] {
-    nQZMHWCF100::tTedsRecord r;
-    r.kind = nQZMHWCF100::kTedsVoltage;
-    r.minimum = -5;
-    r.maximum = 5;
-    r.units = kVolts;
-    return r;
-  }());
+  qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai3", channelTest::sheet(nQZMHWCF100::kTedsVoltage, -5, 5, kVolts));
   ASSERT_TRUE(sheet.written());
   LStrHandle unconvertible = str("x"), teds = str("Dev2/ai3"), gages = str("Dev2/ai0:2"),
              empty = str(""), rawOut = str(""), calculatedOut = str("");

@@ -35,18 +35,6 @@ nQZMHWCF100::tTedsRecord accelerometer(double millivoltsPerG) {
   return r;
 }
 
-// A data sheet of `kind` over [minimum, maximum] in `units`, then `fill`'s fields.
-nQZMHWCF100::tTedsRecord sheet(nQZMHWCF100::tTedsSensorKind kind, double minimum, double maximum, int32_t units,
-                               const std::function<void(nQZMHWCF100::tTedsRecord&)>& fill = {}) {
-  nQZMHWCF100::tTedsRecord r;
-  r.kind = kind;
-  r.minimum = minimum;
-  r.maximum = maximum;
-  r.units = units;
-  if (fill) fill(r);
-  return r;
-}
-
 void twoPoint(nQZMHWCF100::tTedsRecord& r, int32_t physicalUnits) {
   r.bridgeConfiguration = kBridgeFull;
   r.nominalResistance = 120;
@@ -407,14 +395,7 @@ TEST_F(TedsChannels, TheOlderGenericFormCreatesItsTaskInTheStoreOfApplicationRef
   oxkrtTesting::setConfigSetting(0, "QZ-Vyrex.OfflineStorage", "offline://teds-zero");
   uint32_t other = 7;
   oxkrtTesting::setConfigSetting(other, "QZ-Vyrex.ApplicationStorageFile", "C:\\teds\\seven.ini");
-  qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai0", [] {
-    nQZMHWCF100::tTedsRecord r;
-    r.kind = nQZMHWCF100::kTedsVoltage;
-    r.minimum = -5;
-    r.maximum = 5;
-    r.units = kVolts;
-    return r;
-  }());
+  qzmhwcfTesting::tScopedTeds sheet(u"Dev2/ai0", channelTest::sheet(nQZMHWCF100::kTedsVoltage, -5, 5, kVolts));
   ASSERT_TRUE(sheet.written());
   tool->clear();
   qzvyxTesting::clearCallLog();
