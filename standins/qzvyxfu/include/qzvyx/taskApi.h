@@ -136,7 +136,8 @@ QZVYXFU_API void MAPICreateAssistantTask(tTask*& task, tWideString& name, const 
 // The creators that read a stored or copied task make a task of its kind
 // (MAPICreateDummyTask a dummy one still) with those settings; a route to
 // a terminal another task routes to refuses the creation
-// (kErrorTerminalAlreadyRouted). A live task copied keeps its routes.
+// (kErrorTerminalAlreadyRouted). A copy of a live task takes none of its
+// routes (a terminal has one route): the live task keeps them.
 // A global channel is a "[Chan <name>]" section (tab-delimited: a
 // "Chan<TAB><name>" line) of the same fields without the "Channel<i>."
 // prefix, with GUID, Author and the three options. A store file begins
