@@ -128,7 +128,7 @@ void changeChannelAttribute(tTask& task, const tChannelNameList& names, tAttribu
     nQZMSAI100::setAttributeStateNotVerified(task, status);
   }
   nQZMSAI100::endAttributeTransaction(transactions, attributeID, transactionStatus);
-  if (nQZMDBG100::statusMayReplace(status.getCode(), transactionStatus.getCode())) status = transactionStatus;
+  nQZMDBG100::mergeStatusInto(status, transactionStatus);
 }
 
 template <class A>

@@ -18,17 +18,12 @@ constexpr const char* kSource = "genericAttributes";
 // The line the disagreement of the devices is raised at, as that source gives it.
 constexpr uint32_t kLineDevicesDisagree = 955;
 
-// An error replaces success or a warning, a warning only success.
-void mergeStatus(tStatus2& status, const tStatus2& other) {
-  if (nQZMDBG100::statusMayReplace(status.getCode(), other.getCode())) status._assign(other);
-}
-
 // Marks the task not verified on a status of its own, merged afterwards, so
 // that the mark happens also after an entry failed.
 void markNotVerifiedMerged(tTask& task, tStatus2& status) {
   tStatus2 marking;
   nQZMSAI100::setAttributeStateNotVerified(task, marking);
-  mergeStatus(status, marking);
+  nQZMDBG100::mergeStatusInto(status, marking);
 }
 
 template <class A>

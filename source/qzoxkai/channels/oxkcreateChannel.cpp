@@ -143,7 +143,7 @@ void writeChannelNames(tTask* task, const tVector<tWideString>& list, tWideStrin
     // A null handle receives nothing: a new handle would never reach the caller.
     if (channelNamesOut && names.isNotFatal()) wideStringToHostString(text, channelNamesOut, names);
   }
-  if (nQZMDBG100::statusMayReplace(status.getCode(), names.getCode())) status = names;
+  nQZMDBG100::mergeStatusInto(status, names);
 }
 
 }  // namespace detail
@@ -244,7 +244,7 @@ void writeRosetteNames(tTask* task, const tVector<tWideString>& raw, const tVect
     if (rawOut) resizeHostString(rawOut, 0);
     if (calculatedOut) resizeHostString(calculatedOut, 0);
   }
-  if (nQZMDBG100::statusMayReplace(status.getCode(), names.getCode())) status = names;
+  nQZMDBG100::mergeStatusInto(status, names);
 }
 
 // The measurement types of the host's array: a vector that cannot take them

@@ -14,6 +14,7 @@
 
 namespace nQZOXKAI100 {
 
+using nQZMDBG100::mergeStatusInto;
 using nQZMDBG100::statusMayReplace;
 
 namespace {
@@ -42,16 +43,6 @@ static_assert(sizeof(tKernelCallResult) == 16);
 constexpr uint32_t kStatusBufferSize = 3072;
 constexpr uint32_t kSerializedStatusOffset = 4;
 
-void mergeInto(tStatus2& status, const tStatus2& other) {
-  if (statusMayReplace(status.getCode(), other.getCode())) status._assign(other);
-}
-
-void translateAlreadyRunning(tStatus2& status) {
-  if (status.getCode() != kErrorTaskAlreadyRunning) return;
-  status.clear();
-  status.setCode(kErrorTimingSourceTaskNotUsable, kComponentName, kSource, __LINE__);
-}
-
 }  // namespace
 
 void invokeKernelProxy(nQZPAL100::iKernelObject& proxy, const uint32_t& input, tKernelCallResult& result,
@@ -68,7 +59,7 @@ void invokeKernelProxy(nQZPAL100::iKernelObject& proxy, const uint32_t& input, t
     tStatus2 kernel;
     if (!statusFromBytes(buffer + kSerializedStatusOffset, kStatusBufferSize - kSerializedStatusOffset, kernel))
       status.setCode(kErrorUnexpectedException, kComponentName, kSource, __LINE__);
-    mergeInto(status, kernel);
+    mergeStatusInto(status, kernel);
   } else if (bareCode != 0 && statusMayReplace(status.getCode(), bareCode)) {
     status.setCode(bareCode, kProxyComponent, kProxyFile, kProxyLine);
   }
@@ -105,7 +96,7 @@ tBlockingTimingSource::~tBlockingTimingSource() {
 }
 
 void tBlockingTimingSource::keep(const tStatus2& status) {
-  mergeInto(_status, status);
+  mergeStatusInto(_status, status);
   keepCode(_status.getCode());
 }
 
@@ -152,7 +143,7 @@ void tBlockingTimingSource::prepare() {
     }
     if (status.isFatal()) return;
     _task->prepare(status);
-    translateAlreadyRunning(status);
+    translateAlreadyRunning(status, kSource);
   });
 }
 
@@ -168,7 +159,7 @@ void tBlockingTimingSource::start() {
     }
     if (status.isFatal()) return;
     _task->start(status);
-    translateAlreadyRunning(status);
+    translateAlreadyRunning(status, kSource);
   });
   if (startedClean) _started.store(1);
 }

@@ -18,8 +18,6 @@
 
 namespace nQZOXKAI100 {
 
-using nQZMDBG100::statusMayReplace;
-
 namespace {
 
 constexpr const char* kComponentName = "qzoxkai_nr_mbcs";
@@ -27,15 +25,13 @@ constexpr const char* kSource = "tTimingSource";
 // The identifier timing attribute 0x2250 holds while no observer is attached.
 constexpr uint32_t kNoObserver = 0xFFFFFFFFu;
 
-// The code -200479 of a task's prepare or start (already running) is the
-// timing source's: the task cannot serve the loop.
-void translateAlreadyRunning(tStatus2& status) {
+}  // namespace
+
+void translateAlreadyRunning(tStatus2& status, const char* source) {
   if (status.getCode() != kErrorTaskAlreadyRunning) return;
   status.clear();
-  status.setCode(kErrorTimingSourceTaskNotUsable, kComponentName, kSource, __LINE__);
+  status.setCode(kErrorTimingSourceTaskNotUsable, kComponentName, source, __LINE__);
 }
-
-}  // namespace
 
 nQZMAS100::iObserverManager* observerManagerOf(tTask& task, tStatus2& status) {
   if (status.isFatal()) return nullptr;
@@ -77,7 +73,7 @@ void attachSignalObserver(tTimingSource& source, nQZMSAI100::tSignalEventObserve
   if (status.isFatal()) {
     tStatus2 local;
     manager->removeObserver(source.observerId, local);
-    if (statusMayReplace(status.getCode(), local.getCode())) status._assign(local);
+    nQZMDBG100::mergeStatusInto(status, local);
     delete expert;
     source.observerExpert = nullptr;
     source.observerId = 0;
@@ -171,14 +167,14 @@ void tTimingSource::setSchedulerAction(nQZOXKTL100::iSchedulerAction& action) {
 void tTimingSource::prepare() {
   underTaskLock(*this, [&](tStatus2& status) {
     task->prepare(status);
-    translateAlreadyRunning(status);
+    translateAlreadyRunning(status, kSource);
   });
 }
 
 void tTimingSource::start() {
   underTaskLock(*this, [&](tStatus2& status) {
     task->start(status);
-    translateAlreadyRunning(status);
+    translateAlreadyRunning(status, kSource);
   });
 }
 

@@ -128,6 +128,10 @@ void attachSignalObserver(tTimingSource& source, nQZMSAI100::tSignalEventObserve
 void releaseTimingSourceTask(tTimingSource& source, tStatus2& status);
 // Whether the refnum still has a session with the host.
 bool refnumHasSession(uint64_t refnum);
+// The code -200479 of a task's prepare or start (already running) becomes
+// the timing source's kErrorTimingSourceTaskNotUsable, raised in `source`:
+// the task cannot serve the loop.
+void translateAlreadyRunning(tStatus2& status, const char* source);
 
 // What one call of the kernel side gives a blocking source's wait.
 struct tKernelCallResult {

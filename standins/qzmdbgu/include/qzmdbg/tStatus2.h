@@ -106,4 +106,10 @@ inline bool statusMayReplace(int32_t current, int32_t code) {
   return current > 0 && code < 0;
 }
 
+// The set rule on statuses: `other` replaces `status` whole (code, source,
+// items) when its code may replace the one `status` holds.
+inline void mergeStatusInto(tStatus2& status, const tStatus2& other) {
+  if (statusMayReplace(status.getCode(), other.getCode())) status._assign(other);
+}
+
 }  // namespace nQZMDBG100

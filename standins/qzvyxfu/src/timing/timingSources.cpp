@@ -21,6 +21,7 @@
 #include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
 
+#include "events/eventEngine.h"
 #include "events/signalOccurrences.h"
 #include "status/frameworkStatus.h"
 #include "support/callLog.h"
@@ -281,18 +282,6 @@ iTimingObject* tTask::timingObject() const {
 
 namespace {
 
-bool isTimingSourceSignal(int32_t signal) {
-  switch (signal) {
-    case kSignalSampleClock:
-    case kSignalReferenceTrigger:
-    case kSignalStartTrigger:
-    case kSignalCounterOutputEvent:
-    case kSignalChangeDetectionEvent:
-    case kSignalWatchdogTimerExpiredEvent: return true;
-    default: return false;
-  }
-}
-
 // The common configuration: a live task that does not run takes the signal
 // into every timing object's attribute 0x224F.
 void configureTimingSource(const char* entryPoint, tTask* task, const tWideString& name, int32_t signal,
@@ -301,7 +290,7 @@ void configureTimingSource(const char* entryPoint, tTask* task, const tWideStrin
   if (status.isFatal()) return;
   tTaskUse use(task, status);
   if (!use) return;
-  if (!isTimingSourceSignal(signal))
+  if (!isEventSignalOfTask(signal))
     return tErrorReport().property(kAttributeTimingSourceSignal).offendingValue(kAttributeTimingSourceSignal, signal)
         .raise(status, kErrorValueNotSupported, kFile, __LINE__);
   if (!use.model().prepareAttributeUse(status)) return;
