@@ -47,4 +47,20 @@ tHostEventTarget lookupHostEventTarget();
 void postHostEvents(const tHostEventTarget& target, nQZMSAI100::tTask* task, int32_t code, void* data,
                     uint64_t times, const char* source);
 
+// What each notifier is: its task and the host entries looked up when it is
+// made (under the caller's task lock), in the platform allocator's storage.
+class tHostEventPoster : public tPlatformAllocated {
+ protected:
+  explicit tHostEventPoster(nQZMSAI100::tTask* task) : _task(task), _host(lookupHostEventTarget()) {}
+  // Whether the host posts events at all.
+  bool hostPosts() const { return _host.eventFired != nullptr; }
+  void post(int32_t code, void* data, uint64_t times, const char* source) const {
+    postHostEvents(_host, _task, code, data, times, source);
+  }
+
+ private:
+  nQZMSAI100::tTask* _task;
+  tHostEventTarget _host;
+};
+
 }  // namespace nQZOXKAI100

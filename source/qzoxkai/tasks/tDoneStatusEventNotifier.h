@@ -23,17 +23,12 @@ static_assert(offsetof(tHostErrorCluster, code) == 4, "the host's error cluster:
 static_assert(offsetof(tHostErrorCluster, source) == 8, "the host's error cluster: source at 8");
 static_assert(sizeof(tHostErrorCluster) == 16, "the host's error cluster: 16 bytes");
 
-class tDoneStatusEventNotifier final : public virtual nQZMSAI100::iDoneEventAction, public tPlatformAllocated {
+class tDoneStatusEventNotifier final : public virtual nQZMSAI100::iDoneEventAction, public tHostEventPoster {
  public:
-  explicit tDoneStatusEventNotifier(nQZMSAI100::tTask* task);
-  ~tDoneStatusEventNotifier() override;
+  explicit tDoneStatusEventNotifier(nQZMSAI100::tTask* task) : tHostEventPoster(task) {}
   // A run that had its samples: done with success.
   void onDone() override;
   void onDone(tStatus2& finalStatus) override;
-
- private:
-  nQZMSAI100::tTask* _task;
-  tHostEventTarget _host;
 };
 
 }  // namespace nQZOXKAI100

@@ -10,16 +10,14 @@
 namespace nQZOXKAI100 {
 
 class tEveryNSamplesEventNotifier final : public virtual nQZMSAI100::iEveryNSamplesEventAction,
-                                          public tPlatformAllocated {
+                                          public tHostEventPoster {
  public:
-  tEveryNSamplesEventNotifier(nQZMSAI100::tTask* task, uint32_t eventType);
-  ~tEveryNSamplesEventNotifier() override;
+  tEveryNSamplesEventNotifier(nQZMSAI100::tTask* task, uint32_t eventType)
+      : tHostEventPoster(task), _eventType(eventType) {}
   void onEveryNSamples(uint64_t& occurrences, uint32_t& sampleCount) override;
 
  private:
-  nQZMSAI100::tTask* _task;
   uint32_t _eventType;
-  tHostEventTarget _host;
 };
 
 }  // namespace nQZOXKAI100

@@ -8,16 +8,10 @@
 
 namespace nQZOXKAI100 {
 
-class tSignalEventNotifier final : public virtual nQZMSAI100::iSignalEventAction, public tPlatformAllocated {
+class tSignalEventNotifier final : public virtual nQZMSAI100::iSignalEventAction, public tHostEventPoster {
  public:
-  // Looks up the host's entries (under the caller's task lock).
-  explicit tSignalEventNotifier(nQZMSAI100::tTask* task);
-  ~tSignalEventNotifier() override;
+  explicit tSignalEventNotifier(nQZMSAI100::tTask* task) : tHostEventPoster(task) {}
   void onSignal(uint64_t& occurrences) override;
-
- private:
-  nQZMSAI100::tTask* _task;
-  tHostEventTarget _host;
 };
 
 }  // namespace nQZOXKAI100
