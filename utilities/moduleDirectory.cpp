@@ -1,5 +1,6 @@
 #include "utilities/moduleDirectory.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <qzwin32.h>
@@ -47,6 +48,16 @@ bool moduleDirectoryOf(const void* address, char* buffer, size_t size) {
 
 bool ownModuleDirectory(char* buffer, size_t size) {
   return moduleDirectoryOf(reinterpret_cast<const void*>(&ownModuleDirectory), buffer, size);
+}
+
+bool optionalModulePath(const char* directory, const char* fileName, char* path, size_t size) {
+  char own[1024];
+  if (!directory || !directory[0]) {
+    if (!ownModuleDirectory(own, sizeof own)) return false;
+    directory = own;
+  }
+  const int n = std::snprintf(path, size, "%s%c%s", directory, kPathSeparator, fileName);
+  return n > 0 && size_t(n) < size;
 }
 
 }  // namespace nQZOXKAI100

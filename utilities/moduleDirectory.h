@@ -22,4 +22,10 @@ bool moduleDirectoryOf(const void* address, char* buffer, size_t size);
 // The directory of the module that holds this library's code.
 bool ownModuleDirectory(char* buffer, size_t size);
 
+// The full path of an optional module `fileName` in `directory` (tests name
+// one) or, when that is null or empty, in this library's own directory;
+// never a bare name, so that neither the working directory nor the search
+// path can supply a module of that name. False when it does not fit.
+bool optionalModulePath(const char* directory, const char* fileName, char* path, size_t size);
+
 }  // namespace nQZOXKAI100

@@ -62,25 +62,12 @@ bool bindTool(HMODULE module, tToolEntries& tool) {
          bindEntry(module, tool.endReturns, QZPEEKR_END_RETURNS);
 }
 
-// The tool's full path: the directory tests named, else this library's own
-// directory. Never a bare name, so neither the current directory nor the
-// search path can supply a module of that name.
-bool toolPath(char* path, size_t size) {
-  char directory[1024];
-  if (gToolDirectoryOverride[0]) {
-    std::snprintf(directory, sizeof directory, "%s", gToolDirectoryOverride);
-  } else if (!ownModuleDirectory(directory, sizeof directory)) {
-    return false;
-  }
-  int n = std::snprintf(path, size, "%s%c%s", directory, kPathSeparator, QZPEEKR_MODULE_FILE);
-  return n > 0 && static_cast<size_t>(n) < size;
-}
-
 // Inside the critical section, before the examined flag is set.
 void examineTool(tStatusRecord& local) {
   char path[1200];
-  HMODULE module = toolPath(path, sizeof path) ? LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
-                                               : nullptr;
+  HMODULE module = optionalModulePath(gToolDirectoryOverride, QZPEEKR_MODULE_FILE, path, sizeof path)
+                       ? LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                       : nullptr;
   tToolEntries tool;
   if (module && !bindTool(module, tool)) {
     // A module of that name without the tool's entry points is no tool.

@@ -87,16 +87,6 @@ std::mutex gBindingGuard;
 std::atomic<uint64_t> gSymbolLookups{0};
 char gDirectoryOverride[1024] = {};  // tests: where the library is looked for; empty: this library's directory
 
-bool timedLoopModulePath(char* path, size_t size) {
-  char directory[1024];
-  if (gDirectoryOverride[0])
-    std::snprintf(directory, sizeof directory, "%s", gDirectoryOverride);
-  else if (!ownModuleDirectory(directory, sizeof directory))
-    return false;
-  const int n = std::snprintf(path, size, "%s%c%s", directory, kPathSeparator, kTimedLoopModuleFile);
-  return n > 0 && size_t(n) < size;
-}
-
 void* lookUp(const char* name, tJsonStatusRecord& record) {
   if (record.code < 0) return nullptr;
   gSymbolLookups.fetch_add(1, std::memory_order_relaxed);
@@ -132,7 +122,7 @@ void loadTimedLoopLibrary(tJsonStatusRecord& record) {
   if (gBound.load(std::memory_order_relaxed)) return;
   if (!gBinding.library) {
     char path[1200];
-    if (!timedLoopModulePath(path, sizeof path)) {
+    if (!optionalModulePath(gDirectoryOverride, kTimedLoopModuleFile, path, sizeof path)) {
       setJsonStatusRecordError(record, kErrorInvalidParameter, {kSource, __LINE__, kComponentName,
                                                                 "kErrorInvalidParameter"});
       return;
