@@ -185,12 +185,8 @@ void registerTimingSourceWithHost(const tCaseInsensitiveWString& name, tTask* ta
     uint32_t flags = kRegisterFlags;
     {
       tStatus2 local;
-      uint32_t environment = 0;
       tTaskMutexLock lock(task, local);
-      if (local.isNotFatal())
-        getTimingAttributeU32(*task, nQZMSAI100::emptyDeviceListW(),
-                              nQZMSAI100::kAttributeTimingSourceEnvironment, environment, local);
-      if (local.isFatal() || environment == kAlternateEnvironment) flags = kRegisterFlagsAlternate;
+      if (local.isFatal() || timedLoopEnvironment(*task) == kAlternateEnvironment) flags = kRegisterFlagsAlternate;
     }
     if (status.isNotFatal()) {
       uint32_t id = 0;
