@@ -1,6 +1,6 @@
 // The timing source that the host's scheduler wakes, and what both sources
 // share: the observer's attachment and the release of the task.
-#include "source/qzoxkai/tasks/tTimingSource.h"
+#include "source/qzoxkai/events/tTimingSource.h"
 
 #include <new>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include <qzvyx/events.h>
 
-#include "source/qzoxkai/tasks/hostEventPosting.h"
+#include "source/qzoxkai/events/hostEventPosting.h"
 
 namespace nQZOXKAI100 {
 

@@ -10,9 +10,9 @@
 #include "hostbinding/hostBinding.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
-#include "source/qzoxkai/tasks/tDoneStatusEventNotifier.h"
-#include "source/qzoxkai/tasks/tEveryNSamplesEventNotifier.h"
-#include "source/qzoxkai/tasks/tSignalEventNotifier.h"
+#include "source/qzoxkai/events/tDoneStatusEventNotifier.h"
+#include "source/qzoxkai/events/tEveryNSamplesEventNotifier.h"
+#include "source/qzoxkai/events/tSignalEventNotifier.h"
 
 namespace nQZOXKAI100 {
 

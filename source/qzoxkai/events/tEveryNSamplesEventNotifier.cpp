@@ -1,4 +1,4 @@
-#include "source/qzoxkai/tasks/tEveryNSamplesEventNotifier.h"
+#include "source/qzoxkai/events/tEveryNSamplesEventNotifier.h"
 
 namespace nQZOXKAI100 {
 

@@ -8,7 +8,7 @@
 #include <qzstatus/statusCodes.h>
 
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
-#include "source/qzoxkai/tasks/tTimingSource.h"
+#include "source/qzoxkai/events/tTimingSource.h"
 #include "utilities/codePage.h"
 #include "utilities/jsonStatusRecord.h"
 

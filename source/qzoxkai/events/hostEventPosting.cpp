@@ -1,4 +1,4 @@
-#include "source/qzoxkai/tasks/hostEventPosting.h"
+#include "source/qzoxkai/events/hostEventPosting.h"
 
 #include <qzpal/qzpal.h>
 

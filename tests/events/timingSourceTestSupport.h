@@ -15,8 +15,8 @@
 #include "source/qzoxkai/attributes/oxkdeviceAttributes.h"
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
-#include "source/qzoxkai/tasks/oxkcreateTimingSource.h"
-#include "source/qzoxkai/tasks/tTimingSource.h"
+#include "source/qzoxkai/events/oxkcreateTimingSource.h"
+#include "source/qzoxkai/events/tTimingSource.h"
 #include "taskTestSupport.h"
 
 namespace timingSourceTest {

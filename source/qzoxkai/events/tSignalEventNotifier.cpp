@@ -1,4 +1,4 @@
-#include "source/qzoxkai/tasks/tSignalEventNotifier.h"
+#include "source/qzoxkai/events/tSignalEventNotifier.h"
 
 namespace nQZOXKAI100 {
 

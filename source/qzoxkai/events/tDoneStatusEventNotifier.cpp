@@ -1,4 +1,4 @@
-#include "source/qzoxkai/tasks/tDoneStatusEventNotifier.h"
+#include "source/qzoxkai/events/tDoneStatusEventNotifier.h"
 
 namespace nQZOXKAI100 {
 
