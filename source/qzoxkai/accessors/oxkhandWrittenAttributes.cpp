@@ -22,15 +22,10 @@ using nAccessor::tChannelSelector;
 using nAccessor::tDeviceSelector;
 
 // The time exports: no "taskName", the lock taken inside the work, the
-// returns traced after it is released with the error text the row says.
-inline constexpr tFrameForm kTimeMadeTextForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kByAddress,
-                                              tReturnsTrace::kUnderLock};
-inline constexpr tFrameForm kTimeCallersTextForm{tTaskNameTrace::kNone, tTaskLocking::kNone,
-                                                 tCallerText::kByAddress, tReturnsTrace::kUnderLockCallersText};
-// The desired-value getters: "taskName" and the lock as the generated
-// accessors have them, the caller's text as it came in.
-inline constexpr tFrameForm kDesiredForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kByAddress,
-                                         tReturnsTrace::kUnderLockCallersText};
+// returns traced with the error text the row says
+// (kTaskWorkLocksNoNameTraceForm, kTaskWorkLocksNoNameCallersTextForm). The
+// desired-value getters: "taskName" and the lock as the generated accessors
+// have them, the caller's text as it came in (kTaskExportCallersTextForm).
 inline constexpr const char* kDesiredErrorTextName = "extendedErrorInfoHdlPtr";
 inline constexpr const char* kCallersErrorTextName = "extendedErrorInfo";
 
@@ -60,12 +55,13 @@ template <class Params, class Work, class Results>
 int32_t runTimeFrame(const tTimeExport& e, VyrTaskHandle task, LStrHandle* errorText, Params&& params, Work&& work,
                      Results&& results) {
   if (e.tracesMadeText)
-    return runFrame<kTimeMadeTextForm>({.tracedName = e.tracedName, .errorTextAddress = errorText,
-                                        .source = kHandWrittenSource},
-                                       asTask(task), params, work, results);
-  return runFrame<kTimeCallersTextForm>({.tracedName = e.tracedName, .errorTextAddress = errorText,
-                                         .source = kHandWrittenSource, .errorTextName = kCallersErrorTextName},
-                                        asTask(task), params, work, results);
+    return runFrame<kTaskWorkLocksNoNameTraceForm>(
+        {.tracedName = e.tracedName, .errorTextAddress = errorText, .source = kHandWrittenSource}, asTask(task),
+        params, work, results);
+  return runFrame<kTaskWorkLocksNoNameCallersTextForm>(
+      {.tracedName = e.tracedName, .errorTextAddress = errorText, .source = kHandWrittenSource,
+       .errorTextName = kCallersErrorTextName},
+      asTask(task), params, work, results);
 }
 
 // The identifier test and, for a get or set, the null test; then the
@@ -208,9 +204,9 @@ int32_t runDesired(const tDesiredExport& e, VyrTaskHandle task, LStrHandle* acti
   auto results = [&](tTraceDescriptors& r) {
     if (value) r.scalar("*paramValue", *value, kDesiredTraceType<T>);
   };
-  return runFrame<kDesiredForm>({.tracedName = e.tracedName, .errorTextAddress = errorText,
-                                 .source = kHandWrittenSource, .errorTextName = kDesiredErrorTextName},
-                                asTask(task), params, work, results);
+  return runFrame<kTaskExportCallersTextForm>({.tracedName = e.tracedName, .errorTextAddress = errorText,
+                                               .source = kHandWrittenSource, .errorTextName = kDesiredErrorTextName},
+                                              asTask(task), params, work, results);
 }
 
 }  // namespace
@@ -232,17 +228,11 @@ int32_t runDesiredExport(const tDesiredExport& e, VyrTaskHandle task, LStrHandle
 
 namespace {
 
-// The channels-to-read exports: "taskName" and the lock, the caller's text
-// as it came in.
-inline constexpr tFrameForm kChannelsToReadForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld,
-                                                tCallerText::kByAddress, tReturnsTrace::kUnderLockCallersText};
-// The task's name: no "taskName", the lock, the text made for the trace.
-inline constexpr tFrameForm kTaskNameForm{tTaskNameTrace::kNone, tTaskLocking::kHeld, tCallerText::kByAddress,
-                                          tReturnsTrace::kUnderLock};
-inline constexpr tFrameForm kUntracedTaskForm{tTaskNameTrace::kNone, tTaskLocking::kHeld, tCallerText::kByAddress,
-                                              tReturnsTrace::kStatusOnly};
-inline constexpr tFrameForm kUntracedForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kByAddress,
-                                          tReturnsTrace::kStatusOnly};
+// The channels to read: "taskName" and the lock, the caller's text as it
+// came in (kTaskExportCallersTextForm). The task's name: no "taskName", the
+// lock, the text made for the trace (kTaskExportNoNameTraceForm); get2304
+// the same untraced (kTaskExportStatusOnlyForm); get2307 and get2308
+// untraced, without a task (kTaskUnlockedStatusOnlyForm).
 
 constexpr uint32_t kTaskNameIDLine = 52;
 constexpr uint32_t k2304IDLine = 86;
@@ -274,17 +264,17 @@ void writeByte(uint8_t* value, uint32_t framework) { *value = framework != 0 ? 1
 int32_t getByQualifiedName(void* session, LStrHandle* objectName, uint32_t attributeID, uint8_t* value,
                            LStrHandle* extendedErrorInfo, uint32_t identifier, const uint32_t (&lines)[2],
                            void (*get)(const std::u16string&, uint32_t&, tStatus2&)) {
-  return runFrame<kUntracedForm>({.errorTextAddress = extendedErrorInfo, .source = kHandWrittenSource},
-                                 static_cast<const tTask*>(nullptr), tTraceNothing{}, [&](tStatus2& status) {
-                                   if (!value) return raise(status, kErrorNullOutput, lines[0]);
-                                   if (attributeID != identifier)
-                                     return raise(status, kErrorAttributeClassMismatch, lines[1]);
-                                   tAttributeWString name;
-                                   nAccessor::prepareCapabilitiesDeviceName(session, objectName, name, status);
-                                   uint32_t framework = 0;
-                                   if (status.isNotFatal()) get(std::u16string(name.view()), framework, status);
-                                   writeByte(value, framework);
-                                 });
+  return runFrame<kTaskUnlockedStatusOnlyForm>(
+      {.errorTextAddress = extendedErrorInfo, .source = kHandWrittenSource}, static_cast<const tTask*>(nullptr),
+      tTraceNothing{}, [&](tStatus2& status) {
+        if (!value) return raise(status, kErrorNullOutput, lines[0]);
+        if (attributeID != identifier) return raise(status, kErrorAttributeClassMismatch, lines[1]);
+        tAttributeWString name;
+        nAccessor::prepareCapabilitiesDeviceName(session, objectName, name, status);
+        uint32_t framework = 0;
+        if (status.isNotFatal()) get(std::u16string(name.view()), framework, status);
+        writeByte(value, framework);
+      });
 }
 
 }  // namespace
@@ -313,9 +303,11 @@ QZOXKAI_API int32_t get1823(VyrTaskHandle task, LStrHandle* channels, uint32_t a
     if (status.isFatal()) nAccessor::emptyText(channelsToRead);
   };
   auto results = [&](tTraceDescriptors& r) { r.text("channelsToRead", channelsToRead ? *channelsToRead : nullptr); };
-  return runFrame<kChannelsToReadForm>({.tracedName = "getReadChannelsToRead", .errorTextAddress = extendedErrorInfo,
-                                        .source = kHandWrittenSource, .errorTextName = kCallersErrorTextName},
-                                       asTask(task), params, work, results);
+  return runFrame<kTaskExportCallersTextForm>({.tracedName = "getReadChannelsToRead",
+                                               .errorTextAddress = extendedErrorInfo,
+                                               .source = kHandWrittenSource,
+                                               .errorTextName = kCallersErrorTextName},
+                                              asTask(task), params, work, results);
 }
 
 QZOXKAI_API int32_t set1823(VyrTaskHandle task, LStrHandle* channels, uint32_t attributeID, LStrHandle* channelsToRead,
@@ -342,9 +334,11 @@ QZOXKAI_API int32_t set1823(VyrTaskHandle task, LStrHandle* channels, uint32_t a
     if (!unchanged && setVectorAttributeWithCommit(*attribute, names, status))
       nQZMSAI100::setAttributeStateNotVerified(t, status);
   };
-  return runFrame<kChannelsToReadForm>({.tracedName = "setReadChannelsToRead", .errorTextAddress = extendedErrorInfo,
-                                        .source = kHandWrittenSource, .errorTextName = kCallersErrorTextName},
-                                       asTask(task), params, work);
+  return runFrame<kTaskExportCallersTextForm>({.tracedName = "setReadChannelsToRead",
+                                               .errorTextAddress = extendedErrorInfo,
+                                               .source = kHandWrittenSource,
+                                               .errorTextName = kCallersErrorTextName},
+                                              asTask(task), params, work);
 }
 
 QZOXKAI_API int32_t reset1823(VyrTaskHandle task, LStrHandle* channels, uint32_t attributeID,
@@ -355,10 +349,10 @@ QZOXKAI_API int32_t reset1823(VyrTaskHandle task, LStrHandle* channels, uint32_t
     tStringVectorAttribute* attribute = channelsToReadAttribute(t, status);
     if (attribute && resetAttributeCommitted(*attribute, status)) nQZMSAI100::setAttributeStateNotVerified(t, status);
   };
-  return runFrame<kChannelsToReadForm>({.tracedName = "resetReadChannelsToRead",
-                                        .errorTextAddress = extendedErrorInfo, .source = kHandWrittenSource,
-                                        .errorTextName = kCallersErrorTextName},
-                                       asTask(task), params, work);
+  return runFrame<kTaskExportCallersTextForm>({.tracedName = "resetReadChannelsToRead",
+                                               .errorTextAddress = extendedErrorInfo, .source = kHandWrittenSource,
+                                               .errorTextName = kCallersErrorTextName},
+                                              asTask(task), params, work);
 }
 
 QZOXKAI_API int32_t get1276(VyrTaskHandle task, uint32_t attributeID, LStrHandle* value, LStrHandle* extendedErrorInfo) {
@@ -369,14 +363,14 @@ QZOXKAI_API int32_t get1276(VyrTaskHandle task, uint32_t attributeID, LStrHandle
     nAccessor::writeText(asTask(task)->getName(), *value, status);
   };
   auto results = [&](tTraceDescriptors& r) { r.text("taskNameValue", value ? *value : nullptr); };
-  return runFrame<kTaskNameForm>({.tracedName = "getTaskName", .errorTextAddress = extendedErrorInfo,
-                                  .source = kHandWrittenSource},
-                                 asTask(task), params, work, results);
+  return runFrame<kTaskExportNoNameTraceForm>({.tracedName = "getTaskName", .errorTextAddress = extendedErrorInfo,
+                                               .source = kHandWrittenSource},
+                                              asTask(task), params, work, results);
 }
 
 QZOXKAI_API int32_t get2304(VyrTaskHandle task, LStrHandle* activeProperty, uint32_t attributeID, uint8_t* value,
                             LStrHandle* extendedErrorInfo) {
-  return runFrame<kUntracedTaskForm>(
+  return runFrame<kTaskExportStatusOnlyForm>(
       {.errorTextAddress = extendedErrorInfo, .source = kHandWrittenSource}, asTask(task), tTraceNothing{},
       [&](tStatus2& status) {
         if (attributeID != 0x2304) return raise(status, kErrorAttributeClassMismatch, k2304IDLine);

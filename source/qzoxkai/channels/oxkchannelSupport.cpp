@@ -27,7 +27,7 @@ template <class TraceParams, class Work>
 int32_t runChannelSupportExport(const char* tracedName, VyrTaskHandle task, LStrHandle extendedErrorInfo,
                                 TraceParams&& traceParams, Work&& work) {
   tTask* t = static_cast<tTask*>(task);
-  return runFrame<kReadExportForm>(
+  return runFrame<kTaskExportHandleByValueForm>(
       {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = kCreateChannelSource},
       static_cast<const tTask*>(t), traceParams, [&](tStatus2& status) { work(t, status); });
 }

@@ -23,11 +23,6 @@ constexpr const char* kSource = "VyrexEventRegistration";
 using nQZMSAI100::tTask;
 tTask* asTask(VyrTaskHandle task) { return static_cast<tTask*>(task); }
 
-// Traced "taskName" under the lock, the caller's text as it came in traced
-// with the returns; the text itself is written once the lock is released.
-inline constexpr tFrameForm kEventRegistrationForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld,
-                                                   tCallerText::kByAddress, tReturnsTrace::kUnderLockCallersText};
-
 // The traced label of an event type; empty for a type without an event.
 const char* eventLabel(uint32_t eventType) {
   switch (eventType) {
@@ -105,7 +100,7 @@ extern "C" {
 
 QZOXKAI_API int32_t VyrRegisterEvent(VyrTaskHandle task, uint32_t eventType, int32_t nParams, void** params,
                                      LStrHandle* errorText) {
-  return runFrame<kEventRegistrationForm>(
+  return runFrame<kTaskExportCallersTextForm>(
       {.tracedName = "VyrRegisterEvent", .errorTextAddress = errorText, .source = kSource,
        .errorTextName = "extendedErrorInfo"},
       asTask(task),

@@ -218,12 +218,10 @@ namespace {
 
 // --- The creation exports ---
 
-// The forms of the creation exports: no lock held by the frame (the work
-// takes the task's lock around the configuration, and registers after
-// releasing it); the Signal forms' texts name the task.
-inline constexpr tFrameForm kSignalSourceForm{tTaskNameTrace::kLocked, tTaskLocking::kNone};
-inline constexpr tFrameForm kConfiguredSourceForm{tTaskNameTrace::kLocked, tTaskLocking::kNone,
-                                                  tCallerText::kByAddress, tReturnsTrace::kUnderLock, false};
+// The creation exports run on kTaskWorkLocksForm (the frame holds no lock:
+// the work takes the task's lock around the configuration, and registers
+// after releasing it); the texts of the configured forms do not name the
+// task (kTaskWorkLocksUnnamedForm).
 
 // What an export of the refnum's task does under the lock after the source
 // is made, given the effective name.
@@ -449,7 +447,7 @@ QZOXKAI_API int32_t VyrCreateTimingSourceSignal_150(uint32_t* hostContext, Refnu
                                                     LStrHandle timingSourceName, uint32_t autoCleanup,
                                                     LStrHandle* errorText) {
   tTask* task = nullptr;
-  return runFrame<kSignalSourceForm>(
+  return runFrame<kTaskWorkLocksForm>(
       {.tracedName = "VyrCreateTimingSourceSignal_150", .errorTextAddress = errorText, .source = kSource},
       [&] { return task = refnumTask(hostContext, taskRefnum); },
       [&](tTraceDescriptors& p) {
@@ -472,7 +470,7 @@ QZOXKAI_API int32_t VyrCreateTimingSourceSignal_160(uint32_t* hostContext, Refnu
                                                     double sleepTime, LStrHandle timingSourceName,
                                                     uint32_t autoCleanup, LStrHandle* errorText) {
   tTask* task = nullptr;
-  return runFrame<kSignalSourceForm>(
+  return runFrame<kTaskWorkLocksForm>(
       {.tracedName = "VyrCreateTimingSourceSignal_160", .errorTextAddress = errorText, .source = kSource},
       [&] { return task = refnumTask(hostContext, taskRefnum); },
       [&](tTraceDescriptors& p) {
@@ -498,7 +496,7 @@ QZOXKAI_API int32_t VyrCreateTimingSourceControlLoopFromTask(uint32_t* hostConte
                                                              double sleepTime, LStrHandle timingSourceName,
                                                              LStrHandle timingSourceOut, LStrHandle* errorText) {
   tTask* task = nullptr;
-  return runFrame<kConfiguredSourceForm>(
+  return runFrame<kTaskWorkLocksUnnamedForm>(
       {.tracedName = "VyrCreateTimingSourceControlLoopFromTask", .errorTextAddress = errorText, .source = kSource},
       [&] { return task = refnumTask(hostContext, taskRefnum); },
       [&](tTraceDescriptors& p) {
@@ -517,7 +515,7 @@ QZOXKAI_API int32_t VyrCreateTimingSourceSignalFromTask(uint32_t* hostContext, R
                                                         LStrHandle timingSourceName, LStrHandle timingSourceOut,
                                                         LStrHandle* errorText) {
   tTask* task = nullptr;
-  return runFrame<kConfiguredSourceForm>(
+  return runFrame<kTaskWorkLocksUnnamedForm>(
       {.tracedName = "VyrCreateTimingSourceSignalFromTask", .errorTextAddress = errorText, .source = kSource},
       [&] { return task = refnumTask(hostContext, taskRefnum); },
       [&](tTraceDescriptors& p) {
@@ -535,7 +533,7 @@ QZOXKAI_API int32_t VyrCreateTimingSourceFrequency(uint32_t* hostContext, Refnum
                                                    LStrHandle lstrCounter, double frequency,
                                                    LStrHandle timingSourceName, LStrHandle timingSourceOut,
                                                    LStrHandle* errorText) {
-  return runFrame<kConfiguredSourceForm>(
+  return runFrame<kTaskWorkLocksUnnamedForm>(
       {.tracedName = "VyrCreateTimingSourceFrequency", .errorTextAddress = errorText, .source = kSource},
       [&] { return existingTask(taskRefnum); },
       [&](tTraceDescriptors& p) {
@@ -555,7 +553,7 @@ QZOXKAI_API int32_t VyrCreateTimingSourceDigitalEdgeUsingCounter(uint32_t* hostC
                                                                  int32_t edge, uint32_t edgeCount,
                                                                  LStrHandle timingSourceName,
                                                                  LStrHandle timingSourceOut, LStrHandle* errorText) {
-  return runFrame<kConfiguredSourceForm>(
+  return runFrame<kTaskWorkLocksUnnamedForm>(
       {.tracedName = "VyrCreateTimingSourceDigitalEdgeUsingCounter", .errorTextAddress = errorText,
        .source = kSource},
       [&] { return existingTask(taskRefnum); },
@@ -578,7 +576,7 @@ QZOXKAI_API int32_t VyrCreateTimingSourceDigitalChangeDetection(uint32_t* hostCo
                                                                 LStrHandle lstrRisingEdgePhysicalChannels,
                                                                 LStrHandle timingSourceName,
                                                                 LStrHandle timingSourceOut, LStrHandle* errorText) {
-  return runFrame<kConfiguredSourceForm>(
+  return runFrame<kTaskWorkLocksUnnamedForm>(
       {.tracedName = "VyrCreateTimingSourceDigitalChangeDetection", .errorTextAddress = errorText,
        .source = kSource},
       [&] { return existingTask(taskRefnum); },

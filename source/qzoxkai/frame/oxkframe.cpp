@@ -1,15 +1,56 @@
 // The frame's steps that are the same for every export: the task-name
-// traces, and what becomes of an exception.
+// traces, the lookups of the object kinds, and what becomes of an exception.
 #include "source/qzoxkai/frame/oxkframe.h"
 
 #include <new>
 #include <string>
+#include <string_view>
 
 #include <qzstatus/statusCodes.h>
+#include <qzvyx/channelStrings.h>
+#include <qzvyx/tConfigSessionManager.h>
 
+#include "hostbinding/hostStrings.h"
 #include "utilities/codePage.h"
+#include "utilities/statusRecord.h"
+
+namespace nQZOXKAI100 {
+
+void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
+                              tStatus2& status) {
+  if (status.isFatal()) return;
+  hostStringToWideString(name ? *name : nullptr, qualified, status);
+  nQZMSAI100::filterWhiteSpaceW(qualified.str(), status);
+  if (status.isFatal()) return;
+  const std::u16string& text = qualified.str();
+  const std::u16string_view marker = nQZMSAI100::kSessionMarker;
+  if (findCaseInsensitiveW(text.data(), text.size(), 0, marker.data(), marker.size()) >= 0) return;
+  nQZMDBG100::tWideString sessionText;
+  if (nQZMSAI100::tConfigSessionManager* manager = nQZMSAI100::tConfigSessionManager::getInstance(status))
+    manager->getURLForSession(session, sessionText, status);
+  if (status.isFatal()) return;
+  qualified.str() += sessionText;
+}
+
+}  // namespace nQZOXKAI100
 
 namespace nQZOXKAI100::detail {
+
+bool passNameChecks(const tNameChecks& checks, tStatus2& status, const char* source) {
+  if (checks.checksOutput && !checks.output) {
+    status.setCode(kErrorNullOutput, kComponent, source, checks.nullLine);
+    return false;
+  }
+  if (checks.ownAttributeID != 0 && checks.attributeID != checks.ownAttributeID) {
+    status.setCode(kErrorAttributeClassMismatch, kComponent, source, checks.attributeLine);
+    return false;
+  }
+  return true;
+}
+
+// A table that gives no session must say why; the frame never runs a work
+// on none.
+void raiseNoSession(tStatus2& status) { QZ_SET_STATUS(status, kErrorNoSuchToken); }
 
 void traceTaskNameUnlocked(tTraceDescriptors& params, const nQZMSAI100::tTask* task) {
   if (!task) {

@@ -346,7 +346,7 @@ bool readOneSampleLocked(const tArrayReadForm& form, tTask* task, double timeout
 template <class Body, class Results>
 int32_t runOneSampleFrame(const tArrayReadForm& form, tTask* task, double timeout, LStrHandle extendedErrorInfo,
                           Body&& body, Results&& results) {
-  return runFrame<kReadExportForm>(
+  return runFrame<kTaskExportHandleByValueForm>(
       {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, task,
       [&](tTraceDescriptors& p) { detail::traceReadParams(p, form, 0, timeout, nullptr); }, body, results);
 }

@@ -20,11 +20,12 @@
 //      caller's own handle (passed by value: none is made for a null one).
 //
 // Three arrangements share these steps, each a form of the export frame: an
-// export that runs them all itself (kReadExportForm: its returns traced
-// under the lock, with an error text made for the trace), an export that
-// hands steps 3 to 9 to a shared core (kCoreReadExportForm around the core's
-// kReadCoreForm: returns traced after it, with the caller's error text), and
-// the waveform reads, which run their own body on kReadExportForm.
+// export that runs them all itself (kTaskExportHandleByValueForm: its
+// returns traced under the lock, with an error text made for the trace), an
+// export that hands steps 3 to 9 to a shared core (kCoreReadExportForm
+// around the core's kReadCoreForm: returns traced after it, with the
+// caller's error text), and the waveform reads, which run their own body on
+// kTaskExportHandleByValueForm.
 #pragma once
 
 #include <cstdint>
@@ -233,7 +234,7 @@ int32_t readCoreNChan1SampF64(tTask* task, double timeout, uint32_t sampleClass,
 template <class T>
 int32_t runArrayReadExport(const tArrayReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
                            int32_t incomingStatus, UHandle data, LStrHandle extendedErrorInfo) {
-  return runFrame<kReadExportForm>(
+  return runFrame<kTaskExportHandleByValueForm>(
       {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, task,
       [&](tTraceDescriptors& p) { detail::traceReadParams(p, form, numSampsPerChan, timeout, &incomingStatus); },
       [&](tStatus2& status) {

@@ -129,7 +129,7 @@ template <class Pair>
 int32_t runPowerArrayReadExport(const tPowerReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
                                 UHandle voltage, UHandle current, LStrHandle extendedErrorInfo) {
   constexpr int32_t width = int32_t(sizeof(typename tPairTraits<Pair>::tField));
-  return runFrame<kReadExportForm>(
+  return runFrame<kTaskExportHandleByValueForm>(
       {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, task,
       [&](tTraceDescriptors& p) { tracePowerParams(p, form, numSampsPerChan, timeout); },
       [&](tStatus2& status) {
@@ -149,7 +149,7 @@ template int32_t runPowerArrayReadExport<tPowerVoltageAndCurrentI16>(const tPowe
 int32_t runPowerScalarReadExport(const tPowerReadForm& form, tTask* task, double timeout, double* voltage,
                                  double* current, LStrHandle extendedErrorInfo) {
   const bool both = voltage && current;
-  return runFrame<kReadExportForm>(
+  return runFrame<kTaskExportHandleByValueForm>(
       {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, task,
       [&](tTraceDescriptors& p) { tracePowerParams(p, form, 0, timeout); },
       [&](tStatus2& status) {

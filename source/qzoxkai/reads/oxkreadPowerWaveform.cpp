@@ -375,7 +375,7 @@ int32_t runPowerWaveformRead(bool array, const char* tracedName, VyrTaskHandle t
         static_cast<iHostWaveform*>(output)->resizeY(0);
     }
   };
-  const int32_t code = runFrame<kReadExportForm>(
+  const int32_t code = runFrame<kTaskExportHandleByValueForm>(
       {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource,
        .errorTextName = "extendedErrorInfo"},
       t,

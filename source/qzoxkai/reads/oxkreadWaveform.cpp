@@ -415,7 +415,7 @@ int32_t runWaveformFrame(tWaveformReadForm form, const char* tracedName, void* t
       tDigitalKind::empty(single);
     }
   };
-  const int32_t code = runFrame<kReadExportForm>(
+  const int32_t code = runFrame<kTaskExportHandleByValueForm>(
       {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource}, t,
       [&](tTraceDescriptors& p) {
         traceBound(p);

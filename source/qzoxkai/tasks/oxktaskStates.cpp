@@ -60,16 +60,12 @@ void storeTimestamp(uint32_t* where) {
   if (where) *where = platformTimestamp();
 }
 
-constexpr tFrameForm kDebugSessionForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kByAddress,
-                                       tReturnsTrace::kStatusOnly};
-
 // The code the library gives for every entry point it does not support
 // (-223842, kErrorOperationNotSupported).
 int32_t refuseDebugSession(const tTask* task, LStrHandle* errorText) {
-  return runFrame<kDebugSessionForm>({.errorTextAddress = errorText, .source = kSource}, task, tTraceNothing{},
-                                     [](tStatus2& status) {
-                                       status.setCode(kErrorOperationNotSupported, kComponent, kSource, __LINE__);
-                                     });
+  return runFrame<kTaskUnlockedStatusOnlyForm>(
+      {.errorTextAddress = errorText, .source = kSource}, task, tTraceNothing{},
+      [](tStatus2& status) { status.setCode(kErrorOperationNotSupported, kComponent, kSource, __LINE__); });
 }
 
 }  // namespace

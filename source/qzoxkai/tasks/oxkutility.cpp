@@ -275,14 +275,10 @@ namespace {
 
 using tNames = nQZPAL100::tVector<std::u16string>;
 
-// The frame of the list exports with an error-text handle: traced, no task,
-// the returns traced with the caller's handle as it is then, and the error
-// text written only afterwards.
-constexpr tFrameForm kListExportForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kNone,
-                                     tReturnsTrace::kAfterRelease};
-// The list exports without one: the returns are the status alone.
-constexpr tFrameForm kInPlaceListForm{tTaskNameTrace::kNone, tTaskLocking::kNone, tCallerText::kNone,
-                                      tReturnsTrace::kStatusOnly};
+// The list exports with an error-text handle run on kListExportForm
+// (traced, no task, the returns traced with the caller's handle as it is
+// then, and the error text written only afterwards); those without one on
+// kTasklessStatusOnlyForm (the returns are the status alone).
 
 template <class Params, class Work, class Results>
 int32_t runListExport(const char* tracedName, LStrHandle* errorText, Params&& params, Work&& work,
@@ -291,7 +287,7 @@ int32_t runListExport(const char* tracedName, LStrHandle* errorText, Params&& pa
   const int32_t code = runFrame<kListExportForm>(
       {.tracedName = tracedName, .errorText = errorText ? *errorText : nullptr, .source = kSource,
        .errorTextName = "extendedErrorInfo"},
-      static_cast<const nQZMSAI100::tTask*>(nullptr), params,
+      kNoObject, params,
       [&](tStatus2& status) {
         runCatchingExceptions(status, kSource, work);
         outcome = status;
@@ -311,8 +307,8 @@ int32_t runListExport(const char* tracedName, LStrHandle* errorText, Params&& pa
 
 template <class Rewrite>
 int32_t rewriteInPlace(const char* tracedName, LStrHandle* channels, Rewrite rewrite) {
-  return runFrame<kInPlaceListForm>(
-      {.tracedName = tracedName, .source = kSource}, static_cast<const nQZMSAI100::tTask*>(nullptr),
+  return runFrame<kTasklessStatusOnlyForm>(
+      {.tracedName = tracedName, .source = kSource}, kNoObject,
       [&](tTraceDescriptors& p) { p.text("channels", channels ? *channels : nullptr); },
       [&](tStatus2& status) {
         if (!channels) {

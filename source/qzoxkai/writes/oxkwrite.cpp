@@ -28,9 +28,6 @@ namespace {
 constexpr const char* kWriteSource = "write";
 constexpr const char* kOxkwriteSource = "oxkwrite";
 
-// The task's frame with the caller's own error-text handle, as the reads take it.
-constexpr tFrameForm kWriteExportForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kByValue};
-
 iTaskWriter* getTaskWriter(tTask& task, tStatus2& status) {
   iTaskWriter* writer = task.getWriter();
   if (!writer && status.isNotFatal()) status.setCode(kErrorNoReaderOrWriter, kComponent, kTaskSource, 48);
@@ -226,7 +223,7 @@ int32_t runWriteFrame(const tWriteForm& form, tTask* task, double timeout, uint8
   auto results = [&](tTraceDescriptors& r) {
     if (numSamplesWritten) r.scalar("*numSamplesWritten", *numSamplesWritten, kTraceU32);
   };
-  return runFrame<kWriteExportForm>(
+  return runFrame<kTaskExportHandleByValueForm>(
       {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkwriteSource}, task, params, work,
       results);
 }

@@ -30,7 +30,6 @@ using nQZMSAI100::tTask;
 
 constexpr const char* kOxkwriteSource = "oxkwrite";
 constexpr const char* kWriteSource = "write";
-constexpr tFrameForm kWaveformWriteForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kByValue};
 // The waveform-timing flag: whether the waveforms' dt must agree and set the task's timing.
 constexpr uint32_t kAttributeWaveformTiming = 0x30FC;
 
@@ -255,7 +254,7 @@ int32_t runWaveformWriteExport(const tWaveformWriteForm& form, void* taskPointer
     // after a failure (and for waveforms of no samples).
     if (blocks) giveBackWaveforms(*blocks, status);
   };
-  return runFrame<kWaveformWriteForm>(
+  return runFrame<kTaskExportHandleByValueForm>(
       {.tracedName = form.tracedName, .errorText = extendedErrorInfo, .source = kOxkwriteSource}, task,
       [&](tTraceDescriptors& p) {
         p.scalar("timeout", timeout, kTraceF64);
