@@ -23,8 +23,8 @@ sys.dont_write_bytecode = True  # no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
-                     exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions, powerReads,
-                     raisedCodes, readExports, statusStrings, storeExports, stringPacks, taskCreation,
+                     errorReportExports, exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions,
+                     powerReads, raisedCodes, readExports, statusStrings, storeExports, stringPacks, taskCreation,
                      timingExports, timingSourceExports, triggerExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
@@ -48,7 +48,8 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "writeExports.tsv": writeExports.write_exports,
            "cachedSampleReads.tsv": cachedSampleReads.cached_sample_reads,
            "generatedAccessors.tsv": generatedAccessors.generated_accessors,
-           "handWrittenAttributes.tsv": handWrittenAttributes.hand_written_attributes}
+           "handWrittenAttributes.tsv": handWrittenAttributes.hand_written_attributes,
+           "errorReportExports.tsv": errorReportExports.error_report_exports}
 
 
 def writer_of(table):

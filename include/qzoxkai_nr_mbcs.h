@@ -47,29 +47,11 @@ QZOXKAI_API int32_t VyrGetStatusStringUTF8(int32_t code, uint32_t language, LStr
 /* Host text in the system code page to UTF-8. */
 QZOXKAI_API int32_t ConvertCpmbStringToUTF8(LStrHandle input, LStrHandle* output);
 
-/* Error reports: a session built item by item under a token, then finalized
-   into extended error text. Token 0 is never used; failures are dropped. */
-QZOXKAI_API void VyrErrorReportCreateSession(uint32_t* token);
-QZOXKAI_API void VyrErrorReportAddTitle(uint32_t token, uint32_t header);
-QZOXKAI_API void VyrErrorReportAddI32(uint32_t token, uint32_t key, int32_t value);
-QZOXKAI_API void VyrErrorReportAddU32(uint32_t token, uint32_t key, uint32_t value);
-QZOXKAI_API void VyrErrorReportAddF64(uint32_t token, uint32_t key, double value);
-QZOXKAI_API void VyrErrorReportAddU64AsF64(uint32_t token, uint32_t key, double value);
-QZOXKAI_API void VyrErrorReportAddU64AsU32s(uint32_t token, uint32_t key, uint32_t high, uint32_t low);
-QZOXKAI_API void VyrErrorReportAddWString(uint32_t token, uint32_t key, LStrHandle value);
-QZOXKAI_API void VyrErrorReportAddMBString(uint32_t token, uint32_t key, LStrHandle value);
-QZOXKAI_API void VyrErrorReportAddWStringVector(uint32_t token, uint32_t key, LStrArrayHandle values);
-QZOXKAI_API void VyrErrorReportAddMBStringVector(uint32_t token, uint32_t key, LStrArrayHandle values);
-QZOXKAI_API void VyrErrorReportAddAttribute(uint32_t token, uint32_t key, uint32_t attribute);
-QZOXKAI_API void VyrErrorReportAddEnum(uint32_t token, uint32_t key, uint32_t attribute, int32_t value);
-QZOXKAI_API void VyrErrorReportAddAttributeAndI32(uint32_t token, uint32_t attribute, int32_t value);
-QZOXKAI_API void VyrErrorReportAddAttributeAndU32(uint32_t token, uint32_t attribute, uint32_t value);
-QZOXKAI_API void VyrErrorReportAddAttributeAndF64(uint32_t token, uint32_t attribute, double value);
-QZOXKAI_API void VyrErrorReportAddAttributeAndU64AsF64(uint32_t token, uint32_t attribute, double value);
-QZOXKAI_API void VyrErrorReportAddAttributeAndU64AsU32s(uint32_t token, uint32_t attribute, uint32_t high,
-                                                        uint32_t low);
-QZOXKAI_API void VyrErrorReportAddAttributeAndWString(uint32_t token, uint32_t attribute, LStrHandle value);
-QZOXKAI_API void VyrErrorReportFinalizeSession(uint32_t token, LStrHandle* taskName, LStrHandle* errorText);
+/* Error reports (errorReportExports.tsv): a session built item by item under
+   a token, then finalized into extended error text. Token 0 is never used;
+   failures are dropped. */
+#include "errorReportExports.h"
+/* The report language of all error text, and its string format. */
 QZOXKAI_API void VyrErrorReportOverrideReportLanguage(uint32_t language);
 QZOXKAI_API void VyrErrorReportUseDefaultLanguage(void);
 QZOXKAI_API void VyrSetErrorReportStringFormat(uint32_t format);

@@ -16,9 +16,9 @@ import glob
 import os
 import re
 
-from . import (cachedSampleReads, channelCreation, generatedAccessors, handWrittenAttributes, powerReads,
-               readExports, storeExports, taskCreation, timingExports, timingSourceExports, triggerExports, typedAccessors, waveformReads,
-               writeExports)
+from . import (cachedSampleReads, channelCreation, errorReportExports, generatedAccessors, handWrittenAttributes,
+               powerReads, readExports, storeExports, taskCreation, timingExports, timingSourceExports, triggerExports,
+               typedAccessors, waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
 
 # The tables that make exports, and how to read their names.
@@ -35,7 +35,8 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("cachedSampleReads.tsv", cachedSampleReads.exports),
                  ("typedAccessors*.tsv", typedAccessors.exports),
                  ("generatedAccessors.tsv", generatedAccessors.exports),
-                 ("handWrittenAttributes.tsv", handWrittenAttributes.exports)]
+                 ("handWrittenAttributes.tsv", handWrittenAttributes.exports),
+                 ("errorReportExports.tsv", errorReportExports.exports)]
 PUBLIC_HEADER = os.path.join("include", "qzoxkai_nr_mbcs.h")
 CPP_EXPORTS = os.path.join("codegen", "cppExports.tsv")
 LIBRARY_SOURCES = ["source", "hostbinding", "utilities"]

@@ -28,6 +28,8 @@ CATALOGUE = ("identifier\tname\towner\ttype\tclass\tdefault\tallowed\tcommit\tre
 PACK = ("group\tid\tenglish\tfrench\tgerman\tjapanese\tkorean\tchinese_s\n"
         "1\t2\tone\t%s\teins\tichi\thana\tyi\n")
 
+REPORT = "export\titem\tvalue\n%s\t%s\t%s\n"
+
 GENERATED = ("export\tidentifier\top\tscope\tshape\tcookie\tlabel\tline\tvalue\n"
              "%s\t0x186C\tget\ttask\tu32u64\tgetInput.BufSize\t%s\t65\t%s\n")
 
@@ -76,6 +78,12 @@ CASES = [
      "kA is given twice"),
     ("stringPacks.tsv", PACK % "", 2, "1", "french", "has no text"),
     ("triggerTimingAttributes.tsv", "first\tlast\n0x10\t0x20\n0x18\t0x30\n", 3, "0x18", "first", "overlaps"),
+    ("errorReportExports.tsv", REPORT % ("VyrErrorReportAddFixture", "value", "i16"), 2, "VyrErrorReportAddFixture",
+     "value", "'i16' is not one of"),
+    ("errorReportExports.tsv", REPORT % ("VyrErrorReportAddFixture", "title", "u32"), 2, "VyrErrorReportAddFixture",
+     "value", "a title row takes no value"),
+    ("errorReportExports.tsv", REPORT % ("VyrReportFixture", "create", "-"), 2, "VyrReportFixture", "export",
+     "no VyrErrorReport... export"),
 ]
 
 

@@ -1,10 +1,12 @@
 // One export of every family on the frame, as the host calls it, traced and
 // not: a failed allocation at any point of the call (each allocator's n-th
 // allocation failing in turn, until the call no longer reaches it) returns
-// -50352 with its error text and throws nothing; a call that fails by itself
-// keeps its own error when its error text or trace cannot be made, and throws
-// nothing either; and a lock lookup that gives no lock and no error stops the
-// call with -200088 before any of its work.
+// -50352 with its error text and throws nothing, on every object kind (a
+// task, a session by its token, a name in a configuration session,
+// nothing); a call that fails by itself keeps its own error when its error
+// text or trace cannot be made, and throws nothing either; and a lock lookup
+// that gives no lock and no error stops the call with -200088 before any of
+// its work.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,8 @@
 #include <qzvyxfu_testing.h>
 
 #include "allocationSweep.h"
+#include "source/qzoxkai/frame/oxkframe.h"
+#include "source/qzoxkai/errorReports/oxkerrorReport.h"
 #include "expectStatus.h"
 #if defined(QZ_FRAME_FAULTS_OPERATOR_NEW)
 #include "failingNew.h"
@@ -116,9 +120,14 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     // The array's waveform for the task's channel made by a first read: the
     // array holds it from then on.
     ASSERT_STATUS(0, VyrReadNChanNSamp1DWfm(task, 1, 10.0, waveforms, nullptr), nullptr);
+    // A token whose session is over.
+    VyrErrorReportCreateSession(&staleReportToken);
+    uint32_t ended = staleReportToken;
+    endReportSession(ended);
     instances = oxkrtTesting::liveClassInstanceCount();
   }
   void TearDown() override {
+    endReportSession(reportToken);
     qzvyxTesting::giveNoTaskLock(0);
     VyrControl(task, kActionStop, nullptr);
     VyrControl(power, kActionStop, nullptr);
@@ -215,7 +224,34 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          &errorText},
         {"generated accessor", [this] { return get1273(task, 0x1273, &channels, &errorText); },
          [this] { return get1273(task, 0x1274, &channels, &errorText); }, kErrorAttributeClassMismatch, &errorText},
+        // The object kinds besides a task and nothing: a session by its token
+        // (the error reports' table, a fresh session for each call; a token
+        // whose session is over fails).
+        {"token session", [this] { return onReportSession(reportToken); },
+         [this] { return onReportSession(staleReportToken); }, kErrorCallerReported, &errorText,
+         [this] {
+           endReportSession(reportToken);
+           VyrErrorReportCreateSession(&reportToken);
+         }},
     };
+  }
+
+  // An item added to the session of a token, on the frame's token kind.
+  int32_t onReportSession(uint32_t token) {
+    using namespace nQZOXKAI100;
+    return runFrame<kTokenSessionForm>(
+        {.tracedName = "VyrFrameFaultsReportItem", .errorTextAddress = &errorText}, nErrorReport::tToken{token},
+        [this](tTraceDescriptors& p) { p.text("value", selector); },
+        [this](nErrorReport::tStatus2& status, nErrorReport::tSession& session) {
+          nErrorReport::addValue(session, 177, nErrorReport::readHostText(selector, status), status);
+        });
+  }
+  static void endReportSession(uint32_t& token) {
+    if (token == 0) return;
+    LStrHandle report = nullptr;
+    VyrErrorReportFinalizeSession(token, nullptr, &report);
+    if (report) oxkrtTest::dispose(report);
+    token = 0;
   }
 
   int32_t rosette(LStrHandle physicalChannel) {
@@ -290,6 +326,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   LStrArrayHandle names = nullptr;
   UHandle measurementTypes = nullptr;
   uint8_t late = 0, done = 0;
+  uint32_t reportToken = 0, staleReportToken = 0;
   double reading = 0;
   LStrArrayHandle channels = nullptr;
 
@@ -393,7 +430,10 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
   // A task-less export looks up no lock; the unlocked task exports look it
   // up only on their abort paths (last: an abort that ran would end the task).
   calls.erase(calls.begin() + 1, calls.begin() + 3);
-  std::erase_if(calls, [](const tFamily& f) { return std::string(f.name) == "list export"; });  // task-less too
+  // Task-less too: the list exports, and the exports on a token.
+  std::erase_if(calls, [](const tFamily& f) {
+    return std::string(f.name) == "list export" || std::string(f.name) == "token session";
+  });
   // A task creation has no task to lock yet.
   calls.erase(std::remove_if(calls.begin(), calls.end(),
                              [](const tFamily& f) { return std::string(f.name) == "task creation"; }),

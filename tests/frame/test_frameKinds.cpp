@@ -13,10 +13,12 @@
 
 #include <qzoxkai_nr_mbcs.h>
 #include <qzstatus/statusCodes.h>
+#include <qzvyx/tTokenManager.h>
 #include <qzvyxfu_testing.h>
 
 #include "oxkrtTestSupport.h"
 #include "source/qzoxkai/frame/oxkframe.h"
+#include "source/qzoxkai/errorReports/oxkerrorReport.h"
 
 namespace nQZOXKAI100 {
 namespace {
@@ -166,6 +168,41 @@ TEST_F(FrameKinds, ATokensSessionIsLookedUpAndWorkedOnUnderItsTablesLock) {
   EXPECT_EQ(tTestSessions::heldAtLookUp, 1);
   EXPECT_EQ(heldInWork, 1);
   EXPECT_EQ(tTestSessions::held, 0) << "released with the call";
+  EXPECT_EQ(errorText, nullptr);
+}
+
+// The error reports' table: token 0 is no call; a token that names no
+// session (never issued, or finalized) is the bare caller-reported code,
+// which a finalize reports as its text; an add on it changes nothing.
+TEST_F(FrameKinds, TheErrorReportSessionsAreTheTokenKindsInstance) {
+  const uint32_t before = uint32_t(nQZMSAI100::tTokenManager::getInstance().getTokenCount());
+  uint32_t token = 0;
+  VyrErrorReportCreateSession(&token);
+  ASSERT_NE(token, 0u);
+  VyrErrorReportFinalizeSession(token, nullptr, &errorText);
+  ASSERT_NE(errorText, nullptr);
+  oxkrtTest::dispose(errorText);
+  EXPECT_EQ(nQZMSAI100::tTokenManager::getInstance().getTokenCount(), before);
+
+  for (uint32_t stale : {token, 0xFFFFFFF0u}) {
+    if (errorText) oxkrtTest::dispose(errorText);
+    worked = false;
+    const int32_t code = runFrame<kTokenSessionForm>(
+        {.errorTextAddress = &errorText}, nErrorReport::tToken{stale}, tTraceNothing{},
+        [&](tStatus2&, nErrorReport::tSession&) { worked = true; });
+    EXPECT_EQ(code, kErrorCallerReported);
+    EXPECT_FALSE(worked);
+    expectTextAndNoCall(kErrorCallerReported);
+    VyrErrorReportAddI32(stale, 1, 2);  // nothing to add to, nothing made
+    EXPECT_EQ(nQZMSAI100::tTokenManager::getInstance().getTokenCount(), before);
+  }
+  // Token 0: no call at all, no text.
+  oxkrtTest::dispose(errorText);
+  worked = false;
+  EXPECT_EQ(runFrame<kTokenSessionForm>({.errorTextAddress = &errorText}, nErrorReport::tToken{0},
+                                        tTraceNothing{}, [&](tStatus2&, nErrorReport::tSession&) { worked = true; }),
+            0);
+  EXPECT_FALSE(worked);
   EXPECT_EQ(errorText, nullptr);
 }
 

@@ -1,82 +1,91 @@
-// The error-report exports: a host program builds an error of its own,
-// item by item, in a status description held under a framework token, and
-// finalizes it into extended error text. Three more set the report language
-// and the string format of all error text. None is traced, none locks a task,
-// none returns a status: failures inside them are dropped.
+// The error-report sessions (oxkerrorReport.h), whose exports are rows of
+// codegen/errorReportExports.tsv, and the three exports that set the report
+// language and the string format of all error text.
+#include "source/qzoxkai/errorReports/oxkerrorReport.h"
+
 #include <qzmdbg/tIntrinsicTypeReportable.h>
 #include <qzmdbg/tPropertyReportables.h>
-#include <qzmdbg/tStatus2Description.h>
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/tTokenManager.h>
 #include <qzvyx/valueConversion.h>
 
 #include <memory>
-#include <mutex>
 #include <new>
+#include <type_traits>
+#include <vector>
 
 #include "hostbinding/hostArrays.h"
 #include "hostbinding/hostStrings.h"
-#include "source/qzoxkai/text/oxkstringPack.h"
 #include "source/qzoxkai/frame/tStatusWatcher.h"
+#include "source/qzoxkai/text/oxkstringPack.h"
 
-namespace nQZOXKAI100 {
+namespace nQZOXKAI100::nErrorReport {
 
 namespace {
 
 using nQZMDBG100::iVariantReportable;
-using nQZMDBG100::tStatus2Description;
-using nQZMDBG100::tWideString;
 
-constexpr int32_t kAttributeKey = nQZMDBG100::kReportKeyPropertyID;     // 43
-constexpr int32_t kValueKey = nQZMDBG100::kReportKeyAttributeValue;     // 83
+constexpr int32_t kAttributeKey = nQZMDBG100::kReportKeyPropertyID;  // 43
+constexpr int32_t kValueKey = nQZMDBG100::kReportKeyAttributeValue;  // 83
 
-// Held by every export while it uses a session's description, so that a
-// finalize on another thread cannot destroy a description that an add is
-// still filling. Sessions belong to one caller at a time: it never waits long.
-std::mutex gSessionsMutex;
-
-// The description a token stands for; null for token 0 or an unknown token.
-// Called under gSessionsMutex.
-tStatus2Description* sessionOf(uint32_t token) {
-  if (token == 0) return nullptr;
-  tStatus2 lookup;  // an unknown token only means there is nothing to add to
-  return static_cast<tStatus2Description*>(nQZMSAI100::tTokenManager::getInstance().getPointer(token, lookup));
+void addItem(tSession& session, int32_t key, const iVariantReportable& reportable, tStatus2& status) {
+  if (status.isNotFatal()) session.addReportItem(key, reportable, status);
 }
 
-void addItem(tStatus2Description& description, int32_t key, const iVariantReportable& reportable,
-             tStatus2& status) {
-  if (status.isNotFatal()) description.addReportItem(key, reportable, status);
+}  // namespace
+
+tSessions::tLock tSessions::lock() {
+  static std::mutex sessions;
+  return tLock(sessions);
+}
+
+tSession* tSessions::lookUp(uint32_t token, tStatus2& status) {
+  tStatus2 lookup;  // the framework's kErrorNoSuchToken: a session that is over
+  auto* session = static_cast<tSession*>(nQZMSAI100::tTokenManager::getInstance().getPointer(token, lookup));
+  if (!session) status.setCode(kErrorCallerReported, "", "", 0);
+  return session;
+}
+
+void addHeader(tSession& session, uint32_t header, tStatus2& status) {
+  if (status.isNotFatal()) session.addHeader(header, status);
 }
 
 template <class T>
-void addValue(uint32_t token, int32_t key, const T& value) {
-  std::lock_guard<std::mutex> guard(gSessionsMutex);
-  tStatus2Description* description = sessionOf(token);
-  if (!description) return;
-  tStatus2 status;
-  nQZMDBG100::tIntrinsicTypeReportable<T> reportable(value, status);
-  addItem(*description, key, reportable, status);
+void addValue(tSession& session, uint32_t key, const T& value, tStatus2& status) {
+  // A list of texts is one item of texts.
+  nQZMDBG100::tIntrinsicTypeReportable<std::conditional_t<std::is_same_v<T, tTexts>, tWideString, T>> reportable(
+      value, status);
+  addItem(session, int32_t(key), reportable, status);
+}
+template void addValue(tSession&, uint32_t, const int32_t&, tStatus2&);
+template void addValue(tSession&, uint32_t, const uint32_t&, tStatus2&);
+template void addValue(tSession&, uint32_t, const double&, tStatus2&);
+template void addValue(tSession&, uint32_t, const uint64_t&, tStatus2&);
+template void addValue(tSession&, uint32_t, const tWideString&, tStatus2&);
+template void addValue(tSession&, uint32_t, const tTexts&, tStatus2&);
+
+void addAttribute(tSession& session, uint32_t key, uint32_t attribute, tStatus2& status) {
+  nQZMDBG100::tPropertyIDReportable reportable(attribute, status);
+  addItem(session, int32_t(key), reportable, status);
 }
 
-// The attribute-and-value exports: key 43 then key 83, on one status, so a
-// failure of the first skips the second.
+void addEnum(tSession& session, uint32_t key, uint32_t attribute, int32_t value, tStatus2& status) {
+  nQZMDBG100::tEnumPropertyReportable reportable(attribute, value, status);
+  addItem(session, int32_t(key), reportable, status);
+}
+
 template <class T>
-void addAttributeAndValue(uint32_t token, uint32_t attribute, const T& value, tStatus2& status) {
-  std::lock_guard<std::mutex> guard(gSessionsMutex);
-  tStatus2Description* description = sessionOf(token);
-  if (!description) return;
+void addAttributeAndValue(tSession& session, uint32_t attribute, const T& value, tStatus2& status) {
   nQZMDBG100::tPropertyIDReportable id(attribute, status);
-  addItem(*description, kAttributeKey, id, status);
+  addItem(session, kAttributeKey, id, status);
   nQZMDBG100::tIntrinsicTypeReportable<T> reportable(value, status);
-  addItem(*description, kValueKey, reportable, status);
+  addItem(session, kValueKey, reportable, status);
 }
-
-// Host text in the system code page, one trailing NUL dropped.
-tWideString readHostText(LStrHandle handle, tStatus2& status) {
-  tCaseInsensitiveWString text;
-  hostStringToWideString(handle, text, status);
-  return text.str();
-}
+template void addAttributeAndValue(tSession&, uint32_t, const int32_t&, tStatus2&);
+template void addAttributeAndValue(tSession&, uint32_t, const uint32_t&, tStatus2&);
+template void addAttributeAndValue(tSession&, uint32_t, const double&, tStatus2&);
+template void addAttributeAndValue(tSession&, uint32_t, const uint64_t&, tStatus2&);
+template void addAttributeAndValue(tSession&, uint32_t, const tWideString&, tStatus2&);
 
 uint64_t u64FromF64(double value, tStatus2& status) {
   uint64_t result = 0;
@@ -84,213 +93,60 @@ uint64_t u64FromF64(double value, tStatus2& status) {
   return result;
 }
 
-uint64_t u64FromWords(uint32_t high, uint32_t low) { return (uint64_t{high} << 32) | low; }
-
-// The session exports return nothing: a step that runs out of memory leaves
-// its item (or the session) out, and nothing leaves the export as an exception.
-template <class Step>
-void sessionStep(Step&& step) noexcept {
-  try {
-    step();
-  } catch (...) {
-  }
+tWideString readHostText(LStrHandle handle, tStatus2& status) {
+  tCaseInsensitiveWString text;
+  hostStringToWideString(handle, text, status);
+  return text.str();
 }
 
-}  // namespace
+tTexts readHostTexts(LStrArrayHandle handles, tStatus2& status) {
+  std::vector<tCaseInsensitiveWString> read;
+  hostStringArrayToWideStrings(reinterpret_cast<tHostStringArrayHandle>(handles), read, status);
+  tTexts texts;
+  for (const tCaseInsensitiveWString& text : read)
+    if (!texts.push_back(text.str())) QZ_SET_STATUS(status, kErrorOutOfMemory);
+  return texts;
+}
 
-}  // namespace nQZOXKAI100
+void createSession(uint32_t* token) noexcept {
+  (void)runFrame<kTasklessStatusOnlyForm>({.source = kErrorReportSource}, kNoObject, tTraceNothing{},
+                                          [&](tStatus2& status) {
+    // Owned here until a token holds it.
+    std::unique_ptr<tSession> session(new (std::nothrow) tSession());
+    if (!session) return;
+    nQZMSAI100::tTokenManager& tokens = nQZMSAI100::tTokenManager::getInstance();
+    const uint32_t issued = tokens.addPointer(session.get(), status);
+    if (status.isFatal() || issued == 0) return;
+    if (token) {
+      *token = issued;
+      session.release();
+    } else {
+      // Nowhere to hand the token: the session could never be finalized.
+      tokens.deleteToken(issued, status);
+    }
+  });
+}
+
+void finalizeSession(uint32_t token, LStrHandle* taskName, LStrHandle* errorText) noexcept {
+  // The report is the call's error, which the frame writes as it writes any.
+  (void)runFrame<kTokenSessionForm>(
+      {.taskName = taskName ? *taskName : nullptr, .errorTextAddress = errorText, .source = kErrorReportSource},
+      tToken{token}, tTraceNothing{}, [&](tStatus2& status, tSession& session) {
+        // The token goes first, then the description: an add or finalize on
+        // the same token after this finds nothing.
+        const std::unique_ptr<tSession> ended(&session);
+        tStatus2 removal;
+        nQZMSAI100::tTokenManager::getInstance().deleteToken(token, removal);
+        // A copy that cannot be made reports the bare code.
+        status.setCode(kErrorCallerReported, "", "", 0, ended->clone());
+      });
+}
+
+}  // namespace nQZOXKAI100::nErrorReport
 
 using namespace nQZOXKAI100;
 
 extern "C" {
-
-QZOXKAI_API void VyrErrorReportCreateSession(uint32_t* token) {
-  sessionStep([&] {
-    // Owned here until a token holds it.
-    std::unique_ptr<nQZMDBG100::tStatus2Description> description(new (std::nothrow)
-                                                                      nQZMDBG100::tStatus2Description());
-    if (!description) return;
-    tStatus2 status;
-    uint32_t issued = nQZMSAI100::tTokenManager::getInstance().addPointer(description.get(), status);
-    if (status.isFatal() || issued == 0) return;
-    if (token) {
-      *token = issued;
-      description.release();
-    } else {
-      // Nowhere to hand the token: the session could never be finalized.
-      nQZMSAI100::tTokenManager::getInstance().deleteToken(issued, status);
-    }
-  });
-}
-
-QZOXKAI_API void VyrErrorReportAddTitle(uint32_t token, uint32_t header) {
-  sessionStep([&] {
-    std::lock_guard<std::mutex> guard(gSessionsMutex);
-    if (nQZMDBG100::tStatus2Description* description = sessionOf(token)) {
-      tStatus2 status;
-      description->addHeader(header, status);
-    }
-  });
-}
-
-QZOXKAI_API void VyrErrorReportAddI32(uint32_t token, uint32_t key, int32_t value) {
-  sessionStep([&] {
-    addValue<int32_t>(token, int32_t(key), value);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddU32(uint32_t token, uint32_t key, uint32_t value) {
-  sessionStep([&] {
-    addValue<uint32_t>(token, int32_t(key), value);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddF64(uint32_t token, uint32_t key, double value) {
-  sessionStep([&] {
-    addValue<double>(token, int32_t(key), value);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddU64AsF64(uint32_t token, uint32_t key, double value) {
-  sessionStep([&] {
-    if (token == 0) return;
-    tStatus2 status;
-    const uint64_t converted = u64FromF64(value, status);
-    if (status.isNotFatal()) addValue<uint64_t>(token, int32_t(key), converted);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddU64AsU32s(uint32_t token, uint32_t key, uint32_t high, uint32_t low) {
-  sessionStep([&] {
-    addValue<uint64_t>(token, int32_t(key), u64FromWords(high, low));
-  });
-}
-
-QZOXKAI_API void VyrErrorReportAddWString(uint32_t token, uint32_t key, LStrHandle value) {
-  sessionStep([&] {
-    if (token == 0) return;
-    tStatus2 status;
-    const tWideString text = readHostText(value, status);
-    std::lock_guard<std::mutex> guard(gSessionsMutex);
-    nQZMDBG100::tStatus2Description* description = sessionOf(token);
-    if (!description || status.isFatal()) return;
-    nQZMDBG100::tIntrinsicTypeReportable<tWideString> reportable(text, status);
-    addItem(*description, int32_t(key), reportable, status);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddMBString(uint32_t token, uint32_t key, LStrHandle value) {
-  sessionStep([&] {
-    VyrErrorReportAddWString(token, key, value);
-  });
-}
-
-QZOXKAI_API void VyrErrorReportAddWStringVector(uint32_t token, uint32_t key, LStrArrayHandle values) {
-  sessionStep([&] {
-    if (token == 0) return;
-    tStatus2 status;
-    std::vector<tCaseInsensitiveWString> read;
-    const tHostStringArrayHandle array = reinterpret_cast<tHostStringArrayHandle>(values);
-    hostStringArrayToWideStrings(array, read, status);
-    nQZPAL100::tVector<tWideString> texts;
-    for (const tCaseInsensitiveWString& text : read)
-      if (!texts.push_back(text.str())) QZ_SET_STATUS(status, kErrorOutOfMemory);
-    std::lock_guard<std::mutex> guard(gSessionsMutex);
-    nQZMDBG100::tStatus2Description* description = sessionOf(token);
-    if (!description || status.isFatal()) return;
-    nQZMDBG100::tIntrinsicTypeReportable<tWideString> reportable(texts, status);
-    addItem(*description, int32_t(key), reportable, status);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddMBStringVector(uint32_t token, uint32_t key, LStrArrayHandle values) {
-  sessionStep([&] {
-    VyrErrorReportAddWStringVector(token, key, values);
-  });
-}
-
-QZOXKAI_API void VyrErrorReportAddAttribute(uint32_t token, uint32_t key, uint32_t attribute) {
-  sessionStep([&] {
-    std::lock_guard<std::mutex> guard(gSessionsMutex);
-    if (nQZMDBG100::tStatus2Description* description = sessionOf(token)) {
-      tStatus2 status;
-      nQZMDBG100::tPropertyIDReportable reportable(attribute, status);
-      addItem(*description, int32_t(key), reportable, status);
-    }
-  });
-}
-
-QZOXKAI_API void VyrErrorReportAddEnum(uint32_t token, uint32_t key, uint32_t attribute, int32_t value) {
-  sessionStep([&] {
-    std::lock_guard<std::mutex> guard(gSessionsMutex);
-    if (nQZMDBG100::tStatus2Description* description = sessionOf(token)) {
-      tStatus2 status;
-      nQZMDBG100::tEnumPropertyReportable reportable(attribute, value, status);
-      addItem(*description, int32_t(key), reportable, status);
-    }
-  });
-}
-
-QZOXKAI_API void VyrErrorReportAddAttributeAndI32(uint32_t token, uint32_t attribute, int32_t value) {
-  sessionStep([&] {
-    tStatus2 status;
-    addAttributeAndValue<int32_t>(token, attribute, value, status);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddAttributeAndU32(uint32_t token, uint32_t attribute, uint32_t value) {
-  sessionStep([&] {
-    tStatus2 status;
-    addAttributeAndValue<uint32_t>(token, attribute, value, status);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddAttributeAndF64(uint32_t token, uint32_t attribute, double value) {
-  sessionStep([&] {
-    tStatus2 status;
-    addAttributeAndValue<double>(token, attribute, value, status);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddAttributeAndU64AsF64(uint32_t token, uint32_t attribute, double value) {
-  sessionStep([&] {
-    if (token == 0) return;
-    tStatus2 status;
-    const uint64_t converted = u64FromF64(value, status);
-    addAttributeAndValue<uint64_t>(token, attribute, converted, status);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddAttributeAndU64AsU32s(uint32_t token, uint32_t attribute, uint32_t high,
-                                                        uint32_t low) {
-  sessionStep([&] {
-    tStatus2 status;
-    addAttributeAndValue<uint64_t>(token, attribute, u64FromWords(high, low), status);
-  });
-}
-QZOXKAI_API void VyrErrorReportAddAttributeAndWString(uint32_t token, uint32_t attribute, LStrHandle value) {
-  sessionStep([&] {
-    if (token == 0) return;
-    tStatus2 status;
-    const tWideString text = readHostText(value, status);
-    addAttributeAndValue<tWideString>(token, attribute, text, status);
-  });
-}
-
-QZOXKAI_API void VyrErrorReportFinalizeSession(uint32_t token, LStrHandle* taskName, LStrHandle* errorText) {
-  sessionStep([&] {
-    if (token == 0) return;
-    tStatus2 reported;
-    {
-      // The token goes first, then the description: an add or finalize on the
-      // same token after this finds nothing.
-      std::lock_guard<std::mutex> guard(gSessionsMutex);
-      std::unique_ptr<nQZMDBG100::tStatus2Description> description(sessionOf(token));
-      if (description) {
-        tStatus2 removal;
-        nQZMSAI100::tTokenManager::getInstance().deleteToken(token, removal);
-      }
-      // A copy that cannot be made reports the bare code.
-      nQZMDBG100::tStatus2Description* copy = nullptr;
-      try {
-        if (description) copy = description->clone();
-      } catch (const std::bad_alloc&) {
-      }
-      reported.setCode(kErrorCallerReported, "", "", 0, copy);
-    }
-    reportStatusToHost(reported, nullptr, taskName ? *taskName : nullptr, errorText);
-  });
-}
 
 QZOXKAI_API void VyrErrorReportOverrideReportLanguage(uint32_t language) { setReportLanguageOverride(language); }
 QZOXKAI_API void VyrErrorReportUseDefaultLanguage(void) { useDefaultReportLanguage(); }
