@@ -38,6 +38,7 @@ namespace {
 using namespace taskTest;
 
 constexpr uint32_t kAttributePhysicalChannelName = 0x18F5, kAttributeNotOfChannels = 0x3FEE;
+constexpr uint32_t kAttributeProductType = 0x7A50;
 constexpr uint32_t kActionStart = 0, kActionStop = 1, kActionAbort = 6;
 
 struct tAllocator {
@@ -226,13 +227,18 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return get1273(task, 0x1274, &channels, &errorText); }, kErrorAttributeClassMismatch, &errorText},
         // The object kinds besides a task and nothing: a session by its token
         // (the error reports' table, a fresh session for each call; a token
-        // whose session is over fails).
+        // whose session is over fails) and a name in the caller's
+        // configuration session.
         {"token session", [this] { return onReportSession(reportToken); },
          [this] { return onReportSession(staleReportToken); }, kErrorCallerReported, &errorText,
          [this] {
            endReportSession(reportToken);
            VyrErrorReportCreateSession(&reportToken);
          }},
+        {"named object",
+         [this] { return getCapabilitiesWstringAP(nullptr, &device, kAttributeProductType, &value, &errorText); },
+         [this] { return getCapabilitiesWstringAP(nullptr, &noDevice, kAttributeProductType, &value, &errorText); },
+         kErrorDeviceNotFound, &errorText},
     };
   }
 
@@ -430,9 +436,10 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
   // A task-less export looks up no lock; the unlocked task exports look it
   // up only on their abort paths (last: an abort that ran would end the task).
   calls.erase(calls.begin() + 1, calls.begin() + 3);
-  // Task-less too: the list exports, and the exports on a token.
+  // Task-less too: the list exports, and the exports on a token or a name.
   std::erase_if(calls, [](const tFamily& f) {
-    return std::string(f.name) == "list export" || std::string(f.name) == "token session";
+    return std::string(f.name) == "list export" || std::string(f.name) == "token session" ||
+           std::string(f.name) == "named object";
   });
   // A task creation has no task to lock yet.
   calls.erase(std::remove_if(calls.begin(), calls.end(),

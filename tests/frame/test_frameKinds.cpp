@@ -239,6 +239,18 @@ TEST_F(FrameKinds, AForgedSessionPointerIsTheFrameworksErrorWithTextAndRunsNothi
   EXPECT_FALSE(worked);
   EXPECT_TRUE(notFound);
   expectTextAndNoCall(kErrorInvalidSession);
+
+  // The same through the exports on the kind: get2307 and a capabilities get.
+  uint8_t byte = 9;
+  oxkrtTest::dispose(errorText);
+  EXPECT_EQ(get2307(forged, &hostName("Dev1/ai0"), 0x2307, &byte, &errorText), kErrorInvalidSession);
+  EXPECT_EQ(byte, 0) << "a refused name reads 0";
+  expectTextAndNoCall(kErrorInvalidSession);
+  uint32_t serial = 7;
+  oxkrtTest::dispose(errorText);
+  EXPECT_EQ(getCapabilitiesU32AP(forged, &hostName("Dev1"), 0x7A52, &serial, &errorText), kErrorInvalidSession);
+  EXPECT_EQ(serial, 0u) << "the preset";
+  expectTextAndNoCall(kErrorInvalidSession);
 }
 
 // A null output, then another identifier, before the name is looked up:

@@ -231,8 +231,8 @@ namespace {
 // The channels to read: "taskName" and the lock, the caller's text as it
 // came in (kTaskExportCallersTextForm). The task's name: no "taskName", the
 // lock, the text made for the trace (kTaskExportNoNameTraceForm); get2304
-// the same untraced (kTaskExportStatusOnlyForm); get2307 and get2308
-// untraced, without a task (kTaskUnlockedStatusOnlyForm).
+// the same untraced (kTaskExportStatusOnlyForm); get2307 and get2308 on the
+// named-object kind, untraced (kNamedObjectStatusOnlyForm).
 
 constexpr uint32_t kTaskNameIDLine = 52;
 constexpr uint32_t k2304IDLine = 86;
@@ -261,20 +261,29 @@ tStringVectorAttribute* channelsToReadAttribute(tTask& task, tStatus2& status) {
 // The host byte of a single value: 1 for any value but 0.
 void writeByte(uint8_t* value, uint32_t framework) { *value = framework != 0 ? 1 : 0; }
 
+// A single value of the object the session-qualified name names; the frame
+// refuses a null value, then another identifier, before the name is read.
+// The byte is 0 after a name the frame could not qualify.
 int32_t getByQualifiedName(void* session, LStrHandle* objectName, uint32_t attributeID, uint8_t* value,
                            LStrHandle* extendedErrorInfo, uint32_t identifier, const uint32_t (&lines)[2],
                            void (*get)(const std::u16string&, uint32_t&, tStatus2&)) {
-  return runFrame<kTaskUnlockedStatusOnlyForm>(
-      {.errorTextAddress = extendedErrorInfo, .source = kHandWrittenSource}, static_cast<const tTask*>(nullptr),
-      tTraceNothing{}, [&](tStatus2& status) {
-        if (!value) return raise(status, kErrorNullOutput, lines[0]);
-        if (attributeID != identifier) return raise(status, kErrorAttributeClassMismatch, lines[1]);
-        tAttributeWString name;
-        nAccessor::prepareCapabilitiesDeviceName(session, objectName, name, status);
-        uint32_t framework = 0;
-        if (status.isNotFatal()) get(std::u16string(name.view()), framework, status);
-        writeByte(value, framework);
-      });
+  const tNamedObject<> object{.session = session,
+                              .name = objectName,
+                              .checks = {.checksOutput = true,
+                                         .output = value,
+                                         .nullLine = lines[0],
+                                         .ownAttributeID = identifier,
+                                         .attributeID = attributeID,
+                                         .attributeLine = lines[1]}};
+  return runFrame<kNamedObjectStatusOnlyForm>(
+      {.errorTextAddress = extendedErrorInfo, .source = kHandWrittenSource}, object, tTraceNothing{},
+      workOrNotFound(
+          [&](tStatus2& status, const tCaseInsensitiveWString& name) {
+            uint32_t framework = 0;
+            get(name.str(), framework, status);
+            writeByte(value, framework);
+          },
+          [&](tStatus2&) { writeByte(value, 0); }));
 }
 
 }  // namespace

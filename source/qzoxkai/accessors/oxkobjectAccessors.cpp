@@ -118,23 +118,10 @@ void tPathKind::fromHost(const tHost& path, tAttributeID, tAttributeWString& tex
   disposeText(bytes);
 }
 
-void prepareCapabilitiesDeviceName(void* session, LStrHandle* activeProperty, tAttributeWString& device,
-                                   tStatus2& status) {
-  if (status.isFatal()) return;
-  tCaseInsensitiveWString name;
-  hostStringToWideString(activeProperty ? *activeProperty : nullptr, name, status);
-  nQZMSAI100::filterWhiteSpaceW(name.str(), status);
-  if (status.isFatal()) return;
-  const std::u16string& text = name.str();
-  const std::u16string_view marker = nQZMSAI100::kSessionMarker;
-  if (findCaseInsensitiveW(text.data(), text.size(), 0, marker.data(), marker.size()) < 0) {
-    nQZMDBG100::tWideString sessionText;
-    if (nQZMSAI100::tConfigSessionManager* manager = nQZMSAI100::tConfigSessionManager::getInstance(status))
-      manager->getURLForSession(session, sessionText, status);
-    if (status.isFatal()) return;
-    name.str() += sessionText;
-  }
-  if (!device.assign(name.str())) raiseOutOfMemory(status, kAccessorSource, __LINE__);
+void tCapabilitiesDevices::lookUp(void* session, LStrHandle* name, tAttributeWString& device, tStatus2& status) {
+  tCaseInsensitiveWString qualified;
+  readSessionQualifiedName(session, name, qualified, status);
+  if (status.isNotFatal() && !device.assign(qualified.str())) raiseOutOfMemory(status, kAccessorSource, __LINE__);
 }
 
 }  // namespace nQZOXKAI100::nAccessor

@@ -4,7 +4,8 @@
 //   - the value kinds of Boolean and u32 lists (host numeric arrays of type
 //     codes 5 and 7) and of host paths;
 //   - the shapes of the capabilities exports, which take the caller's
-//     configuration session and a device name instead of a task, and no lock;
+//     configuration session and a device name instead of a task, and no
+//     lock: the frame's named-object kind, with the devices as its instance;
 //   - the device workers in the form the frame hands them (with names).
 #pragma once
 
@@ -92,43 +93,55 @@ struct tPathKind : tConvertedKind<tPathKind, Path, tAttributeWString> {
   static void fromHost(const tHost& path, tAttributeID, tAttributeWString& text, tStatus2& status);
 };
 
-// The device name of a capabilities export: the selector's text (system
-// code page, one trailing NUL dropped, white-space filtered) as it is when
-// it holds the session marker "::||::", else followed directly by the text
-// the configuration-session manager gives for the session.
-void prepareCapabilitiesDeviceName(void* session, LStrHandle* activeProperty, tAttributeWString& device,
-                                   tStatus2& status);
+// The devices of the capabilities exports, the named-object kind's
+// instance: the session-qualified name (the frame's, Part 7.120) as the
+// framework's capabilities calls take it.
+struct tCapabilitiesDevices {
+  using tObject = tAttributeWString;
+  static void lookUp(void* session, LStrHandle* name, tAttributeWString& device, tStatus2& status);
+};
 
-inline void traceCapabilitiesParams(tTraceDescriptors& d, LStrHandle* activeProperty, uint32_t attributeID,
-                                    tTraceType idType) {
-  d.text("activeProperty", activeProperty ? *activeProperty : nullptr);
-  d.scalar("attributeID", attributeID, idType);
+// The object of a capabilities export: the device the selector names in
+// the caller's session, traced as "activeProperty"; a get or set refuses a
+// null value first.
+inline tNamedObject<tCapabilitiesDevices> capabilitiesDevice(void* session, LStrHandle* activeProperty,
+                                                              const void* value, bool valueNeeded, uint32_t line) {
+  return {.session = session,
+          .name = activeProperty,
+          .tracedName = "activeProperty",
+          .checks = {.checksOutput = valueNeeded, .output = value, .nullLine = line},
+          .source = kAccessorSource};
 }
 
 }  // namespace nAccessor
 
-// The capabilities shapes: as the frame's, on the device the selector names
-// in the caller's session, without a task and without a lock.
+// The capabilities shapes: as the frame's, on the named-object kind: the
+// device the selector names in the caller's session, without a task and
+// without a lock. A get's output is emptied after any failure, a refused
+// device's too.
 template <class Kind, class... Workers>
 int32_t runCapabilitiesGetAccessor(const char* tracedName, void* session, LStrHandle* activeProperty,
                                    uint32_t attributeID, typename Kind::tHost* paramValue, LStrHandle* errorText,
                                    Workers... workers) {
   using namespace nAccessor;
   if (paramValue) Kind::preset(*paramValue);
-  return runExport(
-      tracedName, nullptr, errorText,
-      [&](tTraceDescriptors& d) { traceCapabilitiesParams(d, activeProperty, attributeID, kTraceGetAttributeId); },
-      [&](tStatus2& status) {
-        if (!paramValue) return raiseNullValuePointer(status, __LINE__);
-        // Caught here, so that the output is emptied before it is traced.
-        runCatchingExceptions(status, kAccessorSource, [&](tStatus2& status) {
-          tAttributeWString device;
-          prepareCapabilitiesDeviceName(session, activeProperty, device, status);
-          if (status.isNotFatal()) Kind::get(device, nQZMSAI100::emptyDeviceListW(), attributeID, *paramValue, status, workers...);
-        });
-        reportClassMismatch(attributeID, status);
-        if (status.isFatal()) Kind::clearAfterFailure(*paramValue);
-      },
+  return runFrame<kNamedObjectExportForm>(
+      {.tracedName = tracedName, .errorTextAddress = errorText},
+      capabilitiesDevice(session, activeProperty, paramValue, true, __LINE__),
+      [&](tTraceDescriptors& d) { d.scalar("attributeID", attributeID, kTraceGetAttributeId); },
+      workOrNotFound(
+          [&](tStatus2& status, const tAttributeWString& device) {
+            // Caught here, so that the output is emptied before it is traced.
+            runCatchingExceptions(status, kAccessorSource, [&](tStatus2& status) {
+              Kind::get(device, nQZMSAI100::emptyDeviceListW(), attributeID, *paramValue, status, workers...);
+            });
+            reportClassMismatch(attributeID, status);
+            if (status.isFatal()) Kind::clearAfterFailure(*paramValue);
+          },
+          [&](tStatus2& status) {
+            reportClassMismatch(attributeID, status);
+            Kind::clearAfterFailure(*paramValue);
+          }),
       [&](tTraceDescriptors& d) { Kind::traceValue(d, paramValue); });
 }
 
@@ -137,40 +150,37 @@ int32_t runCapabilitiesSetAccessor(const char* tracedName, void* session, LStrHa
                                    uint32_t attributeID, const typename Kind::tHost* paramValue,
                                    LStrHandle* errorText, Workers... workers) {
   using namespace nAccessor;
-  return runExport(
-      tracedName, nullptr, errorText,
+  return runFrame<kNamedObjectExportForm>(
+      {.tracedName = tracedName, .errorTextAddress = errorText},
+      capabilitiesDevice(session, activeProperty, paramValue, true, __LINE__),
       [&](tTraceDescriptors& d) {
-        traceCapabilitiesParams(d, activeProperty, attributeID, kTraceSetAttributeId);
+        d.scalar("attributeID", attributeID, kTraceSetAttributeId);
         Kind::traceValue(d, paramValue);
       },
-      [&](tStatus2& status) {
-        if (!paramValue) return raiseNullValuePointer(status, __LINE__);
-        tAttributeWString device;
-        prepareCapabilitiesDeviceName(session, activeProperty, device, status);
-        if (status.isNotFatal()) Kind::set(device, nQZMSAI100::emptyDeviceListW(), attributeID, *paramValue, status, workers...);
-        reportClassMismatch(attributeID, status);
-      });
+      workOrNotFound(
+          [&](tStatus2& status, const tAttributeWString& device) {
+            Kind::set(device, nQZMSAI100::emptyDeviceListW(), attributeID, *paramValue, status, workers...);
+            reportClassMismatch(attributeID, status);
+          },
+          [&](tStatus2& status) { reportClassMismatch(attributeID, status); }));
 }
 
 template <class Reset, class... Reset64>
 int32_t runCapabilitiesResetAccessor(const char* tracedName, void* session, LStrHandle* activeProperty,
                                      uint32_t attributeID, LStrHandle* errorText, Reset reset, Reset64... reset64) {
   using namespace nAccessor;
-  return runExport(
-      tracedName, nullptr, errorText,
-      [&](tTraceDescriptors& d) {
-        traceCapabilitiesParams(d, activeProperty, attributeID, kTraceSetAttributeId);
-      },
-      [&](tStatus2& status) {
-        tAttributeWString device;
-        prepareCapabilitiesDeviceName(session, activeProperty, device, status);
-        if (status.isNotFatal()) {
-          reset(device, nQZMSAI100::emptyDeviceListW(), attributeID, status);
-          if constexpr (sizeof...(Reset64) == 1)
-            if (retryAs64Bit(status)) (reset64(device, nQZMSAI100::emptyDeviceListW(), attributeID, status), ...);
-        }
-        reportClassMismatch(attributeID, status);
-      });
+  return runFrame<kNamedObjectExportForm>(
+      {.tracedName = tracedName, .errorTextAddress = errorText},
+      capabilitiesDevice(session, activeProperty, nullptr, false, 0),
+      [&](tTraceDescriptors& d) { d.scalar("attributeID", attributeID, kTraceSetAttributeId); },
+      workOrNotFound(
+          [&](tStatus2& status, const tAttributeWString& device) {
+            reset(device, nQZMSAI100::emptyDeviceListW(), attributeID, status);
+            if constexpr (sizeof...(Reset64) == 1)
+              if (retryAs64Bit(status)) (reset64(device, nQZMSAI100::emptyDeviceListW(), attributeID, status), ...);
+            reportClassMismatch(attributeID, status);
+          },
+          [&](tStatus2& status) { reportClassMismatch(attributeID, status); }));
 }
 
 }  // namespace nQZOXKAI100
