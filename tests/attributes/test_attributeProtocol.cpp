@@ -353,7 +353,7 @@ TEST(AttributeProtocolValues, TheWaveformStateIsStoredByTheU64AndF64Forms) {
   auto samples = qzvyxTesting::makeTestAttribute<tU64Attribute>({}, 1000);
   tStatus2 status;
   EXPECT_EQ(setAttributeValueF64(*rate, 2, 1000.0, status), 1u);
-  EXPECT_EQ(setAttributeValueU64(*samples, 2, 1000, status), 1u);
+  EXPECT_EQ(setAttributeValue(*samples, 2, uint64_t(1000), status), 1u);
   EXPECT_EQ(rate->state, 2u);
   EXPECT_EQ(samples->state, 2u);
 }
@@ -408,7 +408,7 @@ TEST(AttributeProtocolCasts, EachClassAnswersItsOwnIdentityAndANegativeCodeStays
 
 TEST(AttributeProtocolCasts, APreviousValueCopyStartsBareInState3) {
   tStatus2 status;
-  std::unique_ptr<tStringAttribute> copy(constructStringAttribute(0x1407, status));
+  std::unique_ptr<tStringAttribute> copy(constructAttribute<tStringAttribute>(0x1407, status));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->getID(status), 0x1407u);
   EXPECT_EQ(copy->state, 3u);
@@ -416,7 +416,7 @@ TEST(AttributeProtocolCasts, APreviousValueCopyStartsBareInState3) {
   EXPECT_EQ(copy->committalStrategy, nullptr);
   EXPECT_TRUE(copy->desiredValue.empty());
   qzpalTesting::failAllocation(1);
-  std::unique_ptr<tChannelNameStringAttribute> none(constructChannelNameStringAttribute(0x1407, status));
+  std::unique_ptr<tChannelNameStringAttribute> none(constructAttribute<tChannelNameStringAttribute>(0x1407, status));
   qzpalTesting::failAllocation(0);
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(status.getCode(), kErrorOutOfMemory);

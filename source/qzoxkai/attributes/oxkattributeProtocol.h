@@ -217,9 +217,6 @@ bool isTriggerTimingAttribute(uint32_t identifier) noexcept;
 inline uint32_t setAttributeValueU32(tU32Attribute& a, const uint32_t& v, tStatus2& s) {
   return setAttributeValue(a, 1, v, s);
 }
-inline uint32_t setAttributeValueU32(tI32Attribute& a, const int32_t& v, tStatus2& s) {
-  return setAttributeValue(a, 1, v, s);
-}
 inline uint32_t setAttributeU32Committed(tU32Attribute& a, const uint32_t& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
 }
@@ -233,14 +230,8 @@ inline uint32_t resetObservableAttribute32(tObservableI32Attribute& a, tStatus2&
   return resetObservableAttribute(a, s);
 }
 
-inline uint32_t setAttributeValueU64(tU64Attribute& a, uint32_t state, const uint64_t& v, tStatus2& s) {
-  return setAttributeValue(a, state, v, s);
-}
 inline uint32_t setAttributeU64Committed(tU64Attribute& a, uint32_t state, const uint64_t& v, tStatus2& s) {
   return setAttributeCommitted(a, state, v, s);
-}
-inline uint32_t setAttributeValueI64(tI64Attribute& a, const int64_t& v, tStatus2& s) {
-  return setAttributeValue(a, 1, v, s);
 }
 inline uint32_t setAttributeI64Committed(tI64Attribute& a, const int64_t& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
@@ -259,37 +250,22 @@ inline uint32_t resetObservableAttributeF64(tObservableF64Attribute& a, tStatus2
   return resetObservableAttribute(a, s);
 }
 
-inline uint32_t setAttributeValueTime(tTimeAttribute& a, const tSSTimeAbsolute& v, tStatus2& s) {
-  return setAttributeValue(a, 1, v, s);
-}
 inline uint32_t setAttributeTimeCommitted(tTimeAttribute& a, const tSSTimeAbsolute& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
 }
 
-inline uint32_t setStringAttributeValue(tStringAttribute& a, const tAttributeWString& v, tStatus2& s) {
-  return setAttributeValue(a, 1, v, s);
-}
 inline uint32_t setStringAttribute(tStringAttribute& a, const tAttributeWString& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
 }
-inline uint32_t resetStringAttributeValue(tStringAttribute& a, tStatus2& s) { return resetAttributeValue(a, s); }
 inline uint32_t setStringAttributeCommitted(tObservableStringAttribute& a, const tAttributeWString& v, tStatus2& s) {
   return setObservableAttributeCommitted(a, v, s);
 }
 inline uint32_t resetStringAttributeCommitted(tObservableStringAttribute& a, tStatus2& s) {
   return resetObservableAttribute(a, s);
 }
-inline void checkStringAttributeAllocation(const tAttributeWString& v, tStatus2& s) { checkAttributeAllocation(v, s); }
 
-inline uint32_t setChannelNameStringAttributeValue(tChannelNameStringAttribute& a,
-    const tAttributeWString& v, tStatus2& s) {
-  return setAttributeValue(a, 1, v, s);
-}
 inline uint32_t setChannelNameStringAttribute(tChannelNameStringAttribute& a, const tAttributeWString& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
-}
-inline uint32_t resetChannelNameStringAttributeValue(tChannelNameStringAttribute& a, tStatus2& s) {
-  return resetAttributeValue(a, s);
 }
 inline uint32_t setObservableStringAttributeCommitted(tObservableChannelNameStringAttribute& a,
     const tAttributeWString& v, tStatus2& s) {
@@ -298,57 +274,21 @@ inline uint32_t setObservableStringAttributeCommitted(tObservableChannelNameStri
 inline uint32_t resetObservableStringAttribute(tObservableChannelNameStringAttribute& a, tStatus2& s) {
   return resetObservableAttribute(a, s);
 }
-inline void checkChannelNameAttributeAllocation(const tAttributeWString& v, tStatus2& s) {
-  checkAttributeAllocation(v, s);
-}
 
-inline uint32_t setScaleNameStringAttributeValue(tScaleNameStringAttribute& a,
-    const tAttributeWString& v, tStatus2& s) {
-  return setAttributeValue(a, 1, v, s);
-}
 inline uint32_t setScaleNameStringAttribute(tScaleNameStringAttribute& a, const tAttributeWString& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
 }
-inline uint32_t resetScaleNameStringAttributeValue(tScaleNameStringAttribute& a, tStatus2& s) {
-  return resetAttributeValue(a, s);
-}
-inline void checkScaleNameAttributeAllocation(const tAttributeWString& v, tStatus2& s) {
-  checkAttributeAllocation(v, s);
-}
 
-inline uint32_t setI32VectorAttributeValue(tI32VectorAttribute& a, const tI32Vector& v, tStatus2& s) {
-  return setAttributeValue(a, 1, v, s);
-}
 inline uint32_t setVectorAttribute(tI32VectorAttribute& a, const tI32Vector& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
 }
-inline uint32_t resetVectorAttributeValue(tI32VectorAttribute& a, tStatus2& s) { return resetAttributeValue(a, s); }
-inline void checkI32VectorAttributeAllocation(const tI32Vector& v, tStatus2& s) { checkAttributeAllocation(v, s); }
 
-inline uint32_t setF64VectorAttributeValue(tF64VectorAttribute& a, const tF64Vector& v, tStatus2& s) {
-  return setAttributeValue(a, 1, v, s);
-}
 inline uint32_t setVectorAttribute2(tF64VectorAttribute& a, const tF64Vector& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
 }
-inline uint32_t resetVectorAttributeValue2(tF64VectorAttribute& a, tStatus2& s) { return resetAttributeValue(a, s); }
-inline void checkF64VectorAttributeAllocation(const tF64Vector& v, tStatus2& s) { checkAttributeAllocation(v, s); }
 
-inline uint32_t setStringVectorAttributeValue(tStringVectorAttribute& a, const tWStringVector& v, tStatus2& s) {
-  return setAttributeValue(a, 1, v, s);
-}
 inline uint32_t setVectorAttributeWithCommit(tStringVectorAttribute& a, const tWStringVector& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
-}
-inline void checkStringVectorAttributeAllocation(const tWStringVector& v, tStatus2& s) {
-  checkAttributeAllocation(v, s);
-}
-
-inline tStringAttribute* constructStringAttribute(tAttributeID id, tStatus2& s) {
-  return constructAttribute<tStringAttribute>(id, s);
-}
-inline tChannelNameStringAttribute* constructChannelNameStringAttribute(tAttributeID id, tStatus2& s) {
-  return constructAttribute<tChannelNameStringAttribute>(id, s);
 }
 
 }  // namespace nQZOXKAI100
