@@ -16,7 +16,12 @@
 # root itself as an include directory: it gets a root of its own in the build
 # tree that holds links to the folders (and single headers) it may include and
 # nothing else, so an include of a higher layer names no file and fails to
-# build. Each entry of a layer's LINKS is <name in its root>=<path in the tree>.
+# build. Each entry of a layer's LINKS is <name in its root>=<path in the tree>
+# (or an absolute path, for a generated file).
+#
+# An include relative to the including file ("../source/...") is not looked up
+# in the include root; the layer check reads every source for those and
+# refuses one that climbs out of what its layer sees (checkIncludes.py).
 
 set(QZ_LAYER_ROOTS ${CMAKE_BINARY_DIR}/objects/layers)
 
@@ -25,17 +30,61 @@ set(QZ_LAYER_utilities_LINKS utilities=utilities
 set(QZ_LAYER_utilities_LIBS qz_common qzwin32 qzpalu qzmdbgu QzPeekrLog_api)
 set(QZ_LAYER_utilities_INCLUDES "")
 
-set(QZ_LAYER_hostbinding_LINKS utilities=utilities hostbinding=hostbinding)
+# qz_public_headers(<out>): the public header and the generated headers it
+# includes by name, which are installed beside it.
+function(qz_public_headers out)
+  set(header ${CMAKE_SOURCE_DIR}/include/qzoxkai_nr_mbcs.h)
+  file(STRINGS ${header} publicIncludes REGEX "^#include \"[^\"/]+\"")
+  set(headers ${header})
+  foreach(line ${publicIncludes})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" generated "${line}")
+    list(APPEND headers ${QZ_CODEGEN_DIR}/${generated})
+  endforeach()
+  set(${out} ${headers} PARENT_SCOPE)
+endfunction()
+
+# The host binding sees, of what is generated, only its own host functions
+# and the public header's declarations (as installed: a root of links of its
+# own, public/), not the generated parts of the export layers.
+qz_public_headers(publicHeaders)
+set(QZ_LAYER_public_LINKS "")
+foreach(header ${publicHeaders})
+  get_filename_component(name ${header} NAME)
+  list(APPEND QZ_LAYER_public_LINKS ${name}=${header})
+endforeach()
+set(QZ_LAYER_public_LIBS "")
+set(QZ_LAYER_public_INCLUDES "")
+
+set(QZ_LAYER_hostbinding_LINKS utilities=utilities hostbinding=hostbinding
+    hostFunctions.h=${QZ_CODEGEN_DIR}/hostFunctions.h)
 set(QZ_LAYER_hostbinding_LIBS qzoxkai_utilities oxkrt_types)
-set(QZ_LAYER_hostbinding_INCLUDES ${CMAKE_SOURCE_DIR}/include ${QZ_CODEGEN_DIR})
+set(QZ_LAYER_hostbinding_INCLUDES ${QZ_LAYER_ROOTS}/public)
 
 set(QZ_LAYER_source_LINKS utilities=utilities hostbinding=hostbinding source=source)
 set(QZ_LAYER_source_LIBS qzoxkai_hostbinding qzvyxfu)
-# The timed-loop library's interfaces: the library binds it at run time.
-set(QZ_LAYER_source_INCLUDES ${CMAKE_SOURCE_DIR}/standins/oxkalarms/include)
+# Everything generated for the library, and the timed-loop library's
+# interfaces (the library binds it at run time).
+set(QZ_LAYER_source_INCLUDES ${QZ_CODEGEN_DIR} ${CMAKE_SOURCE_DIR}/standins/oxkalarms/include)
+
+# Areas inside a layer's folder, each a row: "only <folder> <area>..." lets the
+# folder's sources include, of its sibling areas, only the ones named (the
+# lower layers stay open to it); "top <folder> <area>..." makes the named
+# areas of the folder include only downward: no other area of the folder
+# includes them, nor one of them another.
+set(QZ_AREA_RULES
+  # The text for people is below the frame, which reports through it.
+  "only source/qzoxkai/text"
+  "only source/qzoxkai/frame text"
+  # The areas of the configuration store, the device services and
+  # calibration build on the frame and the text, not on each other.
+  "only source/qzoxkai/store frame text"
+  "only source/qzoxkai/devices frame text"
+  "only source/qzoxkai/calibration frame text"
+  # The same areas of the simulated framework sit on top of its other areas.
+  "top standins/qzvyxfu/src store devices calibration")
 
 # The include root of each layer, made again at every configure.
-foreach(layer utilities hostbinding source)
+foreach(layer public utilities hostbinding source)
   set(dir ${QZ_LAYER_ROOTS}/${layer})
   file(REMOVE_RECURSE ${dir})
   foreach(entry ${QZ_LAYER_${layer}_LINKS})
@@ -44,7 +93,10 @@ foreach(layer utilities hostbinding source)
     list(GET entry 1 path)
     get_filename_component(parent ${dir}/${name} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${path} ${dir}/${name} SYMBOLIC RESULT linked)
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${CMAKE_SOURCE_DIR}/${path})
+    endif()
+    file(CREATE_LINK ${path} ${dir}/${name} SYMBOLIC RESULT linked)
     if(NOT linked EQUAL 0)
       message(FATAL_ERROR "the include root of layer ${layer} needs a link to ${path}: ${linked}")
     endif()
@@ -62,7 +114,9 @@ function(qz_layer target layer)
 endfunction()
 
 # qz_layer_check(): a test that an include of a higher layer, or of the driver
-# framework below the export layers, fails to build.
+# framework below the export layers, or of the export layers' generated parts
+# below them, fails to build, and that no source includes past its layer or
+# its area's rules by a path relative to itself.
 # Each probe is an object library compiled in one layer's context; the test
 # builds them all and expects exactly the probes of a lower layer that
 # includes a higher one to fail, each for the missing file, while the probes
@@ -77,7 +131,11 @@ function(qz_layer_check)
       "utilities source fail source/qzoxkai/frame/tTaskMutexLock.h"
       "utilities framework fail qzvyx/tTask.h"
       "utilities hostFunctions fail oxkrt/hostFunctions.h"
+      "utilities generated fail hostFunctions.h"
       "hostbinding utilities pass utilities/statusRecord.h"
+      "hostbinding hostFunctions pass hostFunctions.h"
+      "hostbinding publicHeader pass qzoxkai_nr_mbcs.h"
+      "hostbinding generatedExports fail generatedAccessorRows.h"
       "hostbinding source fail source/qzoxkai/frame/tTaskMutexLock.h"
       "hostbinding framework fail qzvyx/tTask.h"
       "source hostbinding pass hostbinding/hostStrings.h"
@@ -93,8 +151,27 @@ function(qz_layer_check)
     qz_layer(${target} ${layer})
     list(APPEND probes "${target}:${outcome}:${header}")
   endforeach()
+  # What each layer sees and the area rules, for the reading of the includes.
+  set(rules "")
+  foreach(layer utilities hostbinding source)
+    set(paths "")
+    foreach(entry ${QZ_LAYER_${layer}_LINKS})
+      string(REGEX REPLACE "^[^=]*=" "" path ${entry})
+      if(NOT IS_ABSOLUTE ${path})
+        list(APPEND paths ${path})
+      endif()
+    endforeach()
+    string(REPLACE ";" "," paths "${paths}")
+    string(APPEND rules "layer ${layer}=${paths}\n")
+  endforeach()
+  foreach(row ${QZ_AREA_RULES})
+    string(APPEND rules "${row}\n")
+  endforeach()
+  set(rulesFile ${QZ_LAYER_ROOTS}/includeRules.txt)
+  file(WRITE ${rulesFile} "${rules}")
   add_test(NAME layers.higherIncludesFail
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} "-DPROBES=${probes}"
+                   -DPYTHON=${Python3_EXECUTABLE} -DTREE=${CMAKE_SOURCE_DIR} -DRULES=${rulesFile}
                    -P ${dir}/checkLayers.cmake)
   set_tests_properties(layers.higherIncludesFail PROPERTIES LABELS layers RUN_SERIAL TRUE)
 endfunction()

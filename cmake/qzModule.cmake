@@ -91,3 +91,24 @@ function(qz_copy_runtime_dlls)
     file(COPY ${path} DESTINATION ${QZ_BIN_DIR})
   endforeach()
 endfunction()
+
+# qz_programs_share_inline_symbols(<dir>): on Linux the programs under <dir>
+# keep default visibility for their inline functions and template statics,
+# so that a program and the shared library core it links hold one copy of
+# each (one function-local static, one address), as a static link gives.
+function(qz_programs_share_inline_symbols dir)
+  if(WIN32)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    qz_programs_share_inline_symbols(${subdir})
+  endforeach()
+endfunction()

@@ -1,5 +1,7 @@
-# Builds each layer probe and compares the outcome with the expected one.
-#   cmake -DBUILD_DIR=<build tree> -DPROBES=<target>:<pass|fail>:<header>;... -P checkLayers.cmake
+# Builds each layer probe and compares the outcome with the expected one, then
+# reads the sources' includes (checkIncludes.py with the rules file).
+#   cmake -DBUILD_DIR=<build tree> -DPROBES=<target>:<pass|fail>:<header>;...
+#         -DPYTHON=<python> -DTREE=<source tree> -DRULES=<rules file> -P checkLayers.cmake
 # A probe expected to fail must fail for its header, which its layer's include
 # root does not hold; one expected to pass shows that the context is sound.
 set(failures 0)
@@ -26,6 +28,16 @@ foreach(probe ${PROBES})
     math(EXPR failures "${failures} + 1")
   else()
     message(STATUS "${target}: including ${header} fails to build, as it must")
+  endif()
+endforeach()
+# The includes of the sources themselves: the check's own cases first, then the tree.
+foreach(what --self-test ${TREE})
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/checkIncludes.py ${what} --rules ${RULES}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  message(STATUS "checkIncludes.py ${what}:\n${output}")
+  if(NOT result EQUAL 0)
+    message(SEND_ERROR "checkIncludes.py ${what} refused includes or failed")
+    math(EXPR failures "${failures} + 1")
   endif()
 endforeach()
 if(failures GREATER 0)
