@@ -198,6 +198,11 @@ int run(int argc, char** argv) {
       continue;
     }
     const tDerived value = d.evaluate(results);
+    if (d.goal.empty()) {  // a figure shown beside the goals, with none of its own
+      std::printf("%-40s %s\n", d.figure.c_str(), value.measured.c_str());
+      printGoal(d.figure, "-", value.measured, "-");
+      continue;
+    }
     std::printf("%-40s %s (goal %s)\n", d.figure.c_str(), value.measured.c_str(), d.goal.c_str());
     printGoal(d.figure, d.goal, value.measured, value.met ? "yes" : "no");
   }

@@ -44,7 +44,8 @@ void timeAtMost(const std::string& figure, double maxNs);
 
 // A goal computed from the results after the run: `evaluate` sets the
 // measured text and returns whether the goal is met; the figures it names
-// must all have run without error, else the goal prints as failed.
+// must all have run without error, else the goal prints as failed. An
+// empty goal makes a figure shown beside the goals, met or not saying "-".
 struct tDerived {
   std::string measured;
   bool met = false;

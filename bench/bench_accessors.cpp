@@ -56,8 +56,9 @@ void getChannelF64(benchmark::State& state) {
   }
 }
 
-BENCHMARK(frameworkVerifyAndRead);
-BENCHMARK(getChannelF64);
+// Medians of five runs each: the machine may be busy with other work.
+BENCHMARK(frameworkVerifyAndRead)->Repetitions(5);
+BENCHMARK(getChannelF64)->Repetitions(5);
 
 }  // namespace
 

@@ -110,6 +110,15 @@ VyrTaskHandle makeTask(const char* name, const char* channels, std::initializer_
   return task.session;
 }
 
+// A value inside the channels' range: the samples arrived.
+bool inRange(double value, double low, double high) { return value >= low && value <= high; }
+
+// The elements of a host 2-D array.
+template <class T>
+T* hostArrayElements(UHandle data) {
+  return reinterpret_cast<T*>(*data + 2 * sizeof(int32_t));
+}
+
 void memcpySameBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kBytes); }
 void memcpyFromTable(benchmark::State& state) { qzBench::memcpyFromTableBaseline(state, kBytes); }
 
@@ -119,9 +128,8 @@ void memcpyFromTable(benchmark::State& state) { qzBench::memcpyFromTableBaseline
 // export's figure over this one is the library's own share.
 template <class T>
 void readerDirect(benchmark::State& state, VyrTaskHandle session, uint32_t sampleClass,
-                  nQZMSRL100::iScaler::tScaledDataFormat format, UHandle data, int32_t samples) {
+                  nQZMSRL100::iScaler::tScaledDataFormat format, T* destination, int32_t samples) {
   auto* task = static_cast<nQZMSAI100::tTask*>(session);
-  T* destination = reinterpret_cast<T*>(*data + 2 * sizeof(int32_t));
   for (auto _ : state) {
     nQZMDBG100::tStatus2 status;
     uint64_t delivered = 0;
@@ -137,14 +145,12 @@ void readerDirect(benchmark::State& state, VyrTaskHandle session, uint32_t sampl
 }
 
 void readerDirectAnalogF64(benchmark::State& state) {
-  readerDirect<double>(state, gTask, nQZMSAI100::kSampleClassAnalog, nQZMSRL100::iScaler::kScaledF64, gData,
-                       kSamples);
+  readerDirect(state, gTask, nQZMSAI100::kSampleClassAnalog, nQZMSRL100::iScaler::kScaledF64,
+               hostArrayElements<double>(gData), kSamples);
   if (!(qzBench::firstElement<double>(gData) >= -10.0 && qzBench::firstElement<double>(gData) <= 10.0))
     state.SkipWithError("the framework's read gave a value outside the range");
 }
 
-// A voltage inside the channels' range: the samples arrived.
-bool inRange(double value, double low, double high) { return value >= low && value <= high; }
 
 void readAnalogF64(benchmark::State& state) {
   for (auto _ : state) {
@@ -162,8 +168,8 @@ void readAnalogF64(benchmark::State& state) {
 void memcpySamePortBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kPortBytes); }
 void memcpyPortFromTable(benchmark::State& state) { qzBench::memcpyFromTableBaseline(state, kPortBytes); }
 void readerDirectPortU8(benchmark::State& state) {
-  readerDirect<uint8_t>(state, gPorts, nQZMSAI100::kSampleClassDigital, nQZMSRL100::iScaler::kScaledPortU8,
-                        gPortData, kPortSamples);
+  readerDirect(state, gPorts, nQZMSAI100::kSampleClassDigital, nQZMSRL100::iScaler::kScaledPortU8,
+               hostArrayElements<uint8_t>(gPortData), kPortSamples);
 }
 
 void VyrReadNChanNSamp2DU8Port(benchmark::State& state) {
@@ -180,6 +186,17 @@ void VyrReadNChanNSamp2DU8Port(benchmark::State& state) {
 
 void memcpyBothPowerOutputs(benchmark::State& state) { qzBench::memcpyBaseline(state, kPowerBytes); }
 void memcpyPowerFromTable(benchmark::State& state) { qzBench::memcpyFromTableBaseline(state, kPowerBytes); }
+// The export reads the pairs through the same strategy class into a buffer
+// of its own and then splits them: the framework's read of the pairs into
+// such a buffer, made once.
+void readerDirectPowerPairs(benchmark::State& state) {
+  std::vector<nQZMSRL100::tPowerVoltageAndCurrentF64> pairs(size_t(kOutputs) * kPowerSamples);
+  readerDirect<nQZMSRL100::tPowerVoltageAndCurrentF64>(state, gPower, nQZMSAI100::kSampleClassAnalog,
+                                                       nQZMSRL100::iScaler::kScaledPowerF64, pairs.data(),
+                                                       kPowerSamples);
+  if (!inRange(pairs[0].voltage, 0.0, 6.0) || !inRange(pairs[0].current, 0.0, 3.0))
+    state.SkipWithError("the framework's read gave a pair outside the ranges");
+}
 
 void VyrPowerReadNChanNSamp2DF64(benchmark::State& state) {
   for (auto _ : state) {
@@ -222,6 +239,7 @@ BENCHMARK(readerDirectPortU8);
 BENCHMARK(memcpyBothPowerOutputs);
 BENCHMARK(memcpyPowerFromTable);
 BENCHMARK(VyrPowerReadNChanNSamp2DF64);
+BENCHMARK(readerDirectPowerPairs);
 BENCHMARK(copyOneDouble);
 BENCHMARK(read1Chan1SampF64);
 
@@ -270,6 +288,7 @@ int main(int argc, char** argv) {
   qzBench::compareAtMost("VyrReadNChanNSamp2DU8Port", "readerDirectPortU8", 1.1);
   qzBench::compareAtMost("VyrPowerReadNChanNSamp2DF64", "memcpyBothPowerOutputs", 1.0);
   qzBench::compare("VyrPowerReadNChanNSamp2DF64", "memcpyPowerFromTable");
+  qzBench::compareAtMost("VyrPowerReadNChanNSamp2DF64", "readerDirectPowerPairs", 1.1);
   qzBench::compare("read1Chan1SampF64", "copyOneDouble");
   const int result = qzBench::run(argc, argv);
   for (VyrTaskHandle task : {gTask, gSingle, gPorts, gPower}) VyrDestroyTask(task, nullptr);

@@ -135,8 +135,8 @@ void memcpySameBytes(benchmark::State& state) {
 
 BENCHMARK(memcpySameBytes)->UseRealTime();
 // Each iteration waits for an acquisition of its own outside the timing.
-BENCHMARK(readNChanNSamp1DWfm)->UseRealTime()->Iterations(8);
-BENCHMARK(readerDirect)->UseRealTime()->Iterations(8);
+BENCHMARK(readNChanNSamp1DWfm)->UseRealTime()->Iterations(8)->Repetitions(3);
+BENCHMARK(readerDirect)->UseRealTime()->Iterations(8)->Repetitions(3);
 
 }  // namespace
 

@@ -52,9 +52,10 @@ void taskMutexStepsOnly(benchmark::State& state) {
   tTaskMutexLock::release(*wrapper);
 }
 
-BENCHMARK(stdMutexLockUnlock);
-BENCHMARK(taskMutexLock);
-BENCHMARK(taskMutexStepsOnly);
+// Medians of five runs each: the machine may be busy with other work.
+BENCHMARK(stdMutexLockUnlock)->Repetitions(5);
+BENCHMARK(taskMutexLock)->Repetitions(5);
+BENCHMARK(taskMutexStepsOnly)->Repetitions(5);
 
 }  // namespace
 
