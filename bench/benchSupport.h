@@ -60,4 +60,19 @@ inline tHostTask createHostTask(const char* name) {
   return task;
 }
 
+// Whether the host's 2-D array holds `rows` x `columns` elements, and its
+// first element as T.
+inline bool arrayHolds(UHandle array, int32_t rows, int32_t columns) {
+  int32_t sizes[2] = {0, 0};
+  if (!array || !*array) return false;
+  std::memcpy(sizes, *array, sizeof sizes);
+  return sizes[0] == rows && sizes[1] == columns;
+}
+template <class T>
+T firstElement(UHandle array) {
+  T value{};
+  std::memcpy(&value, *array + 2 * sizeof(int32_t), sizeof value);
+  return value;
+}
+
 }  // namespace qzBench

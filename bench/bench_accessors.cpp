@@ -1,10 +1,13 @@
 // A typed channel accessor (getChannelF64AP) on a one-channel task, with
-// tracing off, against the framework's own read of the same attribute.
+// tracing off: its time end to end, and against what the framework does for
+// it (the verify of the task and the read of the channel's attribute, under
+// the task's lock), so that the ratio is the library's own share.
 #include "benchMain.h"
 
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/attributeTransactions.h>
 #include <qzvyx/attributes/tValue.h>
+#include <qzvyx/timingAttributes.h>
 #include <qzvyxfu_testing.h>
 
 #include "hostbinding/hostStrings.h"
@@ -17,34 +20,45 @@ using namespace nQZOXKAI100;
 constexpr uint32_t kAIMax = 0x17DD;
 nQZMSAI100::tTask* gTask = nullptr;
 
-// The framework reads the channel's attribute under the task's lock: the
-// channel's attribute object, then its value.
-void frameworkRead(benchmark::State& state) {
+// The framework's verify and read under the task's lock: the task's
+// attributes verified, the channel's attribute object, then its value.
+void frameworkVerifyAndRead(benchmark::State& state) {
+  double read = 0;
   for (auto _ : state) {
     tStatus2 status;
     tTaskMutexLock lock(gTask, status);
+    nQZMSAI100::verifyAttributes(*gTask, status);
     nQZMSAI100::tAttributePtrList attributes;
     nQZMSAI100::getChannelAttributeList(*gTask, kAIMax, {}, attributes, status);
     nQZMSAI100::tValue value;
     if (!attributes.empty()) nQZMSAI100::getAttributeValue(*attributes[0], value, status);
     benchmark::DoNotOptimize(value);
-    benchmark::DoNotOptimize(status.getCode());
+    if (!status.isOK() || !value.get<double>()) {
+      state.SkipWithError("the framework did not read the channel's maximum");
+      break;
+    }
+    read = *value.get<double>();
   }
+  if (read != 10.0) state.SkipWithError("the framework did not read the channel's maximum");
 }
 
 void getChannelF64(benchmark::State& state) {
   LStrHandle errorText = nullptr;
   double value = 0;
   for (auto _ : state) {
+    value = 0;
     int32_t code = getChannelF64AP(gTask, nullptr, kAIMax, &value, &errorText);
-    benchmark::DoNotOptimize(code);
     benchmark::DoNotOptimize(value);
+    if (code != 0 || value != 10.0) {
+      state.SkipWithError("getChannelF64AP did not read the channel's maximum");
+      break;
+    }
   }
-  if (value != 10.0) state.SkipWithError("getChannelF64AP did not read the channel's maximum");
 }
 
-BENCHMARK(frameworkRead);
-BENCHMARK(getChannelF64);
+// Medians of five runs each: the machine may be busy with other work.
+BENCHMARK(frameworkVerifyAndRead)->Repetitions(5);
+BENCHMARK(getChannelF64)->Repetitions(5);
 
 }  // namespace
 
@@ -55,6 +69,10 @@ int main(int argc, char** argv) {
   setHostStringBytes(channel, "Dev1/ai0", 8);
   if (VyrAddChannelsToTask(gTask, channel, &errorText) != 0) return 1;
   tTraceCall first("VyrBench");  // the tool is absent: tracing is off for good after this look
-  qzBench::compare("getChannelF64", "frameworkRead");
+  double value = 0;
+  if (getChannelF64AP(gTask, nullptr, kAIMax, &value, &errorText) != 0 || value != 10.0)
+    qzBench::fail("getChannelF64AP does not read the channel's maximum (10)");
+  qzBench::timeAtMost("getChannelF64", 1000.0);
+  qzBench::compareAtMost("getChannelF64", "frameworkVerifyAndRead", 1.2);
   return qzBench::run(argc, argv);
 }

@@ -1,18 +1,20 @@
 // Channel creation and destruction against the channel count, through the
 // exports as a host program calls them: a task made under a refnum, given
-// its voltage channels by one VyrCreateAIVoltageChan, and destroyed. Every
-// iteration handles 65,536 channels in all (64 tasks of 1,024 channels, or
-// one task of 65,536), so the ratio of the two figures is the ratio of the
-// cost per channel; growth of at most n log n allows 16/10 = 1.6 between
-// the two counts, a quadratic one gives 64.
+// its voltage channels by one VyrCreateAIVoltageChan, and destroyed; one
+// task of 1,000, 4,000, 16,000 or 64,000 channels per iteration. The growth
+// exponent fitted to the four times (least squares of log time against log
+// count) is 1 for a cost linear in the channels, 2 for a quadratic one.
 //
 // Two forms: channels that are added (then destroyed with the task), and a
 // list naming Dev1/ai0:15 again and again, whose channels are made and then
 // destroyed again when the task refuses the duplicates.
 #include "benchMain.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <oxkrt_testing.h>
 #include <qzmhwcfu_testing.h>
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr int kAllChannels = 65536;
+constexpr int kCounts[] = {1000, 4000, 16000, 64000};
 
 LStrHandle hostString(const std::string& text) {
   auto h = reinterpret_cast<LStrHandle>(DSNewHandle(sizeof(int32_t) + text.size()));
@@ -76,39 +78,65 @@ bool makeAndDestroy(const std::string& channels, int32_t expected) {
 
 std::string range(int count) { return "Wide/ai0:" + std::to_string(count - 1); }
 
+// Exactly `count` channels, Dev1/ai0:15 over and over.
 std::string repeats(int count) {
   std::string list;
-  for (int i = 0; i < count / 16; ++i) list += i ? ", Dev1/ai0:15" : "Dev1/ai0:15";
+  for (int made = 0; made < count; made += 16) {
+    if (made) list += ", ";
+    list += count - made >= 16 ? "Dev1/ai0:15" : "Dev1/ai0:" + std::to_string(count - made - 1);
+  }
   return list;
 }
 
-template <int Channels>
 void added(benchmark::State& state) {
-  const std::string list = range(Channels);
+  const int channels = int(state.range(0));
+  const std::string list = range(channels);
   for (auto _ : state)
-    for (int task = 0; task < kAllChannels / Channels; ++task)
-      if (!makeAndDestroy(list, 0)) state.SkipWithError("the creation failed");
-  state.SetItemsProcessed(int64_t(state.iterations()) * kAllChannels);
+    if (!makeAndDestroy(list, 0)) {
+      state.SkipWithError("the creation failed");
+      break;
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * channels);
 }
 
-template <int Channels>
 void refused(benchmark::State& state) {
-  const std::string list = repeats(Channels);
+  const int channels = int(state.range(0));
+  const std::string list = repeats(channels);
   for (auto _ : state)
-    for (int task = 0; task < kAllChannels / Channels; ++task)
-      if (!makeAndDestroy(list, kErrorDuplicateChannel)) state.SkipWithError("not refused");
-  state.SetItemsProcessed(int64_t(state.iterations()) * kAllChannels);
+    if (!makeAndDestroy(list, kErrorDuplicateChannel)) {
+      state.SkipWithError("the duplicates were not refused");
+      break;
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * channels);
 }
 
-void added1024(benchmark::State& state) { added<1024>(state); }
-void added65536(benchmark::State& state) { added<kAllChannels>(state); }
-void refused1024(benchmark::State& state) { refused<1024>(state); }
-void refused65536(benchmark::State& state) { refused<kAllChannels>(state); }
+void withCounts(benchmark::internal::Benchmark* b) {
+  for (int count : kCounts) b->Arg(count);
+  b->Unit(benchmark::kMillisecond)->Repetitions(3);
+}
+BENCHMARK(added)->Apply(withCounts);
+BENCHMARK(refused)->Apply(withCounts);
 
-BENCHMARK(added1024)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
-BENCHMARK(added65536)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
-BENCHMARK(refused1024)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
-BENCHMARK(refused65536)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+// The exponent of the power law fitted to the times of `form` at the counts.
+void growthGoal(const std::string& form) {
+  std::vector<std::string> names;
+  for (int count : kCounts) names.push_back(form + "/" + std::to_string(count));
+  qzBench::derived(form + " channels: growth exponent 1,000-64,000", "<= 1.15", names,
+                   [names](const qzBench::tResults& r) {
+                     double sx = 0, sy = 0, sxx = 0, sxy = 0;
+                     const double n = double(names.size());
+                     for (size_t i = 0; i < names.size(); ++i) {
+                       const double x = std::log(double(kCounts[i])), y = std::log(r.at(names[i]).nanoseconds);
+                       sx += x, sy += y, sxx += x * x, sxy += x * y;
+                     }
+                     const double exponent = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+                     char text[160];
+                     std::snprintf(text, sizeof text, "%.3f (%.2f, %.2f, %.2f, %.2f ms)", exponent,
+                                   r.at(names[0]).nanoseconds / 1e6, r.at(names[1]).nanoseconds / 1e6,
+                                   r.at(names[2]).nanoseconds / 1e6, r.at(names[3]).nanoseconds / 1e6);
+                     return qzBench::tDerived{text, exponent <= 1.15};
+                   });
+}
 
 }  // namespace
 
@@ -116,7 +144,7 @@ int main(int argc, char** argv) {
   SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
   qzmhwcfTesting::tScopedConfiguration devices(kDevices);
   if (!devices.loaded()) return 1;
-  qzBench::compare("added65536", "added1024");
-  qzBench::compare("refused65536", "refused1024");
+  growthGoal("added");
+  growthGoal("refused");
   return qzBench::run(argc, argv);
 }

@@ -4,8 +4,14 @@
 // u8 port read of 3 port channels x 1,000,000 samples per channel (3 MB),
 // the 2-D f64 power read of 2 supply outputs x 500,000 samples per channel
 // (pairs read, then split into voltage and current) against memcpy of both
-// outputs' bytes (16 MB; goal: at least 0.25 of memcpy's throughput), and
-// one scalar read against a copy of one double.
+// outputs' bytes (16 MB), and one scalar read against a copy of one double.
+// Each bulk read checks its counts and a value, and is set against memcpy of
+// the same bytes from a source as large as the data (goal: at least memcpy's
+// throughput), against memcpy from a table that stays in the cache (the
+// simulated device makes its samples from small tables and only writes), and
+// where the export reads through one strategy, against the framework
+// reader's own read through that strategy class into the same array: the
+// library's own share (goal: at most 1.1).
 #include "benchMain.h"
 #include "benchSupport.h"
 
@@ -16,6 +22,10 @@
 #include <qzmhwcfu_testing.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
+#include <qzvyx/iTaskReader.h>
+#include <qzvyx/tTask.h>
+
+#include "source/qzoxkai/reads/tInputScalingStrategy.h"
 
 namespace {
 
@@ -100,35 +110,105 @@ VyrTaskHandle makeTask(const char* name, const char* channels, std::initializer_
   return task.session;
 }
 
+// A value inside the channels' range: the samples arrived.
+bool inRange(double value, double low, double high) { return value >= low && value <= high; }
+
+// The elements of a host 2-D array.
+template <class T>
+T* hostArrayElements(UHandle data) {
+  return reinterpret_cast<T*>(*data + 2 * sizeof(int32_t));
+}
+
 void memcpySameBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kBytes); }
+void memcpyFromTable(benchmark::State& state) { qzBench::memcpyFromTableBaseline(state, kBytes); }
+
+// The framework reader's own read of what an export reads, through the
+// strategy class the export uses (by channel, non-interleaved) into the
+// same host array (sized by the export's read before the run): the
+// export's figure over this one is the library's own share.
+template <class T>
+void readerDirect(benchmark::State& state, VyrTaskHandle session, uint32_t sampleClass,
+                  nQZMSRL100::iScaler::tScaledDataFormat format, T* destination, int32_t samples) {
+  auto* task = static_cast<nQZMSAI100::tTask*>(session);
+  for (auto _ : state) {
+    nQZMDBG100::tStatus2 status;
+    uint64_t delivered = 0;
+    nQZMSRL100::tNoninterleavedInputScalingStrategy<T> strategy(format);
+    strategy.destination = destination;
+    task->getReader()->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
+    benchmark::ClobberMemory();
+    if (!status.isNotFatal() || delivered != uint64_t(samples)) {
+      state.SkipWithError("the framework's read failed or gave the wrong count");
+      break;
+    }
+  }
+}
+
+void readerDirectAnalogF64(benchmark::State& state) {
+  readerDirect(state, gTask, nQZMSAI100::kSampleClassAnalog, nQZMSRL100::iScaler::kScaledF64,
+               hostArrayElements<double>(gData), kSamples);
+  if (!(qzBench::firstElement<double>(gData) >= -10.0 && qzBench::firstElement<double>(gData) <= 10.0))
+    state.SkipWithError("the framework's read gave a value outside the range");
+}
+
 
 void readAnalogF64(benchmark::State& state) {
   for (auto _ : state) {
     int32_t code = VyrReadNChanNSamp2DF64(gTask, kSamples, 10.0, gData, nullptr);
-    if (code < 0) state.SkipWithError("the read failed");
     benchmark::ClobberMemory();
+    if (code != 0 || !qzBench::arrayHolds(gData, kChannels, kSamples) ||
+        !inRange(qzBench::firstElement<double>(gData), -10.0, 10.0)) {
+      state.SkipWithError("the read failed or gave the wrong samples");
+      break;
+    }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
 void memcpySamePortBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kPortBytes); }
+void memcpyPortFromTable(benchmark::State& state) { qzBench::memcpyFromTableBaseline(state, kPortBytes); }
+void readerDirectPortU8(benchmark::State& state) {
+  readerDirect(state, gPorts, nQZMSAI100::kSampleClassDigital, nQZMSRL100::iScaler::kScaledPortU8,
+               hostArrayElements<uint8_t>(gPortData), kPortSamples);
+}
 
 void VyrReadNChanNSamp2DU8Port(benchmark::State& state) {
   for (auto _ : state) {
     int32_t code = ::VyrReadNChanNSamp2DU8Port(gPorts, kPortSamples, 10.0, gPortData, nullptr);
-    if (code < 0) state.SkipWithError("the read failed");
     benchmark::ClobberMemory();
+    if (code != 0 || !qzBench::arrayHolds(gPortData, kPorts, kPortSamples)) {
+      state.SkipWithError("the read failed or gave the wrong samples");
+      break;
+    }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPortBytes));
 }
 
 void memcpyBothPowerOutputs(benchmark::State& state) { qzBench::memcpyBaseline(state, kPowerBytes); }
+void memcpyPowerFromTable(benchmark::State& state) { qzBench::memcpyFromTableBaseline(state, kPowerBytes); }
+// The export reads the pairs through the same strategy class into a buffer
+// of its own and then splits them: the framework's read of the pairs into
+// such a buffer, made once.
+void readerDirectPowerPairs(benchmark::State& state) {
+  std::vector<nQZMSRL100::tPowerVoltageAndCurrentF64> pairs(size_t(kOutputs) * kPowerSamples);
+  readerDirect<nQZMSRL100::tPowerVoltageAndCurrentF64>(state, gPower, nQZMSAI100::kSampleClassAnalog,
+                                                       nQZMSRL100::iScaler::kScaledPowerF64, pairs.data(),
+                                                       kPowerSamples);
+  if (!inRange(pairs[0].voltage, 0.0, 6.0) || !inRange(pairs[0].current, 0.0, 3.0))
+    state.SkipWithError("the framework's read gave a pair outside the ranges");
+}
 
 void VyrPowerReadNChanNSamp2DF64(benchmark::State& state) {
   for (auto _ : state) {
     int32_t code = ::VyrPowerReadNChanNSamp2DF64(gPower, kPowerSamples, 10.0, gVoltage, gCurrent, nullptr);
-    if (code < 0) state.SkipWithError("the read failed");
     benchmark::ClobberMemory();
+    if (code != 0 || !qzBench::arrayHolds(gVoltage, kOutputs, kPowerSamples) ||
+        !qzBench::arrayHolds(gCurrent, kOutputs, kPowerSamples) ||
+        !inRange(qzBench::firstElement<double>(gVoltage), 0.0, 6.0) ||
+        !inRange(qzBench::firstElement<double>(gCurrent), 0.0, 3.0)) {
+      state.SkipWithError("the read failed or gave the wrong samples");
+      break;
+    }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPowerBytes));
 }
@@ -138,18 +218,28 @@ void copyOneDouble(benchmark::State& state) { qzBench::copyOneDouble(state); }
 void read1Chan1SampF64(benchmark::State& state) {
   double value = 0;
   for (auto _ : state) {
+    value = 99.0;
     int32_t code = VyrRead1Chan1SampF64(gSingle, 10.0, &value, nullptr);
-    if (code < 0) state.SkipWithError("the read failed");
     benchmark::ClobberMemory();
+    if (code != 0 || !inRange(value, -10.0, 10.0)) {
+      state.SkipWithError("the read failed or gave a value outside the range");
+      break;
+    }
   }
 }
 
 BENCHMARK(memcpySameBytes);
+BENCHMARK(memcpyFromTable);
 BENCHMARK(readAnalogF64);
+BENCHMARK(readerDirectAnalogF64);
 BENCHMARK(memcpySamePortBytes);
+BENCHMARK(memcpyPortFromTable);
 BENCHMARK(VyrReadNChanNSamp2DU8Port);
+BENCHMARK(readerDirectPortU8);
 BENCHMARK(memcpyBothPowerOutputs);
+BENCHMARK(memcpyPowerFromTable);
 BENCHMARK(VyrPowerReadNChanNSamp2DF64);
+BENCHMARK(readerDirectPowerPairs);
 BENCHMARK(copyOneDouble);
 BENCHMARK(read1Chan1SampF64);
 
@@ -171,6 +261,11 @@ int main(int argc, char** argv) {
   gCurrent = DSNewHandle(8);
   std::memset(*gVoltage, 0, 8);
   std::memset(*gCurrent, 0, 8);
+  // The 2-D figure counts only if a read delivers every sample (which also
+  // sizes the array that the framework's own read fills).
+  if (::VyrReadNChanNSamp2DF64(gTask, kSamples, 10.0, gData, nullptr) != 0 ||
+      !qzBench::arrayHolds(gData, kChannels, kSamples))
+    return 1;
   // So does the power figure: every pair of both outputs.
   if (::VyrPowerReadNChanNSamp2DF64(gPower, kPowerSamples, 10.0, gVoltage, gCurrent, nullptr) != 0) return 1;
   int32_t powerSizes[2] = {0, 0};
@@ -181,10 +276,19 @@ int main(int argc, char** argv) {
   if (::VyrReadNChanNSamp2DU8Port(gPorts, kPortSamples, 10.0, gPortData, nullptr) != 0) return 1;
   std::memcpy(sizes, *gPortData, sizeof sizes);
   if (sizes[0] != kPorts || sizes[1] != kPortSamples) return 1;
-  qzBench::compare("readAnalogF64", "memcpySameBytes");
-  // The port read's throughput against memcpy's is the inverse of this ratio.
-  qzBench::compare("VyrReadNChanNSamp2DU8Port", "memcpySamePortBytes");
-  qzBench::compare("VyrPowerReadNChanNSamp2DF64", "memcpyBothPowerOutputs");
+  // A read's throughput against memcpy's is the inverse of these ratios: at
+  // least memcpy's is a ratio of at most 1.
+  // memcpy of the same bytes from a source as large as the data; beside it,
+  // from a table that stays in the cache, as the simulated device writes.
+  qzBench::compareAtMost("readAnalogF64", "memcpySameBytes", 1.0);
+  qzBench::compare("readAnalogF64", "memcpyFromTable");
+  qzBench::compareAtMost("readAnalogF64", "readerDirectAnalogF64", 1.1);
+  qzBench::compareAtMost("VyrReadNChanNSamp2DU8Port", "memcpySamePortBytes", 1.0);
+  qzBench::compare("VyrReadNChanNSamp2DU8Port", "memcpyPortFromTable");
+  qzBench::compareAtMost("VyrReadNChanNSamp2DU8Port", "readerDirectPortU8", 1.1);
+  qzBench::compareAtMost("VyrPowerReadNChanNSamp2DF64", "memcpyBothPowerOutputs", 1.0);
+  qzBench::compare("VyrPowerReadNChanNSamp2DF64", "memcpyPowerFromTable");
+  qzBench::compareAtMost("VyrPowerReadNChanNSamp2DF64", "readerDirectPowerPairs", 1.1);
   qzBench::compare("read1Chan1SampF64", "copyOneDouble");
   const int result = qzBench::run(argc, argv);
   for (VyrTaskHandle task : {gTask, gSingle, gPorts, gPower}) VyrDestroyTask(task, nullptr);

@@ -3,10 +3,9 @@
 // exist before it starts (the finite acquisition is done), so the figure is
 // the read's own cost: the frame, the host waveforms, the simulated device
 // making each sample straight into their values, and the timing. The goal is
-// a ratio of at most 4 (the read at least a quarter as fast as the copy).
-// A second figure sets the read against the framework reader's own read of
-// the same samples into plain buffers: what the library and the host's
-// waveforms add.
+// a ratio of at most 1 (the read at least as fast as the copy). A second
+// figure sets the read against the framework reader's own read of the same
+// samples into the same waveforms' values: the library's own share.
 #include "benchMain.h"
 #include "benchSupport.h"
 
@@ -49,6 +48,32 @@ bool acquire() {
 
 void stop() { VyrControl(gTask, 1, nullptr); }
 
+// The host's waveforms' values of each channel (null where one cannot be
+// looked at); the values stay where they are between reads of one size.
+std::vector<double*> waveformValues() {
+  std::vector<double*> values;
+  auto* array = static_cast<iHostWaveformArray*>(gWaveforms);
+  for (uint32_t i = 0; i < uint32_t(kChannels); ++i) {
+    iHostWaveform* waveform = nullptr;
+    tHostWaveformRecord record{};
+    const bool held = array->getElement(i, &waveform) == 0;
+    const bool open = held && waveform->acquireRecord(kHostRecordRead, &record) == 0;
+    values.push_back(open && record.count == kSamples ? static_cast<double*>(record.data) : nullptr);
+    if (open) waveform->releaseRecord(&record);
+    if (held) waveform->release();
+  }
+  return values;
+}
+
+// Whether every waveform holds the read's samples, each inside the range.
+bool waveformsHoldTheSamples() {
+  for (double* values : waveformValues())
+    if (!values || !(values[0] >= -10.0 && values[0] <= 10.0) || !(values[kSamples - 1] >= -10.0 &&
+                                                                   values[kSamples - 1] <= 10.0))
+      return false;
+  return true;
+}
+
 // Times `read` (true when it read every sample) once per iteration, each on
 // a finished acquisition of its own made and stopped outside the timing.
 template <class Read>
@@ -74,15 +99,22 @@ void timeReads(benchmark::State& state, Read read) {
 
 void readNChanNSamp1DWfm(benchmark::State& state) {
   timeReads(state, [] { return VyrReadNChanNSamp1DWfm(gTask, kSamples, 10.0, gWaveforms, nullptr) == 0; });
+  if (!waveformsHoldTheSamples()) state.SkipWithError("the waveforms do not hold the samples");
 }
 
-// The framework reader's own read of the same samples into plain buffers,
-// one per channel, through the same strategy: what the read costs without
-// the library's frame and the host's waveforms.
+// The framework reader's own read of the same samples, through the strategy
+// class the export uses (an array per channel) into the same buffers: the
+// values of the host's waveforms, which the export's read before the run
+// sized. What the export adds over it is the library's own share.
 void readerDirect(benchmark::State& state) {
-  std::vector<std::vector<double>> channels(kChannels, std::vector<double>(kSamples));
   nQZPAL100::tVector<void*> buffers;
-  for (auto& c : channels) buffers.push_back(c.data());
+  for (double* values : waveformValues()) {
+    if (!values) {
+      state.SkipWithError("the host's waveforms do not hold the read's samples");
+      return;
+    }
+    buffers.push_back(values);
+  }
   auto* task = static_cast<nQZMSAI100::tTask*>(gTask);
   timeReads(state, [&] {
     nQZMDBG100::tStatus2 status;
@@ -93,6 +125,7 @@ void readerDirect(benchmark::State& state) {
                                           status);
     return status.isNotFatal() && read == uint64_t(kSamples);
   });
+  if (!waveformsHoldTheSamples()) state.SkipWithError("the waveforms do not hold the samples");
 }
 
 // The same pause and resume as the read, around the copy alone.
@@ -102,8 +135,8 @@ void memcpySameBytes(benchmark::State& state) {
 
 BENCHMARK(memcpySameBytes)->UseRealTime();
 // Each iteration waits for an acquisition of its own outside the timing.
-BENCHMARK(readNChanNSamp1DWfm)->UseRealTime()->Iterations(8);
-BENCHMARK(readerDirect)->UseRealTime()->Iterations(8);
+BENCHMARK(readNChanNSamp1DWfm)->UseRealTime()->Iterations(8)->Repetitions(3);
+BENCHMARK(readerDirect)->UseRealTime()->Iterations(8)->Repetitions(3);
 
 }  // namespace
 
@@ -122,8 +155,8 @@ int main(int argc, char** argv) {
   // before anything is timed.
   if (!acquire() || VyrReadNChanNSamp1DWfm(gTask, kSamples, 10.0, gWaveforms, nullptr) != 0) return 1;
   stop();
-  qzBench::compare("readNChanNSamp1DWfm", "memcpySameBytes");
-  qzBench::compare("readNChanNSamp1DWfm", "readerDirect");
+  qzBench::compareAtMost("readNChanNSamp1DWfm", "memcpySameBytes", 1.0);
+  qzBench::compareAtMost("readNChanNSamp1DWfm", "readerDirect", 1.1);
   const int result = qzBench::run(argc, argv);
   VyrDestroyTask110(refnum, nullptr);
   oxkrtTesting::disposeClassInstance(gWaveforms);

@@ -4,6 +4,7 @@
 // alone on a lock object in hand.
 #include "benchMain.h"
 
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -51,9 +52,10 @@ void taskMutexStepsOnly(benchmark::State& state) {
   tTaskMutexLock::release(*wrapper);
 }
 
-BENCHMARK(stdMutexLockUnlock);
-BENCHMARK(taskMutexLock);
-BENCHMARK(taskMutexStepsOnly);
+// Medians of five runs each: the machine may be busy with other work.
+BENCHMARK(stdMutexLockUnlock)->Repetitions(5);
+BENCHMARK(taskMutexLock)->Repetitions(5);
+BENCHMARK(taskMutexStepsOnly)->Repetitions(5);
 
 }  // namespace
 
@@ -64,9 +66,30 @@ int main(int argc, char** argv) {
   std::thread([] {}).join();
   gTask = qzvyxTesting::createTask(u"bench");
   if (!gTask) return 1;
+  // The figure counts only if the lock is given back whole: no holder, and
+  // the references as they were.
+  qzvyxTesting::tTaskLockState before, after;
+  qzvyxTesting::taskLockState(gTask, before);
+  {
+    tStatus2 status;
+    tTaskMutexLock lock(gTask, status);
+    if (!lock.holds()) qzBench::fail("the task lock was not taken");
+  }
+  qzvyxTesting::taskLockState(gTask, after);
+  if (after.lockCount != 0 || after.useCount != before.useCount) qzBench::fail("the task lock was not given back");
   qzBench::compare("taskMutexLock", "stdMutexLockUnlock");
-  qzBench::compare("taskMutexStepsOnly", "stdMutexLockUnlock");
+  qzBench::compareAtMost("taskMutexStepsOnly", "stdMutexLockUnlock", 1.3);
+  qzBench::note("the lock's own steps are three atomic read-modify-writes against std::mutex's two: "
+                "the release drops the reference that getTaskMutex gave, on the lock object's use count, "
+                "a word of its own beside the lock count; it cannot go before the count down (the object "
+                "may be freed once it is dropped) nor merge with it.");
   int result = qzBench::run(argc, argv);
+  qzvyxTesting::tTaskLockState end;
+  qzvyxTesting::taskLockState(gTask, end);
+  if (end.lockCount != 0 || end.useCount != before.useCount) {
+    std::printf("FAILED: the timed locks did not give the task lock back\n");
+    result = 1;
+  }
   qzvyxTesting::destroyTask(gTask);
   return result;
 }

@@ -1,9 +1,10 @@
 // The write exports against memcpy of the same bytes: a 2-D f64 write of
 // 8 analog outputs x 100,000 samples per channel from the host's array into
 // a task that does not run (its buffer emptied between iterations, untimed),
-// and one sample on demand against a copy of one double. Next to
-// bench_writer, which times the framework's writer alone, the difference is
-// the library's share: the frame, the checks and the output strategy.
+// and one sample on demand against a copy of one double. The 2-D write is
+// also set against the framework writer's own write of the same array
+// through the strategy class the export uses: the library's own share (the
+// frame, the checks and the layout).
 #include "benchMain.h"
 #include "benchSupport.h"
 
@@ -13,7 +14,11 @@
 #include <qzmhwcfu_testing.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/enums.h>
+#include <qzvyx/iTaskWriter.h>
+#include <qzvyx/tTask.h>
 #include <qzvyxfu_testing.h>
+
+#include "source/qzoxkai/writes/tOutputScalingStrategy.h"
 
 namespace {
 
@@ -43,12 +48,16 @@ VyrTaskHandle makeTask(const char* name, const char* channels, bool clocked) {
 // The same pause and resume as the write's, around the copy alone.
 void memcpySameBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kBytes, 1); }
 
-void VyrWriteNChanNSamp2DF64(benchmark::State& state) {
+// Times `write` (the count it took, or -1 for a failure) once per
+// iteration into the emptied buffer of the eight-output task.
+template <class Write>
+void timeWrites(benchmark::State& state, Write write) {
   auto* task = static_cast<nQZMSAI100::tTask*>(gTask);
   for (auto _ : state) {
-    int32_t written = 0;
-    const int32_t code = ::VyrWriteNChanNSamp2DF64(gTask, 10.0, 0, gRows, &written, nullptr);
-    if (code < 0 || written != kSamples) state.SkipWithError("the write failed");
+    if (write() != int64_t(kSamples)) {
+      state.SkipWithError("the write failed or took the wrong count");
+      break;
+    }
     benchmark::ClobberMemory();
     state.PauseTiming();
     qzvyxTesting::emptyOutputBuffer(task);
@@ -57,20 +66,50 @@ void VyrWriteNChanNSamp2DF64(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
+void VyrWriteNChanNSamp2DF64(benchmark::State& state) {
+  timeWrites(state, [] {
+    int32_t written = 0;
+    return ::VyrWriteNChanNSamp2DF64(gTask, 10.0, 0, gRows, &written, nullptr) == 0 ? int64_t(written) : -1;
+  });
+}
+
+// The framework writer's own write of the same host array, through the
+// strategy class the export uses (by channel, non-interleaved): the export's
+// figure over this one is the library's own share.
+void writerDirect(benchmark::State& state) {
+  auto* task = static_cast<nQZMSAI100::tTask*>(gTask);
+  auto* values = reinterpret_cast<double*>(*gRows + 2 * sizeof(int32_t));
+  timeWrites(state, [&] {
+    nQZMDBG100::tStatus2 status;
+    uint64_t written = 0;
+    nQZMSRL100::tNoninterleavedOutputScalingStrategy<double> strategy(nQZMSRL100::iScaler::kScaledF64);
+    strategy.destination = values;
+    strategy.channelCount = int32_t(qzBench::kWriteChannels);
+    task->getWriter()->write(nQZMSAI100::kSampleClassAnalog, uint64_t(kSamples), &strategy, written, status);
+    return status.isFatal() ? int64_t(-1) : int64_t(written);
+  });
+}
+
+void memcpyFromTable(benchmark::State& state) { qzBench::memcpyFromTableBaseline(state, kBytes, 1); }
+
 void copyOneDouble(benchmark::State& state) { qzBench::copyOneDouble(state); }
 
 void VyrWrite1Chan1SampF64(benchmark::State& state) {
   const double value = 1.5;
   for (auto _ : state) {
     int32_t written = 0;
-    if (::VyrWrite1Chan1SampF64(gSingle, 10.0, 0, &value, &written, nullptr) < 0)
-      state.SkipWithError("the write failed");
+    if (::VyrWrite1Chan1SampF64(gSingle, 10.0, 0, &value, &written, nullptr) != 0 || written != 1) {
+      state.SkipWithError("the write failed or took the wrong count");
+      break;
+    }
     benchmark::ClobberMemory();
   }
 }
 
 BENCHMARK(memcpySameBytes);
+BENCHMARK(memcpyFromTable);
 BENCHMARK(VyrWriteNChanNSamp2DF64);
+BENCHMARK(writerDirect);
 BENCHMARK(copyOneDouble);
 BENCHMARK(VyrWrite1Chan1SampF64);
 
@@ -93,7 +132,9 @@ int main(int argc, char** argv) {
   int32_t written = 0;
   if (::VyrWriteNChanNSamp2DF64(gTask, 10.0, 0, gRows, &written, nullptr) != 0 || written != kSamples) return 1;
   qzvyxTesting::emptyOutputBuffer(static_cast<nQZMSAI100::tTask*>(gTask));
-  qzBench::compare("VyrWriteNChanNSamp2DF64", "memcpySameBytes");
+  qzBench::compareAtMost("VyrWriteNChanNSamp2DF64", "memcpySameBytes", 1.0);
+  qzBench::compare("VyrWriteNChanNSamp2DF64", "memcpyFromTable");
+  qzBench::compareAtMost("VyrWriteNChanNSamp2DF64", "writerDirect", 1.1);
   qzBench::compare("VyrWrite1Chan1SampF64", "copyOneDouble");
   const int result = qzBench::run(argc, argv);
   for (VyrTaskHandle task : {gTask, gSingle}) VyrDestroyTask(task, nullptr);

@@ -128,6 +128,45 @@ TEST_F(AttributeOwners, AChangeInAHeldOwnerIsVerifiedWithTheTask) {
   EXPECT_EQ(rate().flag, 1u);
 }
 
+// A verify after no change looks at no value; a change told to any owner of
+// the tree (the task, the object that holds the attribute) is caught by a
+// verify of the task and of that object alike.
+TEST_F(AttributeOwners, AVerifyChecksValuesOnlyAfterAChange) {
+  const uint64_t before = qzvyxTesting::attributeValueChecks();
+  EXPECT_TRUE(verify().isOK());
+  tStatus2 status;
+  timing.verifyAttributes(status);
+  EXPECT_EQ(qzvyxTesting::attributeValueChecks(), before);
+
+  struct tCase {
+    const char* told;
+    tAttributeOwner* marked;
+    tAttributeOwner* verified;
+  } cases[] = {{"the task, verified as a whole", &task, &task},
+               {"the timing object, the task verified", &timing, &task},
+               {"the task, the timing object verified", &task, &timing}};
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.told);
+    ASSERT_EQ(setAttributeF64Committed(rate(), 1, 0.0, status = tStatus2()), 1u);  // below the rate's range
+    nQZMSAI100::setAttributeStateNotVerified(*c.marked, status);
+    EXPECT_FALSE(c.verified->attributesVerified());
+    c.verified->verifyAttributes(status);
+    EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
+    EXPECT_EQ(reportedAttribute(status), 0x1344u);
+    // A failed verify leaves the tree unverified: the next one checks again.
+    const uint64_t checks = qzvyxTesting::attributeValueChecks();
+    c.verified->verifyAttributes(status = tStatus2());
+    EXPECT_EQ(status.getCode(), kErrorValueNotSupported);
+    EXPECT_GT(qzvyxTesting::attributeValueChecks(), checks);
+    ASSERT_EQ(resetAttributeValue(rate(), status = tStatus2()), 1u);
+    EXPECT_TRUE(verify().isOK());
+    EXPECT_TRUE(timing.attributesVerified());
+  }
+  // An owner added to the task makes it unverified until its values are checked.
+  tAttributeOwner trigger{tAttributeOwnerKind::kTrigger, &task};
+  EXPECT_FALSE(task.attributesVerified());
+}
+
 TEST_F(AttributeOwners, ARefusingTaskRefusesForTheObjectsItHolds) {
   task.setRefusesChanges(true);
   tStatus2 status;

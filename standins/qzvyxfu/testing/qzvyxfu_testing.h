@@ -79,6 +79,10 @@ using nQZMEL200::iAttribute;
 using nQZMEL200::tAttributeBase;
 using nQZMEL200::tAttributeID;
 
+// Attribute values checked against their catalogue entries so far (by
+// verifies and by commits), in the whole process.
+QZVYXFU_API uint64_t attributeValueChecks();
+
 inline void raiseScripted(tStatus2& status, int32_t code) { status.setCode(code, "qzvyxTesting", "scripted", 1); }
 
 // An owner whose answers a test sets, with the count of every question. Its

@@ -14,6 +14,7 @@
 // whose constructor calls the layer may wait for a load on another thread.
 #include <dlfcn.h>
 #include <link.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,9 +26,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <shared_mutex>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -255,8 +257,14 @@ struct tImageVersionEntry {
 constexpr int kImageVersionCacheSize = 64;
 tImageVersionEntry gImageVersions[kImageVersionCacheSize];
 
+// Each base has a home entry (from the bits above a page), where a lookup
+// starts, so that a known module is found at the first look.
+size_t homeOfImageVersion(uintptr_t base) { return size_t(base >> 12) % kImageVersionCacheSize; }
+
 bool cachedImageVersion(uintptr_t base, uint64_t* words) {
-  for (const tImageVersionEntry& e : gImageVersions) {
+  const size_t home = homeOfImageVersion(base);
+  for (size_t i = 0; i < kImageVersionCacheSize; ++i) {
+    const tImageVersionEntry& e = gImageVersions[(home + i) % kImageVersionCacheSize];
     if (e.base.load(std::memory_order_acquire) == base) {
       *words = e.words.load(std::memory_order_relaxed);
       return true;
@@ -266,7 +274,9 @@ bool cachedImageVersion(uintptr_t base, uint64_t* words) {
 }
 
 void rememberImageVersion(uintptr_t base, uint64_t words) {  // under the loader lock
-  for (tImageVersionEntry& e : gImageVersions) {
+  const size_t home = homeOfImageVersion(base);
+  for (size_t i = 0; i < kImageVersionCacheSize; ++i) {
+    tImageVersionEntry& e = gImageVersions[(home + i) % kImageVersionCacheSize];
     if (e.base.load(std::memory_order_relaxed) == 0) {
       e.words.store(words, std::memory_order_relaxed);
       e.base.store(base, std::memory_order_release);
@@ -278,12 +288,18 @@ void rememberImageVersion(uintptr_t base, uint64_t words) {  // under the loader
 // Lookups by name, resolved once per loaded module: what GetProcAddress
 // answered for a module (the export's address, or null for none) and what
 // GetModuleHandleA answered for a bare name (a base, or 0 for no module). The
-// host binding asks the same few on every host call, and each answer from the
-// dynamic loader costs microseconds. An unload drops the answers of every
-// module that is gone with it; a load drops the answers by name, which it may
-// change. Readers share the lock; like the table mutex it is innermost and is
-// never held across a call into the dynamic loader. Entries are written under
-// the loader lock, so no unload runs between a lookup and its entry.
+// host binding asks the same few on every host call, from any number of
+// threads, and each answer from the dynamic loader costs microseconds.
+//
+// The answers are an immutable snapshot, replaced whole under the loader lock
+// when an answer is added or dropped: an unload drops the answers of every
+// module that is gone with it, a load drops the answers by name, which it may
+// change. A reader takes no lock and writes only to a slot of its own thread:
+// it announces the snapshot it reads there, and a writer that replaced a
+// snapshot frees it only once no slot announces it, so no reader ever reads
+// a freed snapshot. The snapshot holds the modules' addresses, never
+// anything read from a module. Readers of the snapshot keep no lock that
+// a writer waits for, and the wait is as long as one map lookup.
 struct tNameHash {
   using is_transparent = void;
   size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
@@ -292,7 +308,6 @@ template <class T>
 using tByName = std::unordered_map<std::string, T, tNameHash, std::equal_to<>>;
 
 struct tResolvedLookups {
-  std::shared_mutex lock;
   std::unordered_map<uintptr_t, tByName<void*>> exports;
   tByName<uintptr_t> modules;
   size_t count = 0;
@@ -301,58 +316,186 @@ struct tResolvedLookups {
 // names gets the dynamic loader's answers each time, not a growing table).
 constexpr size_t kMaxResolvedLookups = 4096;
 
-tResolvedLookups& resolvedLookups() {
-  static tResolvedLookups* lookups = new tResolvedLookups;
-  return *lookups;
+// The current snapshot; null reads as one without answers.
+std::atomic<const tResolvedLookups*> gLookups{nullptr};
+
+// A reader's announcement of the snapshot it reads. Slots are never freed:
+// one whose thread ended is taken by the next new thread.
+struct alignas(64) tReaderSlot {
+  std::atomic<const tResolvedLookups*> reading{nullptr};
+  std::atomic<bool> taken{true};
+  tReaderSlot* next = nullptr;
+};
+std::atomic<tReaderSlot*> gReaderSlots{nullptr};
+
+// A thread's slot: none yet, its own, or (after its end began, or when no
+// slot could be made) the loader lock in place of one.
+tReaderSlot* const kReadUnderLoaderLock = reinterpret_cast<tReaderSlot*>(uintptr_t{1});
+// The layer is linked at the start of every process that uses it, so its
+// thread-local words live in the static block.
+__attribute__((tls_model("initial-exec"))) thread_local tReaderSlot* tSlot = nullptr;
+
+// Gives a thread's slot back when the thread ends (a key's destructor, which
+// runs after the thread's own thread-local objects are gone).
+void releaseReaderSlot(void* slot) {
+  static_cast<tReaderSlot*>(slot)->taken.store(false, std::memory_order_release);
+  tSlot = kReadUnderLoaderLock;
+}
+
+pthread_key_t readerSlotKey() {
+  static const pthread_key_t key = [] {
+    pthread_key_t made{};
+    return pthread_key_create(&made, &releaseReaderSlot) == 0 ? made : pthread_key_t(-1);
+  }();
+  return key;
+}
+
+tReaderSlot* claimReaderSlot() {
+  tReaderSlot* slot = nullptr;
+  for (tReaderSlot* s = gReaderSlots.load(std::memory_order_acquire); s && !slot; s = s->next) {
+    bool taken = false;
+    if (s->taken.compare_exchange_strong(taken, true)) slot = s;
+  }
+  if (!slot) {
+    slot = new (std::nothrow) tReaderSlot;
+    if (!slot) return kReadUnderLoaderLock;
+    slot->next = gReaderSlots.load(std::memory_order_relaxed);
+    while (!gReaderSlots.compare_exchange_weak(slot->next, slot)) {
+    }
+  }
+  // When the slot could not be given back at the thread's end, it goes back
+  // now and the thread reads under the loader lock instead.
+  const pthread_key_t key = readerSlotKey();
+  if (key == pthread_key_t(-1) || pthread_setspecific(key, slot) != 0) {
+    slot->taken.store(false, std::memory_order_release);
+    return kReadUnderLoaderLock;
+  }
+  return slot;
+}
+
+// Runs `read` on the current snapshot (null for none) and returns its result.
+template <class Read>
+bool readLookups(Read read) {
+  if (!tSlot) tSlot = claimReaderSlot();
+  if (tSlot == kReadUnderLoaderLock) {
+    tLoaderLock loaderGuard(loaderLock());
+    return read(gLookups.load(std::memory_order_acquire));
+  }
+  const tResolvedLookups* current = gLookups.load(std::memory_order_acquire);
+  for (;;) {
+    tSlot->reading.store(current, std::memory_order_seq_cst);
+    const tResolvedLookups* again = gLookups.load(std::memory_order_seq_cst);
+    if (again == current) break;
+    current = again;
+  }
+  const bool found = read(current);
+  tSlot->reading.store(nullptr, std::memory_order_release);
+  return found;
+}
+
+// Publishes `next` in place of the current snapshot and frees that one once
+// no reader announces it (under the loader lock).
+void publishLookups(const tResolvedLookups* next) {
+  const tResolvedLookups* previous = gLookups.exchange(next, std::memory_order_seq_cst);
+  if (!previous) return;
+  for (tReaderSlot* s = gReaderSlots.load(std::memory_order_acquire); s; s = s->next)
+    while (s->reading.load(std::memory_order_seq_cst) == previous) std::this_thread::yield();
+  delete previous;
+}
+
+// A copy of the current snapshot to change (under the loader lock); null
+// when it cannot be made.
+std::unique_ptr<tResolvedLookups> copyLookups() {
+  try {
+    const tResolvedLookups* current = gLookups.load(std::memory_order_relaxed);
+    return current ? std::make_unique<tResolvedLookups>(*current) : std::make_unique<tResolvedLookups>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 bool findResolvedExport(uintptr_t base, const char* name, void** address) {
-  tResolvedLookups& r = resolvedLookups();
-  std::shared_lock<std::shared_mutex> guard(r.lock);
-  auto module = r.exports.find(base);
-  if (module == r.exports.end()) return false;
-  auto found = module->second.find(std::string_view(name));
-  if (found == module->second.end()) return false;
-  *address = found->second;
-  return true;
+  return readLookups([&](const tResolvedLookups* r) {
+    if (!r) return false;
+    auto module = r->exports.find(base);
+    if (module == r->exports.end()) return false;
+    auto found = module->second.find(std::string_view(name));
+    if (found == module->second.end()) return false;
+    *address = found->second;
+    return true;
+  });
 }
 
 // The answers kept are a cache: one that cannot be stored is asked again.
 void rememberExport(uintptr_t base, const char* name, void* address) {  // under the loader lock
-  tResolvedLookups& r = resolvedLookups();
-  std::unique_lock<std::shared_mutex> guard(r.lock);
-  if (r.count >= kMaxResolvedLookups) return;
+  const tResolvedLookups* current = gLookups.load(std::memory_order_relaxed);
+  if (current && current->count >= kMaxResolvedLookups) return;
+  std::unique_ptr<tResolvedLookups> next = copyLookups();
+  if (!next) return;
   try {
-    if (r.exports[base].emplace(name, address).second) ++r.count;
+    if (!next->exports[base].emplace(name, address).second) return;
   } catch (const std::bad_alloc&) {
+    return;
   }
+  ++next->count;
+  publishLookups(next.release());
 }
 
 bool findResolvedModule(std::string_view name, uintptr_t* base) {
-  tResolvedLookups& r = resolvedLookups();
-  std::shared_lock<std::shared_mutex> guard(r.lock);
-  auto found = r.modules.find(name);
-  if (found == r.modules.end()) return false;
-  *base = found->second;
-  return true;
+  return readLookups([&](const tResolvedLookups* r) {
+    if (!r) return false;
+    auto found = r->modules.find(name);
+    if (found == r->modules.end()) return false;
+    *base = found->second;
+    return true;
+  });
 }
 
 void rememberModule(std::string_view name, uintptr_t base) {  // under the loader lock
-  tResolvedLookups& r = resolvedLookups();
-  std::unique_lock<std::shared_mutex> guard(r.lock);
-  if (r.count >= kMaxResolvedLookups) return;
+  const tResolvedLookups* current = gLookups.load(std::memory_order_relaxed);
+  if (current && current->count >= kMaxResolvedLookups) return;
+  std::unique_ptr<tResolvedLookups> next = copyLookups();
+  if (!next) return;
   try {
-    if (r.modules.emplace(std::string(name), base).second) ++r.count;
+    if (!next->modules.emplace(std::string(name), base).second) return;
   } catch (const std::bad_alloc&) {
+    return;
   }
+  ++next->count;
+  publishLookups(next.release());
+}
+
+// Publishes the current answers less those `drop` names; when no copy can be
+// made, no answers at all (under the loader lock). drop(module answers) is
+// asked of each module's exports, keep(base) of each module by name.
+template <class DropExports, class DropModule>
+void forgetLookups(DropExports dropExports, DropModule dropModule) {
+  if (!gLookups.load(std::memory_order_relaxed)) return;
+  std::unique_ptr<tResolvedLookups> next = copyLookups();
+  if (next) {
+    for (auto it = next->exports.begin(); it != next->exports.end();) {
+      if (!dropExports(it->first)) {
+        ++it;
+        continue;
+      }
+      next->count -= it->second.size();
+      it = next->exports.erase(it);
+    }
+    for (auto it = next->modules.begin(); it != next->modules.end();) {
+      if (dropModule(it->second)) {
+        it = next->modules.erase(it);
+        --next->count;
+      } else {
+        ++it;
+      }
+    }
+  }
+  publishLookups(next.release());
 }
 
 // After a load: a name may now find a module it did not, or another one.
 void forgetModulesByName() {
-  tResolvedLookups& r = resolvedLookups();
-  std::unique_lock<std::shared_mutex> guard(r.lock);
-  r.count -= r.modules.size();
-  r.modules.clear();
+  forgetLookups([](uintptr_t) { return false; }, [](uintptr_t) { return true; });
 }
 
 // Drops what is kept of modules that are no longer loaded: an unload may take
@@ -367,24 +510,7 @@ void forgetUnloadedModules() {
     uintptr_t base = e.base.load(std::memory_order_relaxed);
     if (base && gone(base)) e.base.store(0, std::memory_order_release);
   }
-  tResolvedLookups& r = resolvedLookups();
-  std::unique_lock<std::shared_mutex> guard(r.lock);
-  for (auto it = r.exports.begin(); it != r.exports.end();) {
-    if (!gone(it->first)) {
-      ++it;
-      continue;
-    }
-    r.count -= it->second.size();
-    it = r.exports.erase(it);
-  }
-  for (auto it = r.modules.begin(); it != r.modules.end();) {
-    if (it->second && gone(it->second)) {
-      it = r.modules.erase(it);
-      --r.count;
-    } else {
-      ++it;
-    }
-  }
+  forgetLookups(gone, [&](uintptr_t base) { return base && gone(base); });
 }
 
 HMODULE openModule(const std::string& target) {
@@ -823,11 +949,12 @@ unsigned moduleReferences(HMODULE module) {
 
 std::size_t resolvedLookupCount(HMODULE module) {
   const uintptr_t base = reinterpret_cast<uintptr_t>(module);
-  tResolvedLookups& r = resolvedLookups();
-  std::shared_lock<std::shared_mutex> guard(r.lock);
-  auto exports = r.exports.find(base);
-  std::size_t count = exports == r.exports.end() ? 0 : exports->second.size();
-  for (const auto& entry : r.modules) count += entry.second == base ? 1 : 0;
+  tLoaderLock loaderGuard(loaderLock());
+  const tResolvedLookups* r = gLookups.load(std::memory_order_acquire);
+  if (!r) return 0;
+  auto exports = r->exports.find(base);
+  std::size_t count = exports == r->exports.end() ? 0 : exports->second.size();
+  for (const auto& entry : r->modules) count += entry.second == base ? 1 : 0;
   return count;
 }
 

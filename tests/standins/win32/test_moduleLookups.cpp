@@ -78,9 +78,11 @@ TEST(ModuleLookups, TheProgramsAnswersOutliveOtherModules) {
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
 }
 
-// Lookups on other threads while a module comes and goes: the kept answers
-// of the program and of the layer never change, and each load of the module
-// is answered for itself.
+// Eight threads look names up while a module is loaded and unloaded again
+// and again: the kept answers of the program and of the layer never change,
+// each load of the module is answered for itself, and a lookup in the module
+// as it goes finds its export or nothing (under ThreadSanitizer and
+// AddressSanitizer: no answer is read after it was dropped).
 TEST(ModuleLookups, ConcurrentLookupsWhileAModuleComesAndGoes) {
   HMODULE program = GetModuleHandleA(nullptr);
   HMODULE layer = GetModuleHandleA("qzwin32.dll");
@@ -88,20 +90,30 @@ TEST(ModuleLookups, ConcurrentLookupsWhileAModuleComesAndGoes) {
   const FARPROC exported = GetProcAddress(program, "qzwLookupsProgramExport");
   std::atomic<bool> stop{false};
   std::atomic<int> wrong{0};
+  std::atomic<HMODULE> loaded{nullptr};
+  std::atomic<int> started{0};
   std::vector<std::thread> readers;
-  for (int t = 0; t < 4; ++t) {
+  for (int t = 0; t < 8; ++t) {
     readers.emplace_back([&] {
-      while (!stop.load()) {
+      for (bool first = true; !stop.load(); first = false) {
         if (GetProcAddress(program, "qzwLookupsProgramExport") != exported) ++wrong;
         if (GetProcAddress(program, "gOXKRTVersion") != nullptr) ++wrong;
         if (GetModuleHandleA("qzwin32.dll") != layer) ++wrong;
         GetModuleHandleA("qzw_probe");  // either answer, as the module comes and goes
+        // The module's export while it is loaded, none once it is gone.
+        if (HMODULE probe = loaded.load()) GetProcAddress(probe, "qzwProbeAnswer");
+        if (first) ++started;
       }
     });
   }
+  while (started.load() < 8) std::this_thread::yield();  // every reader looks names up from here on
   for (int i = 0; i < 40; ++i) {
     HMODULE probe = LoadLibraryA("qzw_probe");
-    ASSERT_NE(probe, nullptr);
+    if (!probe) {  // the readers are stopped and joined below either way
+      ADD_FAILURE() << qzwTesting::lastLoadError();
+      break;
+    }
+    loaded.store(probe);
     EXPECT_EQ(GetModuleHandleA("qzw_probe"), probe);
     EXPECT_EQ(call(GetProcAddress(probe, "qzwProbeAnswer")), 42);
     EXPECT_TRUE(FreeLibrary(probe));

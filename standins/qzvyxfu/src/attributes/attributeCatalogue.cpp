@@ -3,8 +3,10 @@
 // hand commits and retrievals to the owner.
 #include <qzvyx/attributes/attributeCatalogue.h>
 #include <qzvyx/attributes/tValue.h>
+#include <qzvyxfu_testing.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace nQZMSAI100 {
@@ -161,8 +163,13 @@ iAttribute* createAttribute(tAttributeID identifier, iAttributeOwner* owner, tSt
   return createAttribute(*entry, owner, status);
 }
 
+namespace {
+std::atomic<uint64_t> gValueChecks{0};
+}  // namespace
+
 void checkAttributeValue(const tAttributeCatalogueEntry& entry, const iAttribute& attribute, tStatus2& status) {
   if (status.isFatal()) return;
+  gValueChecks.fetch_add(1, std::memory_order_relaxed);
   bool ofClass = false;
   withAttributeClass(entry.type, entry.observable, [&]<class A>() {
     const A* typed = nQZORB100::orbCast<A>(&attribute);
@@ -213,3 +220,9 @@ void getAttributeValue(iAttribute& attribute, tValue& value, tStatus2& status) {
 }
 
 }  // namespace nQZMSAI100
+
+namespace qzvyxTesting {
+
+uint64_t attributeValueChecks() { return nQZMSAI100::gValueChecks.load(std::memory_order_relaxed); }
+
+}  // namespace qzvyxTesting

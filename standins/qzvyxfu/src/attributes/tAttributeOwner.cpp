@@ -1,9 +1,16 @@
 #include <qzvyx/attributes/tAttributeOwner.h>
 
+#include <atomic>
+
 namespace nQZMSAI100 {
 
 namespace {
 constexpr const char* kSource = "tAttributeOwner";
+
+// One clock for every owner: a mark and a completed verify each take the
+// next tick, so that "changed after it was verified" is a comparison.
+std::atomic<uint64_t> gChangeClock{0};
+uint64_t nextTick() noexcept { return gChangeClock.fetch_add(1, std::memory_order_relaxed) + 1; }
 }  // namespace
 
 tAttributeOwner::tAttributeOwner(tAttributeOwnerKind kind, tAttributeOwner* parent) noexcept
@@ -12,7 +19,7 @@ tAttributeOwner::tAttributeOwner(tAttributeOwnerKind kind, tAttributeOwner* pare
     _nextSibling = _parent->_firstChild;
     if (_nextSibling) _nextSibling->_previousSibling = this;
     _parent->_firstChild = this;
-    _parent->_verified = false;
+    _parent->markChanged();
   }
 }
 
@@ -48,7 +55,7 @@ iAttribute* tAttributeOwner::addAttribute(const tAttributeCatalogueEntry& entry,
     status.setCode(kErrorOutOfMemory, kFrameworkComponent, kSource, __LINE__);
     return nullptr;
   }
-  _verified = false;
+  markChanged();
   return attribute;
 }
 
@@ -84,10 +91,31 @@ void tAttributeOwner::retrieveAttribute(tAttributeBase& attribute, tStatus2& sta
   if (_retrieval) _retrieval(_retrievalContext, attribute, status);
 }
 
+void tAttributeOwner::markChanged() noexcept {
+  const uint64_t tick = nextTick();
+  for (tAttributeOwner* owner = this; owner; owner = owner->_parent) owner->_changedAt = tick;
+}
+
+bool tAttributeOwner::attributesVerified() const noexcept {
+  // A change told to this owner or to one it holds marks this owner; one told
+  // to an owner that holds it (the task, for a channel's attribute) marks that one.
+  for (const tAttributeOwner* owner = this; owner; owner = owner->_parent)
+    if (owner->_changedAt >= _verifiedAt) return false;
+  return true;
+}
+
 void tAttributeOwner::verifyAttributes(tStatus2& status) {
-  // Every set and reset clears an attribute's flag, whichever owner was told,
-  // so every attribute is looked at.
-  if (status.isFatal()) return;
+  // Nothing was set since the last verify that succeeded: every value was
+  // checked then, so there is nothing to look at.
+  if (status.isFatal() || attributesVerified()) return;
+  verifyTree(status);
+}
+
+void tAttributeOwner::verifyTree(tStatus2& status) {
+  // A set or reset clears its attribute's flag but may tell another owner of
+  // the tree than the attribute's own (the task for a channel's attribute), so
+  // every attribute of the tree is looked at, and every owner held is walked
+  // whatever it was told.
   for (tOwned& owned : _attributes) {
     auto* base = nQZORB100::orbCast<tAttributeBase>(owned.attribute);
     if (!base || base->flag) continue;
@@ -96,15 +124,15 @@ void tAttributeOwner::verifyAttributes(tStatus2& status) {
     base->flag = 1;
   }
   for (tAttributeOwner* child = _firstChild; child; child = child->_nextSibling) {
-    child->verifyAttributes(status);
+    child->verifyTree(status);
     if (status.isFatal()) return;
   }
-  _verified = true;
+  _verifiedAt = nextTick();
 }
 
 void tAttributeOwner::setAttributeStateNotVerified(tStatus2& status) {
   if (status.isFatal()) return;
-  for (tAttributeOwner* owner = this; owner; owner = owner->_parent) owner->_verified = false;
+  markChanged();
 }
 
 }  // namespace nQZMSAI100

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <qzvyx/attributes/attributeCatalogue.h>
 
@@ -40,8 +41,9 @@ class QZVYXFU_API tAttributeOwner : public nQZMEL200::iAttributeOwner {
   // While set, changes that are not committed at once are refused.
   void setRefusesChanges(bool refuses) noexcept { _refusesChanges = refuses; }
   // Whether every attribute of this owner and of those it holds was
-  // verified since it last changed.
-  bool attributesVerified() const noexcept { return _verified; }
+  // verified since it last changed: no change was told to this owner, to one
+  // it holds or to one that holds it after its last verify that succeeded.
+  bool attributesVerified() const noexcept;
 
   uint32_t refusesChanges(tStatus2& status) const override;
   // Checks the coerced value against the attribute's entry; a valid value
@@ -56,7 +58,9 @@ class QZVYXFU_API tAttributeOwner : public nQZMEL200::iAttributeOwner {
   }
   void retrieveAttribute(tAttributeBase& attribute, tStatus2& status) override;
   // Checks every attribute whose flag is 0, then those of the owners held;
-  // the first value that fails gives kErrorValueNotSupported naming its attribute.
+  // the first value that fails gives kErrorValueNotSupported naming its
+  // attribute. An owner verified since its last change checks nothing: a
+  // verify of an unchanged owner costs a look at its clock and its parents'.
   void verifyAttributes(tStatus2& status) override;
   void setAttributeStateNotVerified(tStatus2& status) override;
 
@@ -66,6 +70,9 @@ class QZVYXFU_API tAttributeOwner : public nQZMEL200::iAttributeOwner {
     const tAttributeCatalogueEntry* entry;
   };
   const tAttributeCatalogueEntry* findEntry(const iAttribute& attribute) const noexcept;
+  // Stamps this owner and those that hold it as changed now.
+  void markChanged() noexcept;
+  void verifyTree(tStatus2& status);
 
   const tAttributeOwnerKind _kind;
   tAttributeOwner* _parent;
@@ -75,7 +82,10 @@ class QZVYXFU_API tAttributeOwner : public nQZMEL200::iAttributeOwner {
   tAttributeOwner* _nextSibling = nullptr;
   tAttributeOwner* _previousSibling = nullptr;
   bool _refusesChanges = false;
-  bool _verified = false;
+  // When the owner (or one it holds) was last told of a change, and when its
+  // last verify that succeeded ended, on one clock; a new owner is unverified.
+  uint64_t _changedAt = 0;
+  uint64_t _verifiedAt = 0;
   tRetrieval _retrieval = nullptr;
   void* _retrievalContext = nullptr;
 };
