@@ -1,11 +1,12 @@
 // The status-string exports: the text of a status code in a language, as
 // multibyte text in that language's code page or as UTF-8, and host text
-// from the system code page to UTF-8. Not traced; no task lock.
+// from the system code page to UTF-8. Not traced; no task lock; each in the
+// frame, so that storage a conversion cannot have is the call's status.
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/errorReporting.h>
 
 #include "hostbinding/hostStrings.h"
-#include "source/qzoxkai/frame/tStatusWatcher.h"
+#include "source/qzoxkai/frame/oxkframe.h"
 #include "utilities/codePage.h"
 #include "utilities/statusRecord.h"
 
@@ -28,26 +29,21 @@ int32_t getStatusStringCodePageSelector(uint32_t language) {
 
 enum class tTextForm { codePageOfLanguage, utf8 };
 
+// The text of `code`; an error gets its text in `errorText`.
 int32_t getStatusString(int32_t code, uint32_t language, LStrHandle* output, LStrHandle* errorText, tTextForm form) {
-  tStatus2 status;
-  const char16_t* text = nQZMSAI100::MAPIGetStatusString(code, language, status);
-  if (text && status.isNotFatal()) {
+  return runExport(nullptr, nullptr, errorText, tTraceNothing{}, [&](tStatus2& status) {
+    const char16_t* text = nQZMSAI100::MAPIGetStatusString(code, language, status);
+    if (!text || status.isFatal()) return;
     std::string bytes;
     if (form == tTextForm::utf8)
       wideToUtf8StringWithStatus(text, bytes, status);
     else
       wideToMultiByteStringWithStatus(text, bytes, getStatusStringCodePageSelector(language), status);
-    if (status.isNotFatal()) {
-      if (!output) {
-        QZ_SET_STATUS(status, kErrorNullOutput);  // nowhere to put the text
-      } else {
-        tStatusBridge bridge(status);
-        convertByteStringToHostString(bytes, *output, bridge);
-      }
-    }
-  }
-  if (status.isFatal()) reportStatusToHost(status, nullptr, nullptr, errorText);
-  return status.getCode();
+    if (status.isFatal()) return;
+    if (!output) return void(QZ_SET_STATUS(status, kErrorNullOutput));  // nowhere to put the text
+    tStatusBridge bridge(status);
+    convertByteStringToHostString(bytes, *output, bridge);
+  });
 }
 
 }  // namespace
@@ -68,25 +64,21 @@ QZOXKAI_API int32_t VyrGetStatusStringUTF8(int32_t code, uint32_t language, LStr
 }
 
 QZOXKAI_API int32_t ConvertCpmbStringToUTF8(LStrHandle input, LStrHandle* output) {
-  tStatus2 status;
-  std::string bytes;
-  {
-    tStatusBridge bridge(status);
-    convertHostStringToByteString(input, bytes, bridge);
-  }
-  tCaseInsensitiveWString wide;
-  multiByteToWideStringWithStatus(bytes, wide, status);
-  std::string utf8;
-  wideToUtf8StringWithStatus(wide.str(), utf8, status);
-  if (status.isNotFatal()) {
-    if (!output) {
-      QZ_SET_STATUS(status, kErrorNullOutput);
-    } else {
+  return runUntracedExport([&](tStatus2& status) {
+    std::string bytes;
+    {
       tStatusBridge bridge(status);
-      setHostStringUtf8Bytes(utf8, *output, bridge);
+      convertHostStringToByteString(input, bytes, bridge);
     }
-  }
-  return status.getCode();
+    tCaseInsensitiveWString wide;
+    multiByteToWideStringWithStatus(bytes, wide, status);
+    std::string utf8;
+    wideToUtf8StringWithStatus(wide.str(), utf8, status);
+    if (status.isFatal()) return;
+    if (!output) return void(QZ_SET_STATUS(status, kErrorNullOutput));
+    tStatusBridge bridge(status);
+    setHostStringUtf8Bytes(utf8, *output, bridge);
+  });
 }
 
 }  // extern "C"

@@ -116,20 +116,15 @@ tApplicationStore computeApplicationStore(uint32_t applicationReference, tStatus
 bool getApplicationStorageURL(uint32_t applicationReference, tCaseInsensitiveWString& location,
                               tStatusRecord& status) {
   std::lock_guard<std::mutex> guard(gApplicationStoresMutex);
-  try {
-    if (!gApplicationStores) gApplicationStores = new std::map<uint32_t, tApplicationStore>;
-    auto found = gApplicationStores->find(applicationReference);
-    if (found == gApplicationStores->end()) {
-      tApplicationStore store = computeApplicationStore(applicationReference, status);
-      if (status.isFatal()) return false;  // not remembered: the next call asks again
-      found = gApplicationStores->emplace(applicationReference, std::move(store)).first;
-    }
-    location.str() = found->second.location;
-    return found->second.settingResult == 0;
-  } catch (const std::bad_alloc&) {
-    raise(status, kErrorOutOfMemory, __LINE__);
-    return false;
+  if (!gApplicationStores) gApplicationStores = new std::map<uint32_t, tApplicationStore>;
+  auto found = gApplicationStores->find(applicationReference);
+  if (found == gApplicationStores->end()) {
+    tApplicationStore store = computeApplicationStore(applicationReference, status);
+    if (status.isFatal()) return false;  // not remembered: the next call asks again
+    found = gApplicationStores->emplace(applicationReference, std::move(store)).first;
   }
+  location.str() = found->second.location;
+  return found->second.settingResult == 0;
 }
 
 bool getOfflineStorageURL(uint32_t applicationReference, tCaseInsensitiveWString& location,
@@ -214,18 +209,14 @@ bool hostSupportsEvents() {
 namespace {
 
 // The text the host's "gOXKRTVersion" points to; false (the text empty) for
-// a host without the export. kErrorOutOfMemory when it cannot be copied.
-bool readHostVersionText(std::string& text, tStatusRecord& record) {
+// a host without the export.
+bool readHostVersionText(std::string& text) {
   text.clear();
   HMODULE host = findHostModule();
   FARPROC symbol = host ? GetProcAddress(host, "gOXKRTVersion") : nullptr;
   if (!symbol) return false;
   const char* version = *reinterpret_cast<const char* const*>(reinterpret_cast<uintptr_t>(symbol));
-  try {
-    text = version ? version : "";
-  } catch (const std::bad_alloc&) {
-    QZ_SET_STATUS(record, kErrorOutOfMemory);
-  }
+  text = version ? version : "";
   return true;
 }
 
@@ -234,8 +225,7 @@ bool readHostVersionText(std::string& text, tStatusRecord& record) {
 void getHostVersionParts(std::string& major, std::string& minor, tStatusRecord& record) {
   if (record.isFatal()) return;
   std::string text;
-  readHostVersionText(text, record);
-  if (record.isFatal()) return;
+  readHostVersionText(text);
   const size_t point = text.find('.');
   if (point != std::string::npos) {
     major = text.substr(0, point);
@@ -251,16 +241,17 @@ extern "C" {
 
 QZOXKAI_API int32_t VyrGetProjectURLFromOXK(uint32_t* applicationReference, LStrHandle* location) {
   using namespace nQZOXKAI100;
-  tStatusRecord status;
-  tCaseInsensitiveWString url;
-  getStorageURLForHostContext(applicationReference, nullptr, url, status);
-  if (status.isNotFatal()) {
+  return runUntracedExport([&](tStatus2& status) {
+    tStatusBridge bridge(status);
+    tStatusRecord& record = bridge;
+    tCaseInsensitiveWString url;
+    getStorageURLForHostContext(applicationReference, nullptr, url, record);
+    if (record.isFatal()) return;
     if (!location)
-      setStatusRecordCode(status, kErrorNullOutput, kComponent, "oxkutility", __LINE__);
+      setStatusRecordCode(record, kErrorNullOutput, kComponent, kSource, __LINE__);
     else
-      convertWideStringToHostString(url.str(), *location, status);
-  }
-  return status.code;
+      convertWideStringToHostString(url.str(), *location, record);
+  }, kSource);
 }
 
 QZOXKAI_API uint32_t areEventsSupported(void) { return nQZOXKAI100::hostSupportsEvents() ? 1 : 0; }
@@ -327,12 +318,12 @@ int32_t rewriteInPlace(const char* tracedName, LStrHandle* channels, Rewrite rew
 }
 
 // The host string through UTF-16 and back into the destination.
-int32_t copyHostString(const LStrHandle& source, LStrHandle& destination) {
-  tStatusRecord record;
+void copyHostString(const LStrHandle& source, LStrHandle& destination, tStatus2& status) {
+  tStatusBridge bridge(status);
+  tStatusRecord& record = bridge;
   tCaseInsensitiveWString text;
   convertHostStringToWideString(source, text, record);
   if (record.isNotFatal()) convertWideStringToHostString(text.str(), destination, record);
-  return record.code;
 }
 
 }  // namespace
@@ -410,33 +401,31 @@ QZOXKAI_API int32_t VyrCollapseChannelVector(LStrHandle* channels) {
 }
 
 QZOXKAI_API int32_t VyrCopyStringToStringW(LStrHandle source, LStrHandle destination) {
-  if (!destination) return kErrorNullHandle;
-  return nQZOXKAI100::copyHostString(source, destination);
+  using namespace nQZOXKAI100;
+  return runUntracedExport([&](tStatus2& status) {
+    if (!destination) return void(QZ_SET_STATUS(status, kErrorNullHandle));
+    copyHostString(source, destination, status);
+  }, kSource);
 }
 
 QZOXKAI_API int32_t VyrCopyStringToStringPtrW(LStrHandle* source, LStrHandle* destination) {
-  if (!destination) return kErrorNullHandle;
-  const LStrHandle from = source ? *source : nullptr;
-  return nQZOXKAI100::copyHostString(from, *destination);
+  using namespace nQZOXKAI100;
+  return runUntracedExport([&](tStatus2& status) {
+    if (!destination) return void(QZ_SET_STATUS(status, kErrorNullHandle));
+    copyHostString(source ? *source : nullptr, *destination, status);
+  }, kSource);
 }
 
 QZOXKAI_API int32_t getOXKVersion(LStrHandle version) {
   using namespace nQZOXKAI100;
-  tStatusRecord record;
-  if (!version) {
-    QZ_SET_STATUS(record, kErrorNullHandle);
-    return record.code;
-  }
-  std::string text;
-  if (!readHostVersionText(text, record) && record.isNotFatal()) QZ_SET_STATUS(record, kErrorHostVersionUnavailable);
-  if (record.isFatal()) return record.code;
-  if (text.size() > kMaxHostCount) {
-    QZ_SET_STATUS_FROM(record, kErrorOutOfMemory, kInternalUtilsSource);
-    return record.code;
-  }
-  if (setHostStringBytes(version, text.data(), int32_t(text.size())) != 0)
-    QZ_SET_STATUS_FROM(record, kErrorOutOfMemory, kConvertSource);
-  return record.code;
+  return runUntracedExport([&](tStatus2& status) {
+    if (!version) return void(QZ_SET_STATUS(status, kErrorNullHandle));
+    std::string text;
+    if (!readHostVersionText(text)) return void(QZ_SET_STATUS(status, kErrorHostVersionUnavailable));
+    if (text.size() > kMaxHostCount) return void(QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kInternalUtilsSource));
+    if (setHostStringBytes(version, text.data(), int32_t(text.size())) != 0)
+      QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+  }, kSource);
 }
 
 QZOXKAI_API int32_t VyrCheckName(LStrHandle name, uint32_t kind, LStrHandle* errorText) {

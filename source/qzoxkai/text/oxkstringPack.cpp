@@ -5,6 +5,7 @@
 #include <qzoxkai_nr_mbcs.h>
 
 #include "hostFunctions.h"
+#include "source/qzoxkai/frame/oxkframe.h"
 #include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
@@ -133,18 +134,12 @@ void tLocalizedStringResourceCallback::getLocalizedString(int32_t kind, tWideStr
     status.setCode(kErrorItemNotSupported, kComponent, kCallbackSource, __LINE__);
     return;
   }
-  tWideString previous;
-  try {
-    previous = text;
-  } catch (...) {
-    status.setCode(kErrorOutOfMemory, kComponent, kCallbackSource, __LINE__);
-    return;
-  }
-  text.clear();
-  // The pack works on a copy: its failure only leaves the previous text.
+  // The pack writes a text of its own and a status of its own: its failure
+  // leaves the caller's text as it was.
+  tWideString found;
   tStatus2 lookup(status);
-  _pack->getString(nQZZELT100::kStringGroupTerm, kMeasurementNameIds[kind - 1], lookup, text);
-  if (lookup.isFatal()) text.swap(previous);
+  _pack->getString(nQZZELT100::kStringGroupTerm, kMeasurementNameIds[kind - 1], lookup, found);
+  if (lookup.isNotFatal()) text.swap(found);
 }
 
 }  // namespace nQZOXKAI100
@@ -155,7 +150,16 @@ QZOXKAI_API void getAuxiliaryTermStringFromZelt(uint32_t termId, nQZDPAI100::iIt
                                                 nQZMDBG100::tStatus2& status) {
   using namespace nQZOXKAI100;
   if (status.isFatal()) return;
-  tZELTstringPackAccessor accessor;
-  accessor.getStringPack(status);
-  if (status.isNotFatal()) getAuxiliaryTermString(accessor, termId, adder, status);
+  // The caller's status goes through the frame's and comes back with the
+  // outcome; storage the work could not have is the frame's code.
+  const int32_t code = runUntracedExport(
+      [&](tStatus2& local) {
+        local = status;
+        tZELTstringPackAccessor accessor;
+        accessor.getStringPack(local);
+        if (local.isNotFatal()) getAuxiliaryTermString(accessor, termId, adder, local);
+        status = local;
+      },
+      kAccessorSource);
+  if (code < 0 && status.isNotFatal()) status.setCode(code, kComponent, kAccessorSource, __LINE__);
 }
