@@ -17,7 +17,6 @@
 // kErrorOutOfMemory with its text.
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <qzoxkai_nr_mbcs.h>
@@ -30,6 +29,7 @@
 #include "source/qzoxkai/reads/oxkreadWaveform.h"
 #include "source/qzoxkai/reads/tWaveformAttributesCallback.h"
 #include "utilities/allocationOutcome.h"
+#include "utilities/atScopeEnd.h"
 
 namespace nQZOXKAI100 {
 
@@ -48,21 +48,6 @@ void mergeInto(const tStatus2& own, tStatus2& status) {
 }
 
 bool timingWanted(int32_t mode) { return mode == kWaveformModeTiming || mode == kWaveformModeTimingAndAttributes; }
-
-// Runs `end` when the read leaves its scope, by a return or by an exception
-// on its way to the frame: every host object a read took is given back on
-// every path. `end` throws nothing (host calls and statuses only).
-template <class End>
-class tGiveBack {
- public:
-  explicit tGiveBack(End end) : _end(std::move(end)) {}
-  ~tGiveBack() { _end(); }
-  tGiveBack(const tGiveBack&) = delete;
-  tGiveBack& operator=(const tGiveBack&) = delete;
-
- private:
-  End _end;
-};
 
 // The receiver of a power read: t0 and dt into the temporaries' records,
 // and, when kept, every named attribute, so that both outputs of its channel
@@ -238,7 +223,7 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
   iHostWaveform** const voltages = waveformBlock ? temporaries + count : nullptr;
   iHostWaveform** const currents = waveformBlock ? temporaries + 2 * count : nullptr;
   // Every temporary and every output element given back, on every path.
-  const tGiveBack giveBack([&] {
+  const tAtScopeEnd giveBack([&] {
     tStatus2 own;
     if (waveformBlock)
       for (uint32_t i = 0; i < channels; ++i) {
@@ -311,7 +296,7 @@ void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
   auto* temporary = static_cast<iHostWaveform*>(CreateOXKClassInstance(kHostClassAnalogWaveform));
   if (!temporary) status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
   tHostWaveformRecord record{};
-  const tGiveBack giveBack([&] {
+  const tAtScopeEnd giveBack([&] {
     tStatus2 own;
     if (temporary) {
       if (record.count != 0) raise(temporary->releaseRecord(&record), own, 349);

@@ -14,6 +14,7 @@
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "utilities/parse.h"
 #include "source/qzoxkai/text/oxkstatusDescription.h"
+#include "utilities/atScopeEnd.h"
 #include "utilities/codePage.h"
 
 namespace nQZOXKAI100 {
@@ -52,22 +53,30 @@ void raise(tStatusRecord& status, int32_t code, uint32_t line) {
 }
 
 // A setting's text: the host's handle is copied, given back, and the copy's
-// bytes (less one trailing NUL) read in the system code page.
+// bytes (less one trailing NUL) read in the system code page. A setting the
+// host is out of memory for, or a copy that cannot be made, is
+// kErrorOutOfMemory, not an absent or empty setting: the store a setting
+// names is remembered for the process.
 MgErr readSetting(uint32_t applicationReference, const uint8_t* key, tCaseInsensitiveWString& text,
                   tStatusRecord& status) {
   LStrHandle value = nullptr;
   MgErr result = TargetAppGetConfigSettings(applicationReference, kHostTypeCodeLStr, key, &value);
+  if (result == kHostOutOfMemory) raise(status, kErrorOutOfMemory, __LINE__);
   LStrHandle copy = nullptr;
+  const tAtScopeEnd disposeCopy([&] {
+    if (copy) DSDisposeHandle(reinterpret_cast<UHandle>(copy));
+  });
   if (value && *value && (*value)->cnt >= 0) {
     copy = reinterpret_cast<LStrHandle>(DSNewHandle(size_t((*value)->cnt) + 4));
     if (copy) {
       (*copy)->cnt = (*value)->cnt;
       MoveBlock((*value)->str, (*copy)->str, size_t((*value)->cnt));
+    } else if (result == 0) {
+      raise(status, kErrorOutOfMemory, __LINE__);
     }
   }
   if (value) DSDisposeHandle(reinterpret_cast<UHandle>(value));
   if (result == 0) convertHostStringToWideString(copy, text, status);
-  if (copy) DSDisposeHandle(reinterpret_cast<UHandle>(copy));
   return result;
 }
 
@@ -94,20 +103,31 @@ tApplicationStore computeApplicationStore(uint32_t applicationReference, tStatus
     store.location = std::u16string(kIniStoragePrefix) + setting.str();
     return store;
   }
-  // Relative or empty: it follows the host application's path. When that
-  // path cannot be had, the setting's text is kept as it is.
+  // Relative or empty: it follows the host application's path. When the host
+  // has no such path, the setting's text is kept as it is; when it is out of
+  // memory for it, the store is not known yet (kErrorOutOfMemory).
   store.location = setting.str();
   Path path = FNotAPath(nullptr);
-  if (path && FAppPath(path) == 0) {
+  const tAtScopeEnd destroyPath([&] {
+    if (path) FDestroyPath(&path);
+  });
+  const MgErr found = path ? FAppPath(path) : kHostOutOfMemory;
+  if (found == 0) {
     LStrHandle pathText = nullptr;
-    if (FPathToDSString(path, &pathText) == 0) {
+    const tAtScopeEnd disposeText([&] {
+      if (pathText) DSDisposeHandle(reinterpret_cast<UHandle>(pathText));
+    });
+    const MgErr written = FPathToDSString(path, &pathText);
+    if (written == 0) {
       tCaseInsensitiveWString applicationPath;
       convertHostStringToWideString(pathText, applicationPath, status);
       store.location = std::u16string(kIniStoragePrefix) + applicationPath.str() + u"\\" + setting.str();
+    } else if (written == kHostOutOfMemory) {
+      raise(status, kErrorOutOfMemory, __LINE__);
     }
-    if (pathText) DSDisposeHandle(reinterpret_cast<UHandle>(pathText));
+  } else if (found == kHostOutOfMemory) {
+    raise(status, kErrorOutOfMemory, __LINE__);
   }
-  if (path) FDestroyPath(&path);
   return store;
 }
 
