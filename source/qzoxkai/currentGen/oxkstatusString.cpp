@@ -1,12 +1,14 @@
 // The status-string exports: the text of a status code in a language, as
-// multibyte text in that language's code page or as UTF-8, and host text
-// from the system code page to UTF-8. Not traced; no task lock; each in the
-// frame, so that storage a conversion cannot have is the call's status.
+// multibyte text in that language's code page or as UTF-8, host text from
+// the system code page to UTF-8, and the editor's localized terms. Not
+// traced; no task lock; each in the frame, so that storage a conversion
+// cannot have is the call's status.
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/errorReporting.h>
 
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/frame/oxkframe.h"
+#include "source/qzoxkai/text/oxkstringPack.h"
 #include "utilities/codePage.h"
 #include "utilities/statusRecord.h"
 
@@ -82,3 +84,20 @@ QZOXKAI_API int32_t ConvertCpmbStringToUTF8(LStrHandle input, LStrHandle* output
 }
 
 }  // extern "C"
+
+// A localized term of the editor (group 5 of the host language's pack),
+// handed to the adder.
+QZOXKAI_API void getAuxiliaryTermStringFromZelt(uint32_t termId, nQZDPAI100::iItemAdder<char16_t>& adder,
+                                                nQZMDBG100::tStatus2& status) {
+  if (status.isFatal()) return;
+  // The caller's status goes through the frame's and comes back with the
+  // outcome; storage the work could not have is the frame's code.
+  const int32_t code = runUntracedExport([&](tStatus2& local) {
+    local = status;
+    tZELTstringPackAccessor accessor;
+    accessor.getStringPack(local);
+    if (local.isNotFatal()) getAuxiliaryTermString(accessor, termId, adder, local);
+    status = local;
+  });
+  if (code < 0 && status.isNotFatal()) status.setCode(code, kComponent, kFrameSource, __LINE__);
+}

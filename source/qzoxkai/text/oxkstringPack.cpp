@@ -5,7 +5,6 @@
 #include <qzoxkai_nr_mbcs.h>
 
 #include "hostFunctions.h"
-#include "source/qzoxkai/frame/oxkframe.h"
 #include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
@@ -143,23 +142,3 @@ void tLocalizedStringResourceCallback::getLocalizedString(int32_t kind, tWideStr
 }
 
 }  // namespace nQZOXKAI100
-
-// A localized term of the editor (group 5 of the host language's pack),
-// handed to the adder.
-QZOXKAI_API void getAuxiliaryTermStringFromZelt(uint32_t termId, nQZDPAI100::iItemAdder<char16_t>& adder,
-                                                nQZMDBG100::tStatus2& status) {
-  using namespace nQZOXKAI100;
-  if (status.isFatal()) return;
-  // The caller's status goes through the frame's and comes back with the
-  // outcome; storage the work could not have is the frame's code.
-  const int32_t code = runUntracedExport(
-      [&](tStatus2& local) {
-        local = status;
-        tZELTstringPackAccessor accessor;
-        accessor.getStringPack(local);
-        if (local.isNotFatal()) getAuxiliaryTermString(accessor, termId, adder, local);
-        status = local;
-      },
-      kAccessorSource);
-  if (code < 0 && status.isNotFatal()) status.setCode(code, kComponent, kAccessorSource, __LINE__);
-}
