@@ -3,11 +3,10 @@
 #include "hostbinding/hostArrays.h"
 
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <type_traits>
 
 #include "hostFunctions.h"
+#include "utilities/allocationOutcome.h"
 
 namespace nQZOXKAI100 {
 
@@ -76,13 +75,11 @@ int64_t sizeToHostArray(const void* block, Vector& out, tStatusRecord& status) {
   if (status.isFatal()) return -1;
   const int64_t count = hostArrayCount(block, status);
   if (count < 0) return -1;
-  try {
-    out.clear();
-    out.resize(size_t(count));
-  } catch (const std::bad_alloc&) {
-    setStatusCode(status, kErrorOutOfMemory, kConvertSource, kArrayCopyLine);
-    return -1;
-  } catch (const std::length_error&) {
+  // A vector that cannot take the elements is the array copy's own failure, at its line.
+  if (!allocationSucceeded([&] {
+        out.clear();
+        out.resize(size_t(count));
+      })) {
     setStatusCode(status, kErrorOutOfMemory, kConvertSource, kArrayCopyLine);
     return -1;
   }

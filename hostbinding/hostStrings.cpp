@@ -3,10 +3,9 @@
 #include "hostbinding/hostStrings.h"
 
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
 #include "hostFunctions.h"
+#include "utilities/allocationOutcome.h"
 #include "utilities/codePage.h"
 #include "utilities/parse.h"
 
@@ -70,12 +69,7 @@ void storeText(std::string_view text, LStrHandle& handle, bool zeroFromNul, tSta
 // so that its failure is the conversion's own. False (and kErrorOutOfMemory)
 // when it cannot be made.
 bool makeWorkBuffer(std::u16string_view text, std::string& buffer, tStatusRecord& status) {
-  try {
-    buffer.reserve(text.size() * 3);
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
+  if (allocationSucceeded([&] { buffer.reserve(text.size() * 3); })) return true;
   QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
   return false;
 }
@@ -182,13 +176,8 @@ void convertHostStringToByteString(const LStrHandle& handle, std::string& out, t
   if (status.isFatal()) return;
   std::string_view bytes;
   if (!readableBytes(handle, bytes, status)) return;
-  try {
-    out.assign(bytes);
-  } catch (const std::bad_alloc&) {
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
-  } catch (const std::length_error&) {
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
-  }
+  // A copy that cannot be made is the conversion's own failure.
+  if (!allocationSucceeded([&] { out.assign(bytes); })) QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
 }
 
 void convertWideStringToHostString(std::u16string_view text, LStrHandle& handle, tStatusRecord& status) {

@@ -23,6 +23,8 @@
 #include <qzorb/tObject.h>
 #include <qzpal/tVector.h>
 
+#include "utilities/allocationOutcome.h"
+
 namespace nQZWQSL100 {
 
 using nQZORB100::mergeCode;
@@ -144,13 +146,9 @@ class tDataReader {
   static bool reserveElements(nQZPAL100::tVector<T>& values, size_t n) {
     return values.reserve(n);
   }
+  // The reader speaks codes: storage it cannot have is its own kErrorOutOfMemory.
   static bool reserveElements(std::u16string& text, size_t n) {
-    try {
-      text.reserve(n);
-      return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+    return nQZOXKAI100::allocationSucceeded([&] { text.reserve(n); });
   }
   uint64_t takeBigEndian(unsigned size, int32_t& local) {
     uint64_t value = 0;

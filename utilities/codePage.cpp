@@ -1,10 +1,10 @@
 #include "utilities/codePage.h"
 
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
 #include <qzwin32.h>
+
+#include "utilities/allocationOutcome.h"
 
 namespace nQZOXKAI100 {
 
@@ -94,15 +94,11 @@ uint64_t toMultiByteChars(const char16_t* source, uint64_t sourceLength, char* b
                       });
 }
 
-// Sizes a string, turning a failure to grow into kErrorOutOfMemory.
+// Sizes a string: one that cannot grow is the code page's own
+// kErrorOutOfMemory, as every code-page error names "nstring".
 template <class String>
 bool sizeString(String& out, uint64_t size, tStatusRecord& status) {
-  try {
-    out.resize(size_t(size));
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
+  if (allocationSucceeded([&] { out.resize(size_t(size)); })) return true;
   QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kStringSource);
   return false;
 }

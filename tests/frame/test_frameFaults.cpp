@@ -1,5 +1,6 @@
 // One export of every family on the frame, as the host calls it, traced and
-// not: a failed allocation at any point of the call (each allocator's n-th
+// not (and the exports that are never traced and give their status alone):
+// a failed allocation at any point of the call (each allocator's n-th
 // allocation failing in turn, until the call no longer reaches it) returns
 // -50352 with its error text and throws nothing, on every object kind (a
 // task, a session by its token, a name in a configuration session,
@@ -22,6 +23,7 @@
 #include <qzvyx/enums.h>
 #include <qzstatus/statusCodes.h>
 #include <qzvyxfu_testing.h>
+#include <qzvyx/iItemAdder.h>
 
 #include "allocationSweep.h"
 #include "source/qzoxkai/frame/oxkframe.h"
@@ -78,6 +80,14 @@ struct tFamily {
   // Whether a call makes the same allocations each time (a waveform array
   // read grows the task's buffer list once, and keeps it).
   bool sameAllocationsEachCall = true;
+  // Whether the export looks up a task's lock (the exports without a task do not).
+  bool locksTask = true;
+};
+
+// The terms the editor's export hands over, kept.
+struct tKeptTerms : nQZDPAI100::iItemAdder<char16_t> {
+  void add(const char16_t* item, nQZMDBG100::tStatus2&) override { items.emplace_back(item); }
+  std::vector<std::u16string> items;
 };
 
 class FrameFaults : public tracingTests::tTraced<TaskTest> {
@@ -239,6 +249,48 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return getCapabilitiesWstringAP(nullptr, &device, kAttributeProductType, &value, &errorText); },
          [this] { return getCapabilitiesWstringAP(nullptr, &noDevice, kAttributeProductType, &value, &errorText); },
          kErrorDeviceNotFound, &errorText},
+
+        // The exports without a task, never traced: their status alone, or
+        // with an error text where they take a handle for it.
+        {.name = "status string",
+         .succeeding = [this] { return VyrGetStatusString(kErrorNullOutput, 2, &value, &errorText); },
+         .failing = [this] { return VyrGetStatusString(kErrorNullOutput, 2, nullptr, &errorText); },
+         .failure = kErrorNullOutput,
+         .errorText = &errorText,
+         .locksTask = false},
+        {.name = "code-page text to UTF-8",
+         .succeeding = [this] { return ConvertCpmbStringToUTF8(selector, &value); },
+         .failing = [this] { return ConvertCpmbStringToUTF8(selector, nullptr); },
+         .failure = kErrorNullOutput,
+         .errorText = nullptr,
+         .locksTask = false},
+        {.name = "string copy",
+         .succeeding = [this] { return VyrCopyStringToStringPtrW(&selector, &value); },
+         .failing = [this] { return VyrCopyStringToStringPtrW(&selector, nullptr); },
+         .failure = kErrorNullHandle,
+         .errorText = nullptr,
+         .locksTask = false},
+        {.name = "host version", .succeeding = [this] { return getOXKVersion(value); },
+         .failing = [] { return getOXKVersion(nullptr); }, .failure = kErrorNullHandle, .errorText = nullptr,
+         .locksTask = false},
+        // A new application reference each time: its store is read from the
+        // host's settings once and then remembered.
+        {.name = "project store",
+         .succeeding = [this] { return VyrGetProjectURLFromOXK(&application, &value); },
+         .failing = [this] { return VyrGetProjectURLFromOXK(&application, nullptr); },
+         .failure = kErrorNullOutput,
+         .errorText = nullptr,
+         .prepare =
+             [this] {
+               oxkrtTesting::setConfigSetting(++application, "QZ-Vyrex.ApplicationStorageFile", "config\\tasks.ini");
+             },
+         .locksTask = false},
+        {.name = "editor's term",
+         .succeeding = [] { return auxiliaryTerm(89); },
+         .failing = [] { return auxiliaryTerm(5000); },
+         .failure = kErrorItemNotSupported,
+         .errorText = nullptr,
+         .locksTask = false},
     };
   }
 
@@ -258,6 +310,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     VyrErrorReportFinalizeSession(token, nullptr, &report);
     if (report) oxkrtTest::dispose(report);
     token = 0;
+  }
+
+  static int32_t auxiliaryTerm(uint32_t term) {
+    tKeptTerms terms;
+    nQZMDBG100::tStatus2 status;
+    getAuxiliaryTermStringFromZelt(term, terms, status);
+    return status.getCode();
   }
 
   int32_t rosette(LStrHandle physicalChannel) {
@@ -289,7 +348,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   }
 
   static void emptyText(LStrHandle* handle) {
-    if (*handle && **handle) (**handle)->cnt = 0;
+    if (handle && *handle && **handle) (**handle)->cnt = 0;
   }
 
   // Runs `call` with allocation n = 1, 2, ... of `allocator` failing, until
@@ -308,14 +367,19 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   }
   // The caller's error text; empty when there is no handle.
   static std::string text(const tFamily& family) {
-    const LStrHandle handle = *family.errorText;
+    const LStrHandle handle = family.errorText ? *family.errorText : nullptr;
     return handle && *handle ? oxkrtTest::text(handle) : "";
+  }
+  // Whether the family's text must name `code`: for a family that writes one.
+  static bool namesCode(const tFamily& family, int32_t code) {
+    return !family.errorText || text(family).find(std::to_string(code)) != std::string::npos;
   }
 
   tTask* task = nullptr;
   tTask* idle = nullptr;
   tTask* power = nullptr;
   RefnumCookie refnum = 0;
+  uint32_t application = 7000;
   int channelTasks = 0;
   void* waveform = nullptr;
   void* waveforms = nullptr;
@@ -357,11 +421,11 @@ TEST_F(FrameFaults, AFailedAllocationAnywhereInACallIsAMemoryErrorWithTextAndNoT
           // Through operator new the host's own refusals of its bookkeeping
           // (a clean-up registration, a waveform) come back as their codes.
           if (code != family.hostOutOfMemory && allocator.everyFailureReported) {
-            EXPECT_STATUS(kErrorOutOfMemory, code, *family.errorText) << "allocation " << n;
+            EXPECT_STATUS(kErrorOutOfMemory, code, family.errorText) << "allocation " << n;
           }
-          EXPECT_NE(text(family).find(std::to_string(code)), std::string::npos) << "allocation " << n;
+          EXPECT_TRUE(namesCode(family, code)) << "allocation " << n << ": " << text(family);
         });
-        EXPECT_STATUS(0, last, *family.errorText) << "the call that reached no failed allocation";
+        EXPECT_STATUS(0, last, family.errorText) << "the call that reached no failed allocation";
       }
       SCOPED_TRACE(std::string(family.name) + ", " + allocator.name + " allocator");
       if (!family.sameAllocationsEachCall || !allocator.everyFailureReported) continue;
@@ -417,15 +481,15 @@ TEST_F(FrameFaults, ACallThatFailsKeepsItsErrorWhenItsTextCannotBeMade) {
         const int32_t last = eachAllocationPoint(allocator, family, family.failing, [&](long n, int32_t code) {
           // A failed allocation before the failure was found is its own error.
           if (code != kErrorOutOfMemory && code != family.hostOutOfMemory) {
-            EXPECT_STATUS(family.failure, code, *family.errorText) << "allocation " << n;
+            EXPECT_STATUS(family.failure, code, family.errorText) << "allocation " << n;
           }
           // The text, when it could be written, is the whole text of the error.
           if (!text(family).empty()) {
             EXPECT_NE(text(family).find(std::to_string(code)), std::string::npos) << "allocation " << n << ": " << code << " " << text(family);
           }
         });
-        EXPECT_STATUS(family.failure, last, *family.errorText);
-        EXPECT_NE(text(family).find(std::to_string(family.failure)), std::string::npos);
+        EXPECT_STATUS(family.failure, last, family.errorText);
+        EXPECT_TRUE(namesCode(family, family.failure)) << text(family);
       }
     }
   }
@@ -445,6 +509,7 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
   calls.erase(std::remove_if(calls.begin(), calls.end(),
                              [](const tFamily& f) { return std::string(f.name) == "task creation"; }),
               calls.end());
+  std::erase_if(calls, [](const tFamily& f) { return !f.locksTask; });
   calls.push_back({"unlocked task export", [this] { return VyrAbort(task, kActionAbort, &errorText); }, {}, 0,
                    &errorText});
   for (const tFamily& family : calls) {
@@ -453,7 +518,7 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
     emptyText(family.errorText);
     qzvyxTesting::clearCallLog();
     qzvyxTesting::giveNoTaskLock(1);
-    EXPECT_STATUS(kErrorInvalidTask, family.succeeding(), *family.errorText);
+    EXPECT_STATUS(kErrorInvalidTask, family.succeeding(), family.errorText);
     qzvyxTesting::giveNoTaskLock(0);
     EXPECT_NE(text(family).find(std::to_string(kErrorInvalidTask)), std::string::npos);
     for (const qzvyxTesting::tCall& call : qzvyxTesting::callLog()) ADD_FAILURE() << call.entryPoint << " was called";

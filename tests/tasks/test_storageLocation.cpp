@@ -4,6 +4,7 @@
 
 #include <qzoxkai_nr_mbcs.h>
 
+#include "allocationSweep.h"
 #include "oxkrtTestSupport.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
 
@@ -86,6 +87,32 @@ TEST_F(StorageLocation, OfflineReadRefusals) {
   oxkrtTesting::setConfigSettingResult(42, kOffline, 1424);
   location(42, &code);
   EXPECT_EQ(code, kErrorItemNotSupported);
+}
+
+// A store the host is out of memory for (the setting, its copy, the
+// application's path) is not known yet: an error, and not remembered, so
+// that the next call reads it again.
+TEST_F(StorageLocation, AStoreThatRunsOutOfMemoryIsAnErrorAndIsReadAgain) {
+  oxkrtTesting::setConfigSetting(61, kAppStore, "D:\\stores\\tasks.ini");
+  oxkrtTesting::setConfigSettingResult(61, kAppStore, kHostOutOfMemory);
+  int32_t code = 0;
+  EXPECT_EQ(location(61, &code), "");
+  EXPECT_EQ(code, kErrorOutOfMemory);
+  oxkrtTesting::setConfigSettingResult(61, kAppStore, kHostNoError);
+  EXPECT_EQ(location(61, &code), "127.0.0.1:INIFILESTORAGE=D:\\stores\\tasks.ini");
+  EXPECT_EQ(code, 0);
+
+  // Each host allocation of a relative store's reading failing in turn.
+  oxkrtTesting::setConfigSetting(62, kAppStore, "config\\tasks.ini");
+  const int32_t last = allocationSweep::eachFailedAllocation(
+      oxkrtTesting::failAllocation, oxkrtTesting::allocationCount, [] {}, [&] {
+        int32_t failed = 0;
+        location(62, &failed);
+        return failed;
+      },
+      [](long n, int32_t failed) { EXPECT_EQ(failed, kErrorOutOfMemory) << "allocation " << n; }, 100);
+  EXPECT_EQ(last, 0);
+  EXPECT_EQ(location(62), "127.0.0.1:INIFILESTORAGE=C:\\apps\\host\\config\\tasks.ini");
 }
 
 TEST_F(StorageLocation, ProjectUrlExportWithANullReference) {

@@ -7,6 +7,7 @@
 #include <qzmdbg/tStatus2Description.h>
 
 #include "source/qzoxkai/text/oxkstatusDescription.h"
+#include "utilities/allocationOutcome.h"
 
 namespace nQZOXKAI100 {
 namespace {
@@ -97,11 +98,11 @@ void attachChannelContext(tTask& task, tAttributeID attributeID, const tChannelN
   if (!description) return;
   tStatus2 scratch;
   std::u16string context;
-  try {
-    nQZMSAI100::getChannelAttributeErrorContext(task, attributeID, names, position, context, scratch);
-  } catch (const std::bad_alloc&) {
+  // Optional text: storage it cannot have leaves the error as it is.
+  if (!allocationSucceeded([&] {
+        nQZMSAI100::getChannelAttributeErrorContext(task, attributeID, names, position, context, scratch);
+      }))
     return;
-  }
   if (scratch.isNotFatal() && !context.empty()) addErrorContextToDescription(description, context);
 }
 

@@ -14,6 +14,7 @@
 #include "source/qzoxkai/tasks/oxkutility.h"
 #include "source/qzoxkai/text/oxkstringPack.h"
 #include "source/qzoxkai/frame/taskNameTrace.h"
+#include "utilities/allocationOutcome.h"
 
 namespace nQZOXKAI100 {
 
@@ -34,9 +35,7 @@ void fillCreationString(LStrHandle handle, bool trimmed, tWideString& text, cons
   if (status.isFatal()) return;
   // The converted text into the string made for it: a copy that cannot be
   // made is the string's own failure at its line.
-  try {
-    text.assign(converted.data(), converted.size());
-  } catch (const std::bad_alloc&) {
+  if (!allocationSucceeded([&] { text.assign(converted.data(), converted.size()); })) {
     text.clear();
     status.setCode(kErrorOutOfMemory, kComponent, source, line);
   }
@@ -254,14 +253,11 @@ std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> rosetteMeasurementTyp
   std::vector<uint32_t> types;
   hostU32ArrayToVector(array, types, status);
   std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> measurementTypes;
-  try {
-    measurementTypes.reserve(types.size());
-    for (uint32_t type : types)
-      measurementTypes.push_back(nQZVYXA100::tStrainGageRosetteMeasurementType(int32_t(type)));
-  } catch (const std::bad_alloc&) {
-    measurementTypes.clear();
+  if (!allocationSucceeded([&] { measurementTypes.reserve(types.size()); })) {
     if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, kArrayCopyLine);
+    return measurementTypes;
   }
+  for (uint32_t type : types) measurementTypes.push_back(nQZVYXA100::tStrainGageRosetteMeasurementType(int32_t(type)));
   return measurementTypes;
 }
 

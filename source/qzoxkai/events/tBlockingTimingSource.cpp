@@ -7,6 +7,7 @@
 #include <qzpal/timing.h>
 #include <qzstatus/statusCodes.h>
 
+#include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
 #include "source/qzoxkai/events/tTimingSource.h"
 #include "utilities/codePage.h"
@@ -106,17 +107,16 @@ void tBlockingTimingSource::keepCode(int32_t code) {
   }
 }
 
+// The timed loop's scheduler calls the source on its own thread, where no
+// export's frame is around it: an exception out of the work is kept as the
+// source's status, as the frame would make it the call's.
 template <class Work>
 void tBlockingTimingSource::underLock(Work&& work) {
   tStatus2 status;
   tTaskMutexLock lock(_task, status);
   keep(status);
   if (_code.load() < 0) return;
-  try {
-    work(status);
-  } catch (const std::bad_alloc&) {
-    status.setCode(kErrorOutOfMemory, kComponentName, kSource, __LINE__);
-  }
+  runCatchingExceptions(status, kSource, work);
   keep(status);
 }
 
@@ -125,7 +125,7 @@ void tBlockingTimingSource::release() {
   // destroys its task, so that nothing of it is left behind.
   if (refnumHasSession(_timing.taskRefnum)) {
     tStatus2 status;
-    releaseTimingSourceTask(_timing, status);
+    runCatchingExceptions(status, kSource, [&](tStatus2& s) { releaseTimingSourceTask(_timing, s); });
   }
   delete this;
 }

@@ -12,9 +12,11 @@
 
 #include "hostFunctions.h"
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
+#include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/frame/tStatusWatcher.h"
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
 #include "source/qzoxkai/tasks/oxkTaskRegistration.h"
+#include "utilities/allocationOutcome.h"
 
 namespace nQZOXKAI100 {
 
@@ -112,24 +114,23 @@ void reportErrorToScheduler(tTimingSource& source, const tStatus2& status) {
     const LStr& string = **source.errorText;
     int32_t count = string.cnt;
     if (count > 0 && string.str[count - 1] == 0) --count;
-    if (count > 0) text.assign(reinterpret_cast<const char*>(string.str), size_t(count));
+    // On the scheduler's thread: a text that cannot be copied leaves the
+    // scheduler the code alone.
+    const char* bytes = reinterpret_cast<const char*>(string.str);
+    if (count > 0 && !allocationSucceeded([&] { text.assign(bytes, size_t(count)); })) text.clear();
   }
   if (source.schedulerAction) source.schedulerAction->reportError(status.getCode(), text.c_str());
 }
 
 // Runs `work(status)` under the task's lock with a fresh status, and reports
-// its error to the scheduler before the lock is released.
+// its error to the scheduler before the lock is released. The scheduler
+// calls on its own thread, where no export's frame is around the source: an
+// exception out of the work is reported as the frame would make it a call's.
 template <class Work>
 void underTaskLock(tTimingSource& source, Work&& work) {
   tStatus2 status;
   tTaskMutexLock lock(source.task, status);
-  if (status.isNotFatal()) {
-    try {
-      work(status);
-    } catch (const std::bad_alloc&) {
-      status.setCode(kErrorOutOfMemory, kComponentName, kSource, __LINE__);
-    }
-  }
+  if (status.isNotFatal()) runCatchingExceptions(status, kSource, work);
   reportErrorToScheduler(source, status);
 }
 
@@ -144,7 +145,7 @@ tTimingSource::~tTimingSource() {
 void tTimingSource::release() {
   if (refnumHasSession(taskRefnum)) {
     tStatus2 status;
-    releaseTimingSourceTask(*this, status);
+    runCatchingExceptions(status, kSource, [&](tStatus2& s) { releaseTimingSourceTask(*this, s); });
   }
   delete this;
 }

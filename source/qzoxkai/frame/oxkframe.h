@@ -598,7 +598,10 @@ int32_t runFrame(const tFrameCall& call, Object&& object, TraceParams&& tracePar
 }
 
 // Runs `step(status)`, an exception out of it becoming the status as the
-// frame's work does: for a family's step after which the work goes on.
+// frame's work does. For a step after which the work must still run (what
+// was taken given back, the names written back whatever the step did), and
+// for code on a thread or in a callback that no frame is around (the timed
+// loop's scheduler calls its timing sources).
 template <class Step>
 void runCatchingExceptions(tStatus2& status, const char* source, Step&& step) noexcept {
   try {
@@ -654,6 +657,17 @@ int32_t runExport(const char* tracedName, LStrHandle taskName, LStrHandle* error
   return runFrame<kTasklessExportForm>(
       {.tracedName = tracedName, .taskName = taskName, .errorTextAddress = errorText, .errorTextName = errorTextName},
       kNoObject, traceParams, work, traceResults);
+}
+
+// --- Exports without a trace or an error text ---
+
+// An export that is never traced and writes no error text, only its status:
+// no task, no lock, the frame's barrier around `work(status)`. The frame's
+// own errors name `source`.
+template <class Work>
+int32_t runUntracedExport(Work&& work, const char* source = kFrameSource) {
+  return runFrame<kHostAbortForm>({.source = source}, static_cast<const nQZMSAI100::tTask*>(nullptr),
+                                  tTraceNothing{}, work);
 }
 
 }  // namespace nQZOXKAI100

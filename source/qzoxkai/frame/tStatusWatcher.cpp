@@ -71,7 +71,8 @@ void reportStatusToHost(const tStatus2& status, const nQZMSAI100::tTask* task, L
   try {
     written = writeReport(status, task, taskName, destination);
   } catch (...) {
-    // Storage the report needed could not be had.
+    // Storage the report needed could not be had. The frame's barrier itself
+    // writes the text of an exception through here, so nothing may leave it.
   }
   if (!written) writeCodeOnly(status.getCode(), destination);
 }

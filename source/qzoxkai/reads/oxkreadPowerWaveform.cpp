@@ -16,7 +16,6 @@
 // references. A host block or temporary that cannot be had is
 // kErrorOutOfMemory with its text.
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,8 @@
 #include "source/qzoxkai/reads/oxkread.h"
 #include "source/qzoxkai/reads/oxkreadWaveform.h"
 #include "source/qzoxkai/reads/tWaveformAttributesCallback.h"
+#include "utilities/allocationOutcome.h"
+#include "utilities/atScopeEnd.h"
 
 namespace nQZOXKAI100 {
 
@@ -97,19 +98,21 @@ class tPowerAttributesCallback final : public tWaveformAttributesCallback {
     uint32_t b = 0;
   };
 
+  // The framework's reader calls this in the middle of its read: storage
+  // that cannot be had is the status the reader hands back, rather than an
+  // exception through the reader's own call.
   template <class Fill>
   void keep(uint32_t channel, const tAttributeText& name, int kind, tStatus2& status, Fill&& fill) {
     if (!_keep || status.isFatal()) return;
-    try {
+    const bool kept = allocationSucceeded([&] {
       tNamed n;
       n.channel = channel;
       n.name = name ? name : "";
       n.kind = kind;
       fill(n);
       _named.push_back(std::move(n));
-    } catch (const std::bad_alloc&) {
-      status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
-    }
+    });
+    if (!kept) status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
   }
 
   bool _keep;
@@ -219,9 +222,26 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
   uint64_t read = 0;
   iHostWaveform** const voltages = waveformBlock ? temporaries + count : nullptr;
   iHostWaveform** const currents = waveformBlock ? temporaries + 2 * count : nullptr;
-  // An exception (storage a standard container could not get) ends the read
-  // as its status; what was taken is given back below all the same.
-  try {
+  // Every temporary and every output element given back, on every path.
+  const tAtScopeEnd giveBack([&] {
+    tStatus2 own;
+    if (waveformBlock)
+      for (uint32_t i = 0; i < channels; ++i) {
+        for (iHostWaveform* w : {voltages[i], currents[i]})
+          if (w) raise(w->release(), own, __LINE__);
+        if (!temporaries[i]) continue;
+        if (records[i].count != 0) raise(temporaries[i]->releaseRecord(&records[i]), own, 349);
+        raise(temporaries[i]->release(), own, __LINE__);
+      }
+    buffers.clear();
+    if (temporary) {
+      temporary->resizeArray(kHostWaveformAnalog, 0, 0);
+      raise(temporary->release(), own, __LINE__);
+    }
+    if (recordBlock) DSDisposePtr(recordBlock);
+    if (waveformBlock) DSDisposePtr(waveformBlock);
+    mergeInto(own, status);
+  });
   if (status.isNotFatal()) {
     raise(temporary->resizeArray(kHostWaveformAnalog, channels, int32_t(2 * uint64_t(n))), status, 6171);
     for (uint32_t i = 0; i < channels; ++i) {
@@ -259,28 +279,6 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
     }
     mergeInto(own, status);
   }
-  } catch (...) {
-    detail::raiseCurrentException(status, kOxkreadSource, __LINE__);
-  }
-
-  // Every temporary and every output element given back, on every path.
-  tStatus2 own;
-  if (waveformBlock)
-    for (uint32_t i = 0; i < channels; ++i) {
-      for (iHostWaveform* w : {voltages[i], currents[i]})
-        if (w) raise(w->release(), own, __LINE__);
-      if (!temporaries[i]) continue;
-      if (records[i].count != 0) raise(temporaries[i]->releaseRecord(&records[i]), own, 349);
-      raise(temporaries[i]->release(), own, __LINE__);
-    }
-  buffers.clear();
-  if (temporary) {
-    temporary->resizeArray(kHostWaveformAnalog, 0, 0);
-    raise(temporary->release(), own, __LINE__);
-  }
-  if (recordBlock) DSDisposePtr(recordBlock);
-  if (waveformBlock) DSDisposePtr(waveformBlock);
-  mergeInto(own, status);
 }
 
 void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveform* voltage,
@@ -298,7 +296,14 @@ void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
   auto* temporary = static_cast<iHostWaveform*>(CreateOXKClassInstance(kHostClassAnalogWaveform));
   if (!temporary) status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
   tHostWaveformRecord record{};
-  try {
+  const tAtScopeEnd giveBack([&] {
+    tStatus2 own;
+    if (temporary) {
+      if (record.count != 0) raise(temporary->releaseRecord(&record), own, 349);
+      raise(temporary->release(), own, __LINE__);
+    }
+    mergeInto(own, status);
+  });
   if (temporary) prepareAnalogWaveform(temporary, &record, 2 * n, status);
   if (status.isNotFatal() && n && (!record.data || record.count < int32_t(2 * uint64_t(n))))
     status.setCode(kErrorBufferTooSmall, kComponent, kOxkreadSource, __LINE__);
@@ -319,15 +324,6 @@ void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
     }
     mergeInto(own, status);
   }
-  } catch (...) {
-    detail::raiseCurrentException(status, kOxkreadSource, __LINE__);
-  }
-  tStatus2 own;
-  if (temporary) {
-    if (record.count != 0) raise(temporary->releaseRecord(&record), own, 349);
-    raise(temporary->release(), own, __LINE__);
-  }
-  mergeInto(own, status);
 }
 
 // One waveform's dt and first values through a record of its own, handed

@@ -11,6 +11,7 @@
 #include "hostFunctions.h"
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
+#include "utilities/allocationOutcome.h"
 
 namespace nQZOXKAI100 {
 
@@ -138,11 +139,12 @@ void tTaskRegistrationCallback::registerTaskWithHost(const std::u16string& name,
                                                      tStatus2& status) {
   registerTaskSession(refObjPtr, name, task, registrationMode, status);
   if (status.isFatal() || refObjPtr == 0) return;
-  try {
+  const bool recorded = allocationSucceeded([&] {
     tTaskRefnums& r = taskRefnums();
     std::lock_guard guard(r.lock);
     r.byTask[task] = refObjPtr;
-  } catch (const std::bad_alloc&) {
+  });
+  if (!recorded) {
     // Unknown to the record, the refnum would outlive a destroy by pointer:
     // the registration is undone, and the framework then ends the task.
     unregisterTaskFromHost(status);

@@ -19,6 +19,7 @@
 #include "source/qzoxkai/tasks/oxktaskArguments.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
+#include "utilities/allocationOutcome.h"
 #include "utilities/codePage.h"
 
 namespace nQZOXKAI100 {
@@ -52,14 +53,11 @@ void filteredNames(LStrHandle handle, tCaseInsensitiveWString& text, tNameVector
   nQZMSAI100::parseColonSyntaxStringToVectorW(text.str(), out, status);
 }
 
+// A string that cannot be made fails at the caller's line of its own source.
 bool makeWorkingString(std::u16string& text, const char* source, uint32_t line, tStatus2& status) {
-  try {
-    text.reserve(8);
-    return true;
-  } catch (const std::bad_alloc&) {
-    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
-    return false;
-  }
+  if (allocationSucceeded([&] { text.reserve(8); })) return true;
+  if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
+  return false;
 }
 
 void hostNames(LStrArrayHandle handle, tNameVector& out, tStatus2& status) {

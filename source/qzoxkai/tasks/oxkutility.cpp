@@ -14,6 +14,7 @@
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "utilities/parse.h"
 #include "source/qzoxkai/text/oxkstatusDescription.h"
+#include "utilities/atScopeEnd.h"
 #include "utilities/codePage.h"
 
 namespace nQZOXKAI100 {
@@ -52,22 +53,30 @@ void raise(tStatusRecord& status, int32_t code, uint32_t line) {
 }
 
 // A setting's text: the host's handle is copied, given back, and the copy's
-// bytes (less one trailing NUL) read in the system code page.
+// bytes (less one trailing NUL) read in the system code page. A setting the
+// host is out of memory for, or a copy that cannot be made, is
+// kErrorOutOfMemory, not an absent or empty setting: the store a setting
+// names is remembered for the process.
 MgErr readSetting(uint32_t applicationReference, const uint8_t* key, tCaseInsensitiveWString& text,
                   tStatusRecord& status) {
   LStrHandle value = nullptr;
   MgErr result = TargetAppGetConfigSettings(applicationReference, kHostTypeCodeLStr, key, &value);
+  if (result == kHostOutOfMemory) raise(status, kErrorOutOfMemory, __LINE__);
   LStrHandle copy = nullptr;
+  const tAtScopeEnd disposeCopy([&] {
+    if (copy) DSDisposeHandle(reinterpret_cast<UHandle>(copy));
+  });
   if (value && *value && (*value)->cnt >= 0) {
     copy = reinterpret_cast<LStrHandle>(DSNewHandle(size_t((*value)->cnt) + 4));
     if (copy) {
       (*copy)->cnt = (*value)->cnt;
       MoveBlock((*value)->str, (*copy)->str, size_t((*value)->cnt));
+    } else if (result == 0) {
+      raise(status, kErrorOutOfMemory, __LINE__);
     }
   }
   if (value) DSDisposeHandle(reinterpret_cast<UHandle>(value));
   if (result == 0) convertHostStringToWideString(copy, text, status);
-  if (copy) DSDisposeHandle(reinterpret_cast<UHandle>(copy));
   return result;
 }
 
@@ -94,20 +103,31 @@ tApplicationStore computeApplicationStore(uint32_t applicationReference, tStatus
     store.location = std::u16string(kIniStoragePrefix) + setting.str();
     return store;
   }
-  // Relative or empty: it follows the host application's path. When that
-  // path cannot be had, the setting's text is kept as it is.
+  // Relative or empty: it follows the host application's path. When the host
+  // has no such path, the setting's text is kept as it is; when it is out of
+  // memory for it, the store is not known yet (kErrorOutOfMemory).
   store.location = setting.str();
   Path path = FNotAPath(nullptr);
-  if (path && FAppPath(path) == 0) {
+  const tAtScopeEnd destroyPath([&] {
+    if (path) FDestroyPath(&path);
+  });
+  const MgErr found = path ? FAppPath(path) : kHostOutOfMemory;
+  if (found == 0) {
     LStrHandle pathText = nullptr;
-    if (FPathToDSString(path, &pathText) == 0) {
+    const tAtScopeEnd disposeText([&] {
+      if (pathText) DSDisposeHandle(reinterpret_cast<UHandle>(pathText));
+    });
+    const MgErr written = FPathToDSString(path, &pathText);
+    if (written == 0) {
       tCaseInsensitiveWString applicationPath;
       convertHostStringToWideString(pathText, applicationPath, status);
       store.location = std::u16string(kIniStoragePrefix) + applicationPath.str() + u"\\" + setting.str();
+    } else if (written == kHostOutOfMemory) {
+      raise(status, kErrorOutOfMemory, __LINE__);
     }
-    if (pathText) DSDisposeHandle(reinterpret_cast<UHandle>(pathText));
+  } else if (found == kHostOutOfMemory) {
+    raise(status, kErrorOutOfMemory, __LINE__);
   }
-  if (path) FDestroyPath(&path);
   return store;
 }
 
@@ -116,20 +136,15 @@ tApplicationStore computeApplicationStore(uint32_t applicationReference, tStatus
 bool getApplicationStorageURL(uint32_t applicationReference, tCaseInsensitiveWString& location,
                               tStatusRecord& status) {
   std::lock_guard<std::mutex> guard(gApplicationStoresMutex);
-  try {
-    if (!gApplicationStores) gApplicationStores = new std::map<uint32_t, tApplicationStore>;
-    auto found = gApplicationStores->find(applicationReference);
-    if (found == gApplicationStores->end()) {
-      tApplicationStore store = computeApplicationStore(applicationReference, status);
-      if (status.isFatal()) return false;  // not remembered: the next call asks again
-      found = gApplicationStores->emplace(applicationReference, std::move(store)).first;
-    }
-    location.str() = found->second.location;
-    return found->second.settingResult == 0;
-  } catch (const std::bad_alloc&) {
-    raise(status, kErrorOutOfMemory, __LINE__);
-    return false;
+  if (!gApplicationStores) gApplicationStores = new std::map<uint32_t, tApplicationStore>;
+  auto found = gApplicationStores->find(applicationReference);
+  if (found == gApplicationStores->end()) {
+    tApplicationStore store = computeApplicationStore(applicationReference, status);
+    if (status.isFatal()) return false;  // not remembered: the next call asks again
+    found = gApplicationStores->emplace(applicationReference, std::move(store)).first;
   }
+  location.str() = found->second.location;
+  return found->second.settingResult == 0;
 }
 
 bool getOfflineStorageURL(uint32_t applicationReference, tCaseInsensitiveWString& location,
@@ -214,18 +229,14 @@ bool hostSupportsEvents() {
 namespace {
 
 // The text the host's "gOXKRTVersion" points to; false (the text empty) for
-// a host without the export. kErrorOutOfMemory when it cannot be copied.
-bool readHostVersionText(std::string& text, tStatusRecord& record) {
+// a host without the export.
+bool readHostVersionText(std::string& text) {
   text.clear();
   HMODULE host = findHostModule();
   FARPROC symbol = host ? GetProcAddress(host, "gOXKRTVersion") : nullptr;
   if (!symbol) return false;
   const char* version = *reinterpret_cast<const char* const*>(reinterpret_cast<uintptr_t>(symbol));
-  try {
-    text = version ? version : "";
-  } catch (const std::bad_alloc&) {
-    QZ_SET_STATUS(record, kErrorOutOfMemory);
-  }
+  text = version ? version : "";
   return true;
 }
 
@@ -234,8 +245,7 @@ bool readHostVersionText(std::string& text, tStatusRecord& record) {
 void getHostVersionParts(std::string& major, std::string& minor, tStatusRecord& record) {
   if (record.isFatal()) return;
   std::string text;
-  readHostVersionText(text, record);
-  if (record.isFatal()) return;
+  readHostVersionText(text);
   const size_t point = text.find('.');
   if (point != std::string::npos) {
     major = text.substr(0, point);
@@ -251,16 +261,17 @@ extern "C" {
 
 QZOXKAI_API int32_t VyrGetProjectURLFromOXK(uint32_t* applicationReference, LStrHandle* location) {
   using namespace nQZOXKAI100;
-  tStatusRecord status;
-  tCaseInsensitiveWString url;
-  getStorageURLForHostContext(applicationReference, nullptr, url, status);
-  if (status.isNotFatal()) {
+  return runUntracedExport([&](tStatus2& status) {
+    tStatusBridge bridge(status);
+    tStatusRecord& record = bridge;
+    tCaseInsensitiveWString url;
+    getStorageURLForHostContext(applicationReference, nullptr, url, record);
+    if (record.isFatal()) return;
     if (!location)
-      setStatusRecordCode(status, kErrorNullOutput, kComponent, "oxkutility", __LINE__);
+      setStatusRecordCode(record, kErrorNullOutput, kComponent, kSource, __LINE__);
     else
-      convertWideStringToHostString(url.str(), *location, status);
-  }
-  return status.code;
+      convertWideStringToHostString(url.str(), *location, record);
+  }, kSource);
 }
 
 QZOXKAI_API uint32_t areEventsSupported(void) { return nQZOXKAI100::hostSupportsEvents() ? 1 : 0; }
@@ -323,12 +334,12 @@ int32_t rewriteInPlace(const char* tracedName, LStrHandle* channels, Rewrite rew
 }
 
 // The host string through UTF-16 and back into the destination.
-int32_t copyHostString(const LStrHandle& source, LStrHandle& destination) {
-  tStatusRecord record;
+void copyHostString(const LStrHandle& source, LStrHandle& destination, tStatus2& status) {
+  tStatusBridge bridge(status);
+  tStatusRecord& record = bridge;
   tCaseInsensitiveWString text;
   convertHostStringToWideString(source, text, record);
   if (record.isNotFatal()) convertWideStringToHostString(text.str(), destination, record);
-  return record.code;
 }
 
 }  // namespace
@@ -406,33 +417,31 @@ QZOXKAI_API int32_t VyrCollapseChannelVector(LStrHandle* channels) {
 }
 
 QZOXKAI_API int32_t VyrCopyStringToStringW(LStrHandle source, LStrHandle destination) {
-  if (!destination) return kErrorNullHandle;
-  return nQZOXKAI100::copyHostString(source, destination);
+  using namespace nQZOXKAI100;
+  return runUntracedExport([&](tStatus2& status) {
+    if (!destination) return void(QZ_SET_STATUS(status, kErrorNullHandle));
+    copyHostString(source, destination, status);
+  }, kSource);
 }
 
 QZOXKAI_API int32_t VyrCopyStringToStringPtrW(LStrHandle* source, LStrHandle* destination) {
-  if (!destination) return kErrorNullHandle;
-  const LStrHandle from = source ? *source : nullptr;
-  return nQZOXKAI100::copyHostString(from, *destination);
+  using namespace nQZOXKAI100;
+  return runUntracedExport([&](tStatus2& status) {
+    if (!destination) return void(QZ_SET_STATUS(status, kErrorNullHandle));
+    copyHostString(source ? *source : nullptr, *destination, status);
+  }, kSource);
 }
 
 QZOXKAI_API int32_t getOXKVersion(LStrHandle version) {
   using namespace nQZOXKAI100;
-  tStatusRecord record;
-  if (!version) {
-    QZ_SET_STATUS(record, kErrorNullHandle);
-    return record.code;
-  }
-  std::string text;
-  if (!readHostVersionText(text, record) && record.isNotFatal()) QZ_SET_STATUS(record, kErrorHostVersionUnavailable);
-  if (record.isFatal()) return record.code;
-  if (text.size() > kMaxHostCount) {
-    QZ_SET_STATUS_FROM(record, kErrorOutOfMemory, kInternalUtilsSource);
-    return record.code;
-  }
-  if (setHostStringBytes(version, text.data(), int32_t(text.size())) != 0)
-    QZ_SET_STATUS_FROM(record, kErrorOutOfMemory, kConvertSource);
-  return record.code;
+  return runUntracedExport([&](tStatus2& status) {
+    if (!version) return void(QZ_SET_STATUS(status, kErrorNullHandle));
+    std::string text;
+    if (!readHostVersionText(text)) return void(QZ_SET_STATUS(status, kErrorHostVersionUnavailable));
+    if (text.size() > kMaxHostCount) return void(QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kInternalUtilsSource));
+    if (setHostStringBytes(version, text.data(), int32_t(text.size())) != 0)
+      QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+  }, kSource);
 }
 
 QZOXKAI_API int32_t VyrCheckName(LStrHandle name, uint32_t kind, LStrHandle* errorText) {

@@ -133,29 +133,12 @@ void tLocalizedStringResourceCallback::getLocalizedString(int32_t kind, tWideStr
     status.setCode(kErrorItemNotSupported, kComponent, kCallbackSource, __LINE__);
     return;
   }
-  tWideString previous;
-  try {
-    previous = text;
-  } catch (...) {
-    status.setCode(kErrorOutOfMemory, kComponent, kCallbackSource, __LINE__);
-    return;
-  }
-  text.clear();
-  // The pack works on a copy: its failure only leaves the previous text.
+  // The pack writes a text of its own and a status of its own: its failure
+  // leaves the caller's text as it was.
+  tWideString found;
   tStatus2 lookup(status);
-  _pack->getString(nQZZELT100::kStringGroupTerm, kMeasurementNameIds[kind - 1], lookup, text);
-  if (lookup.isFatal()) text.swap(previous);
+  _pack->getString(nQZZELT100::kStringGroupTerm, kMeasurementNameIds[kind - 1], lookup, found);
+  if (lookup.isNotFatal()) text.swap(found);
 }
 
 }  // namespace nQZOXKAI100
-
-// A localized term of the editor (group 5 of the host language's pack),
-// handed to the adder.
-QZOXKAI_API void getAuxiliaryTermStringFromZelt(uint32_t termId, nQZDPAI100::iItemAdder<char16_t>& adder,
-                                                nQZMDBG100::tStatus2& status) {
-  using namespace nQZOXKAI100;
-  if (status.isFatal()) return;
-  tZELTstringPackAccessor accessor;
-  accessor.getStringPack(status);
-  if (status.isNotFatal()) getAuxiliaryTermString(accessor, termId, adder, status);
-}
