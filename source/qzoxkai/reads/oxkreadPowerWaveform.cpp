@@ -38,6 +38,11 @@ using nQZMSRL100::tPowerVoltageAndCurrentF64;
 using tAttributeText = nQZMSEL200::tAttributeText;
 using nQZPAL100::tVector;
 
+// The read frame, its returns traced with the caller's error text as it came
+// in: this call's text reaches the caller only after the lock is released.
+constexpr tFrameForm kPowerWaveformReadForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kByValue,
+                                            tReturnsTrace::kUnderLockCallersText};
+
 void raise(MgErr result, tStatus2& status, uint32_t line) {
   if (result != 0) status.setCode(result, kComponent, kOxkreadSource, line);
 }
@@ -375,7 +380,7 @@ int32_t runPowerWaveformRead(bool array, const char* tracedName, VyrTaskHandle t
         static_cast<iHostWaveform*>(output)->resizeY(0);
     }
   };
-  const int32_t code = runFrame<kReadExportForm>(
+  const int32_t code = runFrame<kPowerWaveformReadForm>(
       {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource,
        .errorTextName = "extendedErrorInfo"},
       t,
