@@ -43,7 +43,7 @@ run_windows_ctest() {
     for name in "${failed[@]}"; do
       # The program's output in this run, from ctest's log of every test.
       if awk -v test="$name" '
-           $0 ~ "^[0-9]+/[0-9]+ Test: " && $3 == test { inside = 1; next }
+           $1 ~ /^[0-9]+\/[0-9]+$/ && $2 == "Test:" && $3 == test { inside = 1; next }
            inside && /^<end of output>/ { exit }
            inside && /^\[ RUN      \]/ { found = 1 }
            END { exit found ? 0 : 1 }' "$dir/Testing/Temporary/LastTest.log"; then
