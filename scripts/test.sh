@@ -28,6 +28,40 @@ run_ctest() {  # <build dir> <ctest arguments...>
   total=$((total + ${ran:-0}))
 }
 
+# The Windows run: a test program that failed without printing a single test
+# case did not start (seen on a loaded machine: Wine ends it within a few
+# milliseconds, before its first case); each such program is named and
+# started once more. A program that ran a case and failed is a failure.
+run_windows_ctest() {
+  local dir=build/win code=0
+  (cd "$dir" && ctest --output-on-failure -j"$jobs") | tee "$dir.ctest.log" || code=$?
+  local ran
+  ran=$(sed -n 's/.* tests passed, [0-9]* tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$dir.ctest.log" | tail -n 1)
+  if [ "$code" -ne 0 ]; then
+    local failed=() retry=() name
+    mapfile -t failed < <(sed -n 's/^[0-9]*://p' "$dir/Testing/Temporary/LastTestsFailed.log")
+    for name in "${failed[@]}"; do
+      # The program's output in this run, from ctest's log of every test.
+      if awk -v test="$name" '
+           $1 ~ /^[0-9]+\/[0-9]+$/ && $2 == "Test:" && $3 == test { inside = 1; next }
+           inside && /^<end of output>/ { exit }
+           inside && /^\[ RUN      \]/ { found = 1 }
+           END { exit found ? 0 : 1 }' "$dir/Testing/Temporary/LastTest.log"; then
+        echo "FAILED under Wine: $name"
+        return 1
+      fi
+      retry+=("$name")
+    done
+    for name in "${retry[@]}"; do
+      echo "== Started again (printed no test case): $name"
+      (cd "$dir" && ctest --output-on-failure -R "^${name}\$") | tee -a "$dir.ctest.log" ||
+        { echo "FAILED under Wine on its second start: $name"; return 1; }
+    done
+    ran=$(sed -n 's/.*tests passed, [0-9]* tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$dir.ctest.log" | head -n 1)
+  fi
+  total=$((total + ${ran:-0}))
+}
+
 echo "== Linux"
 configure build/linux -DQZ_BUILD_BENCH=ON
 ninja -C build/linux -j"$jobs"
@@ -39,10 +73,7 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 "$wine" wineboot --init > /dev/null 2>&1 || true   # make the Wine prefix once, before tests race for it
 configure build/win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
 ninja -C build/win -j"$jobs"
-# A Wine process that fails to start at all (seen on a loaded machine: the
-# test program exits in a few milliseconds before its first case) gets one
-# more start; a test that fails for real fails both times.
-run_ctest build/win --repeat until-pass:2
+run_windows_ctest
 
 echo "== Linux with AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build/asan -DQZ_SANITIZE=address,undefined

@@ -139,6 +139,36 @@ TEST_F(HandWrittenAccessors, TheRunsTimestampsAreZeroBeforeAndTheFirstSamplesTim
   EXPECT_TRUE(arm == timeOf(0, 0)) << "no arm-start trigger";
 }
 
+// A reset whose commit fails puts each time back as it was, as a set does.
+class tFailingCommit final : public nQZMEL200::iCommittalStrategy {
+ public:
+  uint32_t commit(nQZMEL200::tAttributeBase&, tStatus2& status) override {
+    status.setCode(kErrorValueNotSupported, "test", "tFailingCommit", 1);
+    return 0;
+  }
+};
+
+TEST_F(HandWrittenAccessors, AResetWhoseCommitFailsPutsTheTimeBack) {
+  tTask* task = analogTask("resetBack", "Dev1/ai0");
+  const tHostTimestamp t = timeOf(5, 6);
+  ASSERT_STATUS(0, set3182(task, nullptr, 0x3182, &t, &errorText), errorText);
+  nQZMSAI100::tAttributePtrList list;
+  tStatus2 listed;
+  nQZMSAI100::getTimingAttributePtrList(*task, nQZMSAI100::emptyDeviceListW(), 0x3182, list, listed);
+  ASSERT_TRUE(listed.isOK());
+  ASSERT_FALSE(list.empty());
+  tFailingCommit failing;
+  for (nQZMEL200::iAttribute* a : list) nQZORB100::orbCast<nQZOXKAI100::tTimeAttribute>(a)->committalStrategy = &failing;
+  EXPECT_EQ(reset3182(task, nullptr, 0x3182, &errorText), kErrorValueNotSupported);
+  for (nQZMEL200::iAttribute* a : list) {
+    auto* time = nQZORB100::orbCast<nQZOXKAI100::tTimeAttribute>(a);
+    time->committalStrategy = nullptr;
+    EXPECT_EQ(time->state, nQZMEL200::kAttributeStateSet);
+    EXPECT_EQ(time->desiredValue.seconds, 6);
+    EXPECT_EQ(time->coercedValue.seconds, 6);
+  }
+}
+
 // --- Calibration dates ---
 
 TEST_F(HandWrittenAccessors, ChannelsWhoseDatesDifferGiveTheCodeOfHowManyWereNamed) {
@@ -182,7 +212,9 @@ TEST_F(HandWrittenAccessors, ASetThatFailsAtTheSecondChannelKeepsTheFirstAndName
   EXPECT_EQ(seconds(0), 9);
   EXPECT_EQ(seconds(1), 0);
   EXPECT_EQ(seconds(2), 0) << "the third is not touched";
-  EXPECT_EQ(notVerifiedMarks(), 1u);
+  // The marking takes the call's failed status, under which the framework
+  // marks nothing.
+  EXPECT_EQ(notVerifiedMarks(), 0u);
   EXPECT_EQ(qzvyxTesting::callsTo("endAttributeTransaction").size(), 1u);
 
   // A set that changes nothing still begins and ends its transaction.
@@ -279,6 +311,13 @@ TEST_F(HandWrittenAccessors, TheChannelsToReadChooseAndOrderTheRowsOfARead) {
                                    str(""), errorOut), 0);
   EXPECT_EQ(get1823(outputs, nullptr, 0x1823, &names, &errorText), kErrorNoReaderOrWriter);
   EXPECT_EQ(oxkrtTest::text(names), "");
+
+  // A task whose lock cannot be had: the error, and an empty text as well.
+  LStrHandle& before = held(str("before"));
+  tTask* gone = qzvyxTesting::createTask(u"goneChannelsToRead");
+  ASSERT_TRUE(qzvyxTesting::destroyTask(gone));
+  EXPECT_LT(get1823(gone, nullptr, 0x1823, &before, &errorText), 0);
+  EXPECT_EQ(oxkrtTest::text(before), "");
 }
 
 // --- The task's name and the single values ---
@@ -310,6 +349,13 @@ TEST_F(HandWrittenAccessors, TheTaskNameAndTheSingleValues) {
   ASSERT_EQ(qzvyxTesting::callsTo("get2307").size(), 1u);
   EXPECT_EQ(qzvyxTesting::callsTo("get2307")[0]["name"], "Dev1/ai0::||::URL=far");
   EXPECT_EQ(qzvyxTesting::callsTo("get2308")[0]["name"], "Dev1/ai0");
+  // A session of another store: its text follows the filtered name.
+  qzvyxTesting::setTaskSessionLocation(task, u"elsewhere");
+  qzvyxTesting::clearCallLog();
+  get2307(task, selector(" Dev1/ai0 "), 0x2307, &byte, &errorText);
+  ASSERT_EQ(qzvyxTesting::callsTo("get2307").size(), 1u);
+  EXPECT_EQ(qzvyxTesting::callsTo("get2307")[0]["name"], "Dev1/ai0::||::URL=elsewhere");
+  qzvyxTesting::setTaskSessionLocation(task, u"");
   // A null value and a wrong identifier: the null test comes first.
   EXPECT_EQ(get2307(nullptr, nullptr, 0x2308, nullptr, &errorText), kErrorNullOutput);
   EXPECT_EQ(qzvyxTesting::lastReportedStatus().line, 121u);

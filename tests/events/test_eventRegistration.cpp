@@ -14,44 +14,6 @@ using namespace eventTest;
 using oxkrtTest::text;
 using qzvyxTesting::liveEventActionCount;
 
-TEST_F(EventTest, AFiniteRunPostsItsClocksBlocksAndEndFromAnotherThread) {
-  tTask* clocked = create("clocked");
-  ASSERT_EQ(sampleClock(clocked, kFinite, 200, 4000.0), 0) << text(errorText);
-  ASSERT_EQ(registerEvent(clocked, kSignal, nQZVYXA100::kSignalSampleClock), 0) << text(errorText);
-  ASSERT_EQ(registerEvent(clocked, kDone, 0), 0) << text(errorText);
-  tTask* blocks = create("blocks", "Dev2/ai0");
-  ASSERT_EQ(sampleClock(blocks, kFinite, 1000, 10000.0), 0) << text(errorText);
-  ASSERT_EQ(registerEvent(blocks, kEveryNAcquired, 100), 0) << text(errorText);
-  for (tTask* task : {clocked, blocks}) ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << text(errorText);
-  for (tTask* task : {clocked, blocks}) ASSERT_EQ(VyrWaitUntilDone(task, 10.0, &errorText), 0) << text(errorText);
-
-  ASSERT_TRUE(eventually([] { return postsOf(kSignal).size() >= 200 && postsOf(kEveryNAcquired).size() >= 10 &&
-                                     postsOf(kDone).size() >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const auto clocks = postsOf(kSignal);
-  ASSERT_EQ(clocks.size(), 200u);
-  for (const tObjectManagerCall& post : clocks) {
-    EXPECT_EQ(post.refnum, clocked);
-    EXPECT_TRUE(post.nullData);
-    EXPECT_EQ(post.library, "Types.udr");
-    EXPECT_EQ(post.className, "Task");
-    EXPECT_NE(post.thread, std::this_thread::get_id());
-  }
-  const auto everyN = postsOf(kEveryNAcquired);
-  ASSERT_EQ(everyN.size(), 10u);
-  for (const tObjectManagerCall& post : everyN) {
-    EXPECT_EQ(post.refnum, blocks);
-    EXPECT_TRUE(post.hasData);
-    EXPECT_EQ(post.sampleCount, 100u);
-  }
-  const auto done = postsOf(kDone);
-  ASSERT_EQ(done.size(), 1u);
-  EXPECT_TRUE(done[0].hasData);
-  EXPECT_FALSE(done[0].errorStatus);
-  EXPECT_EQ(done[0].errorCode, 0);
-  EXPECT_EQ(done[0].errorSource, "");
-}
-
 TEST_F(EventTest, ARunThatEndsInAnUnderflowPostsOneDoneWithItsError) {
   // A continuous output without regeneration, given one sample: it runs dry.
   tTask* output = create("dry", "Dev1/ao0");

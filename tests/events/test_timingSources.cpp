@@ -1,6 +1,7 @@
 // Timing sources that the host's scheduler wakes (a timed-loop library
 // without blocking sources): creation from a task, the tasks made for a
 // source, refusals, registration failures and the release.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -394,6 +395,55 @@ TEST_F(TimingSources, ConfigurationExportsSetTheSignalOfAnExistingTask) {
 namespace {
 
 using namespace timingSourceTest;
+
+// A scheduler's action that counts what the source tells it.
+struct tCountingAction final : nQZOXKTL100::iSchedulerAction {
+  std::atomic<uint64_t> fired{0};
+  std::atomic<int> errors{0};
+  nQZOXKTL100::iSchedulerAction* alternate = nullptr;
+  void reportError(int32_t, const char*) override { ++errors; }
+  void fire(uint64_t occurrences) override { fired += occurrences; }
+  nQZOXKTL100::iSchedulerAction* getAlternateAction() override { return alternate; }
+};
+
+// A second action replaces the first: the source's one observer fires the
+// newest action (its alternate in the alternate environment), never the first.
+TEST_F(TimingSourceTest, EachSchedulerActionGetsTheObserverOfItsOwn) {
+  for (uint32_t environment : {0u, 2u}) {
+    SCOPED_TRACE(environment);
+    RefnumCookie refnum = 0;
+    tTask* task = clockedTask("replacedAction" + std::to_string(environment), refnum);
+    setEnvironment(task, environment);
+    tStatus2 status;
+    nQZOXKTL100::iTimingSource* made = nullptr;
+    {
+      nQZOXKAI100::tTaskMutexLock lock(task, status);
+      nQZOXKAI100::tCaseInsensitiveWString name;
+      nQZOXKAI100::makeTimingSource(refnum, task, nQZVYXA100::kSignalSampleClock, 0, name, made, status);
+    }
+    ASSERT_EQ(status.getCode(), 0);
+    auto* source = dynamic_cast<nQZOXKAI100::tTimingSource*>(made);
+    ASSERT_NE(source, nullptr);
+    tCountingAction first, firstAlternate, second, secondAlternate;
+    first.alternate = &firstAlternate;
+    second.alternate = &secondAlternate;
+    source->setSchedulerAction(first);
+    source->setSchedulerAction(second);
+    EXPECT_EQ(qzvyxTesting::timingObserverCount(task), 1u);
+    source->prepare();
+    source->start();
+    tCountingAction& expected = environment == 2 ? secondAlternate : second;
+    for (int i = 0; i < 5000 && expected.fired.load() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    source->stop();
+    source->unprepare();
+    EXPECT_GT(expected.fired.load(), 0u);
+    EXPECT_EQ(first.fired.load() + firstAlternate.fired.load(), 0u);
+    EXPECT_EQ(second.errors.load(), 0);
+    source->release();
+    EXPECT_EQ(qzvyxTesting::timingObserverCount(task), 0u);
+  }
+}
 
 TEST_F(TimingSourceTest, AnObserverThatCannotWatchTheSignalIsDestroyedAndReported) {
   RefnumCookie refnum = 0;

@@ -224,6 +224,56 @@ TEST_F(BlockingSources, TheKernelsStatusKeepsItsOriginOrTakesTheProxysName) {
   (void)task;
 }
 
+// The scheduler's action means nothing to a blocking source: no observer,
+// no call of the action, and the loop runs as without it.
+struct tUntouchedAction final : nQZOXKTL100::iSchedulerAction {
+  int calls = 0;
+  void reportError(int32_t, const char*) override { ++calls; }
+  void fire(uint64_t) override { ++calls; }
+  nQZOXKTL100::iSchedulerAction* getAlternateAction() override {
+    ++calls;
+    return nullptr;
+  }
+};
+
+TEST_F(BlockingSources, ASchedulerActionChangesNothing) {
+  RefnumCookie refnum = 0;
+  tTask* task = clockedTask("actionless", refnum);
+  setEnvironment(task, 2);
+  tBlockingTimingSource* source = sourceOf(task, refnum);
+  ASSERT_NE(source, nullptr);
+  tUntouchedAction action;
+  source->setSchedulerAction(action);
+  EXPECT_EQ(qzvyxTesting::timingObserverCount(task), 0u);
+  source->prepare();
+  source->start();
+  int32_t code = 0;
+  uint64_t value = 0;
+  source->wait(code, value, 1000);
+  EXPECT_EQ(code, 0);
+  source->stop();
+  source->release();
+  EXPECT_EQ(action.calls, 0);
+}
+
+// The kernel call's own code is the code alone; only the request's bare
+// code takes the proxy's name.
+struct tRefusingKernelObject final : nQZPAL100::iKernelObject {
+  void call(const void*, uint32_t, void*, uint32_t, uint32_t, uint32_t, uint32_t, int32_t* statusCode) override {
+    *statusCode = kErrorTaskAborted;
+  }
+};
+
+TEST_F(BlockingSources, TheKernelCallsOwnCodeIsTheCodeAlone) {
+  tRefusingKernelObject proxy;
+  tStatus2 status;
+  nQZOXKAI100::tKernelCallResult result{};
+  nQZOXKAI100::invokeKernelProxy(proxy, 100, result, status);
+  EXPECT_EQ(status.getCode(), kErrorTaskAborted);
+  EXPECT_EQ(status.getLine(), 0u);
+  EXPECT_TRUE(!status.getComponent() || std::string(status.getComponent()).empty());
+}
+
 TEST_F(BlockingSources, AHostThreadsStopEndsABlockedWait) {
   RefnumCookie refnum = 0;
   tTask* task = create("slow", "Dev1/ai0", 1, &refnum);

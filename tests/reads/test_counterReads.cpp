@@ -289,4 +289,18 @@ TEST_F(Counters, AnIncomingErrorEmptiesTheOutput) {
 }
 
 }  // namespace
+// A read that fails before any sample keeps the array as it sized it: its
+// dimensions 0, its block that of the request.
+TEST_F(Counters, AFailedNChannelReadKeepsTheArrayAsSized) {
+  tTask* counts = edgeTask("failedNChannel", "Dev1/ctr2:3", 0, 1.0, 100);
+  UHandle data = array(7);
+  EXPECT_EQ(VyrCtrReadNChan1Samp1DU32(counts, 0.0, data, errorOut), kErrorReadTimedOut);
+  EXPECT_EQ(dim(data, 0), 0);
+  EXPECT_EQ(oxkrtTesting::handleSize(data), 4 + 2 * 4);
+  EXPECT_EQ(VyrCtrReadNChanNSamp2DU32(counts, 5, 0.0, data, errorOut), kErrorReadTimedOut);
+  EXPECT_EQ(dim(data, 0), 0);
+  EXPECT_EQ(dim(data, 1), 0);
+  EXPECT_EQ(oxkrtTesting::handleSize(data), 8 + 2 * 5 * 4);
+}
+
 }  // namespace readTest

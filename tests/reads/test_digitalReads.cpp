@@ -122,15 +122,15 @@ TEST_F(DigitalReads, OneChannelsLinesWithoutADigitalChannel) {
 }
 
 // What does not fit the caller's array is the reader's refusal, with the
-// array given back empty: one line of channels of eight, one channel's lines
-// of two.
+// array holding nothing (its block as sized for the channels): one line of
+// channels of eight, one channel's lines of two.
 TEST_F(DigitalReads, TheReaderRefusesLinesThatDoNotFit) {
   tTask* task = digitalTask("twoPorts", {{"Dev1/port0"}, {"Dev1/port1"}});
   UHandle data = array(7);
   EXPECT_EQ(VyrReadNChan1Samp1Line1DBool(task, 10.0, data, errorOut), kErrorReadDoesNotFit);
   EXPECT_NE(oxkrtTest::text(errorOut), "");
   EXPECT_EQ(dim(data, 0), 0);
-  EXPECT_EQ(oxkrtTesting::handleSize(data), 4);
+  EXPECT_EQ(oxkrtTesting::handleSize(data), 4 + 2);
   EXPECT_EQ(VyrRead1Chan1SampNLine1DBool(task, 10.0, array(7), errorOut), kErrorReadDoesNotFit);
   EXPECT_EQ(VyrReadNChan1SampNLine2DBool(task, 10.0, data, errorOut), 0) << "both fit the rows";
 }

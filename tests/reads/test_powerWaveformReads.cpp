@@ -172,4 +172,29 @@ TEST_F(PowerWaveforms, AFailingHostOperationGivesAnErrorAndGivesEverythingBack) 
   }
 }
 
+// The returns trace the caller's error text as it came in: this call's text
+// reaches the caller only after the lock is released.
+TEST_F(PowerWaveforms, AFailedReadTracesTheCallersIncomingText) {
+  tTask* task = supplyTask();
+  void* voltage = waveformArray();
+  void* current = waveformArray();
+  void* waveforms[2] = {waveform(), waveform()};
+  for (bool array : {true, false}) {
+    SCOPED_TRACE(array);
+    oxkrtTest::dispose(errorText);
+    errorText = oxkrtTest::hostString("left by an earlier call");
+    tool->clear();
+    const int32_t code = array ? VyrPowerReadNChanNSamp1DWfm(task, -2, 5.0, voltage, current, errorText)
+                               : VyrPowerRead1ChanNSampWfm(task, -2, 5.0, waveforms[0], waveforms[1], errorText);
+    EXPECT_EQ(code, kErrorSampleCountBelowAll);
+    const qzpeekrTesting::tCall call =
+        single(array ? "VyrPowerReadNChanNSamp1DWfm" : "VyrPowerRead1ChanNSampWfm");
+    ASSERT_GE(call.results.size(), 2u);
+    const auto& text = call.results[call.results.size() - 2];
+    EXPECT_EQ(text.name, "extendedErrorInfo");
+    EXPECT_EQ(text.bytes, "left by an earlier call");
+    EXPECT_NE(oxkrtTest::text(errorText), "left by an earlier call") << "the caller gets this call's text";
+  }
+}
+
 }  // namespace

@@ -328,16 +328,17 @@ TEST_F(Reads, ARefusedResizeWritesNothingIntoTheHandle) {
   }
 }
 
-// A read refused after its output was sized gives the block back: the
-// caller's array is empty, not at the size of the refused request.
-TEST_F(Reads, ARefusedLargeReadLeavesTheArrayEmpty) {
-  tTask* task = analogTask("refusedLarge", "Dev1/ai0:1", kContinuous, 1000);
+// A read refused after its output was sized keeps the array as sized: no
+// sample in it (dimensions 0), its block that of the request.
+TEST_F(Reads, ARefusedReadKeepsTheArrayAsSized) {
+  // At 1 Hz no sample comes within the read's timeout.
+  tTask* task = analogTask("refusedLarge", "Dev1/ai0:1", kContinuous, 1000, 1.0);
   UHandle data = array(7);
-  EXPECT_LT(VyrReadNChanNSamp2DI16Unscaled(task, (1 << 28) - 1, 0.0, data, errorOut), 0);
+  EXPECT_EQ(VyrReadNChanNSamp2DI16Unscaled(task, 1 << 20, 0.0, data, errorOut), kErrorReadTimedOut);
   EXPECT_NE(oxkrtTest::text(errorOut), "");
   EXPECT_EQ(dim(data, 0), 0);
   EXPECT_EQ(dim(data, 1), 0);
-  EXPECT_LE(oxkrtTesting::handleSize(data), 8);
+  EXPECT_GE(oxkrtTesting::handleSize(data), 8 + 2 * 2 * (int64_t(1) << 20));
 }
 
 // A timeout returns its error with text and the samples that came, their

@@ -76,13 +76,26 @@ TEST_F(StoreTest, ASavedTaskIsMadeAgainInALaterProcessByItsRefnumAndByACopy) {
   std::filesystem::remove(report);
 }
 
-// The later process of the test above (skipped unless it runs it): the
-// store's task made again by a creation that copies it and by a refnum of
-// its name (a channel creation makes it on the fly, then adds "extra"),
-// each reported.
-TEST_F(StoreTest, ALaterProcessRemakesTheSavedTaskAndReportsIt) {
+// The later process of the test above: the store's task made again by a
+// creation that copies it and by a refnum of its name (a channel creation
+// makes it on the fly, then adds "extra"), each reported. It is a test only
+// in the process that test starts (the variable names the store), so that
+// no run lists it as a test of its own.
+class ALaterProcessRemakesTheSavedTask final : public StoreTest {
+ public:
+  void TestBody() override;
+};
+
+[[maybe_unused]] const bool kLaterProcessRegistered = [] {
+  if (!std::getenv(kReaderVariable)) return false;
+  ::testing::RegisterTest("StoreTest", "ALaterProcessRemakesTheSavedTaskAndReportsIt", nullptr, nullptr, __FILE__,
+                          __LINE__, []() -> StoreTest* { return new ALaterProcessRemakesTheSavedTask; });
+  return true;
+}();
+
+void ALaterProcessRemakesTheSavedTask::TestBody() {
   const char* store = std::getenv(kReaderVariable);
-  if (!store) GTEST_SKIP() << "the later process of ASavedTaskIsMadeAgainInALaterProcessByItsRefnumAndByACopy";
+  ASSERT_NE(store, nullptr);
   qzvyxTesting::setDefaultStore(std::filesystem::path(store).u16string());
   std::string report;
   // The copy first: afterwards the task of that name is live.

@@ -10,6 +10,9 @@
 #include <qzvyx/channelApi.h>
 #include <qzvyx/timingAttributes.h>
 
+#include <qzmdbg/tStatus2Description.h>
+
+#include "source/qzoxkai/writes/oxkwriteWaveform.h"
 #include "waveformReadSupport.h"
 
 namespace waveformTest {
@@ -294,6 +297,35 @@ TEST_F(WaveformWrites, AWaveformIsNotTakenForAnArray) {
   EXPECT_EQ(VyrWriteNChanNSamp1DWfm(task, 10.0, 1, single, &written, errorText), kErrorWrongClass);
   EXPECT_EQ(oxkrtTesting::waveformCalls().size(), calls);
   EXPECT_EQ(written, 0);
+}
+
+
+// A rate the user set keeps the waveforms' timing off the task altogether:
+// the samples per channel stay as they were, though the user left them alone.
+TEST_F(WaveformWrites, ARateTheUserSetKeepsTheSamplesPerChannel) {
+  tTask* task = clockedOutputs("userRate");
+  timing<double>(task, 0x1344)->state = nQZMEL200::kAttributeStateSet;
+  const uint64_t samples = timing<uint64_t>(task, 0x1310)->desiredValue;
+  ASSERT_EQ(VyrWriteNChanNSamp1DWfm(task, 10.0, 0, analogArray({500, 500, 500}, {0.002, 0.002, 0.002}), &written,
+                                    errorText),
+            0)
+      << oxkrtTest::text(errorText);
+  EXPECT_EQ(timing<double>(task, 0x1344)->desiredValue, 1000.0);
+  EXPECT_EQ(timing<uint64_t>(task, 0x1310)->desiredValue, samples);
+  EXPECT_EQ(timing<uint64_t>(task, 0x1310)->state, nQZMEL200::kAttributeStateDefault);
+}
+
+// Several clock masters refuse the timing at the rate's line, with no
+// property named in the error's report.
+TEST_F(WaveformWrites, SeveralClockMastersNameNoProperty) {
+  tTask* task = clockedOutputs("severalMasters");
+  ASSERT_NE(qzvyxTesting::addTimingObject(task, false), nullptr);
+  tStatus2 status;
+  nQZOXKAI100::applyWaveformTiming(*task, 0.002, 10, status);
+  EXPECT_EQ(status.getCode(), kErrorDevicesDisagree);
+  EXPECT_EQ(status.getLine(), 213u);
+  const nQZMDBG100::tStatus2Description* description = status.getDescription();
+  EXPECT_TRUE(!description || !description->findReportItem(nQZMDBG100::kReportKeyPropertyID));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <qzvyx/iTaskWriter.h>
 
 #include "readAllocations.h"
+#include "source/qzoxkai/attributes/oxkattributeProtocol.h"
+#include "source/qzoxkai/writes/oxkwrite.h"
 #include "writeTestSupport.h"
 
 namespace {
@@ -271,6 +273,85 @@ TEST_F(Writes, WhatIsWrittenOnDemandReachesTheOutputs) {
     EXPECT_EQ(written, 0);
     EXPECT_EQ(lastWrite(ports).samplesPerChannel, 0u);
   }
+}
+
+// The task's channel-width list holds the caller's lines after every line
+// write that found a writer, also when its timeout could not be set; a task
+// without a writer keeps its list.
+TEST_F(Writes, TheChannelWidthListFollowsEveryWriteThatFoundAWriter) {
+  tTask* task = digitalOutputs("widthsAfterFailure", u"Dev1/port1/line0:7", true);
+  ASSERT_EQ(VyrWrite1Chan1SampNLine1DBool(task, 5.0, 1, hostArray<uint8_t>(8, 0, std::vector<uint8_t>(8, 1), 1),
+                                          &written, errorOut), 0) << oxkrtTest::text(errorOut);
+  qzvyxTesting::hideWriteTimeout(task, true);
+  EXPECT_EQ(VyrWrite1Chan1SampNLine1DBool(task, 6.0, 1, hostArray<uint8_t>(3, 0, {1, 0, 1}, 1), &written, errorOut),
+            kErrorAttributeNotSupported);
+  ASSERT_EQ(task->channelWidthList().size(), 1u);
+  EXPECT_EQ(task->channelWidthList()[0], 3u);
+  tTask* inputs = create("widthsWithoutWriter", "Dev1/ai0");
+  inputs->channelWidthList().push_back(7);
+  EXPECT_EQ(VyrWrite1Chan1SampNLine1DBool(inputs, 6.0, 1, hostArray<uint8_t>(3, 0, {1, 0, 1}, 1), &written,
+                                          errorOut), kErrorNoReaderOrWriter);
+  ASSERT_EQ(inputs->channelWidthList().size(), 1u);
+  EXPECT_EQ(inputs->channelWidthList()[0], 7u);
+}
+
+// A refused abort registration writes nothing and leaves the auto-start
+// flag and the timeout alone; nothing is left registered.
+TEST_F(Writes, ARefusedAbortRegistrationWritesNothing) {
+  tTask* task = clockedOutputs("refusedAbort", "Dev1/ao0");
+  nQZMEL200::tAttribute<uint32_t>* autoStart = task->autoStartAttribute();
+  ASSERT_NE(autoStart, nullptr);
+  const uint32_t before = autoStart->desiredValue;
+  const double timeout = task->cachedWriteTimeout();
+  oxkrtTesting::setCleanupRegistrationResult(2);
+  EXPECT_EQ(VyrWriteNChanNSamp2DF64(task, 7.0, uint8_t(!before), hostArray<double>(1, 2, {0.5, 0.25}), &written,
+                                    errorOut),
+            kErrorAbortRegistration);
+  oxkrtTesting::setCleanupRegistrationResult(0);
+  EXPECT_EQ(written, 0);
+  EXPECT_NE(oxkrtTest::text(errorOut), "");
+  EXPECT_TRUE(qzvyxTesting::writeRecords(task).empty() || lastWrite(task).written == 0);
+  EXPECT_EQ(autoStart->desiredValue, before);
+  EXPECT_TRUE(task->cachedWriteTimeout() == timeout || (std::isnan(timeout) && std::isnan(task->cachedWriteTimeout())));
+  EXPECT_EQ(oxkrtTesting::cleanupProcedureCount(), 0);
+}
+
+// A writer whose timeout attribute is of another class: the code alone, the
+// cache kept for the next write to try again.
+class tTimeoutWriter final : public nQZMSAI100::iTaskWriter {
+ public:
+  nQZMEL200::iAttribute* attribute = nullptr;
+  nQZMEL200::iAttribute* getAttributePtr(uint32_t identifier, tStatus2&) override {
+    return identifier == nQZMSAI100::kAttributeWriteTimeout ? attribute : nullptr;
+  }
+  uint32_t getRawDataWidth(tStatus2&) override { return 1; }
+  uint32_t getNumberOfChannels(uint32_t, tStatus2&) override { return 0; }
+  uint32_t getScaledDataWidth(uint32_t, uint32_t, nQZMSRL100::tScaledDataFormat, tStatus2&) override { return 0; }
+  uint32_t getMaxScaledDataWidth(uint32_t, nQZMSRL100::tScaledDataFormat, tStatus2&) override { return 0; }
+  uint64_t getSpaceAvailable(tStatus2&) override { return 0; }
+  uint32_t getDataWidthPerChannel(uint32_t, uint32_t, tStatus2&) override { return 0; }
+  void write(uint32_t, uint64_t, nQZMSRL100::iScalingStrategy*, uint64_t&, tStatus2&) override {}
+  void writeRaw(uint32_t, const void*, uint64_t&, tStatus2&) override {}
+};
+
+TEST_F(Writes, AMistypedWriteTimeoutIsTheBareCode) {
+  tTask* task = create("mistypedTimeout", "Dev1/ao0");
+  qzvyxTesting::tScriptedOwner owner;
+  qzvyxTesting::tTestAttributeScript script;
+  script.identifier = nQZMSAI100::kAttributeWriteTimeout;
+  script.owner = &owner;
+  auto mistyped = qzvyxTesting::makeTestAttribute<nQZOXKAI100::tI32Attribute>(script, 10);
+  ASSERT_NE(mistyped, nullptr);
+  tTimeoutWriter writer;
+  writer.attribute = mistyped.get();
+  double cached = 5.0;
+  tStatus2 status;
+  nQZOXKAI100::setWriteTimeout(3.0, *task, writer, cached, status);
+  EXPECT_EQ(status.getCode(), kErrorWrongClass);
+  EXPECT_TRUE(!status.getFile() || std::string(status.getFile()).empty());
+  EXPECT_EQ(status.getLine(), 0u);
+  EXPECT_EQ(cached, 5.0);
+  EXPECT_EQ(mistyped->desiredValue, 10);
 }
 
 }  // namespace

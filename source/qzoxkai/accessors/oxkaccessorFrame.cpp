@@ -73,9 +73,13 @@ void tChannelSelector::select(tTask& task, LStrHandle* activeProperty, tAttribut
   _names = &nQZMSAI100::getChannelList(task, nQZMSAI100::getActiveChannelString(task), status);
 }
 
-void tDeviceSelector::select(tTask& task, LStrHandle* activeProperty, tAttributeID attributeID, tStatus2& status) {
+void tDeviceSelector::selectNames(tTask& task, LStrHandle* activeProperty, tStatus2& status) {
   replaceActiveChannelString(task, activeProperty, status);
   nQZMSAI100::parseColonSyntaxStringToListW(nQZMSAI100::getActiveChannelString(task), _names, status);
+}
+
+void tDeviceSelector::select(tTask& task, LStrHandle* activeProperty, tAttributeID attributeID, tStatus2& status) {
+  selectNames(task, activeProperty, status);
   nQZMSAI100::tAttributePtrList held;
   nQZMSAI100::getTimingAttributePtrList(task, _names, attributeID, held, status);
   if (status.isNotFatal() && held.empty())

@@ -82,12 +82,14 @@ struct tChannelSelector {
 };
 
 // Devices (timing and multi-device attributes): a fresh list of the names
-// the active-channel string gives. An attribute that none of the task's
-// timing objects holds gives kErrorAttributeNotSupported naming it, where the workers would
-// find nothing to read or change and report success.
+// the active-channel string gives. For `select` an attribute that none of
+// the task's timing objects holds gives kErrorAttributeNotSupported naming
+// it, where the get workers would find nothing to read and report success;
+// `selectNames` only makes the list.
 struct tDeviceSelector {
   static constexpr bool kTakesSelector = true;
   void select(tTask& task, LStrHandle* activeProperty, tAttributeID attributeID, tStatus2& status);
+  void selectNames(tTask& task, LStrHandle* activeProperty, tStatus2& status);
   const tNameList& names() const { return _names; }
 
  private:

@@ -64,20 +64,27 @@ int32_t runTimeFrame(const tTimeExport& e, VyrTaskHandle task, LStrHandle* error
       asTask(task), params, work, results);
 }
 
+enum class tTimeOperation : uint8_t { kGet, kSet, kReset };
+
 // The identifier test and, for a get or set, the null test; then the
-// worker under the task's lock with the selected names.
+// worker under the task's lock with the selected names. Only a get refuses
+// timing objects without the attribute: a set or reset walks none.
 template <class Run>
 void runTimeWork(const tTimeExport& e, VyrTaskHandle task, LStrHandle* selector, uint32_t attributeID,
-                 bool needsValue, const void* value, tStatus2& status, Run&& run) {
+                 tTimeOperation operation, const void* value, tStatus2& status, Run&& run) {
   if (attributeID != e.attributeID)
     return (void)status.setCode(kErrorAttributeClassMismatch, kComponent, kHandWrittenSource, e.line);
-  if (needsValue && !value) return (void)status.setCode(kErrorNullOutput, kComponent, kHandWrittenSource, e.line);
+  if (operation != tTimeOperation::kReset && !value)
+    return (void)status.setCode(kErrorNullOutput, kComponent, kHandWrittenSource, e.line);
   tTaskMutexLock lock(asTask(task), status);
   if (status.isFatal()) return;
   tTask& framework = *asTask(task);
   if (e.scope == tAttributeScope::kTiming) {
     tDeviceSelector devices;
-    devices.select(framework, selector, attributeID, status);
+    if (operation == tTimeOperation::kGet)
+      devices.select(framework, selector, attributeID, status);
+    else
+      devices.selectNames(framework, selector, status);
     run(framework, devices.names(), true);
   } else {
     tChannelSelector channels;
@@ -101,7 +108,8 @@ int32_t runGetTimeExport(const tTimeExport& e, VyrTaskHandle task, LStrHandle* s
     p.scalar("dateValuePtr", value, kTraceReference);
   };
   auto work = [&](tStatus2& status) {
-    runTimeWork(e, task, selector, attributeID, true, value, status, [&](tTask& t, const auto& names, bool timing) {
+    runTimeWork(e, task, selector, attributeID, tTimeOperation::kGet, value, status,
+                [&](tTask& t, const auto& names, bool timing) {
       tSSTimeAbsolute local;
       if (timing)
         getTimingAttributeTime(t, names, attributeID, local, status);
@@ -126,7 +134,8 @@ int32_t runSetTimeExport(const tTimeExport& e, VyrTaskHandle task, LStrHandle* s
     if (value) traceWords(p, *value);
   };
   auto work = [&](tStatus2& status) {
-    runTimeWork(e, task, selector, attributeID, true, value, status, [&](tTask& t, const auto& names, bool timing) {
+    runTimeWork(e, task, selector, attributeID, tTimeOperation::kSet, value, status,
+                [&](tTask& t, const auto& names, bool timing) {
       const tSSTimeAbsolute local = frameworkTime(*value);
       if (timing)
         setTimingAttributeTime(t, names, attributeID, local, status);
@@ -143,7 +152,8 @@ int32_t runResetTimeExport(const tTimeExport& e, VyrTaskHandle task, LStrHandle*
     traceSelectorAndID(p, selectorName(e), selector, attributeID, kTraceSetAttributeId);
   };
   auto work = [&](tStatus2& status) {
-    runTimeWork(e, task, selector, attributeID, false, nullptr, status, [&](tTask& t, const auto& names, bool timing) {
+    runTimeWork(e, task, selector, attributeID, tTimeOperation::kReset, nullptr, status,
+                [&](tTask& t, const auto& names, bool timing) {
       if (timing)
         resetTimingAttributeTime(t, names, attributeID, status);
       else
@@ -295,7 +305,15 @@ using namespace nQZOXKAI100;
 QZOXKAI_API int32_t get1823(VyrTaskHandle task, LStrHandle* channels, uint32_t attributeID, LStrHandle* channelsToRead,
                             LStrHandle* extendedErrorInfo) {
   auto params = [&](tTraceDescriptors& p) { p.text("channels", channels ? *channels : nullptr); };
+  // A call whose task lock could not be had empties the caller's string too,
+  // before its returns are traced.
+  bool ran = false;
+  auto emptyUnlessRan = [&] {
+    if (!ran) nAccessor::emptyText(channelsToRead);
+    ran = true;
+  };
   auto work = [&](tStatus2& status) {
+    ran = true;
     if (!channelsToRead) return raise(status, kErrorNullOutput, kChannelsToReadNullLine);
     tTask& t = *asTask(task);
     if (iTaskReader* reader = getTaskReader(&t, status)) {
@@ -311,12 +329,16 @@ QZOXKAI_API int32_t get1823(VyrTaskHandle task, LStrHandle* channels, uint32_t a
     }
     if (status.isFatal()) nAccessor::emptyText(channelsToRead);
   };
-  auto results = [&](tTraceDescriptors& r) { r.text("channelsToRead", channelsToRead ? *channelsToRead : nullptr); };
-  return runFrame<kTaskExportCallersTextForm>({.tracedName = "getReadChannelsToRead",
-                                               .errorTextAddress = extendedErrorInfo,
-                                               .source = kHandWrittenSource,
-                                               .errorTextName = kCallersErrorTextName},
-                                              asTask(task), params, work, results);
+  auto results = [&](tTraceDescriptors& r) {
+    emptyUnlessRan();
+    r.text("channelsToRead", channelsToRead ? *channelsToRead : nullptr);
+  };
+  const int32_t code =
+      runFrame<kTaskExportCallersTextForm>({.tracedName = "getReadChannelsToRead", .errorTextAddress = extendedErrorInfo,
+                                     .source = kHandWrittenSource, .errorTextName = kCallersErrorTextName},
+                                    asTask(task), params, work, results);
+  emptyUnlessRan();
+  return code;
 }
 
 QZOXKAI_API int32_t set1823(VyrTaskHandle task, LStrHandle* channels, uint32_t attributeID, LStrHandle* channelsToRead,

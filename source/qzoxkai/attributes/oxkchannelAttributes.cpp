@@ -2,6 +2,7 @@
 // and their members by value type.
 #include "source/qzoxkai/attributes/oxkchannelAttributes.h"
 
+#include <type_traits>
 #include <utility>
 
 #include <qzmdbg/tStatus2Description.h>
@@ -109,7 +110,10 @@ void attachChannelContext(tTask& task, tAttributeID attributeID, const tChannelN
 // The change of a set or reset inside one attribute transaction: `each`
 // changes one entry (given its position) and returns nonzero when it
 // counts as a change; once the status holds an error no entry is touched.
-template <class Each>
+// The calibration dates (A a time attribute) mark the task with the call's
+// status as it stands after the walk, so a failed entry leaves the marking
+// to the framework's rule for a failed status.
+template <class A, class Each>
 void changeChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeID attributeID, tStatus2& status,
                             Each each) {
   tAttributePtrList attributes;
@@ -121,8 +125,9 @@ void changeChannelAttribute(tTask& task, const tChannelNameList& names, tAttribu
   uint32_t changed = 0;
   for (size_t i = 0; i < attributes.size() && status.isNotFatal(); ++i) changed |= each(attributes[i], uint32_t(i));
   // Channels changed before a failure keep their values, so the task is
-  // marked then too (on a status of its own, which the failure outranks).
-  if (changed && status.isFatal()) {
+  // marked then too (on a status of its own, which the failure outranks),
+  // except for the calibration dates, marked with the call's own status.
+  if (changed && status.isFatal() && !std::is_same_v<A, tTimeAttribute>) {
     tStatus2 marking;
     nQZMSAI100::setAttributeStateNotVerified(task, marking);
   } else if (changed) {
@@ -144,7 +149,7 @@ bool setLeavesUnchanged(const A& attribute, const typename A::value_type& value)
 template <class A, class O, class Set, class ObservableSet>
 void setChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
                          const typename A::value_type& value, tStatus2& status, Set set, ObservableSet observableSet) {
-  changeChannelAttribute(task, names, attributeID, status, [&](iAttribute* entry, uint32_t position) -> uint32_t {
+  changeChannelAttribute<A>(task, names, attributeID, status, [&](iAttribute* entry, uint32_t position) -> uint32_t {
     uint32_t result = 0;
     void* observable = nullptr;
     if constexpr (!std::is_void_v<O>)
@@ -162,7 +167,7 @@ void setChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeI
 template <class A, class O, class ObservableReset>
 void resetChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeID attributeID, tStatus2& status,
                            ObservableReset observableReset) {
-  changeChannelAttribute(task, names, attributeID, status, [&](iAttribute* entry, uint32_t) -> uint32_t {
+  changeChannelAttribute<A>(task, names, attributeID, status, [&](iAttribute* entry, uint32_t) -> uint32_t {
     if constexpr (!std::is_void_v<O>)
       if (void* observable = entry ? entry->___CPPKRLDynamicCast(O::___classID) : nullptr)
         return observableReset(*static_cast<O*>(observable), status);

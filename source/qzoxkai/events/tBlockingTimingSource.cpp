@@ -7,6 +7,7 @@
 #include <qzpal/timing.h>
 #include <qzstatus/statusCodes.h>
 
+#include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/frame/tTaskMutexLock.h"
 #include "source/qzoxkai/events/tTimingSource.h"
@@ -55,7 +56,9 @@ void invokeKernelProxy(nQZPAL100::iKernelObject& proxy, const uint32_t& input, t
   tKernelRequest request{&input, sizeof input, 0, buffer, kStatusBufferSize, 0, &bareCode};
   int32_t code = status.getCode();
   proxy.call(&request, sizeof request, &result, sizeof result, 0, 0, 0, &code);
-  if (statusMayReplace(status.getCode(), code)) status.setCode(code, kProxyComponent, kProxyFile, kProxyLine);
+  // The call's own code lands in the status's code, as the code alone; only
+  // the request's bare code is raised in the kernel side's name.
+  if (statusMayReplace(status.getCode(), code)) setBareStatusCode(status, code);
   if (status.isNotFatal() && buffer[0] != 0) {
     tStatus2 kernel;
     if (!statusFromBytes(buffer + kSerializedStatusOffset, kStatusBufferSize - kSerializedStatusOffset, kernel))

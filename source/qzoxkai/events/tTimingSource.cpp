@@ -154,8 +154,16 @@ void tTimingSource::setSchedulerAction(nQZOXKTL100::iSchedulerAction& action) {
   underTaskLock(*this, [&](tStatus2& status) {
     const uint32_t environment = timedLoopEnvironment(*task);
     schedulerAction = &action;
-    // One observer per source: a second action takes the errors only.
-    if (observerExpert) return;
+    // Each action gets an observer of its own: one set before is removed
+    // first, so that the source never holds two.
+    if (observerExpert) {
+      tStatus2 local;
+      if (nQZMAS100::iObserverManager* manager = observerManagerOf(*task, local))
+        manager->removeObserver(observerId, local);
+      delete observerExpert;
+      observerExpert = nullptr;
+      observerId = 0;
+    }
     nQZOXKTL100::iSchedulerAction* fired = &action;
     if (environment == kAlternateEnvironment)
       if (nQZOXKTL100::iSchedulerAction* alternate = action.getAlternateAction()) fired = alternate;

@@ -227,6 +227,11 @@ inline constexpr tFrameForm kTaskExportUnnamedForm{.textNamesTask = false};
 // ... the caller's own handle (the reads, the writes, the channel support):
 inline constexpr tFrameForm kTaskExportHandleByValueForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld,
                                                          tCallerText::kByValue};
+// ... the same, the returns traced with the caller's handle as it came in
+// (the power waveform reads: this call's text reaches the caller only after
+// the lock is released):
+inline constexpr tFrameForm kTaskExportHandleByValueCallersTextForm{
+    tTaskNameTrace::kLocked, tTaskLocking::kHeld, tCallerText::kByValue, tReturnsTrace::kUnderLockCallersText};
 // ... the returns traced with the caller's handle as it came in (event
 // registration, the desired values, the channels to read):
 inline constexpr tFrameForm kTaskExportCallersTextForm{tTaskNameTrace::kLocked, tTaskLocking::kHeld,

@@ -230,12 +230,6 @@ void readArrayLocked(const tArrayReadForm& form, uint32_t sampleClass, tTask* ta
         if (shape == tReadShape::kNChan1Samp && form.lines()) strategy.lineCount = 1;
         reader->read(sampleClass, uint64_t(samples), &strategy, &delivered, nullptr, status);
       }
-      // A refused read gives the block it sized back, so that a refused
-      // request of many samples leaves the caller's array empty.
-      if (delivered == 0 && status.isFatal()) {
-        UHandle handle = data;
-        NumericArrayResize(form.hostType, form.rank(), &handle, 0);
-      }
     }
     if constexpr (std::is_same_v<T, uint8_t>)
       if (form.lines() && status.isNotFatal()) lineStatesToBooleans(destination, elements);

@@ -166,7 +166,8 @@ int32_t runPowerScalarReadExport(const tPowerReadForm& form, tTask* task, double
         strategy.channelCount = 1;
         uint64_t read = 0;
         reader->read(kSampleClassAnalog, 1, &strategy, &read, nullptr, status);
-        if (read != 1) return;
+        // The pair is stored only from a read that ended without error.
+        if (read != 1 || status.isFatal()) return;
         *voltage = pair.voltage;
         *current = pair.current;
       },

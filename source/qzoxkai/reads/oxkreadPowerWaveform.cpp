@@ -371,7 +371,7 @@ int32_t runPowerWaveformRead(bool array, const char* tracedName, VyrTaskHandle t
         static_cast<iHostWaveform*>(output)->resizeY(0);
     }
   };
-  const int32_t code = runFrame<kTaskExportHandleByValueForm>(
+  const int32_t code = runFrame<kTaskExportHandleByValueCallersTextForm>(
       {.tracedName = tracedName, .errorText = extendedErrorInfo, .source = kOxkreadSource,
        .errorTextName = "extendedErrorInfo"},
       t,

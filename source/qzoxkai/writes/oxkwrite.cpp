@@ -208,8 +208,11 @@ int32_t runWriteFrame(const tWriteForm& form, tTask* task, double timeout, uint8
         applyWriteAutoStart(*task, autoStart, status);
         if (writer) setWriteTimeout(timeout, *task, *writer, task->cachedWriteTimeout(), status);
       }
+      // The layout is made once the writer is there, also after a failed
+      // auto-start or timeout: the task's channel-width list then holds the
+      // caller's lines all the same.
+      const tWriteLayout layout = writer ? layoutOf(form.shape, *task, rows, columns) : tWriteLayout{};
       if (status.isNotFatal() && writer) {
-        const tWriteLayout layout = layoutOf(form.shape, *task, rows, columns);
         T* buffer = scalar ? static_cast<T*>(data) : hostArrayElements<T>(array, rank);
         if (layout.interleaved)
           writeThrough<tInterleavedOutputScalingStrategy<T>>(form, layout, buffer, *writer, written, status);

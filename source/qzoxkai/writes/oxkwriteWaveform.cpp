@@ -141,33 +141,37 @@ void unpackWaveforms(const tWaveformKind& kind, iHostWaveformArray* array, nQZPA
     setBareStatusCode(status, kErrorOutOfMemory);
 }
 
-// One timing attribute of the clock master in state 2, unless the user set it.
+// One timing attribute of the clock master in state 2. Whether the waveforms'
+// timing goes on: not after an error, nor when the user set this attribute
+// (state 1), since a rate the user chose keeps its samples per channel too.
 template <class Attribute, class T, class Cast>
-void applyTimingValue(tTask& task, uint32_t identifier, const T& value, uint32_t listLine, uint32_t absentLine,
+bool applyTimingValue(tTask& task, uint32_t identifier, const T& value, uint32_t listLine, uint32_t absentLine,
                       uint32_t severalLine, Cast cast, tStatus2& status) {
-  if (status.isFatal()) return;
+  if (status.isFatal()) return false;
   nQZMSAI100::tAttributePtrList attributes;
   nQZMSAI100::getClockMasterTimingAttributePtrList(task, nQZMSAI100::emptyDeviceListW(), identifier, attributes,
                                                    status);
   if (attributes.allocationFailed()) {
     status.setCode(kErrorOutOfMemory, kComponent, kWriteSource, listLine);
-    return;
+    return false;
   }
-  if (status.isFatal()) return;
-  if (attributes.size() == 0) return setStatusWithPropertyID(identifier, kErrorAttributeNotSupported, kWriteSource,
-                                                             absentLine, status);
-  if (attributes.size() > 1) return setStatusWithPropertyID(identifier, kErrorDevicesDisagree, kWriteSource,
-                                                            severalLine, status);
+  if (status.isFatal()) return false;
+  if (attributes.size() != 1) {
+    status.setCode(attributes.size() == 0 ? kErrorAttributeNotSupported : kErrorDevicesDisagree, kComponent,
+                   kWriteSource, attributes.size() == 0 ? absentLine : severalLine);
+    return false;
+  }
   Attribute* typed = cast(attributes[0], status);
-  if (!typed || typed->state == nQZMEL200::kAttributeStateSet) return;
+  if (!typed || typed->state == nQZMEL200::kAttributeStateSet) return false;
   if (typed->state == nQZMEL200::kAttributeStateSetForCaller && typed->desiredValue == value &&
       !typed->committalStrategy)
-    return;
+    return true;
   const uint32_t changed =
       typed->committalStrategy
           ? setAttributeCommitted(*typed, nQZMEL200::kAttributeStateSetForCaller, value, status)
           : setAttributeValue(*typed, nQZMEL200::kAttributeStateSetForCaller, value, status);
   if (changed && status.isNotFatal()) nQZMSAI100::setAttributeStateNotVerified(task, status);
+  return status.isNotFatal();
 }
 
 // Whether the task is timed on demand (its waveforms then set no timing).
@@ -188,8 +192,9 @@ void applyWaveformTiming(tTask& task, double dt, int64_t samplesPerChannel, tSta
     return;
   }
   if (timedOnDemand(task)) return;
-  applyTimingValue<tF64Attribute>(task, nQZMSAI100::kAttributeSampleClockRate, 1.0 / dt, 198, 208, 213,
-                                  castToAttributeF64, status);
+  if (!applyTimingValue<tF64Attribute>(task, nQZMSAI100::kAttributeSampleClockRate, 1.0 / dt, 198, 208, 213,
+                                       castToAttributeF64, status))
+    return;
   applyTimingValue<tU64Attribute>(task, nQZMSAI100::kAttributeSamplesPerChannel, uint64_t(samplesPerChannel), 236,
                                   246, 251, castToAttributeU64, status);
 }

@@ -39,9 +39,10 @@ int32_t runWaveformWriteExport(const tWaveformWriteForm& form, void* task, doubl
                                void* waveformArray, int32_t* numSamplesWritten, LStrHandle extendedErrorInfo);
 
 // The waveforms' timing as the task's: the clock master's sample clock rate
-// 1/dt and samples per channel, each in state 2 unless the user set it
-// (state 1), and the task marked not verified when one changed. Nothing for
-// a task timed on demand. A dt that is not above 0, not finite or whose
+// 1/dt and samples per channel, each in state 2, and the task marked not
+// verified when one changed. Nothing for a task timed on demand, nor when
+// the user set the rate (state 1): then the samples per channel stay too; a
+// samples per channel the user set stays alone. A dt that is not above 0, not finite or whose
 // 1/dt is not finite is kErrorInvalidWaveformTiming; a task without the
 // attribute kErrorAttributeNotSupported, one with several clock masters
 // kErrorDevicesDisagree. Nothing while the status holds an error.
