@@ -139,6 +139,14 @@ void convertF64VectorToHostArray(std::span<const double> values, UHandle* handle
   writeNumericArray<double>(values, handle, kHostTypeF64, status);
 }
 
+void convertI64VectorToHostArray(std::span<const int64_t> values, UHandle* handle, tStatusRecord& status) {
+  writeNumericArray<int64_t>(values, handle, kHostTypeI64, status);
+}
+
+void convertU64VectorToHostArray(std::span<const uint64_t> values, UHandle* handle, tStatusRecord& status) {
+  writeNumericArray<uint64_t>(values, handle, kHostTypeU64, status);
+}
+
 void convertU32VectorToHostI32Array(std::span<const uint32_t> values, UHandle* handle, tStatusRecord& status) {
   writeNumericArray<int32_t>(values, handle, kHostTypeI32, status);
 }
@@ -153,6 +161,18 @@ void convertHostF64ArrayToVector(const UHandle& handle, std::vector<double>& out
 }
 
 void convertHostU32ArrayToVector(const UHandle& handle, std::vector<uint32_t>& out, tStatusRecord& status) {
+  readNumericArray(handle, out, status);
+}
+
+void convertHostI32ArrayToVector(const UHandle& handle, std::vector<int32_t>& out, tStatusRecord& status) {
+  readNumericArray(handle, out, status);
+}
+
+void convertHostI64ArrayToVector(const UHandle& handle, std::vector<int64_t>& out, tStatusRecord& status) {
+  readNumericArray(handle, out, status);
+}
+
+void convertHostU64ArrayToVector(const UHandle& handle, std::vector<uint64_t>& out, tStatusRecord& status) {
   readNumericArray(handle, out, status);
 }
 

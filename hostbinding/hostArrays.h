@@ -4,7 +4,7 @@
 // elements, which start at the next offset that is a multiple of their size:
 // byte 4 for elements of 1 and 4 bytes, byte 8 for 8-byte elements. Outputs
 // are sized with the host's NumericArrayResize by type code (3 i32, 5 u8 and
-// Boolean, 7 u32, 10 f64); name lists go into host string arrays, disposed of
+// Boolean, 7 u32, 10 f64, 4 i64, 8 u64); name lists go into host string arrays, disposed of
 // and rebuilt whole before they are filled. All arrays here are 1-D.
 //
 // Core forms report into a C status record and do nothing while it holds an
@@ -33,6 +33,8 @@ void convertI32VectorToHostArray(std::span<const int32_t> values, UHandle* handl
 void convertU32VectorToHostU32Array(std::span<const uint32_t> values, UHandle* handle, tStatusRecord& status);
 void convertU8VectorToHostArray(std::span<const uint8_t> values, UHandle* handle, tStatusRecord& status);
 void convertF64VectorToHostArray(std::span<const double> values, UHandle* handle, tStatusRecord& status);
+void convertI64VectorToHostArray(std::span<const int64_t> values, UHandle* handle, tStatusRecord& status);
+void convertU64VectorToHostArray(std::span<const uint64_t> values, UHandle* handle, tStatusRecord& status);
 // Each 32-bit value stored unchanged in an i32 array.
 void convertU32VectorToHostI32Array(std::span<const uint32_t> values, UHandle* handle, tStatusRecord& status);
 // One byte per value (its low byte) in a Boolean array.
@@ -43,6 +45,9 @@ void convertU32VectorToHostBooleanArray(std::span<const uint32_t> values, UHandl
 
 void convertHostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStatusRecord& status);
 void convertHostU32ArrayToVector(const UHandle& handle, std::vector<uint32_t>& out, tStatusRecord& status);
+void convertHostI32ArrayToVector(const UHandle& handle, std::vector<int32_t>& out, tStatusRecord& status);
+void convertHostI64ArrayToVector(const UHandle& handle, std::vector<int64_t>& out, tStatusRecord& status);
+void convertHostU64ArrayToVector(const UHandle& handle, std::vector<uint64_t>& out, tStatusRecord& status);
 // Element i becomes string i (null or empty strings read as empty).
 void convertHostStringArrayToWideStrings(const tHostStringArrayHandle& array,
                                          std::vector<tCaseInsensitiveWString>& out, tStatusRecord& status);

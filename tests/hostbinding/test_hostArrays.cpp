@@ -1,6 +1,7 @@
 // Host arrays and the library's vectors: elements at byte 4 or byte 8, the
 // dimension size, string arrays rebuilt whole, null and negative counts, and
 // every failure of the host leaving an error and no leak.
+#include <cstdint>
 #include <functional>
 
 #include "hostConvFixture.h"
@@ -37,12 +38,17 @@ const uint32_t kU32[] = {1, 0xFFFFFFFFu, 0x80000000u};
 const uint8_t kU8[] = {1, 0xFF, 0};
 const double kF64[] = {1.5, -2.25, 1e300};
 const uint8_t kBooleans[] = {1, 0, 1};
+const int64_t kI64[] = {1, INT64_MIN, INT64_MAX};
+const uint64_t kU64[] = {0, 0xFFFFFFFFFFFFFFFFull, 0x100000000ull};
 
 const NumericWriteCase kNumericWrites[] = {
     {"i32", writer<int32_t>(convertI32VectorToHostArray, {1, -2, 0x7FFFFFFF}), 4, 4, rawBytes(kI32)},
     {"u32", writer<uint32_t>(convertU32VectorToHostU32Array, {1, 0xFFFFFFFFu, 0x80000000u}), 4, 4, rawBytes(kU32)},
     {"u8", writer<uint8_t>(convertU8VectorToHostArray, {1, 0xFF, 0}), 1, 4, rawBytes(kU8)},
     {"f64", writer<double>(convertF64VectorToHostArray, {1.5, -2.25, 1e300}), 8, 8, rawBytes(kF64)},
+    {"i64", writer<int64_t>(convertI64VectorToHostArray, {1, INT64_MIN, INT64_MAX}), 8, 8, rawBytes(kI64)},
+    {"u64", writer<uint64_t>(convertU64VectorToHostArray, {0, 0xFFFFFFFFFFFFFFFFull, 0x100000000ull}), 8, 8,
+     rawBytes(kU64)},
     {"u32 as i32", writer<uint32_t>(convertU32VectorToHostI32Array, {1, 0xFFFFFFFFu, 0x80000000u}), 4, 4,
      rawBytes(kU32)},
     {"u32 as Boolean", writer<uint32_t>(convertU32VectorToHostBooleanArray, {1, 0, 0x101}), 1, 4,
@@ -87,6 +93,20 @@ TEST_F(HostArrays, HostArraysReadIntoVectors) {
   convertHostF64ArrayToVector(f, doubles, record);
   convertHostU32ArrayToVector(u, words, record);
   convertHostStringArrayToWideStrings(names, strings, record);
+  // The signed and 64-bit forms read from the same offsets.
+  const int32_t i32[] = {-7, 0x7FFFFFFF};
+  UHandle i = hostNumbers(i32, 2, 4, 4), wide = hostNumbers(kU64, 3, 8, 8);
+  std::vector<int32_t> ints{42};
+  std::vector<int64_t> longs;
+  std::vector<uint64_t> unsignedLongs;
+  convertHostI32ArrayToVector(i, ints, record);
+  convertHostI64ArrayToVector(wide, longs, record);
+  convertHostU64ArrayToVector(wide, unsignedLongs, record);
+  EXPECT_EQ(ints, (std::vector<int32_t>{-7, 0x7FFFFFFF}));
+  EXPECT_EQ(unsignedLongs, std::vector<uint64_t>(std::begin(kU64), std::end(kU64)));
+  EXPECT_EQ(longs, (std::vector<int64_t>{0, -1, 0x100000000ll}));
+  disposeHandle(i);
+  disposeHandle(wide);
   EXPECT_EQ(record.code, 0);
   EXPECT_EQ(doubles, (std::vector<double>{1.5, -2.25}));
   EXPECT_EQ(words, (std::vector<uint32_t>{7, 0xFFFFFFFFu}));
@@ -124,10 +144,12 @@ TEST_F(HostArrays, NegativeHostCountIsRefused) {
   std::vector<double> doubles{42};
   std::vector<uint32_t> words{42};
   std::vector<tCaseInsensitiveWString> strings{u"old"};
+  std::vector<int64_t> longs{42};
   using Read = std::function<void(tStatusRecord&)>;
   const Read reads[] = {
       [&](tStatusRecord& r) { convertHostF64ArrayToVector(numbers, doubles, r); },
       [&](tStatusRecord& r) { convertHostU32ArrayToVector(numbers, words, r); },
+      [&](tStatusRecord& r) { convertHostI64ArrayToVector(numbers, longs, r); },
       [&](tStatusRecord& r) { convertHostStringArrayToWideStrings(names, strings, r); },
   };
   for (const auto& read : reads) {
@@ -136,7 +158,7 @@ TEST_F(HostArrays, NegativeHostCountIsRefused) {
     EXPECT_EQ(record.code, kErrorOutOfMemory);
     EXPECT_STREQ(record.file, "nOXKConvert");
   }
-  EXPECT_EQ(doubles.size() + words.size() + strings.size(), 3u) << "outputs untouched";
+  EXPECT_EQ(doubles.size() + words.size() + strings.size() + longs.size(), 4u) << "outputs untouched";
 
   // An old array whose count is negative is not taken apart.
   const long live = oxkrtTesting::liveHandleCount();

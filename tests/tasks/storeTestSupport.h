@@ -16,25 +16,17 @@
 #include <utility>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-
-extern char** environ;
-#endif
-
 #include <qzvyx/attributes/tValue.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/runningTaskApi.h>
 
 #include "programDirectory.h"
+#include "thisProgram.h"
 #include "taskTestSupport.h"
 
 namespace storeTest {
+
+using testSupport::runThisProgram;
 
 using namespace taskTest;
 namespace vyx = nQZMSAI100;
@@ -198,49 +190,6 @@ inline std::string differences(const qzvyxTesting::tTaskSnapshot& a, const qzvyx
   if (channels != size_t(-1) && (a.channels.size() < channels || b.channels.size() < channels))
     return "channel count";
   return differences(describe(a, channels), describe(b, channels));
-}
-
-// Runs this test program again, to its end, with only the tests of
-// `filter` and `variable` set to `value` in its environment: its exit code,
-// or -1 when it could not be started. Its output goes where ours goes.
-inline int runThisProgram(const std::string& filter, const char* variable, const std::string& value) {
-  const std::string filterArgument = "--gtest_filter=" + filter;
-#if defined(_WIN32)
-  const std::wstring program = testSupport::programPath().wstring();
-  std::wstring commandLine = L"\"" + program + L"\" " + std::wstring(filterArgument.begin(), filterArgument.end());
-  const std::string name(variable);
-  const std::wstring wideName(name.begin(), name.end()), wideValue(value.begin(), value.end());
-  SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  SetEnvironmentVariableW(wideName.c_str(), nullptr);
-  if (!started) return -1;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = DWORD(-1);
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return int(code);
-#else
-  const std::string program = testSupport::programPath().string();
-  char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(filterArgument.c_str()), nullptr};
-  setenv(variable, value.c_str(), 1);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ);
-  unsetenv(variable);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
 }
 
 inline qzvyxTesting::tTaskSnapshot snapshot(const tTask* task) {

@@ -588,6 +588,19 @@ QZVYXFU_API void clearDefaultStore();
 // Makes the next `count` store writes fail halfway through their temporary
 // file (0: none).
 QZVYXFU_API void failStoreWrites(int count);
+// Makes the next `count` renames of a written temporary file over its store
+// fail (0: none).
+QZVYXFU_API void failStoreRenames(int count);
+
+// Storage sessions: forgets the stores' loaded objects, so that the next
+// session or read operation reads each store's file again.
+QZVYXFU_API void dropLoadedStores();
+// The next candidate of the session or session-writer token manager.
+QZVYXFU_API void setSessionTokenCounter(uint32_t counter);
+QZVYXFU_API void setSessionWriterTokenCounter(uint32_t counter);
+// Reads a store's text as getSession does (its sections, then its stored
+// objects); the count of stored objects. For the store reader's fuzz target.
+QZVYXFU_API size_t readStoredObjectsFromText(const std::u16string& text, nQZMDBG100::tStatus2& status);
 
 }  // namespace qzvyxTesting
 

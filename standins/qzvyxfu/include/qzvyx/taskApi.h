@@ -114,6 +114,10 @@ QZVYXFU_API void MAPICreateAssistantTask(tTask*& task, tWideString& name, const 
 //   GUID                          the stored object's identity ("{8-4-4-4-12}")
 //   Author                        the saver's text, as given
 //   AllowInteractiveEditing, AllowInteractiveDeletion, SavedFromAPI: 0 or 1
+//   StorageClass, Parent, ClassID, Simulated, Dependencies, Value.0x<id>
+//                                 the keys every stored object may have
+//                                 (qzvyx/storage.h), which the storage
+//                                 sessions' writers set
 //   AssistantData                 the configuration assistant's data (the
 //                                 assistant task's configuration text), its BLOb
 //   Channel<i>.<field>            the task's channel i (0, 1, ...), in order:

@@ -1,5 +1,6 @@
 #include <qzvyx/tConfigSessionManager.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,17 @@
 #include <mutex>
 #include <random>
 #include <atomic>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <qzvyxfu_testing.h>
 
@@ -27,6 +39,7 @@ class tConfigSession {
   const tWideString location;
   std::mutex storeLock;
   tWideString memoryText;  // the default store in memory
+  std::atomic<uint64_t> changes{0};  // changes written by this process
 };
 
 namespace {
@@ -47,6 +60,7 @@ struct tSessions {
   tWideString defaultStorePath;  // set by the testing header
   bool defaultStorePathSet = false;
   int failWrites = 0;  // writes to fail, from the testing header
+  int failRenames = 0;  // renames over the store to fail, from the testing header
   // The store locations of tasks whose session is not this system's default
   // store (set by tests).
   std::map<const tTask*, tWideString> taskLocations;
@@ -105,36 +119,123 @@ void readSections(const std::filesystem::path& file, tConfigSession& session,
   readConfigurationSections(tURL::kFileFormatINI, text, sections, status);
 }
 
-bool takeWriteFailure() {
+bool takeFailure(int tSessions::*count) {
   tSessions& s = sessions();
   std::lock_guard<std::mutex> guard(s.lock);
-  if (s.failWrites <= 0) return false;
-  --s.failWrites;
+  if (s.*count <= 0) return false;
+  --(s.*count);
   return true;
 }
 
-// Writes the text to a temporary file beside the store, flushes it and
+// The lock other processes see: an exclusive OS lock on a file beside the
+// store (the store itself is replaced by each change, so its own handle
+// could not carry the lock), held for the whole read-change-write.
+class tStoreFileLock {
+ public:
+  explicit tStoreFileLock(const std::filesystem::path& file) {
+    if (file.empty()) return;
+    std::filesystem::path lockFile = file;
+    lockFile += ".lock";
+#ifdef _WIN32
+    _handle = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED whole{};
+    if (_handle != INVALID_HANDLE_VALUE && !LockFileEx(_handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+      CloseHandle(_handle);
+      _handle = INVALID_HANDLE_VALUE;
+    }
+#else
+    _fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (_fd >= 0)
+      while (::flock(_fd, LOCK_EX) != 0)
+        if (errno != EINTR) {
+          ::close(_fd);
+          _fd = -1;
+          break;
+        }
+#endif
+  }
+  ~tStoreFileLock() {
+#ifdef _WIN32
+    if (_handle != INVALID_HANDLE_VALUE) {
+      OVERLAPPED whole{};
+      UnlockFileEx(_handle, 0, 1, 0, &whole);
+      CloseHandle(_handle);
+    }
+#else
+    if (_fd >= 0) ::close(_fd);  // closing releases the lock
+#endif
+  }
+  tStoreFileLock(const tStoreFileLock&) = delete;
+  tStoreFileLock& operator=(const tStoreFileLock&) = delete;
+
+ private:
+#ifdef _WIN32
+  HANDLE _handle = INVALID_HANDLE_VALUE;
+#else
+  int _fd = -1;
+#endif
+};
+
+int processId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return int(::getpid());
+#endif
+}
+
+// Writes the bytes to a new file and syncs them to the disk.
+bool writeSynced(const std::filesystem::path& file, const std::string& bytes) {
+#ifdef _WIN32
+  std::FILE* out = _wfopen(file.c_str(), L"wb");
+#else
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+#endif
+  if (!out) return false;
+  // An injected failure stops halfway, as a full disk would.
+  const bool fail = takeFailure(&tSessions::failWrites);
+  const size_t size = fail ? bytes.size() / 2 : bytes.size();
+  bool written = std::fwrite(bytes.data(), 1, size, out) == size && std::fflush(out) == 0;
+#ifdef _WIN32
+  written = written && _commit(_fileno(out)) == 0;
+#else
+  written = written && ::fsync(::fileno(out)) == 0;
+#endif
+  return std::fclose(out) == 0 && written && !fail;
+}
+
+// Makes a rename in the folder durable (Linux: the folder's entry is synced
+// apart from the file).
+void syncFolder(const std::filesystem::path& file) {
+#ifndef _WIN32
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+#else
+  (void)file;
+#endif
+}
+
+// Writes the text to a temporary file beside the store, named for this
+// process and this write so that no other writer uses it, syncs it and
 // renames it over the store; false when any step fails (the temporary file
 // is removed, the store untouched).
 bool writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::path temporary = file;
   static std::atomic<uint64_t> serial{0};
-  temporary += std::filesystem::path(".tmp" + std::to_string(++serial));
+  std::filesystem::path temporary = file;
+  temporary += std::filesystem::path("." + std::to_string(processId()) + "-" + std::to_string(++serial) + ".tmp");
   std::error_code error;
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      // An injected failure stops halfway, as a full disk would.
-      const bool fail = takeWriteFailure();
-      out.write(bytes.data(), std::streamsize(fail ? bytes.size() / 2 : bytes.size()));
-      out.flush();
-      written = out.good() && !fail;
-    }
-  }
-  if (written) {
+  if (writeSynced(temporary, bytes) && !takeFailure(&tSessions::failRenames)) {
     std::filesystem::rename(temporary, file, error);
-    if (!error) return true;
+    if (!error) {
+      syncFolder(file);
+      return true;
+    }
   }
   std::filesystem::remove(temporary, error);
   return false;
@@ -174,6 +275,7 @@ void changeStore(const tLocation& location,
   });
   if (!session) return;
   std::lock_guard<std::mutex> guard(session->storeLock);
+  tStoreFileLock otherProcesses(file);
   std::vector<nQZMHWCF100::tIniSection> sections;
   readSections(file, *session, sections, status);
   if (status.isFatal()) return;
@@ -189,11 +291,50 @@ void changeStore(const tLocation& location,
     tWideString text = writeConfigurationSections(tURL::kFileFormatINI, sections);
     if (file.empty()) {
       session->memoryText = std::move(text);
+      ++session->changes;
       return;
     }
     if (!writeAtomically(file, nQZMHWCF100::utf8FromWide(text)))
-      tErrorReport().context(file.u16string()).raise(status, kErrorFileNotWritable, kFile, __LINE__);
+      return tErrorReport().context(file.u16string()).raise(status, kErrorFileNotWritable, kFile, __LINE__);
+    ++session->changes;
   });
+}
+
+const void* storeIdentity(const tLocation& location, tStatus2& status) {
+  if (status.isFatal()) return nullptr;
+  tConfigSession* session = nullptr;
+  guardAllocation(status, kFile, __LINE__, [&] { session = storeSession(storeFile(location)); });
+  return session;
+}
+
+tStoreStamp storeStamp(const tLocation& location) {
+  tStoreStamp stamp;
+  std::filesystem::path file;
+  tConfigSession* session = nullptr;
+  try {
+    file = storeFile(location);
+    session = storeSession(file);
+  } catch (const std::bad_alloc&) {
+    return stamp;  // a stamp that matches no store's: the store is read again
+  }
+  stamp.changes = session->changes;
+  if (file.empty()) return stamp;
+#ifdef _WIN32
+  std::error_code error;
+  stamp.exists = std::filesystem::exists(file, error);
+  if (!stamp.exists) return stamp;
+  stamp.size = std::filesystem::file_size(file, error);
+  stamp.modified = int64_t(std::filesystem::last_write_time(file, error).time_since_epoch().count());
+#else
+  struct stat info {};
+  stamp.exists = ::stat(file.c_str(), &info) == 0;
+  if (!stamp.exists) return stamp;
+  // A change replaces the file, which gives it a new inode.
+  stamp.file = uint64_t(info.st_ino);
+  stamp.size = uint64_t(info.st_size);
+  stamp.modified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+  return stamp;
 }
 
 tWideString newGuidText() {
@@ -287,6 +428,12 @@ void failStoreWrites(int count) {
   nQZMSAI100::tSessions& s = nQZMSAI100::sessions();
   std::lock_guard<std::mutex> guard(s.lock);
   s.failWrites = count;
+}
+
+void failStoreRenames(int count) {
+  nQZMSAI100::tSessions& s = nQZMSAI100::sessions();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.failRenames = count;
 }
 
 void setTaskSessionLocation(const nQZMSAI100::tTask* task, const std::u16string& location) {

@@ -22,6 +22,61 @@ using nQZMHWCF100::tIniSection;
 using nQZMHWCF100::trimName;
 
 namespace {
+bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view start);
+}  // namespace
+
+bool checkStoredName(std::u16string_view name, tStatus2& status) {
+  if (status.isFatal()) return false;
+  if (name.empty()) return setError(status, kErrorNameEmpty, "storeLocation", __LINE__), false;
+  for (char16_t c : name)
+    if (c < 0x20 || c == 0x7F || c == u'[' || c == u']')
+      return tErrorReport().context(name).raise(status, kErrorNameInvalidCharacter, "storeLocation", __LINE__), false;
+  return true;
+}
+
+// A number as text that reads back to the same value.
+tWideString exactText(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return tWideString(buffer, buffer + std::char_traits<char>::length(buffer));
+}
+
+// The elements of a stored list: quoted texts or plain ones, separated by
+// commas. False for a quoted element that does not end.
+bool readList(std::u16string_view text, std::vector<tWideString>& elements) {
+  size_t at = 0;
+  text = trimName(text);
+  if (text.empty()) return true;
+  while (true) {
+    while (at < text.size() && text[at] == u' ') ++at;
+    size_t start = at;
+    if (at < text.size() && text[at] == u'"') {
+      for (++at; at < text.size() && text[at] != u'"'; ++at)
+        if (text[at] == u'\\') ++at;
+      if (at >= text.size()) return false;
+      ++at;
+      elements.push_back(unquotedValue(text.substr(start, at - start)));
+      while (at < text.size() && text[at] == u' ') ++at;
+    } else {
+      at = std::min(text.find(u',', at), text.size());
+      elements.emplace_back(trimName(text.substr(start, at - start)));
+    }
+    if (at >= text.size()) return true;
+    if (text[at] != u',') return false;
+    ++at;
+  }
+}
+
+
+bool isStoreKey(std::u16string_view key) {
+  for (const char16_t* known : {u"GUID", u"Author", u"AllowInteractiveEditing", u"AllowInteractiveDeletion",
+                                u"SavedFromAPI", u"StorageClass", u"Parent", u"ClassID", u"Simulated",
+                                u"Dependencies"})
+    if (namesEqual(key, known)) return true;
+  return startsWithIgnoringCase(key, kStoredValuePrefix);
+}
+
+namespace {
 
 constexpr const char* kFile = "storeLocation";
 constexpr std::u16string_view kStorePrefix = u"INIFILESTORAGE=";
@@ -78,13 +133,6 @@ constexpr tNamedValue kTaskKindNames[] = {
     {u"Watchdog", kTaskKindWatchdog},
 };
 
-template <class T>
-bool readNumber(std::u16string_view text, T& value) {
-  std::string narrow = nQZMHWCF100::utf8FromWide(trimName(text));
-  auto result = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-  return !narrow.empty() && result.ec == std::errc() && result.ptr == narrow.data() + narrow.size();
-}
-
 bool readEnum(std::u16string_view text, int32_t& value) {
   text = trimName(text);
   for (const tNamedValue& named : kEnumNames)
@@ -92,47 +140,9 @@ bool readEnum(std::u16string_view text, int32_t& value) {
   return readNumber(text, value);
 }
 
-// A number as text that reads back to the same value.
-tWideString exactText(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  return widen(buffer);
-}
 template <class T>
 tWideString integerText(T value) {
   return widen(std::to_string(value));
-}
-
-// The elements of a stored list: quoted texts or plain ones, separated by
-// commas. False for a quoted element that does not end.
-bool readList(std::u16string_view text, std::vector<tWideString>& elements) {
-  size_t at = 0;
-  text = trimName(text);
-  if (text.empty()) return true;
-  while (true) {
-    while (at < text.size() && text[at] == u' ') ++at;
-    size_t start = at;
-    if (at < text.size() && text[at] == u'"') {
-      for (++at; at < text.size() && text[at] != u'"'; ++at)
-        if (text[at] == u'\\') ++at;
-      if (at >= text.size()) return false;
-      ++at;
-      elements.push_back(unquotedValue(text.substr(start, at - start)));
-      while (at < text.size() && text[at] == u' ') ++at;
-    } else {
-      at = std::min(text.find(u',', at), text.size());
-      elements.emplace_back(trimName(text.substr(start, at - start)));
-    }
-    if (at >= text.size()) return true;
-    if (text[at] != u',') return false;
-    ++at;
-  }
-}
-
-// A text in quotation marks, as the elements of a stored list are.
-tWideString quotedList(std::u16string_view text) {
-  tWideString quoted = quotedValue(text);
-  return !quoted.empty() && quoted.front() == u'"' ? quoted : u"\"" + quoted + u"\"";
 }
 
 bool readChannelKind(std::u16string_view text, tChannelKind& kind) {
@@ -174,7 +184,7 @@ tWideString valueText(const tValue& value) {
     case T::kString:
     case T::kChannelName:
     case T::kScaleName:
-      if (const tAttributeWString* v = value.get<tAttributeWString>()) return quotedList(v->view());
+      if (const tAttributeWString* v = value.get<tAttributeWString>()) return quotedText(v->view());
       break;
     case T::kI32Vector:
       if (const tI32Vector* v = value.get<tI32Vector>()) return join(*v, integerText<int32_t>);
@@ -184,7 +194,7 @@ tWideString valueText(const tValue& value) {
       break;
     case T::kStringVector:
       if (const tWStringVector* v = value.get<tWStringVector>())
-        return join(*v, [](const tAttributeWString& s) { return quotedList(s.view()); });
+        return join(*v, [](const tAttributeWString& s) { return quotedText(s.view()); });
       break;
   }
   return u"\"\"";
@@ -386,13 +396,6 @@ bool readTriggerField(std::u16string_view field, std::u16string_view value, tTri
   return false;
 }
 
-// Keys of the store that a configuration does not take.
-bool isStoreKey(std::u16string_view key) {
-  for (const char16_t* known : {u"GUID", u"Author", u"AllowInteractiveEditing", u"AllowInteractiveDeletion",
-                                u"SavedFromAPI"})
-    if (namesEqual(key, known)) return true;
-  return false;
-}
 
 // What a task's section lists by index: its own channels, the expiration
 // states configured after the watchdog's creation, and the signal routes.
@@ -512,7 +515,7 @@ tWideString joined(const std::vector<T>& values, F each) {
 
 // Names as a stored list, each quoted.
 tWideString quotedNames(const std::vector<tWideString>& names) {
-  return joined(names, [](const tWideString& name) { return quotedList(name); });
+  return joined(names, [](const tWideString& name) { return quotedText(name); });
 }
 
 // The entries of a trigger: its kind, and the fields that kind uses.
@@ -564,7 +567,10 @@ tWideString quotedValue(std::u16string_view text) {
   bool plain = !text.empty() && text.front() != u' ' && text.back() != u' ' && text.front() != u'"' &&
                text.front() != u'\t' && text.back() != u'\t';
   for (char16_t c : text) plain = plain && c >= 0x20 && c != 0x7F;
-  if (plain) return tWideString(text);
+  return plain ? tWideString(text) : quotedText(text);
+}
+
+tWideString quotedText(std::u16string_view text) {
   tWideString quoted = u"\"";
   for (char16_t c : text) {
     switch (c) {

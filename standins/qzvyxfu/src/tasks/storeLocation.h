@@ -4,6 +4,7 @@
 // channels of a store.
 #pragma once
 
+#include <charconv>
 #include <vector>
 
 #include <qzmhwcf/qzmhwcf.h>
@@ -62,10 +63,33 @@ void applyTaskSection(const nQZMHWCF100::tIniSection& section, const tLocation& 
 void channelsFromList(const tWideString& list, const tLocation& store, std::vector<tChannel>& channels,
                       tStatus2& status);
 
+// A number of the store: the whole text (blanks around it aside) one value of T.
+template <class T>
+bool readNumber(std::u16string_view text, T& value) {
+  std::string narrow = nQZMHWCF100::utf8FromWide(nQZMHWCF100::trimName(text));
+  auto result = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+  return !narrow.empty() && result.ec == std::errc() && result.ptr == narrow.data() + narrow.size();
+}
+// A double as text that reads back to the same value (17 digits).
+tWideString exactText(double value);
+// The elements of a stored list: quoted texts or plain ones, separated by
+// commas. False for a quoted element that does not end.
+bool readList(std::u16string_view text, std::vector<tWideString>& elements);
+// The keys of a stored object that its class's own readers skip: GUID,
+// Author, the three options, and the keys of qzvyx/storage.h (StorageClass,
+// Parent, ClassID, Simulated, Dependencies, Value.0x<id>).
+inline constexpr std::u16string_view kStoredValuePrefix = u"Value.0x";
+bool isStoreKey(std::u16string_view key);
+// A name as a key of the store: not empty, and nothing that would end its
+// section's title or line (kErrorNameEmpty, kErrorNameInvalidCharacter).
+bool checkStoredName(std::u16string_view name, tStatus2& status);
+
 // A text value as the store writes it: as it is, or quoted with escapes
 // when it has blanks at an end, a quotation mark first or a control
 // character (throws std::bad_alloc).
 tWideString quotedValue(std::u16string_view text);
+// The text quoted with those escapes, always (the elements of stored lists).
+tWideString quotedText(std::u16string_view text);
 // A value as read: a quoted text unescaped, any other as it is.
 tWideString unquotedValue(std::u16string_view text);
 

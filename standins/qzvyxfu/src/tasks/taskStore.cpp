@@ -20,17 +20,6 @@ namespace {
 
 constexpr const char* kFile = "taskStore";
 
-// A name as a key of the store: not empty, and nothing that would end its
-// section's title or line.
-bool checkStoredName(std::u16string_view name, tStatus2& status) {
-  if (status.isFatal()) return false;
-  if (name.empty()) return setError(status, kErrorNameEmpty, kFile, __LINE__), false;
-  for (char16_t c : name)
-    if (c < 0x20 || c == 0x7F || c == u'[' || c == u']')
-      return tErrorReport().context(name).raise(status, kErrorNameInvalidCharacter, kFile, __LINE__), false;
-  return true;
-}
-
 // What every saved object holds first: its GUID (kept when it replaces an
 // object), the author as given and the options.
 std::vector<tIniEntry> storeEntries(const tIniSection* replaced, const tWideString& author, uint32_t editing,

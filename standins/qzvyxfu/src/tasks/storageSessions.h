@@ -1,0 +1,66 @@
+// The stored objects of a configuration store as the storage sessions see
+// them: read from the store's sections, indexed by GUID and by class and
+// name, and written back into the sections of the objects a writer changed.
+#pragma once
+
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <qzvyx/storage.h>
+
+#include "tasks/storeLocation.h"
+
+namespace nQZMSAI100 {
+
+using nQZPAL100::tSSGUID;
+using nQZVYXA100::tStorageClass;
+using nQZVYXA100::tStorageValueType;
+
+// A stored attribute's value; the index of the alternative is its tStorageValueType.
+using tStoredValue =
+    std::variant<int32_t, uint32_t, double, int64_t, uint64_t, tWideString, std::vector<int32_t>,
+                 std::vector<uint32_t>, std::vector<double>, std::vector<int64_t>, std::vector<uint64_t>,
+                 std::vector<tWideString>, nQZMEL200::tSSTimeAbsolute, tSSGUID>;
+
+struct tStoredObject {
+  tSSGUID guid;
+  tStorageClass storageClass = nQZVYXA100::kStorageClassTask;
+  tWideString name;
+  tSSGUID parent;   // null: none
+  tSSGUID classID;  // null: none
+  uint32_t simulated = 0;
+  std::vector<tSSGUID> dependencies;
+  std::map<uint32_t, tStoredValue> attributes;
+  size_t section = 0;    // its section among the store's
+  bool changed = false;  // by a writer's edit: its section is written again
+};
+
+struct tStoreState {
+  uint64_t changeNumber = 0;
+  std::vector<tStoredObject> objects;   // in the store's order
+  std::vector<size_t> deletedSections;  // the sections of the objects a writer deleted
+  std::map<tSSGUID, size_t> byGuid;
+  std::multimap<std::pair<uint32_t, std::u16string>, size_t> byName;  // by class and folded name
+
+  // Builds the indexes again (throws std::bad_alloc).
+  void index();
+  const tStoredObject* find(const tSSGUID& guid) const;
+  tStoredObject* find(const tSSGUID& guid);
+  // The object of that class and name (ignoring case), or null.
+  const tStoredObject* findByName(tStorageClass storageClass, std::u16string_view name) const;
+};
+
+// The objects of a store's sections, the [Store] section's ChangeNumber;
+// kErrorConfigurationSyntax naming the key and its line for a stored key
+// that cannot be read or a GUID that two objects have.
+void readStoredObjects(const std::vector<nQZMHWCF100::tIniSection>& sections, tStoreState& state, tStatus2& status);
+// Writes the changed objects' titles and stored keys into their sections
+// (their class's other keys kept) and removes the deleted objects' sections
+// (throws std::bad_alloc).
+void writeChangedObjects(const tStoreState& state, std::vector<nQZMHWCF100::tIniSection>& sections);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the store writes GUIDs.
+tWideString storedGuidText(const tSSGUID& guid);
+
+}  // namespace nQZMSAI100
