@@ -162,6 +162,19 @@ QZOXKAI_API int32_t VyrCfgWatchdogDOExpirStates(VyrTaskHandle task, LStrArrayHan
    channels into the store of the task's location, deleting stored tasks and
    channels by name (a name may carry its store, "<name>::||::URL=<location>"). */
 #include "storeExports.h"
+/* Storage sessions: a configuration store opened by URL ("127.0.0.1:INIFILESTORAGE=<path>",
+   a path, or "" for the default store) and held as a session token; a writer
+   opened on a session and held as a writer token. A failed open leaves
+   0xCCFFFFFF (session) or 0xCCCCFFFF (writer) in the token when no token
+   could be issued; unknown tokens give -50020. Releasing a session leaves
+   its writers' tokens live; a writer released unsaved discards its edits. */
+QZOXKAI_API int32_t VyrStorage_getSession(LStrHandle url, uint32_t* sessionToken, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrStorage_releaseSession(uint32_t sessionToken, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrStorage_getSessionWriter(uint32_t sessionToken, uint32_t* writerToken, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrStorage_releaseSessionWriter(uint32_t writerToken, LStrHandle* errorText);
+/* The stored-object queries (a session or writer token) and the writer
+   exports (a writer token) of storageSessionExports.tsv. */
+#include "storageSessionExports.h"
 /* A task as configuration text (file format 0 INI, 1 tab-delimited), named
    `name` (the task's own name when empty), with the store of the host
    context (application reference 0 for a null pointer); the text is written

@@ -17,7 +17,7 @@ import os
 import re
 
 from . import (cachedSampleReads, channelCreation, errorReportExports, generatedAccessors, handWrittenAttributes,
-               powerReads, readExports, storeExports, taskCreation, timingExports, timingSourceExports, triggerExports,
+               powerReads, readExports, storageSessionExports, storeExports, taskCreation, timingExports, timingSourceExports, triggerExports,
                typedAccessors, waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
 
@@ -28,6 +28,7 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("triggerExports.tsv", triggerExports.exports),
                  ("timingSourceExports.tsv", timingSourceExports.exports),
                  ("storeExports.tsv", storeExports.exports),
+                 ("storageSessionExports.tsv", storageSessionExports.exports),
                  ("readExports.tsv", readExports.exports),
                  ("powerReads.tsv", powerReads.exports),
                  ("writeExports.tsv", writeExports.exports),

@@ -1,0 +1,112 @@
+// The reader behind every store query: a token that is a session writer's
+// reads through that writer, a session token through a read operation opened
+// for the query. From its construction to its end it holds the session
+// writers' token mutex and then the sessions' (in that order, re-entrant:
+// a query on two stores makes a second accessor on the same thread).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <qzvyx/storage.h>
+
+#include "hostbinding/hostArrays.h"
+#include "hostbinding/hostStrings.h"
+
+namespace nQZOXKAI100 {
+
+using nQZMDBG100::tStatus2;
+
+class tStorageSessionReaderAccessor {
+ public:
+  tStorageSessionReaderAccessor(uint32_t token, tStatus2& status);
+  ~tStorageSessionReaderAccessor();
+  tStorageSessionReaderAccessor(const tStorageSessionReaderAccessor&) = delete;
+  tStorageSessionReaderAccessor& operator=(const tStorageSessionReaderAccessor&) = delete;
+
+  // The reader while the status holds no error; an accessor without one
+  // raises kErrorNoSuchToken and gives null.
+  const nQZMS100::tStorageSessionReaderWithLock* reader(tStatus2& status) const;
+
+ private:
+  uint32_t _valid = 0;
+  uint32_t _ownsReadOperation = 0;
+  nQZMS100::tStorageSessionReaderWithLock* _reader = nullptr;
+  nQZMS100::tSessionWriterTokenManager::tGuard _writers;
+  nQZMS100::tStorageTokenMutex* _sessionMutex = nullptr;
+  nQZMS100::tSessionTokenManager* _sessions;
+};
+
+// A token error: the code alone, no source (by the set rule).
+void raiseTokenError(tStatus2& status, int32_t code);
+
+// --- Host data of the store exports ---
+// Inputs convert while the status holds no error; outputs of strings, GUIDs
+// and arrays are written only then, scalars and time words always (a null
+// pointer receives nothing).
+
+nQZPAL100::tSSGUID storageGuidIn(LStrHandle text, tStatus2& status);
+std::u16string storageTextIn(LStrHandle text, tStatus2& status);
+template <class T>
+std::vector<T> storageArrayIn(UHandle array, tStatus2& status);
+std::vector<std::u16string> storageStringsIn(LStrArrayHandle array, tStatus2& status);
+// The four words' 16 bytes; a null pointer gives kErrorNullOutput.
+nQZMS100::tSSTimeAbsolute storageTimeIn(const uint32_t* words, tStatus2& status);
+
+void storageGuidsOut(const std::vector<nQZPAL100::tSSGUID>& guids, LStrArrayHandle* out, tStatus2& status);
+void storageNamesOut(const std::vector<std::u16string>& names, LStrArrayHandle* out, tStatus2& status);
+void storageGuidOut(const nQZPAL100::tSSGUID& guid, LStrHandle* out, tStatus2& status);
+void storageTextOut(const std::u16string& text, LStrHandle* out, tStatus2& status);
+template <class T>
+void storageArrayOut(const std::vector<T>& values, UHandle* out, tStatus2& status);
+void storageClassesOut(const std::vector<nQZVYXA100::tStorageClass>& classes, UHandle* out, tStatus2& status);
+template <class T>
+void storageScalarOut(T value, T* out) {
+  if (out) *out = value;
+}
+void storageTimeOut(const nQZMS100::tSSTimeAbsolute& time, uint32_t* words);
+
+// --- The frames of the store exports: not traced, no task, the caller's text by address ---
+
+using tStorageQueryWork = void (*)(void* context, const nQZMS100::tStorageSessionReaderWithLock& reader,
+                                   const nQZMS100::tStorageSessionReaderWithLock* destination, tStatus2& status,
+                                   tStatus2& reason);
+int32_t runStorageQueryFrame(LStrHandle* errorText, uint32_t token, const uint32_t* destination,
+                             LStrHandle* reasonText, void* context, tStorageQueryWork work) noexcept;
+// A query: `work(reader, destination or null, status, reason)` under the
+// accessors of the token (and of the destination token when one is given);
+// the reason's error text goes into `reasonText` after they ended.
+template <class Work>
+int32_t runStorageQuery(LStrHandle* errorText, uint32_t token, const uint32_t* destination, LStrHandle* reasonText,
+                        Work&& work) noexcept {
+  return runStorageQueryFrame(errorText, token, destination, reasonText, &work,
+                              [](void* context, const nQZMS100::tStorageSessionReaderWithLock& reader,
+                                 const nQZMS100::tStorageSessionReaderWithLock* other, tStatus2& status,
+                                 tStatus2& reason) { (*static_cast<Work*>(context))(reader, other, status, reason); });
+}
+
+using tStorageWriterWork = void (*)(void* context, nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status);
+int32_t runStorageWriterFrame(LStrHandle* errorText, uint32_t token, void* context, tStorageWriterWork work) noexcept;
+// A writer export: `work(writer, status)` under the session writers' token
+// mutex, held from the token's lookup to after the framework's call.
+template <class Work>
+int32_t runStorageWriterExport(LStrHandle* errorText, uint32_t token, Work&& work) noexcept {
+  return runStorageWriterFrame(errorText, token, &work,
+                               [](void* context, nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status) {
+                                 (*static_cast<Work*>(context))(writer, status);
+                               });
+}
+
+using tStorageTokenWork = void (*)(void* context, tStatus2& status);
+int32_t runStorageTokenFrame(LStrHandle* errorText, const char* source, void* context,
+                             tStorageTokenWork work) noexcept;
+// The opening and release of sessions and writers: `work(status)` in the
+// same frame, naming `source` for the frame's own errors.
+template <class Work>
+int32_t runStorageTokenExport(LStrHandle* errorText, const char* source, Work&& work) noexcept {
+  return runStorageTokenFrame(errorText, source, &work,
+                              [](void* context, tStatus2& status) { (*static_cast<Work*>(context))(status); });
+}
+
+}  // namespace nQZOXKAI100
