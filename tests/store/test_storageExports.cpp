@@ -1,11 +1,16 @@
 // The storage-session exports as a host program calls them: sessions and
 // writers by token, the queries and the writer exports, a save that a new
 // session and a reload see, and the token errors.
+#include <cstdlib>
+
 #include "storageExportsTesting.h"
+#include "thisProgram.h"
 
 namespace {
 
 using namespace storageExportsTest;
+
+constexpr const char* kChildVariable = "QZ_STORAGE_EXPORTS_CHILD";
 
 TEST_F(StorageExports, TheRoadFromSessionThroughWriterToSave) {
   StoreFile store;
@@ -98,6 +103,9 @@ TEST_F(StorageExports, TheRoadFromSessionThroughWriterToSave) {
   check(session(store), "a new session");
   qzvyxTesting::dropLoadedStores();
   check(session(store), "a session after the stores were dropped");
+  EXPECT_EQ(testSupport::runThisProgram("StorageExports.AnotherProcessReadsTheSavedStore", kChildVariable,
+                                        store.path().string()),
+            0);
 
   // A writer released unsaved changes nothing.
   const std::string saved = store.text();
@@ -107,6 +115,19 @@ TEST_F(StorageExports, TheRoadFromSessionThroughWriterToSave) {
   released(unsaved);
   EXPECT_EQ(store.text(), saved);
   EXPECT_EQ(f64(s, kObject, 3), 0.1);
+}
+
+// Run by the road test as a second process: the saved values are in the store.
+TEST_F(StorageExports, AnotherProcessReadsTheSavedStore) {
+  const char* path = std::getenv(kChildVariable);
+  if (!path) GTEST_SKIP() << "run by TheRoadFromSessionThroughWriterToSave";
+  uint32_t token = 0;
+  ASSERT_EQ(VyrStorage_getSession(str(std::string("127.0.0.1:INIFILESTORAGE=") + path), &token, &errorText), 0);
+  EXPECT_EQ(f64(token, kObject, 3), 0.1);
+  LStrHandle* name = outString();
+  EXPECT_EQ(VyrStorage_getNameFromGUID(token, str(kObject), name, &errorText), 0);
+  EXPECT_EQ(text(*name), "Renamed");
+  EXPECT_EQ(VyrStorage_releaseSession(token, &errorText), 0);
 }
 
 TEST_F(StorageExports, QueriesListNameAndRelateObjects) {

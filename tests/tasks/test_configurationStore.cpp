@@ -10,6 +10,7 @@
 #include <string>
 
 #include <qzmhwcfu_testing.h>
+#include <qzvyx/storage.h>
 
 #include "storeTestSupport.h"
 
@@ -113,6 +114,40 @@ void ALaterProcessRemakesTheSavedTask::TestBody() {
   std::ofstream(std::string(store) + ".report", std::ios::binary) << report;
   VyrDestroyTask110(copied, nullptr);
   VyrDestroyTask110(byName, nullptr);
+}
+
+// A saved task is a stored object of the storage sessions, and a writer's
+// save of its attributes leaves it a task the creators make again by name.
+TEST_F(StoreTest, ASavedTaskIsAStoredObjectThatStaysATaskAfterAWritersSave) {
+  RefnumCookie refnum = 0;
+  tTask* task = taskWithTemp("stored", &refnum);
+  ASSERT_EQ(VyrSaveTask(task, str("stored"), str("me"), 1, 1, 1, 0, &errorText), 0) << text(errorText);
+  const std::string before = asText(describe(snapshot(task)));
+  uint32_t session = 0, writer = 0;
+  ASSERT_EQ(VyrStorage_getSession(str(""), &session, &errorText), 0) << text(errorText);
+  LStrArrayHandle names = nullptr;
+  ASSERT_EQ(VyrStorage_getObjectNamesForClass(session, nQZVYXA100::kStorageClassTask, &names, &errorText), 0);
+  ASSERT_NE(names, nullptr);
+  const int32_t count = *reinterpret_cast<int32_t*>(*names);
+  LStrHandle* slots = reinterpret_cast<LStrHandle*>(reinterpret_cast<uint8_t*>(*names) + 8);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(text(slots[0]), "stored");
+  for (int32_t i = 0; i < count; ++i) oxkrtTest::dispose(slots[i]);
+  DSDisposeHandle(reinterpret_cast<UHandle>(names));
+  LStrHandle* guid = slot();
+  ASSERT_EQ(VyrStorage_getGUIDFromName(session, nQZVYXA100::kStorageClassTask, str("stored"), guid, &errorText), 0);
+  ASSERT_EQ(VyrStorage_getSessionWriter(session, &writer, &errorText), 0);
+  EXPECT_EQ(VyrStorage_setAttributeF64(writer, *guid, 0x77, 1.25, &errorText), 0);
+  EXPECT_EQ(VyrStorage_save(writer, &errorText), 0) << text(errorText);
+  EXPECT_EQ(VyrStorage_releaseSessionWriter(writer, &errorText), 0);
+  EXPECT_EQ(VyrStorage_releaseSession(session, &errorText), 0);
+  EXPECT_NE(storeText().find("Value.0x77 = F64 1.25"), std::string::npos) << storeText();
+
+  RefnumCookie copied = oxkrtTesting::newRefnum("copied");
+  ASSERT_EQ(VyrCreateTask110(copied, str("copied"), str("stored"), 1, nullptr, &errorText), 0) << text(errorText);
+  EXPECT_EQ(asText(describe(snapshot(sessionOf(copied)))), before);
+  VyrDestroyTask110(copied, nullptr);
+  VyrDestroyTask110(refnum, nullptr);
 }
 
 // --- The save forms ---
