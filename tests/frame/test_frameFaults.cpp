@@ -135,6 +135,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     VyrErrorReportCreateSession(&staleReportToken);
     uint32_t ended = staleReportToken;
     endReportSession(ended);
+    storageSession();
     instances = oxkrtTesting::liveClassInstanceCount();
   }
   void TearDown() override {
@@ -153,6 +154,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     for (int32_t i = 0; names && i < (*names)->dimSize; ++i)
       DSDisposeHandle(reinterpret_cast<UHandle>((*names)->elements[i]));
     if (names) DSDisposeHandle(reinterpret_cast<UHandle>(names));
+    if (storage) VyrStorage_releaseSession(storage, nullptr);
     qzvyxTesting::clearDefaultStore();
     DSDisposeHandle(current);
     if (channels) {
@@ -217,6 +219,9 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          kErrorPhysicalChannelNotFound, &errorText, [this] { newRefnum(); },
          kErrorMemoryFull},  // the refnum registration's own host strings
         // The notifier is the platform allocator's; each call registers it anew.
+        {"storage query", [this] { return VyrStorage_getLastChangeNumber(storageSession(), &changes, &errorText); },
+         [this] { return VyrStorage_getLastChangeNumber(0xCC00FFFF, &changes, &errorText); }, kErrorNoSuchToken,
+         &errorText},
         {"event registration", [this] { return registerEvent(idle, 12576, 0, nullptr); },
          [this] { return registerEvent(idle, 12575, 0, nullptr); }, kErrorNullOutput, &errorText,
          [this] { VyrUnregisterEvent(idle, 12576); }},
@@ -397,6 +402,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   UHandle measurementTypes = nullptr;
   uint8_t late = 0, done = 0;
   uint32_t reportToken = 0, staleReportToken = 0;
+  uint64_t changes = 0;
+  // A session on the default store, opened once outside the counted allocations.
+  uint32_t storageSession() {
+    if (!storage) VyrStorage_getSession(nullptr, &storage, nullptr);
+    return storage;
+  }
+  uint32_t storage = 0;
   double reading = 0;
   LStrArrayHandle channels = nullptr;
 
@@ -503,7 +515,7 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
   // Task-less too: the list exports, and the exports on a token or a name.
   std::erase_if(calls, [](const tFamily& f) {
     return std::string(f.name) == "list export" || std::string(f.name) == "token session" ||
-           std::string(f.name) == "named object";
+           std::string(f.name) == "named object" || std::string(f.name) == "storage query";
   });
   // A task creation has no task to lock yet.
   calls.erase(std::remove_if(calls.begin(), calls.end(),
