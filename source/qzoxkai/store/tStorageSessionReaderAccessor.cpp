@@ -211,7 +211,7 @@ int32_t runStorageQueryFrame(LStrHandle* errorText, uint32_t token, const uint32
                              LStrHandle* reasonText, void* context, tStorageQueryWork work) noexcept {
   return runFrame<kTasklessExportForm>(
       {.tracedName = nullptr, .errorTextAddress = errorText, .source = kReaderSource},
-      static_cast<const nQZMSAI100::tTask*>(nullptr), tTraceNothing{}, [&](tStatus2& status) {
+      kNoObject, tTraceNothing{}, [&](tStatus2& status) {
         tStatus2 reason;
         {
           tStorageSessionReaderAccessor source(token, status);
@@ -234,21 +234,25 @@ int32_t runStorageQueryFrame(LStrHandle* errorText, uint32_t token, const uint32
 int32_t runStorageTokenFrame(LStrHandle* errorText, const char* source, void* context,
                              tStorageTokenWork work) noexcept {
   return runFrame<kTasklessExportForm>({.tracedName = nullptr, .errorTextAddress = errorText, .source = source},
-                                       static_cast<const nQZMSAI100::tTask*>(nullptr), tTraceNothing{},
+                                       kNoObject, tTraceNothing{},
                                        [&](tStatus2& status) { work(context, status); });
 }
 
+nQZMS100::tStorageSessionWriterWithLock* tStorageWriters::lookUp(uint32_t token, tStatus2& status) {
+  int32_t code = status.getCode();
+  nQZMS100::tStorageSessionWriterWithLock* writer = getSessionWriterTokenManager()->findUnlocked(token, code);
+  if (!writer) raiseTokenError(status, code < 0 ? code : kErrorNoSuchToken);
+  return writer;
+}
+
+tStorageWriters::tLock tStorageWriters::lock() { return tLock(getSessionWriterTokenManager()->mutex()); }
+
 int32_t runStorageWriterFrame(LStrHandle* errorText, uint32_t token, void* context, tStorageWriterWork work) noexcept {
-  return runFrame<kTasklessExportForm>(
-      {.tracedName = nullptr, .errorTextAddress = errorText, .source = kWriterSource},
-      static_cast<const nQZMSAI100::tTask*>(nullptr), tTraceNothing{}, [&](tStatus2& status) {
-        int32_t code = status.getCode();
-        nQZMS100::tSessionWriterTokenManager::tGuard guard(*getSessionWriterTokenManager(), &code);
-        if (!guard.mutex) return raiseTokenError(status, code);
-        nQZMS100::tStorageSessionWriterWithLock* writer = guard.manager->findUnlocked(token, code);
-        if (!writer) return raiseTokenError(status, code < 0 ? code : kErrorNoSuchToken);
-        work(context, *writer, status);
-      });
+  return runFrame<kTokenSessionForm>({.tracedName = nullptr, .errorTextAddress = errorText, .source = kWriterSource},
+                                     tToken<tStorageWriters>{token}, tTraceNothing{},
+                                     [&](tStatus2& status, nQZMS100::tStorageSessionWriterWithLock& writer) {
+                                       work(context, writer, status);
+                                     });
 }
 
 }  // namespace nQZOXKAI100

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,23 @@ int32_t runStorageQuery(LStrHandle* errorText, uint32_t token, const uint32_t* d
                                  tStatus2& reason) { (*static_cast<Work*>(context))(reader, other, status, reason); });
 }
 
+// The frame's token kind on the session writers: the writers' token mutex
+// held from the lookup to the end of the work, a token that names no writer
+// the bare kErrorNoSuchToken.
+struct tStorageWriters {
+  using tObject = nQZMS100::tStorageSessionWriterWithLock;
+  using tLock = std::unique_lock<nQZMS100::tStorageTokenMutex>;
+  static constexpr bool kNullTokenIsNoCall = false;
+  static constexpr const char* kTracedName = nullptr;
+  static tLock lock();
+  static tObject* lookUp(uint32_t token, tStatus2& status);
+};
+
 using tStorageWriterWork = void (*)(void* context, nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status);
 int32_t runStorageWriterFrame(LStrHandle* errorText, uint32_t token, void* context, tStorageWriterWork work) noexcept;
-// A writer export: `work(writer, status)` under the session writers' token
-// mutex, held from the token's lookup to after the framework's call.
+// A writer export: `work(writer, status)` on the frame's token kind
+// (tStorageWriters), the mutex held from the token's lookup to after the
+// framework's call.
 template <class Work>
 int32_t runStorageWriterExport(LStrHandle* errorText, uint32_t token, Work&& work) noexcept {
   return runStorageWriterFrame(errorText, token, &work,

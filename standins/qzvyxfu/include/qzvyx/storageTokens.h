@@ -45,6 +45,9 @@ class tStorageTokenMutex {
     return false;
   }
   void release() { _mutex.unlock(); }
+  // For a caller that holds it as a standard lock: waits for ever.
+  void lock() { _mutex.lock(); }
+  void unlock() { _mutex.unlock(); }
 
  private:
   std::recursive_timed_mutex _mutex;
