@@ -118,9 +118,16 @@ TEST_F(StorageExports, TheRoadFromSessionThroughWriterToSave) {
 }
 
 // Run by the road test as a second process: the saved values are in the store.
-TEST_F(StorageExports, AnotherProcessReadsTheSavedStore) {
+class AnotherProcessReadsTheSavedStore final : public StorageExports {
+ public:
+  void TestBody() override;
+};
+[[maybe_unused]] const bool kChildRegistered =
+    testSupport::registerChildTest<StorageExports, AnotherProcessReadsTheSavedStore>(
+        kChildVariable, "StorageExports", "AnotherProcessReadsTheSavedStore");
+
+void AnotherProcessReadsTheSavedStore::TestBody() {
   const char* path = std::getenv(kChildVariable);
-  if (!path) GTEST_SKIP() << "run by TheRoadFromSessionThroughWriterToSave";
   uint32_t token = 0;
   ASSERT_EQ(VyrStorage_getSession(str(std::string("127.0.0.1:INIFILESTORAGE=") + path), &token, &errorText), 0);
   EXPECT_EQ(f64(token, kObject, 3), 0.1);

@@ -1,7 +1,10 @@
 // This test program run again as another process.
 #pragma once
 
+#include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #if !defined(_WIN32)
 #include <spawn.h>
@@ -17,6 +20,19 @@ extern char** environ;
 #include "programDirectory.h"
 
 namespace testSupport {
+
+// Registers `ChildTest` (a test of fixture `Fixture` with the child's body)
+// as `suite`.`name` only in a process that `variable` marks, the one its
+// parent test starts through startThisProgram or runThisProgram: the child
+// half of a test of two processes is never listed, or skipped, as a test of
+// its own.
+template <class Fixture, class ChildTest>
+bool registerChildTest(const char* variable, const char* suite, const char* name) {
+  if (!std::getenv(variable)) return false;
+  ::testing::RegisterTest(suite, name, nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> Fixture* { return new ChildTest; });
+  return true;
+}
 
 #if defined(_WIN32)
 using tProgramRun = HANDLE;  // null: not started

@@ -87,12 +87,9 @@ class ALaterProcessRemakesTheSavedTask final : public StoreTest {
   void TestBody() override;
 };
 
-[[maybe_unused]] const bool kLaterProcessRegistered = [] {
-  if (!std::getenv(kReaderVariable)) return false;
-  ::testing::RegisterTest("StoreTest", "ALaterProcessRemakesTheSavedTaskAndReportsIt", nullptr, nullptr, __FILE__,
-                          __LINE__, []() -> StoreTest* { return new ALaterProcessRemakesTheSavedTask; });
-  return true;
-}();
+[[maybe_unused]] const bool kLaterProcessRegistered =
+    testSupport::registerChildTest<StoreTest, ALaterProcessRemakesTheSavedTask>(
+        kReaderVariable, "StoreTest", "ALaterProcessRemakesTheSavedTaskAndReportsIt");
 
 void ALaterProcessRemakesTheSavedTask::TestBody() {
   const char* store = std::getenv(kReaderVariable);

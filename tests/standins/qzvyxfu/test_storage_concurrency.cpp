@@ -63,9 +63,16 @@ TEST(StorageConcurrency, QueriesBesideASavingWriterSeeOneState) {
 }
 
 // The child: saves a task and an attribute of its own object each round.
-TEST(StorageConcurrency, ChildSavesIntoTheStore) {
+class ChildSavesIntoTheStore final : public ::testing::Test {
+ public:
+  void TestBody() override;
+};
+[[maybe_unused]] const bool kChildRegistered =
+    testSupport::registerChildTest<::testing::Test, ChildSavesIntoTheStore>(kChildVariable, "StorageConcurrency",
+                                                                            "ChildSavesIntoTheStore");
+
+void ChildSavesIntoTheStore::TestBody() {
   const char* argument = std::getenv(kChildVariable);
-  if (!argument) GTEST_SKIP() << "run by TwoProcessesSavingIntoOneStoreKeepEveryChange";
   const std::string text(argument);
   const std::string path = text.substr(0, text.find('|')), role = text.substr(text.find('|') + 1);
   const std::u16string path16(path.begin(), path.end()), role16(role.begin(), role.end());
@@ -89,7 +96,6 @@ TEST(StorageConcurrency, ChildSavesIntoTheStore) {
 }
 
 TEST(StorageConcurrency, TwoProcessesSavingIntoOneStoreKeepEveryChange) {
-  if (std::getenv(kChildVariable)) GTEST_SKIP();
   StoreFile store;
   const std::string path = store.path().string();
   testSupport::tProgramRun a = testSupport::startThisProgram("StorageConcurrency.ChildSavesIntoTheStore",
