@@ -8,6 +8,7 @@
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
 #include "source/qzoxkai/reads/oxkread.h"
+#include "source/qzoxkai/tasks/taskStops.h"
 
 namespace nQZOXKAI100 {
 
@@ -189,12 +190,14 @@ int32_t runWriteFrame(const tWriteForm& form, tTask* task, double timeout, uint8
   if (numSamplesWritten) *numSamplesWritten = 0;
   auto work = [&](tStatus2& status) {
     // The host always passes both; a null one is refused, never written or read through.
+  const tTaskStopMark stopMark(task);
     if (!numSamplesWritten || (scalar && !data)) {
       status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, __LINE__);
       return;
     }
     int32_t rows = 0, columns = 0;
     if (!scalar) arraySizes(array, rank, rows, columns);
+    if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
     uint64_t written = 0;
     {
       tOXKAbortRegistrar registrar;
@@ -288,12 +291,14 @@ int32_t writeRawCore(tTask* task, double timeout, uint8_t autoStart, UHandle dat
         }
         iTaskWriter* writer = getTaskWriter(*task, status);
         if (!writer) return;
+  const tTaskStopMark stopMark(task);
         const uint32_t width = writer->getRawDataWidth(status);
         // A null handle or block is an empty array.
         const int32_t* count = tTraceDescriptors::hostArraySizes(data);
         const int64_t bytes = count ? int64_t(*count) * ElementSize : 0;
         uint64_t samples = 0;
         if (status.isNotFatal()) {
+        if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
           if (width == 0 || bytes < 0 || uint64_t(bytes) % width != 0)
             status.setCode(kErrorSampleCountMismatch, kComponent, kOxkwriteSource, 86);
           else if (uint64_t(bytes) / width > 0xFFFFFFFFu)
