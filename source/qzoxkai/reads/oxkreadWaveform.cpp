@@ -236,7 +236,7 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   }
   iTaskReader* reader = getTaskReader(task, status);
   tBufferList* buffers = reader ? &Kind::bufferList(*task) : nullptr;
-  if (buffers) buffers->clear();
+  if (buffers) buffers->clearForNextCall();
   const uint32_t channels = status.isNotFatal() ? reader->getNumberOfChannels(Kind::kSampleClass, status) : 0;
   int64_t resolved = numSampsPerChan;
   if (status.isNotFatal()) resolveSamplesPerChannel(task, resolved, status);

@@ -93,7 +93,7 @@ tWriteLayout layoutOf(tWriteShape shape, tTask& task, int32_t rows, int32_t colu
       // The task keeps the list, so that refilling it allocates only once; a
       // list that cannot grow carries its own failure flag to the writer.
       nQZPAL100::tVector<uint32_t>& widths = task.channelWidthList();
-      widths.clear();
+      widths.clearForNextCall();
       widths.push_back(uint32_t(rows > 0 ? rows : 0));
       if (rows > 0) {
         layout.channelCount = 1;

@@ -98,8 +98,9 @@ struct tUnpacked {
 void unpackWaveforms(const tWaveformKind& kind, iHostWaveformArray* array, nQZPAL100::tVector<void*>& buffers,
                      nQZPAL100::tVector<uint32_t>* widths, std::optional<tChannelBlocks>& blocks, tUnpacked& out,
                      bool checkDt, tStatus2& status) {
-  buffers.clear();
-  if (widths) widths->clear();
+  // Kept by the task from call to call: a failure of an earlier call's is not this one's.
+  buffers.clearForNextCall();
+  if (widths) widths->clearForNextCall();
   if (status.isFatal()) return;
   if (!array) {
     status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, kind.countLine);
