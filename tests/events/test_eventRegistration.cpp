@@ -161,4 +161,29 @@ TEST_F(EventTest, UnregisteringDeletesTheNotifierAndWritesNoText) {
   EXPECT_EQ(liveEventActionCount(), before);
 }
 
+// The host runs the program's callback inside a post: a callback that
+// unregisters the event, or destroys the task, ends the batch being posted
+// there, and the notifier is deleted once its call is over.
+TEST_F(EventTest, ACallbackThatUnregistersOrDestroysEndsThePostsOfItsBatch) {
+  const int64_t before = liveEventActionCount();
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroy" : "unregister");
+    tTask* task = create(destroy ? "endedByDestroy" : "endedByUnregister");
+    ASSERT_EQ(registerEvent(task, kSignal, nQZVYXA100::kSignalStartTrigger), 0) << text(errorText);
+    int callbacks = 0;
+    oxkrtTesting::onEventFired([&] {
+      if (++callbacks != 2) return;
+      if (destroy)
+        VyrDestroyTask(task, nullptr);
+      else
+        VyrUnregisterEvent(task, kSignal);
+    });
+    const size_t postsBefore = postsOf(kSignal).size();
+    ASSERT_TRUE(qzvyxTesting::fireRegisteredEvent(task, kSignal, 5));
+    oxkrtTesting::onEventFired(nullptr);
+    EXPECT_EQ(postsOf(kSignal).size() - postsBefore, 2u) << "posts after the callback that ended the event";
+    EXPECT_EQ(liveEventActionCount(), before);
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <oxkrt/hostWaveform.h>
 #include <oxkrt_testing.h>
 #include <qzoxkai_nr_mbcs.h>
 #include <qzpalu_testing.h>
@@ -82,6 +83,10 @@ struct tFamily {
   bool sameAllocationsEachCall = true;
   // Whether the export looks up a task's lock (the exports without a task do not).
   bool locksTask = true;
+  // Whether every failed allocation is the call's error: a step whose
+  // failure the call passes over (an optional setting read as its default)
+  // costs it nothing.
+  bool everyFailureReported = true;
 };
 
 // The terms the editor's export hands over, kept.
@@ -136,6 +141,25 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     uint32_t ended = staleReportToken;
     endReportSession(ended);
     storageSession();
+    // An output on demand and its waveform of one sample; two lines as one
+    // channel and their two states.
+    outputs = create("frameFaultsOutputs", "Dev1/ao0");
+    outputWaveforms = CreateOXKClassInstance(kHostClassAnalogWaveformArray);
+    auto* array = static_cast<iHostWaveformArray*>(outputWaveforms);
+    ASSERT_EQ(array->resizeArray(kHostWaveformAnalog, 1, 0), 0);
+    iHostWaveform* element = nullptr;
+    ASSERT_EQ(array->getElement(0, &element), 0);
+    ASSERT_TRUE(oxkrtTesting::setAnalogWaveform(element, {1.5}, 0.001));
+    element->release();
+    RefnumCookie linesRefnum = 0;
+    lines = create("frameFaultsLines", "", 1, &linesRefnum);
+    ASSERT_STATUS(0, VyrCreateDOChan(nullptr, linesRefnum, str("Dev1/port2/line0:1"), empty, 1, namesOut, errorOut),
+                  errorOut);
+    lineStates = DSNewHandle(4 + 2);
+    const int32_t states = 2;
+    MoveBlock(&states, *lineStates, 4);
+    (*lineStates)[4] = 1;
+    (*lineStates)[5] = 0;
     instances = oxkrtTesting::liveClassInstanceCount();
   }
   void TearDown() override {
@@ -149,6 +173,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     oxkrtTesting::disposeClassInstance(waveform);
     oxkrtTesting::disposeClassInstance(currentWaveform);
     oxkrtTesting::disposeClassInstance(waveforms);
+    oxkrtTesting::disposeClassInstance(outputWaveforms);
+    DSDisposeHandle(lineStates);
     DSDisposeHandle(data);
     DSDisposeHandle(measurementTypes);
     for (int32_t i = 0; names && i < (*names)->dimSize; ++i)
@@ -296,6 +322,23 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .failure = kErrorItemNotSupported,
          .errorText = nullptr,
          .locksTask = false},
+        // The writes whose lists the task keeps from call to call: the first
+        // call grows them, so no call is made before the sweep. The waveform
+        // write reads its timing flag as 0 when it cannot be read.
+        {.name = "waveform write",
+         .succeeding = [this] { return VyrWriteNChanNSamp1DWfm(outputs, 10.0, 1, outputWaveforms, &count, errorOut); },
+         .failing = [this] { return VyrWriteNChanNSamp1DWfm(outputs, 10.0, 1, outputWaveforms, nullptr, errorOut); },
+         .failure = kErrorNullOutput,
+         .errorText = &errorOut,
+         .hostOutOfMemory = kHostWaveformOutOfMemory,
+         .sameAllocationsEachCall = false,
+         .everyFailureReported = false},
+        {.name = "line write",
+         .succeeding = [this] { return VyrWrite1Chan1SampNLine1DBool(lines, 10.0, 1, lineStates, &count, errorOut); },
+         .failing = [this] { return VyrWrite1Chan1SampNLine1DBool(lines, 10.0, 1, lineStates, nullptr, errorOut); },
+         .failure = kErrorNullOutput,
+         .errorText = &errorOut,
+         .sameAllocationsEachCall = false},
     };
   }
 
@@ -394,6 +437,11 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   UHandle data = nullptr;
   UHandle current = nullptr;
   void* currentWaveform = nullptr;
+  tTask* outputs = nullptr;
+  tTask* lines = nullptr;
+  void* outputWaveforms = nullptr;
+  UHandle lineStates = nullptr;
+  int32_t count = 0;
   LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
              physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
              gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr, gages = nullptr,
@@ -429,7 +477,7 @@ TEST_F(FrameFaults, AFailedAllocationAnywhereInACallIsAMemoryErrorWithTextAndNoT
         const int32_t last = eachAllocationPoint(allocator, family, family.succeeding, [&](long n, int32_t code) {
           ++points[mode];
           if (mode == 1 && code == 0) return (void)++unharmed;
-          if (code == 0 && !allocator.everyFailureReported) return;
+          if (code == 0 && (!allocator.everyFailureReported || !family.everyFailureReported)) return;
           // Through operator new the host's own refusals of its bookkeeping
           // (a clean-up registration, a waveform) come back as their codes.
           if (code != family.hostOutOfMemory && allocator.everyFailureReported) {

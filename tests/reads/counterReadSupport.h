@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include <qzvyx/channelApi.h>
 #include <qzvyx/scalingStrategy.h>
@@ -74,6 +75,23 @@ class CounterReadTest : public ReadTest {
       }
     });
   }
+  // A continuous counter output on ctr0 of `frequency` and `dutyCycle`, and
+  // a pulse channel on ctr1 whose input terminal, set through the typed
+  // accessor, is the output's terminal; neither started. Null on a failure.
+  std::pair<tTask*, tTask*> meteredOutput(const std::string& name, double frequency, double dutyCycle) {
+    tTask* generator = counterTask(name, [&](RefnumCookie t, LStrHandle names) {
+      return VyrCreateCOPulseChanFreq(nullptr, t, str("Dev1/ctr0"), str(""), nQZVYXA100::kFrequencyUnitsHertz,
+                                      nQZVYXA100::kLevelLow, 0, frequency, dutyCycle, names, errorOut);
+    });
+    tTask* meter = pulseTask(name + "Meter", "Dev1/ctr1", 0);
+    if (!generator || !meter) return {nullptr, nullptr};
+    EXPECT_EQ(VyrCfgImplicitTiming(generator, kContinuous, 1000, &errorText), 0) << oxkrtTest::text(errorText);
+    LStrHandle terminal = str("/Dev1/Ctr0Out");
+    EXPECT_EQ(setChannelTerminalAP(meter, nullptr, nQZMSAI100::kAttributeCIInputTerminal, &terminal, &errorText), 0)
+        << oxkrtTest::text(errorText);
+    return {generator, meter};
+  }
+
   // The pair a pulse channel's sample gives in `format`.
   template <class Pair>
   static Pair expectedPair(tTask* task, uint64_t sample, tScaledDataFormat format) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 #include <thread>
 
 #include "counterReadSupport.h"
@@ -19,23 +20,12 @@ using tClock = std::chrono::steady_clock;
 
 using Counters = CounterReadTest;
 
-constexpr uint32_t kInputTerminal = nQZMSAI100::kAttributeCIInputTerminal;
-
 // The end-to-end road: a continuous counter output of 5 kHz and duty cycle
 // 0.3 on ctr0, measured by a pulse channel on ctr1 whose input terminal is
 // set to the output's terminal through the typed accessor.
 TEST_F(Counters, APulseChannelMeasuresARunningCounterOutput) {
-  tTask* generator = counterTask("generator", [&](RefnumCookie t, LStrHandle names) {
-    return VyrCreateCOPulseChanFreq(nullptr, t, str("Dev1/ctr0"), str(""), kFrequencyUnitsHertz, kLevelLow, 0, 5000,
-                                    0.3, names, errorOut);
-  });
+  const auto [generator, meter] = meteredOutput("generator", 5000, 0.3);
   ASSERT_NE(generator, nullptr);
-  ASSERT_EQ(VyrCfgImplicitTiming(generator, kContinuous, 1000, &errorText), 0) << oxkrtTest::text(errorText);
-  tTask* meter = pulseTask("meter", "Dev1/ctr1", 0);
-  ASSERT_NE(meter, nullptr);
-  LStrHandle terminal = str("/Dev1/Ctr0Out");
-  ASSERT_EQ(setChannelTerminalAP(meter, nullptr, kInputTerminal, &terminal, &errorText), 0)
-      << oxkrtTest::text(errorText);
   ASSERT_EQ(VyrControl(generator, 0, &errorText), 0) << oxkrtTest::text(errorText);
 
   double frequency = -1, dutyCycle = -1;
@@ -58,6 +48,47 @@ TEST_F(Counters, APulseChannelMeasuresARunningCounterOutput) {
   EXPECT_EQ(frequency, 0);
   EXPECT_EQ(dutyCycle, 0);
   EXPECT_NE(oxkrtTest::text(errorOut), "");
+}
+
+// A running counter output takes a written pulse at its next period, and a
+// meter on its terminal then measures the new frequency; a pulse it cannot
+// generate is refused naming the value, and the one before it goes on. A
+// pulse written while stopped is the one the next run generates.
+TEST_F(Counters, ARunningCounterOutputTakesTheFrequencyWrittenToIt) {
+  const auto [generator, meter] = meteredOutput("rewritten", 1000, 0.5);
+  ASSERT_NE(generator, nullptr);
+  ASSERT_EQ(VyrControl(generator, 0, &errorText), 0) << oxkrtTest::text(errorText);
+  auto measured = [&] {
+    double frequency = -1, dutyCycle = -1;
+    EXPECT_EQ(VyrCtrRead1Chan1SampFreq(meter, 2.0, &frequency, &dutyCycle, errorOut), 0) << oxkrtTest::text(errorOut);
+    return frequency;
+  };
+  EXPECT_NEAR(measured(), 1000.0, 10.0);
+
+  int32_t written = -1;
+  ASSERT_EQ(VyrWrite1Chan1SampCtrFreq(generator, 1.0, 0, 250.0, 0.5, &written, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_EQ(written, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the period under way
+  EXPECT_NEAR(measured(), 250.0, 2.5);
+
+  // Refused: a negative frequency and one beyond what the channel was made
+  // with; the text names the frequency, and 250 Hz goes on.
+  for (const auto& [refused, named] : {std::pair{-5.0, "Value: -5\n"}, std::pair{2e7, "Value: 20000000\n"}}) {
+    SCOPED_TRACE(named);
+    LStrHandle text = str("");
+    EXPECT_EQ(VyrWrite1Chan1SampCtrFreq(generator, 1.0, 0, refused, 0.5, &written, text), kErrorWriteValueOutOfRange);
+    EXPECT_EQ(written, 0);
+    EXPECT_NE(oxkrtTest::text(text).find(named), std::string::npos) << oxkrtTest::text(text);
+  }
+  EXPECT_NEAR(measured(), 250.0, 2.5);
+
+  ASSERT_EQ(VyrControl(generator, 1, &errorText), 0) << oxkrtTest::text(errorText);
+  ASSERT_EQ(VyrWrite1Chan1SampCtrFreq(generator, 1.0, 0, 400.0, 0.5, &written, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  ASSERT_EQ(VyrControl(generator, 0, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_NEAR(measured(), 400.0, 4.0);
+  ASSERT_EQ(VyrControl(generator, 1, &errorText), 0) << oxkrtTest::text(errorText);
 }
 
 TEST_F(Counters, AFiniteCounterOutputIsDoneAfterItsPulses) {

@@ -3,7 +3,9 @@
 // waveforms), the error text and the status, with every waveform the trace
 // looked at given back.
 #include <cstring>
+#include <functional>
 
+#include "expectStatus.h"
 #include "tracingFixture.h"
 #include "waveformReadSupport.h"
 
@@ -96,6 +98,71 @@ TEST_F(TracedWaveformReads, AnErrorStillTracesTheWaveformAsTheCoreLeftIt) {
   EXPECT_NE(c.results[2].bytes, "") << "the error's text";
   EXPECT_EQ(c.results[3].success, 0);
   expectNothingTaken(w);
+}
+
+// Every waveform read, whatever the task (none, destroyed or live), asks a
+// host object's class before it calls through it: an object of the other
+// class, or a forged one whose table of operations is not there, gives the
+// task's error (-200088) or the class error (-89000) with its text, and
+// nothing is called through it, neither to read, nor to empty it, nor to
+// trace it.
+TEST_F(TracedWaveformReads, ATaskAndAnObjectThatAreNotValidAreRefusedBeforeAnyCallThroughTheObject) {
+  using tCall = std::function<int32_t(VyrTaskHandle, void*, LStrHandle)>;
+  auto count = [](tReadExport read) -> tCall {
+    return [read](VyrTaskHandle t, void* o, LStrHandle e) { return read(t, 10, 1.0, o, e); };
+  };
+  auto duration = [](int32_t (*read)(VyrTaskHandle, double, double, void*, LStrHandle)) -> tCall {
+    return [read](VyrTaskHandle t, void* o, LStrHandle e) { return read(t, 0.01, 1.0, o, e); };
+  };
+  const struct {
+    const char* name;
+    tCall read;
+    bool array, digital;
+  } reads[] = {
+      {"VyrRead1ChanNSampWfm", count(VyrRead1ChanNSampWfm), false, false},
+      {"VyrReadNChanNSamp1DWfm", count(VyrReadNChanNSamp1DWfm), true, false},
+      {"VyrRead1ChanNSampDigWfm", count(VyrRead1ChanNSampDigWfm), false, true},
+      {"VyrReadNChanNSamp1DDigWfm", count(VyrReadNChanNSamp1DDigWfm), true, true},
+      {"VyrRead1ChanNSampWfmDuration", duration(VyrRead1ChanNSampWfmDuration), false, false},
+      {"VyrReadNChanNSamp1DWfmDuration", duration(VyrReadNChanNSamp1DWfmDuration), true, false},
+      {"VyrRead1ChanNSampDigWfmDuration", duration(VyrRead1ChanNSampDigWfmDuration), false, true},
+      {"VyrReadNChanNSamp1DDigWfmDuration", duration(VyrReadNChanNSamp1DDigWfmDuration), true, true},
+  };
+  RefnumCookie refnum = 0;
+  tTask* destroyed = voltageTask("Dev1/ai0", &refnum);
+  ASSERT_EQ(VyrDestroyTask110(refnum, &errorText), 0);
+  // Live tasks of either kind, so that a read of a duration looks at the object.
+  tTask* analogLive = voltageTask("Dev1/ai1");
+  start(analogLive, 1000);
+  tTask* digitalLive = digitalTask("Dev1/port0/line0");
+  start(digitalLive, 1000);
+  // An object whose table of operations is missing: any call through it
+  // ends the process.
+  struct {
+    void* table = nullptr;
+    void* fields[8] = {};
+  } forged;
+  for (const auto& r : reads) {
+    const struct {
+      const char* name;
+      tTask* task;
+      int32_t expected;
+    } tasks[] = {{"no task", nullptr, kErrorInvalidTask},
+                 {"destroyed task", destroyed, kErrorInvalidTask},
+                 {"live task", r.digital ? digitalLive : analogLive, kErrorWrongClass}};
+    for (const auto& t : tasks) {
+      void* wrong = r.array ? waveform() : waveformArray();
+      for (void* object : {wrong, static_cast<void*>(&forged)}) {
+        SCOPED_TRACE(std::string(r.name) + ", " + t.name + (object == wrong ? ", other class" : ", forged"));
+        const size_t callsBefore = oxkrtTesting::waveformCalls().size();
+        LStrHandle text = str("");
+        EXPECT_STATUS(t.expected, r.read(t.task, object, text), text);
+        EXPECT_NE(oxkrtTest::text(text).find(std::to_string(t.expected)), std::string::npos) << oxkrtTest::text(text);
+        const auto calls = oxkrtTesting::waveformCalls();
+        for (size_t i = callsBefore; i < calls.size(); ++i) EXPECT_NE(calls[i].object, object) << "called through it";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -330,6 +330,59 @@ TEST_F(StoreTest, ANamedStoreIsUsedAndAFailedWriteLeavesTheOldFileByteForByte) {
   std::filesystem::remove(other);
 }
 
+// A name with the store marker is read the same way by save, load and
+// delete: the marker names the store of all three. A store file that may not
+// be written is refused and kept; one that is a symbolic link is written
+// through to its target, and stays a link.
+TEST_F(StoreTest, SaveLoadAndDeleteReadAStoreAlikeAndKeepWhatItsFileIs) {
+  tTask* task = taskWithTemp("marked");
+  const std::filesystem::path directory = path_.parent_path();
+  const std::filesystem::path other = directory / (path_.stem().string() + "_marked.ini");
+  std::filesystem::remove(other);
+  const std::string qualified = "saved::||::URL=127.0.0.1:INIFILESTORAGE=" + other.string();
+  ASSERT_EQ(VyrSaveTask(task, str(qualified), nullptr, 0, 1, 1, 0, &errorText), 0) << text(errorText);
+  EXPECT_EQ(storeText().find("saved"), std::string::npos) << "saved into the default store: " << storeText();
+  EXPECT_NE(fileText(other).find("[Task saved]"), std::string::npos) << fileText(other);
+  RefnumCookie copy = oxkrtTesting::newRefnum("markedCopy");
+  ASSERT_EQ(VyrCreateTask110(copy, str("markedCopy"), str(qualified), 1, nullptr, &errorText), 0) << text(errorText);
+  EXPECT_EQ(snapshot(sessionOf(copy)).channels.size(), 1u) << "loaded from the store the marker names";
+  VyrDestroyTask110(copy, nullptr);
+  EXPECT_EQ(VyrDeleteTaskConfig(str(qualified), &errorText), 0) << text(errorText);
+  EXPECT_EQ(fileText(other).find("[Task saved]"), std::string::npos) << fileText(other);
+  std::filesystem::remove(other);
+
+  // Read-only: refused naming the file, which keeps its bytes and its permissions.
+  ASSERT_EQ(VyrSaveTask(task, str("first"), nullptr, 0, 1, 1, 0, &errorText), 0) << text(errorText);
+  const std::string before = storeText();
+  using std::filesystem::perms;
+  const perms readable = perms::owner_read | perms::group_read | perms::others_read;
+  std::filesystem::permissions(path_, readable, std::filesystem::perm_options::replace);
+  EXPECT_EQ(VyrSaveTask(task, str("second"), nullptr, 0, 1, 1, 0, &errorText), kErrorFileNotWritable);
+  EXPECT_NE(text(errorText).find(path_.filename().string()), std::string::npos) << text(errorText);
+  EXPECT_EQ(VyrDeleteTaskConfig(str("first"), &errorText), kErrorFileNotWritable);
+  EXPECT_EQ(storeText(), before);
+  EXPECT_EQ(std::filesystem::status(path_).permissions() & perms::owner_write, perms::none);
+  std::filesystem::permissions(path_, readable | perms::owner_write, std::filesystem::perm_options::replace);
+
+  // A link to a store elsewhere.
+  const std::filesystem::path target = directory / (path_.stem().string() + "_target.ini");
+  const std::filesystem::path link = directory / (path_.stem().string() + "_link.ini");
+  std::filesystem::remove(target);
+  std::filesystem::remove(link);
+  { std::ofstream(target, std::ios::binary) << "[Task kept]\nChannels = Dev1/ai5\n"; }
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  if (!error) {
+    const std::string throughLink = "linked::||::URL=127.0.0.1:INIFILESTORAGE=" + link.string();
+    ASSERT_EQ(VyrSaveTask(task, str(throughLink), nullptr, 0, 1, 1, 0, &errorText), 0) << text(errorText);
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link was replaced by a file";
+    EXPECT_NE(fileText(target).find("[Task linked]"), std::string::npos) << fileText(target);
+    EXPECT_NE(fileText(target).find("[Task kept]"), std::string::npos) << fileText(target);
+  }
+  std::filesystem::remove(link);
+  std::filesystem::remove(target);
+}
+
 // --- Configuration texts ---
 
 TEST_F(StoreTest, TheTextsReadBackIntoAnEqualTaskAndAFailedSaveLeavesTheHandle) {

@@ -3,6 +3,8 @@
 // receives, the multi-edge expansion, and the refusals with their text.
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <string>
 
 #include <qzvyx/errorReporting.h>
 
@@ -228,6 +230,79 @@ TEST_F(TracedTriggers, AMultiEdgeTriggerGetsOneSlopeAndLevelPerChannelAndNeverRe
   EXPECT_EQ(call["slopes"], "[10280]");
   EXPECT_EQ(call["levels"], "[1]");
   EXPECT_EQ(VyrCfgAnlgMultiEdgeStartTrig(task, nullptr, nullptr, nullptr, &errorText), kErrorMultiEdgeCountMismatch);
+}
+
+// No signal crosses a level that is not finite: a trigger on one is refused
+// when it is set, naming the level, rather than armed to wait for ever.
+// Negative counts of the multi-edge arrays are refused as sources without
+// their slopes and levels; a null source is the empty name.
+TEST_F(TracedTriggers, LevelsThatAreNotFiniteAndArraysOfNegativeCountsAreRefusedWhenSet) {
+  tTask* task = create("levels", "Dev1/ai0");
+  const double kNaN = std::numeric_limits<double>::quiet_NaN(), kInfinity = std::numeric_limits<double>::infinity();
+  const int32_t kEntering = nQZVYXA100::kWindowEnteringWindow;
+  LStrArrayHandle one = names({"Dev1/ai0"});
+  for (const double level : {kNaN, kInfinity, -kInfinity}) {
+    const struct {
+      const char* name;
+      std::function<int32_t()> set;
+      const char* named;
+    } cases[] = {
+        {"analog edge start", [&] { return VyrCfgAnlgEdgeStartTrig(task, str("Dev1/ai0"), kRisingSlope, level, &errorText); },
+         "level"},
+        {"analog edge reference",
+         [&] { return VyrCfgAnlgEdgeRefTrig(task, str("Dev1/ai0"), kRisingSlope, level, 10, &errorText); }, "level"},
+        {"window start top",
+         [&] { return VyrCfgAnlgWindowStartTrig(task, str("Dev1/ai0"), kEntering, level, -1.0, &errorText); },
+         "windowTop"},
+        {"window reference bottom",
+         [&] { return VyrCfgAnlgWindowRefTrig(task, str("Dev1/ai0"), kEntering, 1.0, level, 10, &errorText); },
+         "windowBottom"},
+        {"multi-edge reference",
+         [&] {
+           return VyrCfgAnlgMultiEdgeRefTrig(task, &one, array<int32_t>({kRisingSlope}), array<double>({level}), 10,
+                                             &errorText);
+         },
+         "levels"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(level));
+      EXPECT_EQ(c.set(), kErrorValueNotSupported) << oxkrtTest::text(errorText);
+      EXPECT_NE(oxkrtTest::text(errorText).find(c.named), std::string::npos) << oxkrtTest::text(errorText);
+    }
+  }
+
+  auto negative = [&](UHandle array) {
+    *reinterpret_cast<int32_t*>(*array) = std::numeric_limits<int32_t>::min();
+    return array;
+  };
+  LStrArrayHandle none = names({});
+  *reinterpret_cast<int32_t*>(*reinterpret_cast<UHandle>(none)) = -1;
+  EXPECT_EQ(VyrCfgAnlgMultiEdgeStartTrig(task, &none, array<int32_t>({kRisingSlope}), array<double>({0.5}), &errorText),
+            kErrorMultiEdgeCountMismatch);
+  EXPECT_EQ(VyrCfgAnlgMultiEdgeStartTrig(task, &one, negative(array<int32_t>({})), array<double>({0.5}), &errorText),
+            kErrorMultiEdgeCountMismatch);
+  EXPECT_EQ(VyrCfgAnlgMultiEdgeRefTrig(task, &one, array<int32_t>({kRisingSlope}), negative(array<double>({})), 10,
+                                       &errorText),
+            kErrorMultiEdgeCountMismatch);
+  EXPECT_NE(oxkrtTest::text(errorText).find(std::to_string(kErrorMultiEdgeCountMismatch)), std::string::npos);
+  *reinterpret_cast<int32_t*>(*reinterpret_cast<UHandle>(none)) = 0;  // for the fixture's clean-up
+
+  // A null source, and a null handle among the sources, are the empty name.
+  const int32_t empty = VyrCfgAnlgEdgeStartTrig(task, str(""), kRisingSlope, 0.5, &errorText);
+  EXPECT_LT(empty, 0);
+  EXPECT_EQ(VyrCfgAnlgEdgeStartTrig(task, nullptr, kRisingSlope, 0.5, &errorText), empty) << oxkrtTest::text(errorText);
+  LStrArrayHandle blank = names({""});
+  const int32_t blankCode =
+      VyrCfgAnlgMultiEdgeStartTrig(task, &blank, array<int32_t>({kRisingSlope}), array<double>({0.5}), &errorText);
+  EXPECT_LT(blankCode, 0);
+  LStrArrayHandle nullName = names({""});
+  UHandle* slot = reinterpret_cast<UHandle*>(*reinterpret_cast<UHandle>(nullName) + 8);
+  DSDisposeHandle(*slot);
+  *slot = nullptr;
+  EXPECT_EQ(VyrCfgAnlgMultiEdgeStartTrig(task, &nullName, array<int32_t>({kRisingSlope}), array<double>({0.5}),
+                                         &errorText),
+            blankCode)
+      << oxkrtTest::text(errorText);
 }
 
 TEST_F(TracedTriggers, ADigitalEdgeSourceNamesOneTerminalAndATimeTriggerNeedsItsTime) {

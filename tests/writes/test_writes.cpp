@@ -218,6 +218,55 @@ TEST_F(Writes, DataThatDoNotFitTheOutputsAreRefusedWithNothingTaken) {
 
 // What goes out reads back: an analog level through the loop-back input,
 // a port value as its lines, Boolean lines by channel.
+// A host array whose dimensions are negative holds no samples to lay out:
+// every array write refuses it as the raw writes do, and the writer is
+// never called.
+TEST_F(Writes, AnArrayOfANegativeDimensionIsRefusedWithNothingWritten) {
+  using tArrayWrite = int32_t (*)(VyrTaskHandle, double, uint8_t, UHandle, int32_t*, LStrHandle);
+  const struct {
+    const char* name;
+    tArrayWrite write;
+    int32_t rank;
+  } writes[] = {
+      {"VyrWriteNChanNSamp2DF64", VyrWriteNChanNSamp2DF64, 2},
+      {"VyrWriteNChanNSamp2DI16Unscaled", VyrWriteNChanNSamp2DI16Unscaled, 2},
+      {"VyrWriteNChanNSamp2DI32Unscaled", VyrWriteNChanNSamp2DI32Unscaled, 2},
+      {"VyrWriteNChan1Samp1DF64", VyrWriteNChan1Samp1DF64, 1},
+      {"VyrWriteNChanNSamp2DU8Port", VyrWriteNChanNSamp2DU8Port, 2},
+      {"VyrWriteNChanNSamp2DU16Port", VyrWriteNChanNSamp2DU16Port, 2},
+      {"VyrWriteNChanNSamp2DU32Port", VyrWriteNChanNSamp2DU32Port, 2},
+      {"VyrWriteNChan1Samp1DU8Port", VyrWriteNChan1Samp1DU8Port, 1},
+      {"VyrWriteNChan1Samp1DU16Port", VyrWriteNChan1Samp1DU16Port, 1},
+      {"VyrWriteNChan1Samp1DU32Port", VyrWriteNChan1Samp1DU32Port, 1},
+      {"VyrWrite1Chan1SampNLine1DBool", VyrWrite1Chan1SampNLine1DBool, 1},
+      {"VyrWriteNChan1Samp1Line1DBool", VyrWriteNChan1Samp1Line1DBool, 1},
+      {"VyrWriteNChan1SampNLine2DBool", VyrWriteNChan1SampNLine2DBool, 2},
+      {"VyrWriteNChan1SampCtrFreq", VyrWriteNChan1SampCtrFreq, 1},
+      {"VyrWriteNChan1SampCtrTime", VyrWriteNChan1SampCtrTime, 1},
+      {"VyrWriteNChan1SampCtrTicks", VyrWriteNChan1SampCtrTicks, 1},
+      {"VyrWrite1ChanNSampCtrFreq", VyrWrite1ChanNSampCtrFreq, 1},
+      {"VyrWrite1ChanNSampCtrTime", VyrWrite1ChanNSampCtrTime, 1},
+      {"VyrWrite1ChanNSampCtrTicks", VyrWrite1ChanNSampCtrTicks, 1},
+  };
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  const std::pair<int32_t, int32_t> dimensions[] = {{-1, 0}, {kMin, 0}, {2, -1}, {kMin, kMin}, {-3, 4}};
+  tTask* task = clockedOutputs("negative", "Dev1/ao0");
+  for (const auto& w : writes) {
+    for (const auto& [rows, columns] : dimensions) {
+      if (w.rank == 1 && columns != 0) continue;
+      SCOPED_TRACE(std::string(w.name) + " " + std::to_string(rows) + " x " + std::to_string(columns));
+      written = -1;
+      LStrHandle text = str("");
+      EXPECT_EQ(w.write(task, 10.0, 1, hostArray<double>(rows, columns, {}, w.rank), &written, text),
+                kErrorSampleCountMismatch);
+      EXPECT_EQ(written, 0);
+      EXPECT_NE(oxkrtTest::text(text).find("-200103"), std::string::npos) << oxkrtTest::text(text);
+    }
+  }
+  EXPECT_TRUE(qzvyxTesting::writeRecords(task).empty()) << "the writer was called";
+  EXPECT_NE(stateOf(task), uint32_t(nQZMAS100::kTaskRunning));
+}
+
 TEST_F(Writes, WhatIsWrittenOnDemandReachesTheOutputs) {
   tTask* ao = create("ao", "Dev1/ao0");
   const double volts = 2.5;

@@ -1,8 +1,13 @@
 // Writes into running outputs: waiting for space within the timeout, the
 // host's abort procedure and a stop from other threads ending a blocked
 // write at once, regeneration, an underflow, and samples kept for a start.
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <qzvyx/taskSync.h>
 
 #include "writeTestSupport.h"
 
@@ -103,6 +108,62 @@ TEST_F(RunningWrites, WithoutAutoStartTheSamplesWaitForTheStart) {
   ASSERT_EQ(VyrControl(task, 0, nullptr), 0);
   EXPECT_EQ(VyrWaitUntilDone(task, 5.0, nullptr), 0);
   EXPECT_EQ(historyOf(task, 0), samples);
+}
+
+// A stop while several threads write without a time limit and with
+// auto-start: the one blocked in the run ends with the run; those that waited
+// for the task behind it end the same way, without starting the task again;
+// and the stop returns within its own work, whichever writer holds the task
+// when it flushes.
+TEST_F(RunningWrites, AStopEndsEveryWaitingWriterAndReturnsWithoutWaitingBehindThem) {
+  for (int writers = 1; writers <= 4; ++writers) {
+    SCOPED_TRACE(std::to_string(writers) + " writers");
+    tTask* task = running("writers" + std::to_string(writers), 10, false, steps(10, 0.0));
+    const UHandle samples = hostArray<double>(1, 1000, steps(1000, 0.0));
+    std::vector<int32_t> results(size_t(writers), 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < writers; ++i)
+      threads.emplace_back([&, i] {
+        int32_t count = 0;
+        results[size_t(i)] = VyrWriteNChanNSamp2DF64(task, -1.0, 1, samples, &count, nullptr);
+      });
+    // Once one writer waits in the run for space and the others for the task.
+    auto lockCount = [task] {
+      tStatus2 status;
+      nQZMSAI100::tMutexWrapper* lock = nQZMSAI100::tTaskSyncManager::getInstance().getTaskMutex(task, status);
+      if (!lock) return -1;
+      const int32_t count = lock->lockCount.load();
+      lock->useCount.fetch_sub(1);
+      return count;
+    };
+    qzvyxTesting::tOutputBuffer buffer;
+    for (int i = 0; i < 10000 && !(qzvyxTesting::outputBuffer(task, 0, buffer) && buffer.written > 10 &&
+                                   lockCount() == writers);
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(lockCount(), writers);
+
+    std::atomic<bool> stopped{false};
+    int32_t stopResult = 1;
+    std::thread stopper([&] {
+      stopResult = VyrControl(task, 1, nullptr);
+      stopped = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!stopped && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(stopped) << "the stop waits behind a writer";
+    // A stop that hangs is ended by aborting each writer that took the task again.
+    while (!stopped) {
+      VyrAbort(task, 6, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stopper.join();
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(stopResult, 0);
+    for (int32_t result : results) EXPECT_EQ(result, kErrorWriteRunEnded);
+    EXPECT_NE(stateOf(task), uint32_t(nQZMAS100::kTaskRunning)) << "a writer started the task again";
+  }
 }
 
 }  // namespace

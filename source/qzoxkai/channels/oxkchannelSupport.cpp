@@ -122,7 +122,7 @@ QZOXKAI_API int32_t VyrSetCJCParameters(VyrTaskHandle task, LStrHandle activeCha
       },
       [&](nQZMSAI100::tTask* t, tStatus2& status) {
         nQZMSAI100::tVector<nQZMSAI100::tWideString>& list = t->scratchChannelList();
-        list.clear();
+        list.clearForNextCall();
         const nQZMSAI100::tWideString& active = activeChannelsOf(t, activeChannel, status);
         if (!active.empty()) nQZMSAI100::parseColonSyntaxStringToListW(active, list, status);
         // The CJC channel in the active-channel string, trimmed.

@@ -1,6 +1,7 @@
 #include "source/qzoxkai/events/hostEventPosting.h"
 
 #include <qzpal/qzpal.h>
+#include <qzvyx/events.h>
 
 #include "hostbinding/hostBinding.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
@@ -21,11 +22,14 @@ tHostEventTarget lookupHostEventTarget() {
 }
 
 void postHostEvents(const tHostEventTarget& target, nQZMSAI100::tTask* task, int32_t code, void* data,
-                    uint64_t times, const char* source) {
+                    uint64_t times, const char* source, const void* action) {
   if (!target.eventFired || times == 0) return;
   LStrHandle className = target.typeLibraryRegistered ? taskTypeLibraryHandle() : taskClassNameHandle();
   tStatus2 posting;  // dropped at the end: the framework's thread sees no failure
   for (uint64_t i = 0; i < times; ++i) {
+    // The host runs the program's callback inside a post; one that
+    // unregistered the event or destroyed the task ends the batch.
+    if (i > 0 && !nQZMSAI100::isEventActionRegistered(action)) break;
     void* payload = data;
     if (target.eventFired(task, className, taskTypeNameHandle(), code, &payload) != 0 && posting.isNotFatal())
       QZ_SET_STATUS_FROM(posting, kErrorHostEventRefused, source);

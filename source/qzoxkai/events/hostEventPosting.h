@@ -43,9 +43,11 @@ tHostEventTarget lookupHostEventTarget();
 
 // Posts `code` with `data` `times` times through the target. Each refusal
 // (a non-zero result) raises kErrorHostEventRefused from `source` in a status
-// of the posting alone, which nobody sees: the next post goes on.
+// of the posting alone, which nobody sees: the next post goes on. The posts
+// end early once `action` (the notifier as the framework holds it) is no
+// longer registered.
 void postHostEvents(const tHostEventTarget& target, nQZMSAI100::tTask* task, int32_t code, void* data,
-                    uint64_t times, const char* source);
+                    uint64_t times, const char* source, const void* action);
 
 // What each notifier is: its task and the host entries looked up when it is
 // made (under the caller's task lock), in the platform allocator's storage.
@@ -54,8 +56,9 @@ class tHostEventPoster : public tPlatformAllocated {
   explicit tHostEventPoster(nQZMSAI100::tTask* task) : _task(task), _host(lookupHostEventTarget()) {}
   // Whether the host posts events at all.
   bool hostPosts() const { return _host.eventFired != nullptr; }
-  void post(int32_t code, void* data, uint64_t times, const char* source) const {
-    postHostEvents(_host, _task, code, data, times, source);
+  // `action`: the notifier as the framework registered it.
+  void post(int32_t code, void* data, uint64_t times, const char* source, const void* action) const {
+    postHostEvents(_host, _task, code, data, times, source, action);
   }
 
  private:

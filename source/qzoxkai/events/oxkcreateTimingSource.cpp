@@ -354,6 +354,7 @@ struct tFrequencyChannel final : tOwnTaskChannel {
   void create(tTask& task, tStatus2& status) const override {
     const tCaseInsensitiveWString name = converted(counter, status);
     tVector<tWideString>& list = task.scratchChannelList();
+    list.clearForNextCall();  // the framework appends the new channels' names
     // The pulse's period spans two ticks of the loop.
     nQZMSAI100::MAPICreateCOPulseChanFreq(&task, name.str(), tWideString(), nQZVYXA100::kFrequencyUnitsHertz,
                                           nQZVYXA100::kLevelLow, 0.0, frequency * 0.5, 0.5, list, status);
@@ -376,6 +377,7 @@ struct tEdgeCounterChannel final : tOwnTaskChannel {
     const tCaseInsensitiveWString counterName = converted(counter, status);
     const tCaseInsensitiveWString sourceName = converted(source, status);
     tVector<tWideString>& list = task.scratchChannelList();
+    list.clearForNextCall();  // the framework appends the new channels' names
     if (edgeCount >= 2) {
       // A pulse every edgeCount edges of the source; the delay in 64 bits, so
       // that the largest count gives a delay the framework refuses, not 0.
@@ -412,6 +414,7 @@ struct tChangeDetectionChannel final : tOwnTaskChannel {
     tCaseInsensitiveWString lines = converted(rising, status);
     if (lines.empty()) lines = converted(falling, status);
     tVector<tWideString>& list = task.scratchChannelList();
+    list.clearForNextCall();  // the framework appends the new channels' names
     nQZMSAI100::MAPICreateDIPortChan(&task, lines.str(), tWideString(), list, status);
     tVector<tWideString> risingLines, fallingLines;
     expand(rising, risingLines, status);

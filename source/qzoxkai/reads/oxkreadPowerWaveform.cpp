@@ -215,7 +215,7 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
   auto* records = reinterpret_cast<tHostWaveformRecord*>(recordBlock);
   auto** temporaries = reinterpret_cast<iHostWaveform**>(waveformBlock);
   tVector<void*>& buffers = task->powerWaveformBufferList();
-  buffers.clear();
+  buffers.clearForNextCall();
   if (!temporary || !recordBlock || !waveformBlock)
     status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
 

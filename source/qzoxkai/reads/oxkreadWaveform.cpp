@@ -236,7 +236,7 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   }
   iTaskReader* reader = getTaskReader(task, status);
   tBufferList* buffers = reader ? &Kind::bufferList(*task) : nullptr;
-  if (buffers) buffers->clear();
+  if (buffers) buffers->clearForNextCall();
   const uint32_t channels = status.isNotFatal() ? reader->getNumberOfChannels(Kind::kSampleClass, status) : 0;
   int64_t resolved = numSampsPerChan;
   if (status.isNotFatal()) resolveSamplesPerChannel(task, resolved, status);
@@ -398,14 +398,20 @@ int32_t runWaveformFrame(tWaveformReadForm form, const char* tracedName, void* t
   tTask* t = static_cast<tTask*>(task);
   const bool analog = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::kNChanAnalog;
   const bool oneChannel = form == tWaveformReadForm::k1ChanAnalog || form == tWaveformReadForm::k1ChanDigital;
-  auto* single = static_cast<iHostWaveform*>(waveform);
-  auto* array = static_cast<iHostWaveformArray*>(waveform);
+  // The object's class is asked before anything is called through it, on
+  // every path: the core refuses an object of the other class, or one the
+  // host does not know, and the emptying and the trace pass it by.
+  void* const given = waveform && (oneChannel ? isHostWaveform(waveform) : isHostWaveformArray(waveform))
+                          ? waveform
+                          : nullptr;
+  auto* single = static_cast<iHostWaveform*>(given);
+  auto* array = static_cast<iHostWaveformArray*>(given);
   // When the task's lock cannot be had (a task that is not live), the core
   // does not run and the host's waveforms are emptied instead, before the
   // trace looks at them.
   bool ran = false;
   auto emptyUnlessRan = [&] {
-    if (ran || !waveform) return;
+    if (ran || !given) return;
     ran = true;
     if (!oneChannel) {
       array->resizeArray(analog ? kHostWaveformAnalog : kHostWaveformDigital, 0, 0);
@@ -424,10 +430,13 @@ int32_t runWaveformFrame(tWaveformReadForm form, const char* tracedName, void* t
       [&](tStatus2& status) {
         ran = true;
         const int32_t count = resolve(t, status);
-        if (oneChannel && analog) readCore1ChanAnalogWaveform(t, count, timeout, single, status);
-        if (oneChannel && !analog) readCore1ChanDigitalWaveform(t, count, timeout, single, status);
-        if (!oneChannel && analog) readCoreNChanAnalogWaveform(t, count, timeout, array, status);
-        if (!oneChannel && !analog) readCoreNChanDigitalWaveform(t, count, timeout, array, status);
+        // The cores see the caller's object as given, and refuse it by its class.
+        auto* callerSingle = static_cast<iHostWaveform*>(waveform);
+        auto* callerArray = static_cast<iHostWaveformArray*>(waveform);
+        if (oneChannel && analog) readCore1ChanAnalogWaveform(t, count, timeout, callerSingle, status);
+        if (oneChannel && !analog) readCore1ChanDigitalWaveform(t, count, timeout, callerSingle, status);
+        if (!oneChannel && analog) readCoreNChanAnalogWaveform(t, count, timeout, callerArray, status);
+        if (!oneChannel && !analog) readCoreNChanDigitalWaveform(t, count, timeout, callerArray, status);
       },
       [&](tTraceDescriptors& results) {
         emptyUnlessRan();

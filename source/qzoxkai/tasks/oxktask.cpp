@@ -17,6 +17,7 @@
 #include "source/qzoxkai/tasks/oxkTaskRegistration.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/tasks/oxktaskArguments.h"
+#include "source/qzoxkai/tasks/taskStops.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
 #include "utilities/allocationOutcome.h"
@@ -117,13 +118,18 @@ void controlTask(const tTask* flushTask, tTask* task, uint32_t action, int32_t i
   if (incomingStatus < 0 && !isCleanupAction(action)) return;
   if (status.isFatal()) return;
   uint32_t flush = 1;
+  // Writes waiting for the task lock meanwhile end with the run the action
+  // ends, rather than start the task again.
+  if (isCleanupAction(action)) noteTaskStop(task);
   nQZMSAI100::MAPIControl130(task, action, flush, status);
-  // The task lock only for a flush: every other action gets through while a
-  // read or wait on another thread holds it. The actions that flush end a
-  // blocked read or timestamp wait first, so that the lock comes free.
+  // No task lock, not even for the flush: a call on another thread that
+  // holds it (a write that started the task again and waits for space
+  // without a time limit) must not keep the action from returning. The
+  // reference keeps the task's storage while the host flushes, as in the
+  // abort paths.
   if (!flush || !isCleanupAction(action) || !hostSupportsEvents()) return;
-  tTaskMutexLock lock(task, status);
-  if (lock.holds()) flushPendingEventsWithStatus(flushTask, status);
+  tTaskLockReference reference(task, status);
+  if (reference.holds()) flushPendingEventsWithStatus(flushTask, status);
 }
 
 // The abort without the lock: the reference to the lock object keeps the

@@ -44,6 +44,13 @@ void expandPerChannel(const tNameVector& sources, const tI32Vector& slopes, cons
   }
 }
 
+// Whether a host array gives a negative count: a count of nothing, which the
+// trigger refuses as it refuses sources without their slopes and levels.
+bool negativeCount(UHandle array) {
+  const int32_t* count = tTraceDescriptors::hostArraySizes(array);
+  return count && *count < 0;
+}
+
 // The frame of both multi-edge triggers: a reference trigger gives its
 // pretrigger samples.
 int32_t multiEdgeTrigger(const char* name, VyrTaskHandle task, LStrArrayHandle* triggerSources,
@@ -58,6 +65,12 @@ int32_t multiEdgeTrigger(const char* name, VyrTaskHandle task, LStrArrayHandle* 
         if (pretriggerSamples) params.scalar("pretriggerSamples", *pretriggerSamples, kTraceU32);
       },
       [&](tStatus2& status) {
+        if (negativeCount(triggerSources ? reinterpret_cast<UHandle>(*triggerSources) : nullptr) ||
+            negativeCount(triggerSlopeArray) || negativeCount(triggerLevelArray)) {
+          if (status.isNotFatal())
+            status.setCode(kErrorMultiEdgeCountMismatch, kComponent, kTriggerSource, __LINE__);
+          return;
+        }
         tNameVector sources;
         if (triggerSources) hostNames(*triggerSources, sources, status);
         std::u16string joined;

@@ -8,6 +8,7 @@
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
 #include "source/qzoxkai/reads/oxkread.h"
+#include "source/qzoxkai/tasks/taskStops.h"
 
 namespace nQZOXKAI100 {
 
@@ -27,6 +28,8 @@ namespace {
 // The source files the frame's errors name.
 constexpr const char* kWriteSource = "write";
 constexpr const char* kOxkwriteSource = "oxkwrite";
+// The line of oxkwrite at which data of no whole number of samples are refused.
+constexpr uint32_t kSampleCountMismatchLine = 86;
 
 iTaskWriter* getTaskWriter(tTask& task, tStatus2& status) {
   iTaskWriter* writer = task.getWriter();
@@ -92,7 +95,7 @@ tWriteLayout layoutOf(tWriteShape shape, tTask& task, int32_t rows, int32_t colu
       // The task keeps the list, so that refilling it allocates only once; a
       // list that cannot grow carries its own failure flag to the writer.
       nQZPAL100::tVector<uint32_t>& widths = task.channelWidthList();
-      widths.clear();
+      widths.clearForNextCall();
       widths.push_back(uint32_t(rows > 0 ? rows : 0));
       if (rows > 0) {
         layout.channelCount = 1;
@@ -187,14 +190,22 @@ int32_t runWriteFrame(const tWriteForm& form, tTask* task, double timeout, uint8
     traceData(p);
   };
   if (numSamplesWritten) *numSamplesWritten = 0;
+  const tTaskStopMark stopMark(task);
   auto work = [&](tStatus2& status) {
     // The host always passes both; a null one is refused, never written or read through.
     if (!numSamplesWritten || (scalar && !data)) {
       status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, __LINE__);
       return;
     }
+    if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
     int32_t rows = 0, columns = 0;
     if (!scalar) arraySizes(array, rank, rows, columns);
+    // A host array of a negative dimension holds no whole number of samples:
+    // refused as the raw writes refuse one, nothing written.
+    if (rows < 0 || columns < 0) {
+      status.setCode(kErrorSampleCountMismatch, kComponent, kOxkwriteSource, kSampleCountMismatchLine);
+      return;
+    }
     uint64_t written = 0;
     {
       tOXKAbortRegistrar registrar;
@@ -280,12 +291,14 @@ template <uint32_t ElementSize>
 int32_t writeRawCore(tTask* task, double timeout, uint8_t autoStart, UHandle data, int32_t* numSamplesWritten,
                      LStrHandle extendedErrorInfo) {
   if (numSamplesWritten) *numSamplesWritten = 0;
+  const tTaskStopMark stopMark(task);
   return runFrame<kReadCoreForm>(
       {.errorText = extendedErrorInfo, .source = kOxkwriteSource}, task, tTraceNothing{}, [&](tStatus2& status) {
         if (!numSamplesWritten) {
           status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, __LINE__);
           return;
         }
+        if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
         iTaskWriter* writer = getTaskWriter(*task, status);
         if (!writer) return;
         const uint32_t width = writer->getRawDataWidth(status);
@@ -295,7 +308,7 @@ int32_t writeRawCore(tTask* task, double timeout, uint8_t autoStart, UHandle dat
         uint64_t samples = 0;
         if (status.isNotFatal()) {
           if (width == 0 || bytes < 0 || uint64_t(bytes) % width != 0)
-            status.setCode(kErrorSampleCountMismatch, kComponent, kOxkwriteSource, 86);
+            status.setCode(kErrorSampleCountMismatch, kComponent, kOxkwriteSource, kSampleCountMismatchLine);
           else if (uint64_t(bytes) / width > 0xFFFFFFFFu)
             status.setCode(kErrorValueBeyond32Bits, kComponent, kOxkwriteSource, __LINE__);
           else

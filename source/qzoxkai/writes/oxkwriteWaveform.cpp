@@ -17,6 +17,7 @@
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
 #include "source/qzoxkai/reads/oxkread.h"
 #include "source/qzoxkai/reads/oxkreadWaveform.h"
+#include "source/qzoxkai/tasks/taskStops.h"
 #include "source/qzoxkai/text/oxkstatusDescription.h"
 #include "source/qzoxkai/writes/oxkwrite.h"
 #include "source/qzoxkai/writes/tOutputScalingStrategy.h"
@@ -97,8 +98,9 @@ struct tUnpacked {
 void unpackWaveforms(const tWaveformKind& kind, iHostWaveformArray* array, nQZPAL100::tVector<void*>& buffers,
                      nQZPAL100::tVector<uint32_t>* widths, std::optional<tChannelBlocks>& blocks, tUnpacked& out,
                      bool checkDt, tStatus2& status) {
-  buffers.clear();
-  if (widths) widths->clear();
+  // Kept by the task from call to call: a failure of an earlier call's is not this one's.
+  buffers.clearForNextCall();
+  if (widths) widths->clearForNextCall();
   if (status.isFatal()) return;
   if (!array) {
     status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, kind.countLine);
@@ -205,11 +207,13 @@ int32_t runWaveformWriteExport(const tWaveformWriteForm& form, void* taskPointer
   auto* array = static_cast<iHostWaveformArray*>(waveformArray);
   const tWaveformKind& kind = form.analog ? kAnalog : kDigital;
   if (numSamplesWritten) *numSamplesWritten = 0;
+  const tTaskStopMark stopMark(task);
   auto work = [&](tStatus2& status) {
     if (!numSamplesWritten) {
       status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, __LINE__);
       return;
     }
+    if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
     // The flag is read with a status of its own: unreadable, it is 0.
     uint32_t flag = 0;
     {

@@ -7,6 +7,7 @@
 // OMFlushPendingEvents (CMake defines OXKRT_OMIT_<name>), as older hosts do.
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -38,6 +39,7 @@ struct tObjectManager {
   MgErr eventFiredResult = 0, flushResult = 0;
   int32_t classRegisteredAnswer = 1;
   std::map<std::pair<std::string, std::string>, std::vector<uint32_t>> propertyIds;
+  std::function<void()> onEventFired;
 };
 
 tObjectManager& objectManager() {
@@ -69,6 +71,7 @@ void resetObjectManager() {
   o.eventFiredResult = o.flushResult = 0;
   o.classRegisteredAnswer = 1;
   o.propertyIds.clear();
+  o.onEventFired = nullptr;
 }
 
 }  // namespace nOXKRT
@@ -92,9 +95,17 @@ MgErr OMEventFired(void* refnum, LStrHandle className, LStrHandle typeName, int3
       std::memcpy(&c.sampleCount, data, sizeof c.sampleCount);
     }
     tObjectManager& o = objectManager();
-    std::lock_guard guard(o.lock);
-    o.calls.push_back(std::move(c));
-    return o.eventFiredResult;
+    std::function<void()> hook;
+    MgErr result = 0;
+    {
+      std::lock_guard guard(o.lock);
+      o.calls.push_back(std::move(c));
+      hook = o.onEventFired;
+      result = o.eventFiredResult;
+    }
+    // The program's callback, run as the host delivers the event, outside the lock.
+    if (hook) hook();
+    return result;
   });
 }
 #endif
@@ -156,6 +167,10 @@ std::vector<tObjectManagerCall> objectManagerCalls() {
 
 void setEventFiredResult(MgErr result) {
   nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.eventFiredResult = result; });
+}
+
+void onEventFired(std::function<void()> hook) {
+  nOXKRT::underLock(objectManager(), [&](tObjectManager& o) { o.onEventFired = std::move(hook); });
 }
 
 void setClassRegisteredAnswer(int32_t answer) {

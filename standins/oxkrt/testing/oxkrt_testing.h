@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -163,6 +164,9 @@ OXKRT_API std::vector<tObjectManagerCall> objectManagerCalls();
 // What OMEventFired answers (default 0: posted); a non-zero result refuses
 // every post from then on, which is still recorded.
 OXKRT_API void setEventFiredResult(MgErr result);
+// Runs `hook` inside each OMEventFired after it is recorded, on the posting
+// thread, as a host runs the program's callback of the event (null: none).
+OXKRT_API void onEventFired(std::function<void()> hook);
 // OMIsUdrClassRegistered's answer (default 1: registered).
 OXKRT_API void setClassRegisteredAnswer(int32_t answer);
 OXKRT_API void setFlushPendingEventsResult(MgErr result);

@@ -114,9 +114,17 @@ class QZPAL_VISIBLE_TEMPLATE tVector {
     return true;
   }
 
+  // Empties the vector, its capacity kept; the flag stays, so that a failure
+  // within one fill is still seen after the content is dropped.
   void clear() noexcept {
     for (size_t i = 0; i < _size; ++i) _data[i].~T();
     _size = 0;
+  }
+  // Empties a vector kept from call to call for the next call, and forgets an
+  // earlier call's failure: the flag then tells of this call's only.
+  void clearForNextCall() noexcept {
+    clear();
+    _failed = false;
   }
 
   void swap(tVector& other) noexcept {

@@ -72,5 +72,8 @@ QZVYXFU_API uint32_t registerEveryNSamplesTransferredFromBufferEvent(tTask* task
 // and deletes its action; one that is not registered gives
 // kErrorEventNotRegistered.
 QZVYXFU_API void unregisterEvent(tTask* task, int32_t eventType, tStatus2& status);
+// Whether the action is registered: false once it was unregistered or its
+// task destroyed, also while its own call, which did either, still runs.
+QZVYXFU_API bool isEventActionRegistered(const void* action);
 
 }  // namespace nQZMSAI100

@@ -3,10 +3,12 @@
 #include "channels/pulseTrains.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <mutex>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzvyx/scalingStrategy.h>
 
 #include "channels/counterSettings.h"
 #include "status/frameworkStatus.h"
@@ -120,36 +122,85 @@ double frequencyOn(std::u16string_view terminal, tClock::time_point at) {
   return 0.0;
 }
 
-tGeneratedTrain generatedTrainOf(const tChannel& channel, tClock::time_point start) {
-  const tCounterSettings s = readCounterSettings(channel);
+namespace {
+
+// The train of a pulse of the settings' type: duty cycle and frequency, high
+// and low times, or high and low ticks (and the delay's ticks) of the
+// settings' timebase as it runs at `start`.
+tGeneratedTrain trainOf(const tChannel& channel, const tCounterSettings& s, int32_t type, double first,
+                        double second, tClock::time_point start) {
   tGeneratedTrain train;
   train.counter = channel.physicalChannel;
   train.idleHigh = s.idleState == nQZVYXA100::kLevelHigh;
-  switch (s.type) {
+  switch (type) {
     case nQZVYXA100::kCOPulseFrequency:
-      train.frequency = s.frequency;
-      train.dutyCycle = s.dutyCycle;
+      train.frequency = second;
+      train.dutyCycle = first;
       train.initialDelay = s.initialDelay;
       break;
     case nQZVYXA100::kCOPulseTime:
-      train.frequency = 1.0 / (s.highTime + s.lowTime);
-      train.dutyCycle = s.highTime / (s.highTime + s.lowTime);
+      train.frequency = 1.0 / (first + second);
+      train.dutyCycle = first / (first + second);
       train.initialDelay = s.initialDelay;
       break;
     default: {
       tWideString source = s.timebase;
       if (source.empty()) source = u"/" + channel.device + u"/20MHzTimebase";
-      const double ticks = double(s.highTicks) + double(s.lowTicks);
+      const double ticks = first + second;
       const double rate = frequencyOn(source, start);
       if (rate > 0.0 && ticks > 0.0) {
         train.frequency = rate / ticks;
-        train.dutyCycle = double(s.highTicks) / ticks;
+        train.dutyCycle = first / ticks;
         train.initialDelay = double(s.delayTicks) / rate;
       }
       break;
     }
   }
   return train;
+}
+
+int32_t typeOfFormat(uint32_t format) {
+  using F = nQZMSRL100::iScaler;
+  switch (nQZMSRL100::iScaler::tScaledDataFormat(format)) {
+    case F::kScaledCounterDutyCycleFrequencyF64: return nQZVYXA100::kCOPulseFrequency;
+    case F::kScaledCounterHighLowTimesF64: return nQZVYXA100::kCOPulseTime;
+    default: return nQZVYXA100::kCOPulseTicks;
+  }
+}
+
+}  // namespace
+
+tGeneratedTrain generatedTrainOf(const tChannel& channel, tClock::time_point start) {
+  const tCounterSettings s = readCounterSettings(channel);
+  switch (s.type) {
+    case nQZVYXA100::kCOPulseFrequency: return trainOf(channel, s, s.type, s.dutyCycle, s.frequency, start);
+    case nQZVYXA100::kCOPulseTime: return trainOf(channel, s, s.type, s.highTime, s.lowTime, start);
+    default: return trainOf(channel, s, s.type, double(s.highTicks), double(s.lowTicks), start);
+  }
+}
+
+tGeneratedTrain writtenTrainOf(const tChannel& channel, uint32_t format, double first, double second,
+                               tClock::time_point start) {
+  return trainOf(channel, readCounterSettings(channel), typeOfFormat(format), first, second, start);
+}
+
+bool pulseRefused(uint32_t format, double first, double second, double& value, double& lowest, double& highest) {
+  // Each value against the limits the settings' check gives it (NaN never
+  // passes); the first one outside them is the one refused.
+  auto outside = [&](double v, double low, double high, bool open) {
+    const bool inside = open ? (v > low && v < high) : (v >= low && v <= high);
+    if (inside) return false;
+    value = v, lowest = low, highest = high;
+    return true;
+  };
+  switch (typeOfFormat(format)) {
+    case nQZVYXA100::kCOPulseFrequency:
+      return outside(second, kLowestFrequency, kHighestFrequency, false) || outside(first, 0.0, 1.0, true);
+    case nQZVYXA100::kCOPulseTime:
+      return outside(first, kShortestTime, kLongestTime, false) || outside(second, kShortestTime, kLongestTime, false);
+    default:
+      return outside(first, 2.0, kLargestCount, false) || outside(second, 2.0, kLargestCount, false);
+  }
 }
 
 void counterOutputPacing(const tChannelList& channels, double& rate, double& delay) {
@@ -166,13 +217,16 @@ void counterOutputPacing(const tChannelList& channels, double& rate, double& del
   }
 }
 
-void startCounterOutputs(const void* owner, const tChannelList& channels, uint64_t pulses, tClock::time_point start) {
+void startCounterOutputs(const void* owner, const tChannelList& channels, uint64_t pulses, tClock::time_point start,
+                         iWrittenPulses* written) {
   std::vector<tGeneration> started;
   try {
     for (const tChannel& channel : channels.channels())
-      if (channel.kind == kChannelCounterOutput)
-        started.push_back(tGeneration{owner, foldName(channel.physicalChannel), generatedTrainOf(channel, start),
-                                      pulses, start});
+      if (channel.kind == kChannelCounterOutput) {
+        tGeneratedTrain train;
+        if (!written || !written->writtenTrain(channel, start, train)) train = generatedTrainOf(channel, start);
+        started.push_back(tGeneration{owner, foldName(channel.physicalChannel), train, pulses, start});
+      }
     if (started.empty()) return;
     tGenerations& kept = generations();
     std::lock_guard lock(kept.mutex);
@@ -190,6 +244,46 @@ void stopCounterOutputs(const void* owner, tClock::time_point at) {
   std::lock_guard lock(kept.mutex);
   for (tGeneration& run : kept.runs)
     if (run.owner == owner && run.stop == tClock::time_point::max()) run.stop = at;
+}
+
+}  // namespace nQZMSAI100
+
+namespace nQZMSAI100 {
+
+void changeCounterOutput(const void* owner, std::u16string_view counter, const tGeneratedTrain& train,
+                         tClock::time_point at) {
+  const tWideString folded = foldName(tWideString(counter));
+  tGenerations& kept = generations();
+  std::lock_guard lock(kept.mutex);
+  for (size_t i = 0; i < kept.runs.size(); ++i) {
+    tGeneration& run = kept.runs[i];
+    if (run.owner != owner || run.counter != folded || run.stop != tClock::time_point::max()) continue;
+    // The end of the period under way: the first period's start while the
+    // initial delay lasts, else the next boundary of the old train.
+    const double origin = run.train.initialDelay;
+    const double elapsed = seconds(at - run.start);
+    double boundary = origin;
+    uint64_t periods = 0;
+    if (elapsed > origin && run.train.frequency > 0.0) {
+      periods = uint64_t(std::floor((elapsed - origin) * run.train.frequency)) + 1;
+      boundary = origin + double(periods) / run.train.frequency;
+    }
+    if (run.pulses && periods >= run.pulses) return;  // its last pulse is under way
+    tGeneration next{owner, folded, train, run.pulses ? run.pulses - periods : 0,
+                     run.start + std::chrono::duration_cast<tClock::duration>(std::chrono::duration<double>(boundary))};
+    next.train.initialDelay = 0.0;
+    const tClock::time_point change = next.start;
+    run.stop = change;
+    try {
+      if (kept.runs.size() >= kGenerationsKept) kept.runs.pop_front();
+      kept.runs.push_back(std::move(next));
+    } catch (const std::bad_alloc&) {
+      // Short of memory the old train goes on.
+      for (tGeneration& r : kept.runs)
+        if (r.owner == owner && r.counter == folded && r.stop == change) r.stop = tClock::time_point::max();
+    }
+    return;
+  }
 }
 
 }  // namespace nQZMSAI100

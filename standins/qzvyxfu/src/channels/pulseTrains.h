@@ -64,15 +64,45 @@ struct tGeneratedTrain {
   double initialDelay = 0.0;
 };
 tGeneratedTrain generatedTrainOf(const tChannel& channel, tClock::time_point start);
+// The same with the pulse a write gave in place of the settings' pulse: its
+// two values in the write's format (duty cycle and frequency, high and low
+// times, or high and low ticks of the channel's timebase). The idle state and
+// the initial delay stay the settings'.
+tGeneratedTrain writtenTrainOf(const tChannel& channel, uint32_t format, double first, double second,
+                               tClock::time_point start);
+
+// Whether a counter output can generate a pulse of the two values in the
+// write's format, within the limits its settings have; if not, the value
+// refused and its limits.
+bool pulseRefused(uint32_t format, double first, double second, double& value, double& lowest, double& highest);
 
 // A task of counter outputs is paced by its pulses: the slowest channel's
 // frequency and the longest initial delay.
 void counterOutputPacing(const tChannelList& channels, double& rate, double& delay);
 
+// What a task's writer holds of the pulses written to its counter outputs.
+class iWrittenPulses {
+ public:
+  // The train of the pulse last written to the channel; false when no write
+  // gave one since the channel's settings last changed.
+  virtual bool writtenTrain(const tChannel& channel, tClock::time_point start, tGeneratedTrain& train) = 0;
+
+ protected:
+  ~iWrittenPulses() = default;
+};
+
 // A run of the task `owner` begins to generate the trains of its
-// counter-output channels, `pulses` each (0: until it stops); and its run
-// stops at `at`.
-void startCounterOutputs(const void* owner, const tChannelList& channels, uint64_t pulses, tClock::time_point start);
+// counter-output channels, `pulses` each (0: until it stops), each the
+// pulse written to it (`written`, when given) or else its settings'; and its
+// run stops at `at`.
+void startCounterOutputs(const void* owner, const tChannelList& channels, uint64_t pulses, tClock::time_point start,
+                         iWrittenPulses* written = nullptr);
 void stopCounterOutputs(const void* owner, tClock::time_point at);
+// The running output of `owner` on `counter` (the channel's physical
+// channel) goes on with `train` from the end of the period under way at `at`
+// (from its first period when it has not begun yet); a finite run keeps the
+// pulses it has left. Nothing when the output is not running.
+void changeCounterOutput(const void* owner, std::u16string_view counter, const tGeneratedTrain& train,
+                         tClock::time_point at);
 
 }  // namespace nQZMSAI100

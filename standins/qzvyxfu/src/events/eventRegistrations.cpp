@@ -259,6 +259,15 @@ void unregisterEvent(tTask* task, int32_t eventType, tStatus2& status) {
   unwatchSignal(watch);  // deletes the action once no call of it runs
 }
 
+bool isEventActionRegistered(const void* action) {
+  if (!action) return false;
+  tRegistrations& r = registrations();
+  std::lock_guard lock(r.mutex);
+  for (const tRegistration& entry : r.entries)
+    if (entry.signal == action || entry.done == action || entry.everyN == action) return true;
+  return false;
+}
+
 void endEventsOfTask(const tTask* task, uint64_t lastRun) {
   std::vector<uint64_t> watches;
   {

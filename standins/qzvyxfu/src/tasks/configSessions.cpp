@@ -221,11 +221,38 @@ void syncFolder(const std::filesystem::path& file) {
 #endif
 }
 
-// Writes the text to a temporary file beside the store, named for this
-// process and this write so that no other writer uses it, syncs it and
-// renames it over the store; false when any step fails (the temporary file
-// is removed, the store untouched).
-bool writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
+// The file a store's writes replace: the target of a symbolic link (a chain
+// of them followed), so that the link stays a link; the store itself
+// otherwise.
+std::filesystem::path replacedFile(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::path target = file;
+  for (int links = 0; links < 40 && std::filesystem::is_symlink(target, error); ++links) {
+    const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target;
+}
+
+// Whether an existing file may not be written at all (a read-only file): a
+// rename over it would replace what its owner protected.
+bool readOnly(const std::filesystem::path& file) {
+  using std::filesystem::perms;
+  std::error_code error;
+  const std::filesystem::file_status found = std::filesystem::status(file, error);
+  if (error || !std::filesystem::exists(found)) return false;
+  return (found.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+// Writes the text to a temporary file beside the store (beside a link's
+// target, so that the link stays a link), named for this process and this
+// write so that no other writer uses it, syncs it and renames it over the
+// store; false when the file is read-only or any step fails (the temporary
+// file is removed, the store untouched).
+bool writeAtomically(const std::filesystem::path& store, const std::string& bytes) {
+  const std::filesystem::path file = replacedFile(store);
+  if (readOnly(file)) return false;
   static std::atomic<uint64_t> serial{0};
   std::filesystem::path temporary = file;
   temporary += std::filesystem::path("." + std::to_string(processId()) + "-" + std::to_string(++serial) + ".tmp");

@@ -637,6 +637,15 @@ bool parseQualifiedName(const tWideString& text, tWideString& name, tLocation& l
   return parseLocation(where, location, status);
 }
 
+bool readStoredName(const tWideString& text, const tLocation& otherwise, tWideString& name, tLocation& store,
+                    tStatus2& status) {
+  tLocation marked;
+  if (!parseQualifiedName(text, name, marked, status)) return false;
+  if (text.find(kSessionMarker) == tWideString::npos) marked = otherwise;
+  store = std::move(marked);
+  return true;
+}
+
 // --- Configuration texts ---
 
 void readConfigurationSections(tURL::tFileFormat format, const tWideString& text, std::vector<tIniSection>& sections,
@@ -732,9 +741,16 @@ tIniSection* findStoredSection(std::vector<tIniSection>& sections, std::u16strin
 
 bool findStoredTask(const tLocation& location, std::u16string_view name, tIniSection& section, tStatus2& status) {
   if (status.isFatal()) return false;
+  // A name with the store marker is looked for in the store it names.
+  tWideString plain;
+  tLocation store;
+  bool read = false;
+  guardAllocation(status, kFile, __LINE__,
+                  [&] { read = readStoredName(tWideString(name), location, plain, store, status); });
+  if (!read) return false;
   std::vector<tIniSection> sections;
-  readStore(location, sections, status);
-  tIniSection* found = status.isNotFatal() ? findStoredSection(sections, u"Task", name) : nullptr;
+  readStore(store, sections, status);
+  tIniSection* found = status.isNotFatal() ? findStoredSection(sections, u"Task", plain) : nullptr;
   if (!found) return false;
   section = std::move(*found);
   section.name = trimName(std::u16string_view(section.name).substr(5));

@@ -26,6 +26,11 @@ bool parseLocation(const tWideString& text, tLocation& location, tStatus2& statu
 // A stored object's name split from the store it names: "<name>::||::URL=<location>"
 // gives the name and that location, a plain name the default store.
 bool parseQualifiedName(const tWideString& text, tWideString& name, tLocation& location, tStatus2& status);
+// A stored object's name as save, delete and load all read it: the name
+// before the store marker and the store the marker names; without a marker
+// the (trimmed) name and `otherwise`.
+bool readStoredName(const tWideString& text, const tLocation& otherwise, tWideString& name, tLocation& store,
+                    tStatus2& status);
 
 // The sections of a configuration text: INI "[<title>]" sections, or
 // tab-delimited lines where "Task<TAB><name>" and "Chan<TAB><name>" begin

@@ -181,7 +181,9 @@ void MAPISaveTask(tTask* task, const tWideString& saveAs, const tWideString& aut
   tWideString name;
   tLocation store;
   if (!liveConfiguration(task, configuration, name, status) || !storeOf(configuration.location, store, status)) return;
-  if (!trimName(saveAs).empty()) name = trimName(saveAs);
+  // A name with the store marker saves into the store it names, where
+  // delete and load look for it.
+  if (!trimName(saveAs).empty() && !readStoredName(saveAs, store, name, store, status)) return;
   if (!checkStoredName(name, status)) return;
   changeStore(store, [&](std::vector<tIniSection>& sections, tStatus2& s) {
     tIniSection section = taskSection(configuration, name, s);
@@ -206,7 +208,8 @@ void MAPISaveChannel(tTask* task, const tWideString& channel, const tWideString&
     return;
   const tChannel* saved = configuration.channels.find(tWideString(trimName(channel)));
   if (!saved) return tErrorReport().context(channel).raise(status, kErrorChannelNotInTask, kFile, __LINE__);
-  const tWideString name = trimName(saveAs).empty() ? saved->name : tWideString(trimName(saveAs));
+  tWideString name = saved->name;
+  if (!trimName(saveAs).empty() && !readStoredName(saveAs, store, name, store, status)) return;
   if (!checkStoredName(name, status)) return;
   changeStore(store, [&](std::vector<tIniSection>& sections, tStatus2& s) {
     tIniSection section{u"Chan " + name, 0,

@@ -269,7 +269,8 @@ void tTaskModel::startKnown(bool emitSignals) {
   } catch (const std::bad_alloc&) {
     // Nothing routed goes out; the run itself goes on.
   }
-  startCounterOutputs(this, _channels, _runPacing.finite ? _runPacing.samples : 0, _startedAt);
+  startCounterOutputs(this, _channels, _runPacing.finite ? _runPacing.samples : 0, _startedAt,
+                      dynamic_cast<iWrittenPulses*>(_startCheck));
   const tTrigger& reference = _triggers.reference;
   if (reference.type == kTriggerNone || !_runPacing.timed || !(_runPacing.rate > 0)) return;
   _awaitingReference = true;

@@ -36,6 +36,15 @@ void refuseValue(int32_t value, tStatus2& status, uint32_t line) {
   tErrorReport().number(kReportKeyAttributeValue, value).raise(status, kErrorValueNotSupported, kFile, line);
 }
 
+// A level that is not finite: no signal ever crosses it, so a run armed with
+// it would wait for ever. Named by the trigger's parameter.
+bool refuseUnlessFinite(double level, const char16_t* name, tStatus2& status, uint32_t line) {
+  if (std::isfinite(level)) return false;
+  tErrorReport().context(name).number(kReportKeyAttributeValue, level).raise(status, kErrorValueNotSupported, kFile,
+                                                                            line);
+  return true;
+}
+
 bool oneOf(int32_t value, std::initializer_list<int32_t> allowed) {
   for (int32_t a : allowed)
     if (a == value) return true;
@@ -99,11 +108,15 @@ void checkTrigger(tTrigger& trigger, bool reference, const tChannelList& channel
       break;
     }
     case kTriggerAnalogEdge:
+      if (refuseUnlessFinite(trigger.level, u"level", status, __LINE__)) return;
       resolveAnalogSource(trigger.source, channels, status);
       if (status.isNotFatal() && !oneOf(trigger.slope, {kSlopeRising, kSlopeFalling}))
         return refuseValue(trigger.slope, status, __LINE__);
       break;
     case kTriggerAnalogWindow:
+      if (refuseUnlessFinite(trigger.windowTop, u"windowTop", status, __LINE__) ||
+          refuseUnlessFinite(trigger.windowBottom, u"windowBottom", status, __LINE__))
+        return;
       resolveAnalogSource(trigger.source, channels, status);
       if (status.isNotFatal() && !oneOf(trigger.windowCondition, {kWindowEnteringWindow, kWindowLeavingWindow}))
         return refuseValue(trigger.windowCondition, status, __LINE__);
@@ -116,6 +129,8 @@ void checkTrigger(tTrigger& trigger, bool reference, const tChannelList& channel
           trigger.sources.size() != trigger.levels.size())
         return tErrorReport().number(nQZMDBG100::kReportKeyNameCount, uint64_t(trigger.sources.size()))
             .raise(status, kErrorMultiEdgeCountMismatch, kFile, __LINE__);
+      for (double level : trigger.levels)
+        if (refuseUnlessFinite(level, u"levels", status, __LINE__)) return;
       for (tWideString& source : trigger.sources) resolveAnalogSource(source, channels, status);
       for (int32_t slope : trigger.slopes)
         if (status.isNotFatal() && !oneOf(slope, {kSlopeRising, kSlopeFalling}))

@@ -142,16 +142,6 @@ qzvyxTesting::tOutputPulse configuredPulse(const tChannel& channel) {
   }
 }
 
-// Whether a counter can generate the pulse (NaN never).
-bool pulseGenerable(tScaledDataFormat format, double first, double second) {
-  using F = iScaler;
-  switch (format) {
-    case F::kScaledCounterDutyCycleFrequencyF64: return first > 0.0 && first < 1.0 && second > 0.0;
-    case F::kScaledCounterHighLowTimesF64: return first > 0.0 && second > 0.0;
-    default: return first >= 2.0 && second >= 2.0;
-  }
-}
-
 // Converts `count` samples of the caller's data (the first at `from`, one
 // every `stride` bytes) into the channel's buffer from position `at` on.
 // False, with the code, for a value the channel refuses.
@@ -187,9 +177,17 @@ bool takeSamples(tWriteChannel& channel, const uint8_t* from, uint64_t stride, s
         values[i] = double(pair.highTicks), seconds[i] = double(pair.lowTicks);
       }
     }
+    // A pulse the counter cannot generate names the value refused (of a
+    // frequency pulse the frequency before the duty cycle) and the limits
+    // the channel's own settings have.
+    double refused = 0.0, lowest = 0.0, highest = 0.0;
     for (size_t i = 0; i < count; ++i)
-      if (!pulseGenerable(format, values[i], seconds[i])) {
-        tErrorReport().context(channel.channel.name).number(nQZMDBG100::kReportKeyAttributeValue, values[i])
+      if (pulseRefused(uint32_t(format), values[i], seconds[i], refused, lowest, highest)) {
+        tErrorReport()
+            .context(channel.channel.name)
+            .number(nQZMDBG100::kReportKeyAttributeValue, refused)
+            .number(kReportKeyMinimum, lowest)
+            .number(kReportKeyMaximum, highest)
             .raise(status, kErrorWriteValueOutOfRange, kFile, __LINE__);
         return false;
       }
@@ -200,6 +198,10 @@ bool takeSamples(tWriteChannel& channel, const uint8_t* from, uint64_t stride, s
         } catch (const std::bad_alloc&) {
         }
       channel.pulse = {uint32_t(format), values[i], seconds[i]};
+    }
+    if (count) {
+      channel.pulseWritten = true;
+      channel.settingsAtWrite = configuredPulse(channel.channel);
     }
     return true;
   };
@@ -633,6 +635,71 @@ uint64_t tTaskWriter::transferOnDemand(const std::shared_ptr<tOutputSet>& set, u
   return taken;
 }
 
+bool tTaskWriter::isOnDemand(const tTaskModel::tRunView& view, tStatus2& status) {
+  if (view.running) return !view.timed;
+  tTimingSettings timing;
+  guardAllocation(status, kFile, __LINE__, [&] { timing = _task.model().configuration().timing; });
+  return status.isNotFatal() && timing.timingType == nQZVYXA100::kTimingOnDemand;
+}
+
+uint64_t tTaskWriter::transferPulses(const std::shared_ptr<tOutputSet>& set, uint64_t wanted, tCopy copy,
+                                     void* context, tStatus2& status) {
+  const bool start = autoStart();
+  const tTaskModel::tRunView view = _task.model().runView();
+  const bool onDemand = isOnDemand(view, status);
+  if (status.isFatal()) return 0;
+  if (onDemand) return transferOnDemand(set, wanted, view.running, copy, context, status);
+  uint64_t taken = 0;
+  std::vector<std::pair<tChannel, qzvyxTesting::tOutputPulse>> changed;
+  {
+    tLock lock(_mutex);
+    if (_set != set) {
+      setError(status, kErrorWriteRunEnded, kFile, __LINE__);
+      return 0;
+    }
+    settle(view);
+    if (!sizeBuffer(std::max(_size, std::min(wanted, kBlockSamples)), status)) return 0;
+    while (taken < wanted && status.isNotFatal()) {
+      const uint64_t n = std::min({wanted - taken, _size, kBlockSamples});
+      copy(context, *set, taken, 0, n, _size, status);
+      if (status.isFatal()) break;
+      taken += n;
+    }
+    guardAllocation(status, kFile, __LINE__, [&] {
+      for (const uint32_t member : set->classes[kSampleClassCounter - 1].members)
+        if (set->channels[member].pulseWritten)
+          changed.emplace_back(set->channels[member].channel, set->channels[member].pulse);
+    });
+  }
+  if (taken == 0) return 0;
+  if (view.running) {
+    // The running outputs go on with the pulses now in effect from their next period.
+    const tClock::time_point now = tClock::now();
+    for (const auto& [channel, pulse] : changed)
+      changeCounterOutput(&_task.model(), channel.physicalChannel,
+                          writtenTrainOf(channel, pulse.format, pulse.first, pulse.second, now), now);
+  } else if (start && status.isNotFatal() && taken == wanted) {
+    control(kActionStart, status);
+  }
+  return taken;
+}
+
+bool tTaskWriter::writtenTrain(const tChannel& channel, tClock::time_point start, tGeneratedTrain& train) {
+  qzvyxTesting::tOutputPulse pulse;
+  {
+    tLock lock(_mutex);
+    if (!_set) return false;
+    const auto it = std::find_if(_set->channels.begin(), _set->channels.end(), [&](const tWriteChannel& c) {
+      return c.sampleClass == kSampleClassCounter && c.pulseWritten &&
+             nQZMHWCF100::namesEqual(c.channel.physicalChannel, channel.physicalChannel);
+    });
+    if (it == _set->channels.end() || !(configuredPulse(channel) == it->settingsAtWrite)) return false;
+    pulse = it->pulse;
+  }
+  train = writtenTrainOf(channel, pulse.format, pulse.first, pulse.second, start);
+  return true;
+}
+
 uint64_t tTaskWriter::transfer(const std::shared_ptr<tOutputSet>& set, uint64_t wanted, tCopy copy, void* context,
                                tStatus2& status) {
   double seconds = 0.0;
@@ -640,13 +707,8 @@ uint64_t tTaskWriter::transfer(const std::shared_ptr<tOutputSet>& set, uint64_t 
   if (status.isFatal()) return 0;
   const bool start = autoStart();
   tTaskModel::tRunView view = _task.model().runView();
-  bool onDemand = view.running && !view.timed;
-  if (!view.running) {
-    tTimingSettings timing;
-    guardAllocation(status, kFile, __LINE__, [&] { timing = _task.model().configuration().timing; });
-    if (status.isFatal()) return 0;
-    onDemand = timing.timingType == nQZVYXA100::kTimingOnDemand;
-  }
+  const bool onDemand = isOnDemand(view, status);
+  if (status.isFatal()) return 0;
   if (onDemand) return transferOnDemand(set, wanted, view.running, copy, context, status);
 
   // A write ends with the run it went into: at an abort, a destroy, a stop
@@ -857,7 +919,9 @@ void tTaskWriter::write(uint32_t sampleClass, uint64_t samplesPerChannel, iScali
         uint64_t samplesPerChannel;
         tWriteRecord* record;
       } context{strategy, samplesPerChannel, &record};
-      taken = transfer(
+      const auto transferOf =
+          sampleClass == kSampleClassCounter ? &tTaskWriter::transferPulses : &tTaskWriter::transfer;
+      taken = (this->*transferOf)(
           set, samplesPerChannel,
           [](void* c, tOutputSet& s, uint64_t offset, uint64_t position, uint64_t count, uint64_t size,
              tStatus2& st) {

@@ -20,6 +20,7 @@
 #include <qzvyx/tTask.h>
 
 #include "qzvyxfu_testing.h"
+#include "channels/pulseTrains.h"
 #include "support/transferAttributes.h"
 #include "tasks/taskModel.h"
 
@@ -46,12 +47,16 @@ struct tWriteChannel {
   std::vector<int64_t> lastCodes;
   std::vector<double> lastValues;
   bool putOutBefore = false;
-  // A counter output's pulse and the ones writes replaced.
+  // A counter output's pulse and the ones writes replaced; whether a write
+  // gave it (else it is the settings'), and the settings' pulse then, so
+  // that settings changed after the write take its place again.
   qzvyxTesting::tOutputPulse pulse;
   std::vector<qzvyxTesting::tOutputPulse> pastPulses;
+  bool pulseWritten = false;
+  qzvyxTesting::tOutputPulse settingsAtWrite;
 };
 
-class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
+class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck, public iWrittenPulses {
  public:
   explicit tTaskWriter(tTask& task);  // throws std::bad_alloc
   ~tTaskWriter();
@@ -72,6 +77,8 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
 
   bool mayStart(const tTaskModel::tRunView& last, bool timed, const tChannelList& channels,
                 tStatus2& status) override;
+  // The train of the pulse last written to the counter output, when a write gave one.
+  bool writtenTrain(const tChannel& channel, tClock::time_point start, tGeneratedTrain& train) override;
 
   tTransferAttributes& attributes() { return _attributes; }
   // MAPIOutputBufferConfig: the buffer's size from now on, the buffer
@@ -129,6 +136,13 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck {
                     tStatus2& status);
   uint64_t transferOnDemand(const std::shared_ptr<tOutputSet>& set, uint64_t wanted, bool running, tCopy copy,
                             void* context, tStatus2& status);
+  // Counter outputs take their pulses at once, whether the task runs or not:
+  // a running output goes on with the last one at its next period, a
+  // stopped one starts with it.
+  // Whether the task's run (the one it would start, when stopped) is on demand.
+  bool isOnDemand(const tTaskModel::tRunView& view, tStatus2& status);
+  uint64_t transferPulses(const std::shared_ptr<tOutputSet>& set, uint64_t wanted, tCopy copy, void* context,
+                          tStatus2& status);
   void control(uint32_t action, tStatus2& status);
   bool autoStart() const;
   void keepRecord(qzvyxTesting::tWriteRecord record);
