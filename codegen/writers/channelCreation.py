@@ -112,3 +112,12 @@ def channel_creation(table, library_dir, standin_dir):
     write_if_changed(os.path.join(library_dir, "channelCreationExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "channelCreationExports.cpp"), "".join(cpp))
     write_if_changed(os.path.join(standin_dir, "qzvyx", "channelCreationApi.h"), "".join(api))
+
+GENERATES = [Generation("channelCreation.tsv",
+               channel_creation,
+               ["library", "standins"],
+               ["library/channelCreationExports.h", "library/channelCreationExports.cpp", "standins/qzvyx/channelCreationApi.h"],
+               exports=exports,
+               declarations="channelCreationExports.h",
+               about="""The exports of one shape (channelCreation.tsv): host context, task, physical
+channels, names, the kind's arguments, names out, error text.""")]

@@ -41,3 +41,8 @@ def channel_enumerations(table, standin_dir):
     out += ["using nQZVYXA100::%s;\n" % name for name in types]
     out.append("}  // namespace nQZMSAI100\n")
     write_if_changed(os.path.join(standin_dir, "qzvyx", "channelEnumerations.h"), "".join(out))
+
+GENERATES = [Generation("channelEnumerations.tsv",
+               channel_enumerations,
+               ["standins"],
+               ["standins/qzvyx/channelEnumerations.h"])]

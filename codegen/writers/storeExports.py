@@ -88,3 +88,13 @@ def store_exports(table, library_dir):
                        "      [&](tStatus2& status) {\n%s      });\n}\n\n" % (signature, e.traced, traces, body))
     write_if_changed(os.path.join(library_dir, "storeExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "storeExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("storeExports.tsv",
+               store_exports,
+               ["library"],
+               ["library/storeExports.h", "library/storeExports.cpp"],
+               exports=exports,
+               declarations="storeExports.h",
+               about="""The configuration store (storeExports.tsv): saving a task or one of its channels
+into the store of the task's location, deleting stored tasks and channels by name (a
+name may carry its store, "<name>::||::URL=<location>").""")]

@@ -35,3 +35,12 @@ def timing_exports(table, library_dir):
         cpp.append(definition)
     write_if_changed(os.path.join(library_dir, "timingExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "timingExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("timingExports.tsv",
+               timing_exports,
+               ["library"],
+               ["library/timingExports.h", "library/timingExports.cpp"],
+               exports=exports,
+               declarations="timingExports.h",
+               about="""Timing (timingExports.tsv): sample clock, handshaking, implicit, change detection
+and burst handshaking, each passed to the framework as given.""")]

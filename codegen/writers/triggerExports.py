@@ -128,3 +128,16 @@ def task_exports(table, library_dir, stem, rows, framework_headers, library_head
         cpp.append(definition)
     write_if_changed(os.path.join(library_dir, stem + ".h"), "".join(h))
     write_if_changed(os.path.join(library_dir, stem + ".cpp"), "".join(cpp))
+
+GENERATES = [Generation("triggerExports.tsv",
+               trigger_exports,
+               ["library"],
+               ["library/triggerExports.h", "library/triggerExports.cpp"],
+               exports=exports,
+               declarations="triggerExports.h",
+               about="""Triggers, buffers, signal exports and software triggers (triggerExports.tsv), each
+passed to the framework as given."""),
+              Generation("signalLabels.tsv",
+               signal_labels,
+               ["library"],
+               ["library/signalLabels.h"])]
