@@ -105,7 +105,7 @@ def timing_source_creators(table, library_dir):
     creation's source includes them (inside its extern "C")."""
     creators = creators_of(table)
     h = [banner(table), "// Included by the public header.\n\n"]
-    inc = [banner(table), "// Included by source/qzoxkai/tasks/oxkcreateTimingSource.cpp.\n\n"]
+    inc = [banner(table), "// Included by source/qzoxkai/events/oxkcreateTimingSource.cpp.\n\n"]
     for c in creators.values():
         h.append(c.signature() + ";\n")
         inc.append("%s {\n%s}\n\n" % (c.signature(), c.body(creators)))
