@@ -142,13 +142,7 @@ void mapiAbort(tTask* task, tStatus2& status) {
 }
 
 const char* timestampLabel(int32_t event) {
-  switch (event) {
-    case 12490: return "ReferenceTrigger";
-    case 12491: return "StartTrigger";
-    case 14641: return "ArmStartTrigger";
-    case 16130: return "FirstSample";
-    default: return "";
-  }
+  return nQZVYXA100::enumerationName(nQZVYXA100::kTimestampEventNames, event);
 }
 
 template <class Device>
