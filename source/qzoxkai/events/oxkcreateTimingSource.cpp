@@ -21,6 +21,7 @@
 #include <qzvyx/enums.h>
 #include <qzvyx/taskApi.h>
 #include <qzvyx/timingSources.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostStrings.h"
 #include "hostFunctions.h"
@@ -46,7 +47,7 @@ using nQZMDBG100::tWideString;
 using nQZPAL100::tVector;
 
 constexpr const char* kComponentName = "qzoxkai_nr_mbcs";
-constexpr const char* kSource = "oxkcreateTimingSource";
+constexpr const char* kSource = nStatusSource::kCreateTimingSource;
 
 #if defined(_WIN32)
 constexpr const char* kTimedLoopModuleFile = "oxkalarms.dll";

@@ -11,6 +11,7 @@
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/tConfigSessionManager.h>
 #include <qzvyx/taskApi.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostArrays.h"
 #include "hostbinding/hostStrings.h"
@@ -26,7 +27,7 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kSource = "oxktask";
+constexpr const char* kSource = nStatusSource::kOxktask;
 #define RAISE(status, code) (status).setCode((code), kComponent, kSource, __LINE__)
 // The line a failed lookup of a refnum's task names.
 constexpr uint32_t kRefnumLookupLine = 1792;
