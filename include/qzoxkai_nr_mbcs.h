@@ -244,22 +244,12 @@ QZOXKAI_API int32_t VyrCreateAIStrainRosetteChannels(uint32_t* hostContext, Refn
                                                      LStrHandle extendedErrorInfo);
 /* After channels are made, on the task itself: the channels of a failed
    creation taken out again (names not in the task are ignored; a running
-   task refuses), the cold-junction source and channel of thermocouple
-   channels (an empty activeChannel: all of them), and a named custom
-   attribute of the given channels (empty: every channel). */
+   task refuses) and the cold-junction source and channel of thermocouple
+   channels (an empty activeChannel: all of them). */
 QZOXKAI_API int32_t VyrRollbackFailedChannelCreations(VyrTaskHandle task, LStrHandle channelNames,
                                                       LStrHandle extendedErrorInfo);
 QZOXKAI_API int32_t VyrSetCJCParameters(VyrTaskHandle task, LStrHandle activeChannel, int32_t cjcSource,
                                         LStrHandle cjcChannel, LStrHandle extendedErrorInfo);
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeBool(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
-                                                     uint32_t value, LStrHandle extendedErrorInfo);
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeI32(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
-                                                    int32_t value, LStrHandle extendedErrorInfo);
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeF64(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
-                                                    double value, LStrHandle extendedErrorInfo);
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeString(VyrTaskHandle task, LStrHandle channels,
-                                                       LStrHandle attributeName, LStrHandle value,
-                                                       LStrHandle extendedErrorInfo);
 /* Power channels calculated from a voltage input and a current input (one
    per pair of the two lists), measured through an external shunt; traced
    with the two physical channels first, then channelNameIn. */

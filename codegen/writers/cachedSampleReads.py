@@ -10,10 +10,7 @@ def cached_rows(table):
         arguments = r.field("arguments")
         if not arguments.isdigit() or int(arguments) < 2:
             r.refuse("arguments", "a task and an error-text handle at least")
-        line = r.field("line")
-        if not line.isdigit():
-            r.refuse("line", "a source line")
-        rows.append((r, int(arguments), int(line)))
+        rows.append((r, int(arguments), r.source_line()))
     return rows
 
 

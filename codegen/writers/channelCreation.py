@@ -31,7 +31,7 @@ def channel_rows(table):
         r.field("order", {"name", "physical"})
         if not re.match(r"[a-z][A-Za-z0-9]*$", r.field("physical")):
             r.refuse("physical", "%r is no parameter name" % r["physical"])
-        list_line = r.number("listLine", 1, 99999)
+        list_line = r.source_line("listLine")
         args = parse_arguments(r, "arguments", CHANNEL_KINDS)
         check_attributes(args, constants)
         strings = 2 + sum(1 for a in args if a.kind in STRING_KINDS)

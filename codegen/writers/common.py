@@ -53,6 +53,21 @@ class Row(dict):
         return value
 
 
+    def source_line(self, column="line", optional=False):
+        """A line of a library source that a status names (1..99999); with
+        `optional`, None for `-`. Every table's line columns are read so."""
+        if optional and self.field(column) == "-":
+            return None
+        return self.number(column, 1, 99999)
+
+    def framework_function(self, column="framework", prefix="MAPI"):
+        """The name of the framework function a row calls, beginning with `prefix`."""
+        name = self.field(column)
+        if not name.startswith(prefix):
+            self.refuse(column, "%r is no %s... function of the framework" % (name, prefix))
+        return name
+
+
 def refuse_table(table, message):
     raise Refusal("%s: %s" % (table_name(table), message))
 

@@ -39,7 +39,7 @@ def accessor_rows(table):
         identifier = r.number("identifier", 0, 0xFFFF)
         if export != "%s%04X" % (op, identifier):
             r.refuse("export", "the name is not %s%04X" % (op, identifier))
-        r.number("line", 1)
+        r.source_line()
         r.field("cookie")
         label = r.field("label")
         if (op == "reset") != (label == "-"):

@@ -16,7 +16,7 @@ def hand_written_rows(table):
             r.refuse("value", "the times take time, the desired-value getters f64, i32 or u32")
         r.field("traced")
         r.field("scope", set(SCOPES))
-        r.number("line", 1, 99999)
+        r.source_line()
         r.field("errorText", {"made", "caller"})
         if kind == "desired":
             if r.field("identifier") != "-":

@@ -36,7 +36,7 @@ def power_rows(table):
         else:
             if host_type is None:
                 r.refuse("hostType", "an array read gives its outputs' host type")
-            lines = (r.number("voltageLine", 1, 99999), r.number("currentLine", 1, 99999))
+            lines = (r.source_line("voltageLine"), r.source_line("currentLine"))
         rows.append((r, form, pair, host_type, trace_type) + lines)
     return rows
 

@@ -79,7 +79,7 @@ def read_rows(table):
         host_type, data_format, trace_type = constant(r, "hostType"), constant(r, "format"), constant(r, "traceType")
         if trace_type is None:
             r.refuse("traceType", "every read traces the type of its output's elements")
-        resize = None if r.field("resizeLine") == "-" else r.number("resizeLine", 1, 99999)
+        resize = r.source_line("resizeLine", optional=True)
         sample_class = constant(r, "class")
         if form == "raw":
             if core != RAW_CORE or element not in RAW_ELEMENTS or sample_class is not None or twin == "-":

@@ -17,9 +17,7 @@ class StoreExport:
         self.export = r.field("export")
         self.traced = r.field("traced")
         self.locked = r.field("lock", {"held", "none"}) == "held"
-        self.framework = r.field("framework")
-        if not self.framework.startswith("MAPI"):
-            r.refuse("framework", "%r is no MAPI... function of the framework" % self.framework)
+        self.framework = r.framework_function()
         self.args = parse_arguments(r, "arguments", STORE_KINDS)
         self.names_task = r.field("text", {"task", "none"}) == "task"
         if self.names_task and not self.locked:

@@ -42,8 +42,7 @@ class Creator:
         self.context = by_kind.get("context")
         self.task_out = by_kind.get("taskOut")
 
-        line = r.field("line")
-        self.line = None if line == "-" else r.number("line", 1, 99999)
+        self.line = r.source_line(optional=True)
         raises = self.task_out is not None or self.refusal is not None
         if raises and self.line is None:
             r.refuse("line", "a row with a taskOut argument or a refusal gives the line of its code")

@@ -10,9 +10,7 @@ TIMING_KINDS = {"name", "names", "f64", "u64", "i32"}
 def timing_rows(table):
     rows = []
     for r in unique_rows(table):
-        framework = r.field("framework")
-        if not framework.startswith("MAPICfg"):
-            r.refuse("framework", "%r is no MAPICfg... function of the framework" % framework)
+        r.framework_function(prefix="MAPICfg")
         rows.append((r, parse_arguments(r, "arguments", TIMING_KINDS)))
     return rows
 

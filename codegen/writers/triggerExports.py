@@ -61,9 +61,7 @@ def trigger_rows(table, kinds=TRIGGER_KINDS, prefix="MAPI"):
     constants = attribute_constants(CATALOGUE)
     rows = []
     for r in unique_rows(table):
-        framework = r.field("framework")
-        if not framework.startswith(prefix):
-            r.refuse("framework", "%r is no %s... function of the framework" % (framework, prefix))
+        r.framework_function(prefix=prefix)
         if not re.match(r"oxk[A-Za-z]+$", r.field("source")):
             r.refuse("source", "%r is no source name (oxk...)" % r["source"])
         args = parse_arguments(r, "arguments", kinds)

@@ -18,7 +18,7 @@ def waveform_rows(table):
         duration = r.get("bound") is not None and r.field("bound", {"count", "duration"}) == "duration"
         line = None
         if duration:
-            line = r.number("noChannelLine", 1, 99999)
+            line = r.source_line("noChannelLine")
         elif r.get("noChannelLine") not in (None, "-"):
             r.refuse("noChannelLine", "only a duration read refuses a task without a channel of its class")
         rows.append((r, form, line))
