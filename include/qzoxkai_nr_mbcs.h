@@ -47,10 +47,6 @@ QZOXKAI_API int32_t VyrGetStatusStringUTF8(int32_t code, uint32_t language, LStr
 /* Host text in the system code page to UTF-8. */
 QZOXKAI_API int32_t ConvertCpmbStringToUTF8(LStrHandle input, LStrHandle* output);
 
-/* Error reports (errorReportExports.tsv): a session built item by item under
-   a token, then finalized into extended error text. Token 0 is never used;
-   failures are dropped. */
-#include "errorReportExports.h"
 /* The report language of all error text, and its string format. */
 QZOXKAI_API void VyrErrorReportOverrideReportLanguage(uint32_t language);
 QZOXKAI_API void VyrErrorReportUseDefaultLanguage(void);
