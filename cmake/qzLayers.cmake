@@ -30,17 +30,11 @@ set(QZ_LAYER_utilities_LINKS utilities=utilities
 set(QZ_LAYER_utilities_LIBS qz_common qzwin32 qzpalu qzmdbgu QzPeekrLog_api)
 set(QZ_LAYER_utilities_INCLUDES "")
 
-# qz_public_headers(<out>): the public header and the generated headers it
-# includes by name, which are installed beside it.
+# qz_public_headers(<out>): the public header, the umbrella of generated
+# declarations it includes and the headers the umbrella includes
+# (codegen/CMakeLists.txt), which are installed beside it.
 function(qz_public_headers out)
-  set(header ${CMAKE_SOURCE_DIR}/include/qzoxkai_nr_mbcs.h)
-  file(STRINGS ${header} publicIncludes REGEX "^#include \"[^\"/]+\"")
-  set(headers ${header})
-  foreach(line ${publicIncludes})
-    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" generated "${line}")
-    list(APPEND headers ${QZ_CODEGEN_DIR}/${generated})
-  endforeach()
-  set(${out} ${headers} PARENT_SCOPE)
+  set(${out} ${CMAKE_SOURCE_DIR}/include/qzoxkai_nr_mbcs.h ${QZ_PUBLIC_GENERATED_HEADERS} PARENT_SCOPE)
 endfunction()
 
 # The host binding sees, of what is generated, only its own host functions

@@ -23,6 +23,7 @@
 
 #include <oxkrt/hostTypes.h>
 #include <qzstatus/statusCodes.h>
+#include <qzstatus/statusSources.h>
 
 #include "utilities/caseInsensitive.h"
 #include "utilities/statusRecord.h"
@@ -30,8 +31,8 @@
 namespace nQZOXKAI100 {
 
 // The source files the conversions' statuses name.
-inline constexpr const char kConvertSource[] = "nOXKConvert";
-inline constexpr const char kInternalUtilsSource[] = "nOXKInternalUtils";
+inline constexpr const char* kConvertSource = nStatusSource::kConvert;
+inline constexpr const char* kInternalUtilsSource = nStatusSource::kInternalUtils;
 
 // The largest count the host takes.
 inline constexpr uint64_t kMaxHostCount = 0x7FFFFFFF;

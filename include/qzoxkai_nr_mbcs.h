@@ -47,10 +47,6 @@ QZOXKAI_API int32_t VyrGetStatusStringUTF8(int32_t code, uint32_t language, LStr
 /* Host text in the system code page to UTF-8. */
 QZOXKAI_API int32_t ConvertCpmbStringToUTF8(LStrHandle input, LStrHandle* output);
 
-/* Error reports (errorReportExports.tsv): a session built item by item under
-   a token, then finalized into extended error text. Token 0 is never used;
-   failures are dropped. */
-#include "errorReportExports.h"
 /* The report language of all error text, and its string format. */
 QZOXKAI_API void VyrErrorReportOverrideReportLanguage(uint32_t language);
 QZOXKAI_API void VyrErrorReportUseDefaultLanguage(void);
@@ -63,16 +59,6 @@ QZOXKAI_API void VyrSetErrorReportStringFormat(uint32_t format);
    `autoCleanup` non-zero lets the host's refnum clean-up destroy the task. */
 typedef void* VyrTaskHandle;
 
-/* The creators (taskCreation.tsv): the plain task in its versions (the
-   hostContext forms take the store of the host context; the remoteTarget
-   forms a location of their own), dummy tasks, the switch scan list,
-   watchdog timer tasks (the 1620 form with the time-out and the states,
-   one per line of the named lines, that the device's digital lines take
-   when the timer expires), tasks from the configuration assistant, from a
-   configuration text or from INI text, and the refused remote-session form.
-   VyrCreateTask and VyrCreateSwitchScanlist hand out the task pointer and
-   the completed name instead of registering a refnum. */
-#include "taskCreationExports.h"
 
 QZOXKAI_API int32_t VyrAddChannelsToTask(VyrTaskHandle task, LStrHandle channels, LStrHandle* errorText);
 
@@ -155,13 +141,6 @@ QZOXKAI_API int32_t VyrCfgWatchdogCOExpirStates(VyrTaskHandle task, LStrArrayHan
 QZOXKAI_API int32_t VyrCfgWatchdogDOExpirStates(VyrTaskHandle task, LStrArrayHandle* doExpirChans,
                                                 UHandle* doExpirStates, LStrHandle* errorText);
 
-/* Timing (timingExports.tsv): sample clock, handshaking, implicit, change
-   detection and burst handshaking, each passed to the framework as given. */
-#include "timingExports.h"
-/* The configuration store (storeExports.tsv): saving a task or one of its
-   channels into the store of the task's location, deleting stored tasks and
-   channels by name (a name may carry its store, "<name>::||::URL=<location>"). */
-#include "storeExports.h"
 /* Storage sessions: a configuration store opened by URL ("127.0.0.1:INIFILESTORAGE=<path>",
    a path, or "" for the default store) and held as a session token; a writer
    opened on a session and held as a writer token. A failed open leaves
@@ -172,9 +151,6 @@ QZOXKAI_API int32_t VyrStorage_getSession(LStrHandle url, uint32_t* sessionToken
 QZOXKAI_API int32_t VyrStorage_releaseSession(uint32_t sessionToken, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_getSessionWriter(uint32_t sessionToken, uint32_t* writerToken, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_releaseSessionWriter(uint32_t writerToken, LStrHandle* errorText);
-/* The stored-object queries (a session or writer token) and the writer
-   exports (a writer token) of storageSessionExports.tsv. */
-#include "storageSessionExports.h"
 /* A task as configuration text (file format 0 INI, 1 tab-delimited), named
    `name` (the task's own name when empty), with the store of the host
    context (application reference 0 for a null pointer); the text is written
@@ -225,49 +201,6 @@ QZOXKAI_API int32_t VyrCalculateReversePolyCoeff(UHandle forwardCoefficients, do
    1/dt, its samples per channel the waveform's sample count. */
 QZOXKAI_API int32_t VyrTimingUseWDT(VyrTaskHandle task, int32_t acquisitionMode, void* waveform,
                                     LStrHandle* errorText);
-/* Triggers, buffers, signal exports and software triggers (triggerExports.tsv),
-   each passed to the framework as given. */
-#include "triggerExports.h"
-/* Timing sources for the host's timed loops. The configuration exports
-   (timingSourceExports.tsv) make an existing task the timing of a named
-   source in the framework; the creation exports configure a task (the
-   refnum's, or one made for the purpose with one counter or digital
-   channel), build its source object and register it with the host's
-   timed-loop library under the name, which an empty name replaces by the
-   task's name and which is written back (into `timingSourceName` for the
-   Signal forms, into `timingSourceOut` for the others). */
-#include "timingSourceExports.h"
-QZOXKAI_API int32_t VyrCreateTimingSourceSignal(RefnumCookie taskRefnum, int32_t signal, LStrHandle timingSourceName,
-                                                uint32_t autoCleanup, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTimingSourceSignal_140(RefnumCookie taskRefnum, int32_t signal, double sleepTime,
-                                                    LStrHandle timingSourceName, uint32_t autoCleanup,
-                                                    LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTimingSourceSignal_150(uint32_t* hostContext, RefnumCookie taskRefnum, int32_t signal,
-                                                    LStrHandle timingSourceName, uint32_t autoCleanup,
-                                                    LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTimingSourceSignal_160(uint32_t* hostContext, RefnumCookie taskRefnum, int32_t signal,
-                                                    double sleepTime, LStrHandle timingSourceName,
-                                                    uint32_t autoCleanup, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTimingSourceControlLoopFromTask(uint32_t* hostContext, RefnumCookie taskRefnum,
-                                                             double sleepTime, LStrHandle timingSourceName,
-                                                             LStrHandle timingSourceOut, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTimingSourceSignalFromTask(uint32_t* hostContext, RefnumCookie taskRefnum, int32_t signal,
-                                                        LStrHandle timingSourceName, LStrHandle timingSourceOut,
-                                                        LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTimingSourceFrequency(uint32_t* hostContext, RefnumCookie taskRefnum,
-                                                   LStrHandle lstrCounter, double frequency,
-                                                   LStrHandle timingSourceName, LStrHandle timingSourceOut,
-                                                   LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTimingSourceDigitalEdgeUsingCounter(uint32_t* hostContext, RefnumCookie taskRefnum,
-                                                                 LStrHandle lstrCounter, LStrHandle lstrSource,
-                                                                 int32_t edge, uint32_t edgeCount,
-                                                                 LStrHandle timingSourceName,
-                                                                 LStrHandle timingSourceOut, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCreateTimingSourceDigitalChangeDetection(uint32_t* hostContext, RefnumCookie taskRefnum,
-                                                                LStrHandle lstrFallingEdgePhysicalChannels,
-                                                                LStrHandle lstrRisingEdgePhysicalChannels,
-                                                                LStrHandle timingSourceName,
-                                                                LStrHandle timingSourceOut, LStrHandle* errorText);
 /* A start or reference trigger on several analog edges: `triggerSources` the
    address of a host array of host strings (each a source that may name
    several channels), `triggerSlopeArray` a host array of i32 and
@@ -288,9 +221,6 @@ QZOXKAI_API int32_t VyrCfgTimeStartTrig(VyrTaskHandle task, const uint32_t* abso
    for a null `hostContext`) when the refnum names none, and writes the
    names of the created channels into `channelNamesOut` as one channel-list
    text. */
-/* The exports of one shape (channelCreation.tsv): host context, task,
-   physical channels, names, the kind's arguments, names out, error text. */
-#include "channelCreationExports.h"
 
 /* lineGrouping 0: one channel for each line; any other value: one channel
    for all the lines. */
@@ -320,22 +250,12 @@ QZOXKAI_API int32_t VyrCreateAIStrainRosetteChannels(uint32_t* hostContext, Refn
                                                      LStrHandle extendedErrorInfo);
 /* After channels are made, on the task itself: the channels of a failed
    creation taken out again (names not in the task are ignored; a running
-   task refuses), the cold-junction source and channel of thermocouple
-   channels (an empty activeChannel: all of them), and a named custom
-   attribute of the given channels (empty: every channel). */
+   task refuses) and the cold-junction source and channel of thermocouple
+   channels (an empty activeChannel: all of them). */
 QZOXKAI_API int32_t VyrRollbackFailedChannelCreations(VyrTaskHandle task, LStrHandle channelNames,
                                                       LStrHandle extendedErrorInfo);
 QZOXKAI_API int32_t VyrSetCJCParameters(VyrTaskHandle task, LStrHandle activeChannel, int32_t cjcSource,
                                         LStrHandle cjcChannel, LStrHandle extendedErrorInfo);
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeBool(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
-                                                     uint32_t value, LStrHandle extendedErrorInfo);
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeI32(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
-                                                    int32_t value, LStrHandle extendedErrorInfo);
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeF64(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
-                                                    double value, LStrHandle extendedErrorInfo);
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeString(VyrTaskHandle task, LStrHandle channels,
-                                                       LStrHandle attributeName, LStrHandle value,
-                                                       LStrHandle extendedErrorInfo);
 /* Power channels calculated from a voltage input and a current input (one
    per pair of the two lists), measured through an external shunt; traced
    with the two physical channels first, then channelNameIn. */
@@ -368,18 +288,7 @@ QZOXKAI_API int32_t VyrCreateChannelAITeds(RefnumCookie task, LStrHandle channel
                                            uint32_t lineGroupingType, LStrHandle customScale,
                                            LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
 
-/* Typed attribute accessors: get, set and reset of one attribute (its
-   identifier an argument) by object class and value type. The selector
-   (activeProperty) names the channels or devices addressed and stays in the
-   task as its active-channel string. */
-#include "typedAccessorExports.h"
 
-/* Hand-written per-attribute accessors (handWrittenAttributes.tsv): the
-   absolute times of a task's timing and the calibration dates of its
-   analog-input channels, as the host's time (the fraction of a second, then
-   the signed whole seconds) passed unchanged; and the desired values, as
-   the caller last set them, of channel and timing attributes. */
-#include "handWrittenAttributeExports.h"
 
 /* The channels a task's reads deliver (the read attribute 0x1823, as
    channel-list text; any identifier is taken), the task's name (0x1276),
@@ -403,32 +312,7 @@ QZOXKAI_API int32_t get2308(void* session, LStrHandle* objectName, uint32_t attr
 QZOXKAI_API int32_t get304E(void* session, LStrHandle* activeProperty, uint32_t attributeID, UHandle* value,
                             LStrHandle* extendedErrorInfo);
 
-/* Reads of analog, digital and counter samples as plain numbers
-   (readExports.tsv): digital lines as Booleans (one byte, 1 true), digital
-   ports as 8-, 16- or 32-bit integers of their lines' bits, the first line
-   lowest. `data` is the caller's host numeric array handle, sized here: 2-D
-   arrays are laid out [channel][sample], or [channel][line] with every row
-   as wide as the widest channel (the rest false). numSampsPerChan -1 reads every sample
-   available (a finite task: every sample still to come). A negative
-   incomingStatus empties the output and returns 0 with nothing else done;
-   each form that takes one has a twin without it (the _130 forms' twins
-   unsuffixed, the counter pulse reads' twins _110). The counter pulse reads
-   give pairs: frequency and duty cycle, high and low time, high and low ticks;
-   an array of them holds each pair's two values side by side (duty cycle
-   before frequency, high before low). A null output of a one-sample read is
-   refused before anything is read. The error text goes into the caller's
-   extendedErrorInfo handle. */
-#include "readExports.h"
 
-/* Power reads (powerReads.tsv): the {voltage, current} samples of the task's
-   power channels into two outputs of the same shape, voltage and current:
-   2-D arrays [channel][sample], 1-D arrays of one sample per channel or of
-   one channel's samples, or two values. numSampsPerChan -1 reads every
-   sample available. Both arrays are sized to what was read, also when an
-   error ended the read after some samples; the 2-D form of i16 gives the
-   device's two codes. The error text goes into the caller's
-   extendedErrorInfo handle. */
-#include "powerReadExports.h"
 
 /* Power waveform reads: for every power channel a voltage and a current
    waveform (of one channel, two waveforms; of every channel, two
@@ -440,37 +324,13 @@ QZOXKAI_API int32_t VyrPowerReadNChanNSamp1DWfm(VyrTaskHandle task, int32_t numS
 QZOXKAI_API int32_t VyrPowerRead1ChanNSampWfm(VyrTaskHandle task, int32_t numSampsPerChan, double timeout,
                                               void* voltage, void* current, LStrHandle extendedErrorInfo);
 
-/* Scaled writes of analog samples, digital ports and digital lines
-   (writeExports.tsv): timeout seconds for space in the device's buffer (-1
-   no limit), autoStart starts a task that does not run once the samples are
-   in. `data` is the caller's host numeric array handle ([channel][sample],
-   or [channel][line] for the 2-D Boolean form), or the address of one value.
-   *numSamplesWritten receives the samples per channel taken; the error text
-   goes into the caller's extendedErrorInfo handle. */
-#include "writeExports.h"
 
-/* Waveform reads (waveformReads.tsv): numSampsPerChan samples per channel
-   (-1: all available) within timeout seconds into one host waveform (an
-   iHostWaveform, hWaveform) or into an array of waveforms, one per channel
-   (an iHostWaveformArray, waveformArray), of f64 values or of one byte per
-   line state. Each waveform receives its channel's t0 and dt when the task's
-   waveform attribute mode (read attribute 0x1225) is 10140, also the named
-   attributes when it is 10141; otherwise dt is 1.0. */
-#include "waveformReadExports.h"
 
-/* Cached-sample reads (cachedSampleReads.tsv): each answers -223842 (the
-   task's sample cache cannot be read) with its text in the caller's
-   extendedErrorInfo handle; the further arguments are left as they are. */
-#include "cachedSampleReadExports.h"
 
-/* Generated attribute accessors (generatedAccessors.tsv): get, set and reset
-   of one attribute each, named by the operation and the attribute identifier
-   in hexadecimal (get186C reads attribute 0x186C). attributeID must be the
-   export's own; activeProperty is traced only. The system-scope getters
-   ignore their first argument; the channel-scope accessors (get21E0, get18F5,
-   set18F5) take the channels as activeChannels. A string-array value is the
-   caller's host string array, replaced whole. */
-#include "generatedAccessorExports.h"
+
+/* The exports of the tables, each group under what it is: generated from
+   the tables of codegen/ by their writers. */
+#include "generatedExports.h"
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <qzwin32.h>
+#include <qzstatus/statusSources.h>
 
 #include "utilities/allocationOutcome.h"
 
@@ -11,7 +12,7 @@ namespace nQZOXKAI100 {
 namespace {
 
 // The source every code-page error names.
-constexpr char kStringSource[] = "nstring";
+constexpr const char* kStringSource = nStatusSource::kString;
 
 constexpr uint64_t kMaxLength = 0x7FFFFFFFu;  // the platform counts in int
 

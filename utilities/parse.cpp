@@ -3,6 +3,7 @@
 #include <new>
 
 #include <qzmdbg/tIntrinsicTypeReportable.h>
+#include <qzstatus/statusSources.h>
 
 #include "utilities/genericStatusDescription.h"
 
@@ -11,7 +12,7 @@ namespace nQZOXKAI100 {
 namespace {
 
 // The source every name check names.
-constexpr char kParseSource[] = "nparseutilities";
+constexpr const char* kParseSource = nStatusSource::kParse;
 
 bool isBlank(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
 

@@ -5,6 +5,7 @@
 
 #include <qzpeekr/QzPeekrLog.h>
 #include <qzwin32.h>
+#include <qzstatus/statusSources.h>
 
 #include "utilities/moduleDirectory.h"
 
@@ -15,7 +16,7 @@ constinit std::atomic<uint8_t> gTracingExamined{0};
 
 namespace {
 
-constexpr const char* kLoaderSource = "qzapal/quarks/library";
+constexpr const char* kLoaderSource = nStatusSource::kLibraryLoader;
 
 // The tool's entry points, bound by name once the tool is loaded. Written
 // inside the critical section before the mode pointer and the examined flag

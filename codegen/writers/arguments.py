@@ -39,6 +39,11 @@ says the host type, how the argument is traced and what the callee receives
     name:cleanup32      the same as four bytes
     name:context        the host context (uint32_t*, never traced): the store location
     name:taskOut        a uint64_t* that receives the new task (traced among the returns as "*name")
+    name:refnum         a task refnum (RefnumCookie)
+    name:handle         a host string passed on as the caller's handle (traced as text)
+    name:handleOut      a host string handle written back (traced as text among the returns)
+    name:enumAs:Attr    a 32-bit enumeration traced as the pair of the identifier Attr (a constant of
+                        the including source, or qualified) and the value
 
 Types without "::" are the framework's enumerations of nQZVYXA100.
 """
@@ -101,6 +106,10 @@ KINDS = {
     "cleanup32": Kind("uint32_t", _SCALAR % "kTraceBool"),
     "context": Kind("uint32_t*"),
     "taskOut": Kind("uint64_t*", result="if ({n}) results.scalar(\"*{n}\", *{n}, kTraceU32);"),
+    "refnum": Kind("RefnumCookie"),
+    "handle": Kind("LStrHandle", _TEXT),
+    "handleOut": Kind("LStrHandle", result="results.text(\"{n}\", {n});"),
+    "enumAs": Kind("int32_t", "params.enumeration(\"{n}\", {d}, {n});", details=1),
 }
 # The kinds a host string or array stands behind: converted before the call.
 CONVERTED = {k for k, v in KINDS.items() if v.convert}

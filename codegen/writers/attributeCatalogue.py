@@ -165,3 +165,8 @@ def attribute_catalogue(table, standin_dir):
             for name, (ident, _) in attribute_constants(table).items()]
     ids.append("\n}  // namespace nQZMSAI100\n")
     write_if_changed(os.path.join(standin_dir, "qzvyx", "attributeIdentifiers.h"), "".join(ids))
+
+GENERATES = [Generation("attributeCatalogue.tsv",
+               attribute_catalogue,
+               ["standins"],
+               ["standins/qzvyx/attributeCatalogue.inc", "standins/qzvyx/attributeIdentifiers.h"])]

@@ -10,10 +10,7 @@ def cached_rows(table):
         arguments = r.field("arguments")
         if not arguments.isdigit() or int(arguments) < 2:
             r.refuse("arguments", "a task and an error-text handle at least")
-        line = r.field("line")
-        if not line.isdigit():
-            r.refuse("line", "a source line")
-        rows.append((r, int(arguments), int(line)))
+        rows.append((r, int(arguments), r.source_line()))
     return rows
 
 
@@ -37,3 +34,13 @@ def cached_sample_reads(table, library_dir):
         cpp.append("  return answerSampleCacheNotSupported(task, %d, extendedErrorInfo);\n}\n\n" % line)
     write_if_changed(os.path.join(library_dir, "cachedSampleReadExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "cachedSampleReadExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("cachedSampleReads.tsv",
+               cached_sample_reads,
+               ["library"],
+               ["library/cachedSampleReadExports.h", "library/cachedSampleReadExports.cpp"],
+               exports=exports,
+               declarations="cachedSampleReadExports.h",
+               about="""Cached-sample reads (cachedSampleReads.tsv): each answers -223842 (the task's sample
+cache cannot be read) with its text in the caller's extendedErrorInfo handle; the
+further arguments are left as they are.""")]

@@ -31,7 +31,7 @@ def channel_rows(table):
         r.field("order", {"name", "physical"})
         if not re.match(r"[a-z][A-Za-z0-9]*$", r.field("physical")):
             r.refuse("physical", "%r is no parameter name" % r["physical"])
-        list_line = r.number("listLine", 1, 99999)
+        list_line = r.source_line("listLine")
         args = parse_arguments(r, "arguments", CHANNEL_KINDS)
         check_attributes(args, constants)
         strings = 2 + sum(1 for a in args if a.kind in STRING_KINDS)
@@ -112,3 +112,12 @@ def channel_creation(table, library_dir, standin_dir):
     write_if_changed(os.path.join(library_dir, "channelCreationExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "channelCreationExports.cpp"), "".join(cpp))
     write_if_changed(os.path.join(standin_dir, "qzvyx", "channelCreationApi.h"), "".join(api))
+
+GENERATES = [Generation("channelCreation.tsv",
+               channel_creation,
+               ["library", "standins"],
+               ["library/channelCreationExports.h", "library/channelCreationExports.cpp", "standins/qzvyx/channelCreationApi.h"],
+               exports=exports,
+               declarations="channelCreationExports.h",
+               about="""The exports of one shape (channelCreation.tsv): host context, task, physical
+channels, names, the kind's arguments, names out, error text.""")]

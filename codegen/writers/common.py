@@ -1,6 +1,7 @@
 """What every writer shares: reading tables, refusing bad rows, writing files,
 C parameter lists and localized texts."""
 import csv
+import glob
 import os
 import sys
 
@@ -52,13 +53,34 @@ class Row(dict):
         return value
 
 
+    def source_line(self, column="line", optional=False):
+        """A line of a library source that a status names (1..99999); with
+        `optional`, None for `-`. Every table's line columns are read so."""
+        if optional and self.field(column) == "-":
+            return None
+        return self.number(column, 1, 99999)
+
+    def framework_function(self, column="framework", prefix="MAPI"):
+        """The name of the framework function a row calls, beginning with `prefix`."""
+        name = self.field(column)
+        if not name.startswith(prefix):
+            self.refuse(column, "%r is no %s... function of the framework" % (name, prefix))
+        return name
+
+
 def refuse_table(table, message):
     raise Refusal("%s: %s" % (table_name(table), message))
+
+
+# Every table a generation has read: the build regenerates its files when
+# any of them changes (generate.py writes them into the depfile).
+TABLES_READ = set()
 
 
 def read_table(path):
     """Rows of a TSV table (Row, a dict by column); lines starting with '#'
     are comments. Every row has as many fields as the header."""
+    TABLES_READ.add(os.path.abspath(path))
     with open(path, newline="", encoding="utf-8") as f:
         numbered = [(n, line) for n, line in enumerate(f, 1) if line.strip() and not line.startswith("#")]
     if not numbered:
@@ -170,3 +192,49 @@ def localized_texts(table, row, what):
 
 def localized_row(key, texts):
     return "    {%s, {%s}},\n" % (key, ", ".join(wide_literal(t) for t in texts))
+
+
+# The folders a generation writes into, by the name a writer gives them: the
+# library's generated sources and the headers the public header includes,
+# the stand-ins' generated headers, and the status codes' header that the
+# library, the stand-ins and the tests share.
+ROOTS = ("library", "standins", "statusCodes")
+
+
+class Generation:
+    """What a writer module registers for one table (or one pattern of
+    tables, written together), in its GENERATES list:
+      table         the table's file name in codegen/, or a glob pattern;
+      write         write(table, <folder of each root in `roots`>...);
+      roots         the folders `write` takes, of ROOTS, in its order;
+      files         the files it writes, "<root>/<path>"; a function of the
+                    tables the pattern matches where these name the files;
+      exports       exports(table) -> [(name, row)] for a table of exports;
+      declarations  the header of those exports that the public header
+                    includes (through the umbrella of generated declarations);
+      about         what the declarations are, said above their include."""
+
+    def __init__(self, table, write, roots, files, exports=None, declarations=None, about=None):
+        for root in roots:
+            if root not in ROOTS:
+                raise Refusal("codegen/%s: no output folder %r (one of %s)" % (table, root, ", ".join(ROOTS)))
+        self.table, self.write, self.roots = table, write, tuple(roots)
+        self._files, self.exports, self.declarations, self.about = files, exports, declarations, about
+        if declarations is not None and "library/" + declarations not in self.files([]) and not callable(files):
+            raise Refusal("codegen/%s: the declarations %s are no file it writes" % (table, declarations))
+
+    @property
+    def key(self):
+        """The name of the generation: its table's, or its pattern's."""
+        return self.table
+
+    def tables(self, codegen_dir):
+        return sorted(glob.glob(os.path.join(codegen_dir, self.table)))
+
+    def files(self, tables):
+        files = self._files(tables) if callable(self._files) else list(self._files)
+        for f in files:
+            if f.split("/", 1)[0] not in self.roots:
+                raise Refusal("codegen/%s: %s is not in one of its output folders (%s)"
+                              % (self.table, f, ", ".join(self.roots)))
+        return files

@@ -92,3 +92,11 @@ def error_report_exports(table, library_dir):
         cpp.append("%s {\n%s}\n\n" % (e.signature(), e.body()))
     write_if_changed(os.path.join(library_dir, "errorReportExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "errorReportExports.cpp"), "".join(cpp))
+
+
+GENERATES = [Generation("errorReportExports.tsv", error_report_exports, ["library"],
+                        ["library/errorReportExports.h", "library/errorReportExports.cpp"],
+                        exports=exports, declarations="errorReportExports.h",
+                        about="""Error reports (errorReportExports.tsv): a session built item by item
+under a token, then finalized into extended error text. Token 0 is never used; failures
+are dropped.""")]

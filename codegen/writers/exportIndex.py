@@ -2,7 +2,8 @@
 definition file (Windows) and version script (Linux).
 
 The index holds each export once, with the place that makes it:
-  - the rows of the export tables (the writers' `exports`);
+  - the rows of the export tables (the `exports` of the writers'
+    registrations, codegen/writers/registry.py);
   - the hand-written exports: the QZOXKAI_API declarations of the public
     header include/qzoxkai_nr_mbcs.h (the generated headers it includes are
     the tables'); a C++ export (outside extern "C") gives its symbol in
@@ -16,28 +17,9 @@ import glob
 import os
 import re
 
-from . import (cachedSampleReads, channelCreation, errorReportExports, generatedAccessors, handWrittenAttributes,
-               powerReads, readExports, storageSessionExports, storeExports, taskCreation, timingExports, timingSourceExports, triggerExports,
-               typedAccessors, waveformReads, writeExports)
+from . import registry
 from .common import *  # noqa: F401,F403
 
-# The tables that make exports, and how to read their names.
-EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
-                 ("taskCreation.tsv", taskCreation.exports),
-                 ("timingExports.tsv", timingExports.exports),
-                 ("triggerExports.tsv", triggerExports.exports),
-                 ("timingSourceExports.tsv", timingSourceExports.exports),
-                 ("storeExports.tsv", storeExports.exports),
-                 ("storageSessionExports.tsv", storageSessionExports.exports),
-                 ("readExports.tsv", readExports.exports),
-                 ("powerReads.tsv", powerReads.exports),
-                 ("writeExports.tsv", writeExports.exports),
-                 ("waveformReads.tsv", waveformReads.exports),
-                 ("cachedSampleReads.tsv", cachedSampleReads.exports),
-                 ("typedAccessors*.tsv", typedAccessors.exports),
-                 ("generatedAccessors.tsv", generatedAccessors.exports),
-                 ("handWrittenAttributes.tsv", handWrittenAttributes.exports),
-                 ("errorReportExports.tsv", errorReportExports.exports)]
 PUBLIC_HEADER = os.path.join("include", "qzoxkai_nr_mbcs.h")
 CPP_EXPORTS = os.path.join("codegen", "cppExports.tsv")
 LIBRARY_SOURCES = ["source", "hostbinding", "utilities"]
@@ -140,9 +122,11 @@ def export_index(root, library_dir):
         index[symbol] = place
 
     codegen = os.path.join(root, "codegen")
-    for pattern, exports in EXPORT_TABLES:
-        for table in sorted(glob.glob(os.path.join(codegen, pattern))):
-            for name, row in exports(table):
+    for g in registry.generations():
+        if g.exports is None:
+            continue
+        for table in g.tables(codegen):
+            for name, row in g.exports(table):
                 enter(name, Place(row.where(), False))
 
     # The C++ exports' symbols.

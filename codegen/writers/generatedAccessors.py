@@ -39,7 +39,7 @@ def accessor_rows(table):
         identifier = r.number("identifier", 0, 0xFFFF)
         if export != "%s%04X" % (op, identifier):
             r.refuse("export", "the name is not %s%04X" % (op, identifier))
-        r.number("line", 1)
+        r.source_line()
         r.field("cookie")
         label = r.field("label")
         if (op == "reset") != (label == "-"):
@@ -204,3 +204,17 @@ def generated_accessors(table, library_dir, standin_dir):
     write_if_changed(os.path.join(library_dir, "generatedAccessorRows.h"), "".join(test))
     write_if_changed(os.path.join(standin_dir, "qzvyx", "generatedAccessorsApi.h"), "".join(api))
     write_if_changed(os.path.join(standin_dir, "qzvyx", "generatedAccessorsApi.inc"), "".join(inc))
+
+GENERATES = [Generation("generatedAccessors.tsv",
+               generated_accessors,
+               ["library", "standins"],
+               ["library/generatedAccessorExports.h", "library/generatedAccessorExports.cpp", "library/generatedAccessorRows.h", "standins/qzvyx/generatedAccessorsApi.h", "standins/qzvyx/generatedAccessorsApi.inc"],
+               exports=exports,
+               declarations="generatedAccessorExports.h",
+               about="""Generated attribute accessors (generatedAccessors.tsv): get, set and reset of one
+attribute each, named by the operation and the attribute identifier in hexadecimal
+(get186C reads attribute 0x186C). attributeID must be the export's own;
+activeProperty is traced only. The system-scope getters ignore their first argument;
+the channel-scope accessors (get21E0, get18F5, set18F5) take the channels as
+activeChannels. A string-array value is the caller's host string array, replaced
+whole.""")]

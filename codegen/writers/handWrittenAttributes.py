@@ -16,7 +16,7 @@ def hand_written_rows(table):
             r.refuse("value", "the times take time, the desired-value getters f64, i32 or u32")
         r.field("traced")
         r.field("scope", set(SCOPES))
-        r.number("line", 1, 99999)
+        r.source_line()
         r.field("errorText", {"made", "caller"})
         if kind == "desired":
             if r.field("identifier") != "-":
@@ -67,3 +67,15 @@ def hand_written_attributes(table, library_dir):
         cpp.append("%s {\n  static constexpr %s kRow%s;\n  return %s;\n}\n\n" % (signature, row_type, row, call))
     write_if_changed(os.path.join(library_dir, "handWrittenAttributeExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "handWrittenAttributeExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("handWrittenAttributes.tsv",
+               hand_written_attributes,
+               ["library"],
+               ["library/handWrittenAttributeExports.h", "library/handWrittenAttributeExports.cpp"],
+               exports=exports,
+               declarations="handWrittenAttributeExports.h",
+               about="""Hand-written per-attribute accessors (handWrittenAttributes.tsv): the absolute times
+of a task's timing and the calibration dates of its analog-input channels, as the
+host's time (the fraction of a second, then the signed whole seconds) passed
+unchanged; and the desired values, as the caller last set them, of channel and
+timing attributes.""")]

@@ -44,3 +44,8 @@ def host_functions(table, library_dir, standin_dir):
         s.append("OXKRT_API %s %s(%s);\n" % (r["result"], r["name"], r["parameters"]))
     s.append("\n}  // extern \"C\"\n")
     write_if_changed(os.path.join(standin_dir, "oxkrt", "hostFunctions.h"), "".join(s))
+
+GENERATES = [Generation("hostFunctions.tsv",
+               host_functions,
+               ["library", "standins"],
+               ["library/hostFunctions.h", "library/hostFunctions.cpp", "standins/oxkrt/hostFunctions.h"])]

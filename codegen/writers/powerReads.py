@@ -36,7 +36,7 @@ def power_rows(table):
         else:
             if host_type is None:
                 r.refuse("hostType", "an array read gives its outputs' host type")
-            lines = (r.number("voltageLine", 1, 99999), r.number("currentLine", 1, 99999))
+            lines = (r.source_line("voltageLine"), r.source_line("currentLine"))
         rows.append((r, form, pair, host_type, trace_type) + lines)
     return rows
 
@@ -73,3 +73,17 @@ def power_reads(table, library_dir):
                        % (PAIRS[pair], "numSampsPerChan" if counted else "1"))
     write_if_changed(os.path.join(library_dir, "powerReadExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "powerReadExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("powerReads.tsv",
+               power_reads,
+               ["library"],
+               ["library/powerReadExports.h", "library/powerReadExports.cpp"],
+               exports=exports,
+               declarations="powerReadExports.h",
+               about="""Power reads (powerReads.tsv): the {voltage, current} samples of the task's power
+channels into two outputs of the same shape, voltage and current: 2-D arrays
+[channel][sample], 1-D arrays of one sample per channel or of one channel's samples,
+or two values. numSampsPerChan -1 reads every sample available. Both arrays are
+sized to what was read, also when an error ended the read after some samples; the
+2-D form of i16 gives the device's two codes. The error text goes into the caller's
+extendedErrorInfo handle.""")]

@@ -79,7 +79,7 @@ def read_rows(table):
         host_type, data_format, trace_type = constant(r, "hostType"), constant(r, "format"), constant(r, "traceType")
         if trace_type is None:
             r.refuse("traceType", "every read traces the type of its output's elements")
-        resize = None if r.field("resizeLine") == "-" else r.number("resizeLine", 1, 99999)
+        resize = r.source_line("resizeLine", optional=True)
         sample_class = constant(r, "class")
         if form == "raw":
             if core != RAW_CORE or element not in RAW_ELEMENTS or sample_class is not None or twin == "-":
@@ -182,3 +182,23 @@ def read_exports(table, library_dir):
         cpp.append("\n")
     write_if_changed(os.path.join(library_dir, "readExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "readExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("readExports.tsv",
+               read_exports,
+               ["library"],
+               ["library/readExports.h", "library/readExports.cpp"],
+               exports=exports,
+               declarations="readExports.h",
+               about="""Reads of analog, digital and counter samples as plain numbers (readExports.tsv):
+digital lines as Booleans (one byte, 1 true), digital ports as 8-, 16- or 32-bit
+integers of their lines' bits, the first line lowest. `data` is the caller's host
+numeric array handle, sized here: 2-D arrays are laid out [channel][sample], or
+[channel][line] with every row as wide as the widest channel (the rest false).
+numSampsPerChan -1 reads every sample available (a finite task: every sample still
+to come). A negative incomingStatus empties the output and returns 0 with nothing
+else done; each form that takes one has a twin without it (the _130 forms' twins
+unsuffixed, the counter pulse reads' twins _110). The counter pulse reads give
+pairs: frequency and duty cycle, high and low time, high and low ticks; an array of
+them holds each pair's two values side by side (duty cycle before frequency, high
+before low). A null output of a one-sample read is refused before anything is read.
+The error text goes into the caller's extendedErrorInfo handle.""")]

@@ -4,7 +4,7 @@ import os
 import re
 import sys
 
-from .common import LANGUAGES, banner, localized_row, write_if_changed
+from .common import LANGUAGES, Generation, banner, localized_row, write_if_changed
 
 COLUMNS = ["code", "name"] + LANGUAGES
 NAME = re.compile(r"k(Error|Warning)[A-Z][A-Za-z0-9]*\Z")
@@ -113,3 +113,8 @@ def status_strings(table, standin_dir, status_dir):
         out.append("inline constexpr int32_t %s = %s;  // %s\n"
                    % (row.fields["name"].ljust(width), row.fields["code"], row.fields["english"]))
     write_if_changed(os.path.join(status_dir, "qzstatus", "statusCodes.h"), "".join(out))
+
+GENERATES = [Generation("statusStrings.tsv",
+               status_strings,
+               ["standins", "statusCodes"],
+               ["standins/qzvyx/statusStringTable.inc", "statusCodes/qzstatus/statusCodes.h"])]

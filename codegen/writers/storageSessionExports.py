@@ -164,3 +164,13 @@ def storage_session_exports(table, library_dir):
         cpp.append(e.code())
     write_if_changed(os.path.join(library_dir, "storageSessionExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "storageSessionExports.cpp"), "".join(cpp))
+
+
+GENERATES = [Generation("storageSessionExports.tsv",
+               storage_session_exports,
+               ["library"],
+               ["library/storageSessionExports.h", "library/storageSessionExports.cpp"],
+               exports=exports,
+               declarations="storageSessionExports.h",
+               about="""The stored-object queries (a session or writer token) and the writer exports (a
+writer token) of storageSessionExports.tsv.""")]

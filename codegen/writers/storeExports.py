@@ -17,9 +17,7 @@ class StoreExport:
         self.export = r.field("export")
         self.traced = r.field("traced")
         self.locked = r.field("lock", {"held", "none"}) == "held"
-        self.framework = r.field("framework")
-        if not self.framework.startswith("MAPI"):
-            r.refuse("framework", "%r is no MAPI... function of the framework" % self.framework)
+        self.framework = r.framework_function()
         self.args = parse_arguments(r, "arguments", STORE_KINDS)
         self.names_task = r.field("text", {"task", "none"}) == "task"
         if self.names_task and not self.locked:
@@ -88,3 +86,13 @@ def store_exports(table, library_dir):
                        "      [&](tStatus2& status) {\n%s      });\n}\n\n" % (signature, e.traced, traces, body))
     write_if_changed(os.path.join(library_dir, "storeExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "storeExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("storeExports.tsv",
+               store_exports,
+               ["library"],
+               ["library/storeExports.h", "library/storeExports.cpp"],
+               exports=exports,
+               declarations="storeExports.h",
+               about="""The configuration store (storeExports.tsv): saving a task or one of its channels
+into the store of the task's location, deleting stored tasks and channels by name (a
+name may carry its store, "<name>::||::URL=<location>").""")]

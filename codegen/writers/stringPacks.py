@@ -16,3 +16,8 @@ def string_packs(table, standin_dir):
     out = [banner(table), "// Included by the framework's string packs: {group, id, {texts by language}}, sorted.\n"]
     out += [localized_row("%d, %d" % key, entries[key][1]) for key in sorted(entries)]
     write_if_changed(os.path.join(standin_dir, "qzvyx", "stringPackTable.inc"), "".join(out))
+
+GENERATES = [Generation("stringPacks.tsv",
+               string_packs,
+               ["standins"],
+               ["standins/qzvyx/stringPackTable.inc"])]

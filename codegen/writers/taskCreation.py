@@ -42,8 +42,7 @@ class Creator:
         self.context = by_kind.get("context")
         self.task_out = by_kind.get("taskOut")
 
-        line = r.field("line")
-        self.line = None if line == "-" else r.number("line", 1, 99999)
+        self.line = r.source_line(optional=True)
         raises = self.task_out is not None or self.refusal is not None
         if raises and self.line is None:
             r.refuse("line", "a row with a taskOut argument or a refusal gives the line of its code")
@@ -152,3 +151,18 @@ def task_creation(table, library_dir):
                       (",\n      " + trace_lambda(results, 6, "results")) if results else ""))
     write_if_changed(os.path.join(library_dir, "taskCreationExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "taskCreationExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("taskCreation.tsv",
+               task_creation,
+               ["library"],
+               ["library/taskCreationExports.h", "library/taskCreationExports.cpp"],
+               exports=exports,
+               declarations="taskCreationExports.h",
+               about="""The creators (taskCreation.tsv): the plain task in its versions (the hostContext
+forms take the store of the host context; the remoteTarget forms a location of their
+own), dummy tasks, the switch scan list, watchdog timer tasks (the 1620 form with
+the time-out and the states, one per line of the named lines, that the device's
+digital lines take when the timer expires), tasks from the configuration assistant,
+from a configuration text or from INI text, and the refused remote-session form.
+VyrCreateTask and VyrCreateSwitchScanlist hand out the task pointer and the
+completed name instead of registering a refnum.""")]

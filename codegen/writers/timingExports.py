@@ -10,9 +10,7 @@ TIMING_KINDS = {"name", "names", "f64", "u64", "i32"}
 def timing_rows(table):
     rows = []
     for r in unique_rows(table):
-        framework = r.field("framework")
-        if not framework.startswith("MAPICfg"):
-            r.refuse("framework", "%r is no MAPICfg... function of the framework" % framework)
+        r.framework_function(prefix="MAPICfg")
         rows.append((r, parse_arguments(r, "arguments", TIMING_KINDS)))
     return rows
 
@@ -35,3 +33,12 @@ def timing_exports(table, library_dir):
         cpp.append(definition)
     write_if_changed(os.path.join(library_dir, "timingExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "timingExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("timingExports.tsv",
+               timing_exports,
+               ["library"],
+               ["library/timingExports.h", "library/timingExports.cpp"],
+               exports=exports,
+               declarations="timingExports.h",
+               about="""Timing (timingExports.tsv): sample clock, handshaking, implicit, change detection
+and burst handshaking, each passed to the framework as given.""")]

@@ -61,9 +61,7 @@ def trigger_rows(table, kinds=TRIGGER_KINDS, prefix="MAPI"):
     constants = attribute_constants(CATALOGUE)
     rows = []
     for r in unique_rows(table):
-        framework = r.field("framework")
-        if not framework.startswith(prefix):
-            r.refuse("framework", "%r is no %s... function of the framework" % (framework, prefix))
+        r.framework_function(prefix=prefix)
         if not re.match(r"oxk[A-Za-z]+$", r.field("source")):
             r.refuse("source", "%r is no source name (oxk...)" % r["source"])
         args = parse_arguments(r, "arguments", kinds)
@@ -128,3 +126,16 @@ def task_exports(table, library_dir, stem, rows, framework_headers, library_head
         cpp.append(definition)
     write_if_changed(os.path.join(library_dir, stem + ".h"), "".join(h))
     write_if_changed(os.path.join(library_dir, stem + ".cpp"), "".join(cpp))
+
+GENERATES = [Generation("triggerExports.tsv",
+               trigger_exports,
+               ["library"],
+               ["library/triggerExports.h", "library/triggerExports.cpp"],
+               exports=exports,
+               declarations="triggerExports.h",
+               about="""Triggers, buffers, signal exports and software triggers (triggerExports.tsv), each
+passed to the framework as given."""),
+              Generation("signalLabels.tsv",
+               signal_labels,
+               ["library"],
+               ["library/signalLabels.h"])]

@@ -23,3 +23,8 @@ def trigger_timing_attributes(table, library_dir):
     out = [banner(table), "// Included by the attribute protocol: {first, last} runs, sorted.\n"]
     out += ["    {0x%04X, 0x%04X},\n" % run for run in runs]
     write_if_changed(os.path.join(library_dir, "triggerTimingAttributes.inc"), "".join(out))
+
+GENERATES = [Generation("triggerTimingAttributes.tsv",
+               trigger_timing_attributes,
+               ["library"],
+               ["library/triggerTimingAttributes.inc"])]

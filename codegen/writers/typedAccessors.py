@@ -111,6 +111,10 @@ def translation_unit(path):
     return os.path.splitext(os.path.basename(path))[0] + "Exports.cpp"
 
 
+def typed_accessor_files(tables):
+    return ["library/typedAccessorExports.h"] + ["library/" + translation_unit(t) for t in tables]
+
+
 def typed_accessors(table, library_dir):
     """The typed accessor exports of every codegen/typedAccessors*.tsv beside
     `table`: one declaration header for all, and one translation unit per
@@ -136,3 +140,13 @@ def typed_accessors(table, library_dir):
             cpp.append(body)
         write_if_changed(os.path.join(library_dir, translation_unit(path)), "".join(cpp))
     write_if_changed(os.path.join(library_dir, "typedAccessorExports.h"), "".join(h))
+
+GENERATES = [Generation("typedAccessors*.tsv",
+               typed_accessors,
+               ["library"],
+               typed_accessor_files,
+               exports=exports,
+               declarations="typedAccessorExports.h",
+               about="""Typed attribute accessors: get, set and reset of one attribute (its identifier an
+argument) by object class and value type. The selector (activeProperty) names the
+channels or devices addressed and stays in the task as its active-channel string.""")]

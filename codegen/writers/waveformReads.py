@@ -18,7 +18,7 @@ def waveform_rows(table):
         duration = r.get("bound") is not None and r.field("bound", {"count", "duration"}) == "duration"
         line = None
         if duration:
-            line = r.number("noChannelLine", 1, 99999)
+            line = r.source_line("noChannelLine")
         elif r.get("noChannelLine") not in (None, "-"):
             r.refuse("noChannelLine", "only a duration read refuses a task without a channel of its class")
         rows.append((r, form, line))
@@ -51,3 +51,16 @@ def waveform_reads(table, library_dir):
                        % (form, r["traced"], waveform, line))
     write_if_changed(os.path.join(library_dir, "waveformReadExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "waveformReadExports.cpp"), "".join(cpp))
+
+GENERATES = [Generation("waveformReads.tsv",
+               waveform_reads,
+               ["library"],
+               ["library/waveformReadExports.h", "library/waveformReadExports.cpp"],
+               exports=exports,
+               declarations="waveformReadExports.h",
+               about="""Waveform reads (waveformReads.tsv): numSampsPerChan samples per channel (-1: all
+available) within timeout seconds into one host waveform (an iHostWaveform,
+hWaveform) or into an array of waveforms, one per channel (an iHostWaveformArray,
+waveformArray), of f64 values or of one byte per line state. Each waveform receives
+its channel's t0 and dt when the task's waveform attribute mode (read attribute
+0x1225) is 10140, also the named attributes when it is 10141; otherwise dt is 1.0.""")]

@@ -114,3 +114,16 @@ def write_waveform_export(name, analog, one_sample, h, cpp):
                % (name, "true" if analog else "false", "true" if one_sample else "false"))
     cpp.append("  return runWaveformWriteExport(kForm, task, timeout, autoStart, waveformArray, numSamplesWritten, "
                "extendedErrorInfo);\n}\n\n")
+
+GENERATES = [Generation("writeExports.tsv",
+               write_exports,
+               ["library"],
+               ["library/writeExports.h", "library/writeExports.cpp"],
+               exports=exports,
+               declarations="writeExports.h",
+               about="""Scaled writes of analog samples, digital ports and digital lines (writeExports.tsv):
+timeout seconds for space in the device's buffer (-1 no limit), autoStart starts a
+task that does not run once the samples are in. `data` is the caller's host numeric
+array handle ([channel][sample], or [channel][line] for the 2-D Boolean form), or
+the address of one value. *numSamplesWritten receives the samples per channel taken;
+the error text goes into the caller's extendedErrorInfo handle.""")]

@@ -74,7 +74,7 @@ CASES = [
      "fits the descriptor"),
     ("attributeCatalogue.tsv", CATALOGUE % ("u33", "-"), 2, "0x1300", "type", "'u33' is not one of"),
     ("attributeCatalogue.tsv", CATALOGUE % ("i32", "SampleMode"), 2, "0x1300", "constant", "no constant name"),
-    ("channelEnumerations.tsv", "type\tenumerator\tvalue\tnote\ntA\tkA\t1\t-\ntA\tkA\t2\t-\n", 3, "tA", "enumerator",
+    ("enumerations.tsv", "type\tenumerator\tvalue\tname\tnote\ntA\tkA\t1\t-\t-\ntA\tkA\t2\t-\t-\n", 3, "tA", "enumerator",
      "kA is given twice"),
     ("stringPacks.tsv", PACK % "", 2, "1", "french", "has no text"),
     ("triggerTimingAttributes.tsv", "first\tlast\n0x10\t0x20\n0x18\t0x30\n", 3, "0x18", "first", "overlaps"),

@@ -4,6 +4,7 @@
 
 #include <qzpal/qzpal.h>
 #include <qzvyx/qzvyx.h>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/currentGen/tAttributeFilterMap.h"
 #include "source/qzoxkai/text/oxkstringPackNames.h"
@@ -22,7 +23,7 @@ constexpr const char* kBuildIdentification =
     "qzoxkai_nr_mbcs " QZOXKAI_VERSION_TEXT " (" __DATE__ " " __TIME__ ") component " "qzoxkai_nr_mbcs"
     " platform " QZOXKAI_PLATFORM_TEXT " configuration " QZOXKAI_CONFIGURATION_TEXT;
 constexpr const char* kEntryName = "ssMain";
-constexpr const char* kLoaderSource = "qzapal/quarks/library";
+constexpr const char* kLoaderSource = nStatusSource::kLibraryLoader;
 
 // Which start phases succeeded; they decide the end phases.
 int32_t gProcessStarted = 0;

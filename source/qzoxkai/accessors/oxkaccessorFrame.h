@@ -47,6 +47,7 @@
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/timingAttributes.h>
 #include <qzvyx/valueConversion.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostArrays.h"
 #include "hostbinding/hostStrings.h"
@@ -58,7 +59,7 @@ namespace nQZOXKAI100 {
 using nQZMSAI100::tTask;
 
 // The source the accessors' own errors name.
-inline constexpr const char* kAccessorSource = "oxkgeneratedAttributes";
+inline constexpr const char* kAccessorSource = nStatusSource::kGeneratedAttributes;
 namespace nAccessor {
 
 using tNameList = nQZPAL100::tVector<std::u16string>;

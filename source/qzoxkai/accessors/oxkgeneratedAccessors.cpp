@@ -12,6 +12,7 @@
 #include <qzvyx/taskAttributes.h>
 #include <qzvyx/tConfigSessionManager.h>
 #include <qzvyx/timingAttributes.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostArrays.h"
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
@@ -26,7 +27,7 @@ using nQZMSAI100::iTaskWriter;
 namespace {
 
 // Where a refused waveform-attribute mode is reported.
-constexpr const char* kReadAttributesSource = "readAttributes";
+constexpr const char* kReadAttributesSource = nStatusSource::kReadAttributes;
 constexpr uint32_t kRefusedModeLine = 89;
 // Where set18F5 refuses more than one physical channel.
 constexpr uint32_t kMoreThanOnePhysicalChannelLine = 1398;

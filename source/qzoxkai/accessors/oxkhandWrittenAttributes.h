@@ -29,10 +29,11 @@
 #include <oxkrt/hostTypes.h>
 #include <oxkrt/hostWaveform.h>
 #include <qzoxkai_nr_mbcs.h>
+#include <qzstatus/statusSources.h>
 
 namespace nQZOXKAI100 {
 
-inline constexpr const char* kHandWrittenSource = "oxkhandWrittenAttributes";
+inline constexpr const char* kHandWrittenSource = nStatusSource::kHandWrittenAttributes;
 
 // Which objects an export's selector picks.
 enum class tAttributeScope : uint8_t {

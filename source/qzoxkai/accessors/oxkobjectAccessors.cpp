@@ -6,6 +6,7 @@
 
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/tConfigSessionManager.h>
+#include <qzstatus/statusSources.h>
 
 #include "utilities/caseInsensitive.h"
 
@@ -13,7 +14,7 @@ namespace nQZOXKAI100::nAccessor {
 
 namespace {
 
-constexpr const char* kConvertSource = "nOXKConvert";
+constexpr const char* kConvertSource = nStatusSource::kConvert;
 
 void raiseOutOfMemory(tStatus2& status, const char* source, uint32_t line) {
   if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);

@@ -26,6 +26,7 @@
 
 #include <qzstatus/statusCodes.h>
 #include <qzvyx/attributes/tAttribute.h>
+#include <qzstatus/statusSources.h>
 
 #include "utilities/caseInsensitive.h"
 
@@ -63,7 +64,7 @@ using tObservableChannelNameStringAttribute =
     tAttributeObservable<tAttributeWString, nQZMEL200::tChannelNameAttributeSerializationStrategy>;
 
 // The source that the protocol's kErrorOutOfMemory names.
-inline constexpr const char* kAttributeSource = "tAttribute";
+inline constexpr const char* kAttributeSource = nStatusSource::kAttribute;
 
 // Equality of two values of a kind.
 template <class T>

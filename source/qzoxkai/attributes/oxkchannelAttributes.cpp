@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <qzmdbg/tStatus2Description.h>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/text/oxkstatusDescription.h"
 #include "utilities/allocationOutcome.h"
@@ -16,7 +17,7 @@ namespace {
 using nQZMSAI100::tAttributePtrList;
 using nQZMSAI100::tAttributeTransactionList;
 
-constexpr const char* kSource = "genericAttributes";
+constexpr const char* kSource = nStatusSource::kGenericAttributes;
 
 // The entry as the member's class: for an observable member O its
 // observable class first, then the plain class it derives from; null (with

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <qzvyx/timingAttributes.h>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/text/oxkstatusDescription.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using nQZMSAI100::tAttributePtrList;
 
-constexpr const char* kSource = "genericAttributes";
+constexpr const char* kSource = nStatusSource::kGenericAttributes;
 // The line the disagreement of the devices is raised at, as that source gives it.
 constexpr uint32_t kLineDevicesDisagree = 955;
 

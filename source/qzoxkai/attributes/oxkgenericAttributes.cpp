@@ -3,6 +3,7 @@
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 
 #include <utility>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/text/oxkstatusDescription.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 using nQZMSAI100::tAttributePtrList;
 
-constexpr const char* kSource = "genericAttributes";
+constexpr const char* kSource = nStatusSource::kGenericAttributes;
 // The lines the disagreement of a get names: the plain members' and the
 // observable members'.
 constexpr uint32_t kDisagreementLine = 1464;

@@ -135,37 +135,5 @@ QZOXKAI_API int32_t VyrSetCJCParameters(VyrTaskHandle task, LStrHandle activeCha
       });
 }
 
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeBool(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
-                                                     uint32_t value, LStrHandle extendedErrorInfo) {
-  return writeCustomAttribute(task, channels, attributeName, extendedErrorInfo,
-                              [&](auto& writer, auto& names, auto& name, tStatus2& s) {
-                                writer.writeBool(names, name, value, s);
-                              });
-}
-
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeI32(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
-                                                    int32_t value, LStrHandle extendedErrorInfo) {
-  return writeCustomAttribute(task, channels, attributeName, extendedErrorInfo,
-                              [&](auto& writer, auto& names, auto& name, tStatus2& s) {
-                                writer.writeI32(names, name, value, s);
-                              });
-}
-
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeF64(VyrTaskHandle task, LStrHandle channels, LStrHandle attributeName,
-                                                    double value, LStrHandle extendedErrorInfo) {
-  return writeCustomAttribute(task, channels, attributeName, extendedErrorInfo,
-                              [&](auto& writer, auto& names, auto& name, tStatus2& s) {
-                                writer.writeF64(names, name, value, s);
-                              });
-}
-
-QZOXKAI_API int32_t VyrSetCustomChannelAttributeString(VyrTaskHandle task, LStrHandle channels,
-                                                       LStrHandle attributeName, LStrHandle value,
-                                                       LStrHandle extendedErrorInfo) {
-  return writeCustomAttribute(task, channels, attributeName, extendedErrorInfo,
-                              [&](auto& writer, auto& names, auto& name, tStatus2& s) {
-                                // The value as stored, blanks kept.
-                                std::string text = bytesOf(value, s);
-                                if (s.isNotFatal()) writer.writeString(names, name, text, s);
-                              });
-}
+// The custom-attribute exports, each its row of codegen/customChannelAttributes.tsv.
+#include "customChannelAttributes.inc"

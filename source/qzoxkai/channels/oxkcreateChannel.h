@@ -23,6 +23,7 @@
 #include <oxkrt/hostTypes.h>
 #include <qzstatus/statusCodes.h>
 #include <qzvyx/channelApi.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/tasks/oxkTaskRegistration.h"
@@ -31,8 +32,8 @@
 
 namespace nQZOXKAI100 {
 
-inline constexpr const char* kCreateChannelSource = "source\\qzoxkai\\oxkcreateChannel";
-inline constexpr const char* kUtilitiesSource = "nUtilities";
+inline constexpr const char* kCreateChannelSource = nStatusSource::kCreateChannel;
+inline constexpr const char* kUtilitiesSource = nStatusSource::kUtilities;
 
 // A host string as the framework takes it: one trailing NUL left out; a
 // null handle, a null block or an empty string give the empty text.

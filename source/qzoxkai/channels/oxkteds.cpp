@@ -4,13 +4,14 @@
 // data sheets (the framework's description argument 1). The 18 TEDS
 // creations of one kind each are rows of codegen/channelCreation.tsv.
 #include <qzoxkai_nr_mbcs.h>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/channels/oxkcreateChannel.h"
 
 namespace nQZOXKAI100 {
 namespace {
 
-constexpr const char* kTedsSource = "source\\qzoxkai\\oxkteds";
+constexpr const char* kTedsSource = nStatusSource::kTeds;
 
 }  // namespace
 }  // namespace nQZOXKAI100

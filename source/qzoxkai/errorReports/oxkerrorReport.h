@@ -17,6 +17,7 @@
 #include <oxkrt/hostTypes.h>
 #include <qzmdbg/tStatus2.h>
 #include <qzmdbg/tStatus2Description.h>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/frame/oxkframe.h"
 
@@ -27,7 +28,7 @@ using nQZMDBG100::tWideString;
 using tSession = nQZMDBG100::tStatus2Description;
 using tTexts = nQZPAL100::tVector<tWideString>;
 
-inline constexpr const char* kErrorReportSource = "oxkerrorReport";
+inline constexpr const char* kErrorReportSource = nStatusSource::kErrorReport;
 
 // The token kind's instance: the framework's token manager's descriptions.
 // The lock is held by every export while it uses a session, so that a

@@ -6,6 +6,7 @@
 #include <qzvyx/events.h>
 
 #include <string>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostBinding.h"
 #include "source/qzoxkai/frame/oxkframe.h"
@@ -18,7 +19,7 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kSource = "VyrexEventRegistration";
+constexpr const char* kSource = nStatusSource::kEventRegistration;
 
 using nQZMSAI100::tTask;
 tTask* asTask(VyrTaskHandle task) { return static_cast<tTask*>(task); }

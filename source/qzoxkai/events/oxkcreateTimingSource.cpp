@@ -21,6 +21,7 @@
 #include <qzvyx/enums.h>
 #include <qzvyx/taskApi.h>
 #include <qzvyx/timingSources.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostStrings.h"
 #include "hostFunctions.h"
@@ -46,7 +47,7 @@ using nQZMDBG100::tWideString;
 using nQZPAL100::tVector;
 
 constexpr const char* kComponentName = "qzoxkai_nr_mbcs";
-constexpr const char* kSource = "oxkcreateTimingSource";
+constexpr const char* kSource = nStatusSource::kCreateTimingSource;
 
 #if defined(_WIN32)
 constexpr const char* kTimedLoopModuleFile = "oxkalarms.dll";
@@ -435,10 +436,6 @@ struct tChangeDetectionChannel final : tOwnTaskChannel {
   LStrHandle rising;
 };
 
-void traceSignal(tTraceDescriptors& p, int32_t signal) {
-  p.enumeration("signal", nQZMSAI100::kAttributeTimingSourceSignal, signal);
-}
-
 }  // namespace
 }  // namespace nQZOXKAI100
 
@@ -446,154 +443,8 @@ using namespace nQZOXKAI100;
 
 extern "C" {
 
-QZOXKAI_API int32_t VyrCreateTimingSourceSignal_150(uint32_t* hostContext, RefnumCookie taskRefnum, int32_t signal,
-                                                    LStrHandle timingSourceName, uint32_t autoCleanup,
-                                                    LStrHandle* errorText) {
-  tTask* task = nullptr;
-  return runFrame<kTaskWorkLocksForm>(
-      {.tracedName = "VyrCreateTimingSourceSignal_150", .errorTextAddress = errorText, .source = kSource},
-      [&] { return task = refnumTask(hostContext, taskRefnum); },
-      [&](tTraceDescriptors& p) {
-        traceSignal(p, signal);
-        p.text("timingSourceName", timingSourceName);
-        p.scalar("autoCleanup", autoCleanup, kTraceBool);
-      },
-      [&](tStatus2& status) {
-        createFromRefnumTask(task, taskRefnum, signal, autoCleanup, timingSourceName, timingSourceName, tNoSteps(),
-                             status);
-      });
-}
-
-QZOXKAI_API int32_t VyrCreateTimingSourceSignal(RefnumCookie taskRefnum, int32_t signal, LStrHandle timingSourceName,
-                                                uint32_t autoCleanup, LStrHandle* errorText) {
-  return VyrCreateTimingSourceSignal_150(nullptr, taskRefnum, signal, timingSourceName, autoCleanup, errorText);
-}
-
-QZOXKAI_API int32_t VyrCreateTimingSourceSignal_160(uint32_t* hostContext, RefnumCookie taskRefnum, int32_t signal,
-                                                    double sleepTime, LStrHandle timingSourceName,
-                                                    uint32_t autoCleanup, LStrHandle* errorText) {
-  tTask* task = nullptr;
-  return runFrame<kTaskWorkLocksForm>(
-      {.tracedName = "VyrCreateTimingSourceSignal_160", .errorTextAddress = errorText, .source = kSource},
-      [&] { return task = refnumTask(hostContext, taskRefnum); },
-      [&](tTraceDescriptors& p) {
-        traceSignal(p, signal);
-        p.scalar("sleepTime", sleepTime, kTraceF64);
-        p.text("timingSourceName", timingSourceName);
-        p.scalar("autoCleanup", autoCleanup, kTraceBool);
-      },
-      [&](tStatus2& status) {
-        createFromRefnumTask(task, taskRefnum, signal, autoCleanup, timingSourceName, timingSourceName,
-                             tSleepTimeStep(sleepTime), status);
-      });
-}
-
-QZOXKAI_API int32_t VyrCreateTimingSourceSignal_140(RefnumCookie taskRefnum, int32_t signal, double sleepTime,
-                                                    LStrHandle timingSourceName, uint32_t autoCleanup,
-                                                    LStrHandle* errorText) {
-  return VyrCreateTimingSourceSignal_160(nullptr, taskRefnum, signal, sleepTime, timingSourceName, autoCleanup,
-                                         errorText);
-}
-
-QZOXKAI_API int32_t VyrCreateTimingSourceControlLoopFromTask(uint32_t* hostContext, RefnumCookie taskRefnum,
-                                                             double sleepTime, LStrHandle timingSourceName,
-                                                             LStrHandle timingSourceOut, LStrHandle* errorText) {
-  tTask* task = nullptr;
-  return runFrame<kTaskWorkLocksUnnamedForm>(
-      {.tracedName = "VyrCreateTimingSourceControlLoopFromTask", .errorTextAddress = errorText, .source = kSource},
-      [&] { return task = refnumTask(hostContext, taskRefnum); },
-      [&](tTraceDescriptors& p) {
-        p.scalar("sleepTime", sleepTime, kTraceF64);
-        p.text("timingSourceName", timingSourceName);
-      },
-      [&](tStatus2& status) {
-        createFromRefnumTask(task, taskRefnum, nQZVYXA100::kSignalSampleClock, 0, timingSourceName,
-                             timingSourceOut,
-                             tSignalFromTaskSteps(nQZVYXA100::kSignalSampleClock, true, sleepTime), status);
-      },
-      [&](tTraceDescriptors& r) { r.text("timingSourceOut", timingSourceOut); });
-}
-
-QZOXKAI_API int32_t VyrCreateTimingSourceSignalFromTask(uint32_t* hostContext, RefnumCookie taskRefnum, int32_t signal,
-                                                        LStrHandle timingSourceName, LStrHandle timingSourceOut,
-                                                        LStrHandle* errorText) {
-  tTask* task = nullptr;
-  return runFrame<kTaskWorkLocksUnnamedForm>(
-      {.tracedName = "VyrCreateTimingSourceSignalFromTask", .errorTextAddress = errorText, .source = kSource},
-      [&] { return task = refnumTask(hostContext, taskRefnum); },
-      [&](tTraceDescriptors& p) {
-        traceSignal(p, signal);
-        p.text("timingSourceName", timingSourceName);
-      },
-      [&](tStatus2& status) {
-        createFromRefnumTask(task, taskRefnum, signal, 0, timingSourceName, timingSourceOut,
-                             tSignalFromTaskSteps(signal, false, 0.0), status);
-      },
-      [&](tTraceDescriptors& r) { r.text("timingSourceOut", timingSourceOut); });
-}
-
-QZOXKAI_API int32_t VyrCreateTimingSourceFrequency(uint32_t* hostContext, RefnumCookie taskRefnum,
-                                                   LStrHandle lstrCounter, double frequency,
-                                                   LStrHandle timingSourceName, LStrHandle timingSourceOut,
-                                                   LStrHandle* errorText) {
-  return runFrame<kTaskWorkLocksUnnamedForm>(
-      {.tracedName = "VyrCreateTimingSourceFrequency", .errorTextAddress = errorText, .source = kSource},
-      [&] { return existingTask(taskRefnum); },
-      [&](tTraceDescriptors& p) {
-        p.text("lstrCounter", lstrCounter);
-        p.scalar("frequency", frequency, kTraceF64);
-        p.text("timingSourceName", timingSourceName);
-      },
-      [&](tStatus2& status) {
-        createWithOwnTask(hostContext, taskRefnum, timingSourceName, timingSourceOut,
-                          tFrequencyChannel(lstrCounter, frequency), status);
-      },
-      [&](tTraceDescriptors& r) { r.text("timingSourceOut", timingSourceOut); });
-}
-
-QZOXKAI_API int32_t VyrCreateTimingSourceDigitalEdgeUsingCounter(uint32_t* hostContext, RefnumCookie taskRefnum,
-                                                                 LStrHandle lstrCounter, LStrHandle lstrSource,
-                                                                 int32_t edge, uint32_t edgeCount,
-                                                                 LStrHandle timingSourceName,
-                                                                 LStrHandle timingSourceOut, LStrHandle* errorText) {
-  return runFrame<kTaskWorkLocksUnnamedForm>(
-      {.tracedName = "VyrCreateTimingSourceDigitalEdgeUsingCounter", .errorTextAddress = errorText,
-       .source = kSource},
-      [&] { return existingTask(taskRefnum); },
-      [&](tTraceDescriptors& p) {
-        p.text("lstrCounter", lstrCounter);
-        p.text("lstrSource", lstrSource);
-        p.enumeration("edge", kEdgeTraceAttribute, edge);
-        p.scalar("edgeCount", edgeCount, kTraceU32);
-        p.text("timingSourceName", timingSourceName);
-      },
-      [&](tStatus2& status) {
-        createWithOwnTask(hostContext, taskRefnum, timingSourceName, timingSourceOut,
-                          tEdgeCounterChannel(lstrCounter, lstrSource, edge, edgeCount), status);
-      },
-      [&](tTraceDescriptors& r) { r.text("timingSourceOut", timingSourceOut); });
-}
-
-QZOXKAI_API int32_t VyrCreateTimingSourceDigitalChangeDetection(uint32_t* hostContext, RefnumCookie taskRefnum,
-                                                                LStrHandle lstrFallingEdgePhysicalChannels,
-                                                                LStrHandle lstrRisingEdgePhysicalChannels,
-                                                                LStrHandle timingSourceName,
-                                                                LStrHandle timingSourceOut, LStrHandle* errorText) {
-  return runFrame<kTaskWorkLocksUnnamedForm>(
-      {.tracedName = "VyrCreateTimingSourceDigitalChangeDetection", .errorTextAddress = errorText,
-       .source = kSource},
-      [&] { return existingTask(taskRefnum); },
-      [&](tTraceDescriptors& p) {
-        p.text("lstrFallingEdgePhysicalChannels", lstrFallingEdgePhysicalChannels);
-        p.text("lstrRisingEdgePhysicalChannels", lstrRisingEdgePhysicalChannels);
-        p.text("timingSourceName", timingSourceName);
-      },
-      [&](tStatus2& status) {
-        createWithOwnTask(hostContext, taskRefnum, timingSourceName, timingSourceOut,
-                          tChangeDetectionChannel(lstrFallingEdgePhysicalChannels, lstrRisingEdgePhysicalChannels),
-                          status);
-      },
-      [&](tTraceDescriptors& r) { r.text("timingSourceOut", timingSourceOut); });
-}
+// The creators, each its row of codegen/timingSourceCreators.tsv on the frame
+// and the steps above.
+#include "timingSourceCreators.inc"
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 
 #include <qzpal/timing.h>
 #include <qzstatus/statusCodes.h>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "source/qzoxkai/frame/oxkframe.h"
@@ -22,7 +23,7 @@ using nQZMDBG100::statusMayReplace;
 namespace {
 
 constexpr const char* kComponentName = "qzoxkai_nr_mbcs";
-constexpr const char* kSource = "tBlockingTimingSource";
+constexpr const char* kSource = nStatusSource::kBlockingTimingSource;
 constexpr const char* kKernelLocator = "palktp://localhost/qzvyxfk";
 // A bare code from the kernel side: raised in the kernel's name.
 constexpr const char* kProxyComponent = "qzoxkai_nr_mbcs proxy";

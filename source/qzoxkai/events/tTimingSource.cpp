@@ -9,6 +9,7 @@
 #include <qzvyx/attributeIdentifiers.h>
 #include <qzvyx/taskApi.h>
 #include <qzvyx/timingAttributes.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostFunctions.h"
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
@@ -23,7 +24,7 @@ namespace nQZOXKAI100 {
 namespace {
 
 constexpr const char* kComponentName = "qzoxkai_nr_mbcs";
-constexpr const char* kSource = "tTimingSource";
+constexpr const char* kSource = nStatusSource::kTimingSource;
 // The identifier timing attribute 0x2250 holds while no observer is attached.
 constexpr uint32_t kNoObserver = 0xFFFFFFFFu;
 

@@ -39,6 +39,7 @@
 #include <utility>
 
 #include <qzstatus/statusCodes.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostFunctions.h"
 #include "source/qzoxkai/frame/tStatusWatcher.h"
@@ -61,7 +62,7 @@ struct tNoEarlyEnd {
 
 inline constexpr const char* kTracedErrorTextName = "extendedErrorInfoForPeekr";
 // The source the frame's own errors name unless the family gives its own.
-inline constexpr const char* kFrameSource = "oxkframe";
+inline constexpr const char* kFrameSource = nStatusSource::kFrame;
 
 // --- The objects ---
 //

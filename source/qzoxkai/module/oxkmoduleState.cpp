@@ -2,6 +2,7 @@
 // entry sees process attach and destroyed in reverse after process detach.
 #include "source/qzoxkai/text/oxkstringPackNames.h"
 #include "utilities/statusRecord.h"
+#include <qzstatus/statusSources.h>
 
 namespace nQZOXKAI100 {
 
@@ -23,7 +24,7 @@ const tNarrowString& stringPackClassName(tReportLanguage language) {
 }
 
 void checkStringPackNames(nQZMDBG100::tStatus2& status) {
-  static constexpr const char* kSource = "tOXKZELTStringPackClassNameAccessor";
+  static constexpr const char* kSource = nStatusSource::kStringPackClassNameAccessor;
   // Each pack raises at a line of its own, so the first failure decides the code.
   static constexpr uint32_t kLines[kReportLanguageCount] = {41, 42, 43, 44, 45, 46};
   for (int i = 0; i < kReportLanguageCount; ++i)

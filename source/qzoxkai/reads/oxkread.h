@@ -34,6 +34,7 @@
 #include <oxkrt/hostTypes.h>
 #include <qzstatus/statusCodes.h>
 #include <qzvyx/iTaskReader.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostFunctions.h"
 #include "hostbinding/hostStrings.h"
@@ -49,9 +50,9 @@ using nQZMSAI100::tTask;
 using nQZMSRL100::tScaledDataFormat;
 
 // The source files the frame's errors name.
-inline constexpr const char* kReadSource = "read";
-inline constexpr const char* kOxkreadSource = "oxkread";
-inline constexpr const char* kTaskSource = "tTask";
+inline constexpr const char* kReadSource = nStatusSource::kRead;
+inline constexpr const char* kOxkreadSource = nStatusSource::kOxkread;
+inline constexpr const char* kTaskSource = nStatusSource::kTask;
 
 using nQZMSAI100::kSampleClassAnalog;
 using nQZMSAI100::kSampleClassCounter;

@@ -1,12 +1,13 @@
 #include "source/qzoxkai/reads/tWaveformAttributesCallback.h"
 
 #include <cstring>
+#include <qzstatus/statusSources.h>
 
 namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kCallbackSource = "tWaveformAttributesCallback";
+constexpr const char* kCallbackSource = nStatusSource::kWaveformAttributesCallback;
 
 // The weights of the four 32-bit words of a 64.64 fixed-point time, from the
 // lowest word up, computed once at load.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include <qzvyx/taskApi.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostFunctions.h"
 #include "hostbinding/hostStrings.h"
@@ -17,7 +18,7 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kSource = "oxkTaskRegistration";
+constexpr const char* kSource = nStatusSource::kTaskRegistration;
 
 // The host's own constants of a task refnum, passed unchanged.
 constexpr int32_t kTaskRefnumKind = 21;

@@ -11,6 +11,7 @@
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/tConfigSessionManager.h>
 #include <qzvyx/taskApi.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostArrays.h"
 #include "hostbinding/hostStrings.h"
@@ -27,7 +28,7 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kSource = "oxktask";
+constexpr const char* kSource = nStatusSource::kOxktask;
 #define RAISE(status, code) (status).setCode((code), kComponent, kSource, __LINE__)
 // The line a failed lookup of a refnum's task names.
 constexpr uint32_t kRefnumLookupLine = 1792;
@@ -148,13 +149,7 @@ void mapiAbort(tTask* task, tStatus2& status) {
 }
 
 const char* timestampLabel(int32_t event) {
-  switch (event) {
-    case 12490: return "ReferenceTrigger";
-    case 12491: return "StartTrigger";
-    case 14641: return "ArmStartTrigger";
-    case 16130: return "FirstSample";
-    default: return "";
-  }
+  return nQZVYXA100::enumerationName(nQZVYXA100::kTimestampEventNames, event);
 }
 
 template <class Device>

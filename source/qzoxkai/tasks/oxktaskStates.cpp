@@ -12,6 +12,7 @@
 #include <qzpal/timing.h>
 #include <qzvyx/runningTaskApi.h>
 #include <qzvyx/taskApi.h>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/attributes/oxkobjectAttributes.h"
 #include "source/qzoxkai/frame/oxkframe.h"
@@ -21,7 +22,7 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kSource = "oxktask";
+constexpr const char* kSource = nStatusSource::kOxktask;
 // The enumerations whose values the tracing tool names.
 constexpr uint32_t kLoggingModeAttribute = 0x2EC5;
 constexpr uint32_t kLoggingOperationAttribute = 0x2EC7;

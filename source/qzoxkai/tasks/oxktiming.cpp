@@ -8,6 +8,7 @@
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/enums.h>
 #include <qzvyx/taskApi.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostClasses.h"
 #include "source/qzoxkai/frame/oxkframe.h"
@@ -26,7 +27,7 @@ constexpr tAttributeID kSampleClockRate = 0x1344;
 constexpr tAttributeID kSamplesPerChannel = 0x1310;
 constexpr tAttributeID kSampleMode = 0x1300;
 constexpr int32_t kSampleClockTiming = 10388;
-constexpr const char* kTimingSource = "oxktiming";
+constexpr const char* kTimingSource = nStatusSource::kTiming;
 // The lines of oxktiming at which the waveform's timing is refused: the
 // host's result of reading the waveform, and a waveform without a usable
 // interval (or none at all).

@@ -5,6 +5,7 @@
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/taskApi.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostArrays.h"
 #include "source/qzoxkai/tasks/oxktaskArguments.h"
@@ -14,7 +15,7 @@ namespace {
 
 using nQZMSAI100::tTask;
 
-constexpr const char* kTriggerSource = "oxktrigger";
+constexpr const char* kTriggerSource = nStatusSource::kTrigger;
 // The lines of oxktrigger at which the joined sources run out of memory, and
 // at which a time trigger without a time is refused.
 constexpr uint32_t kMultiEdgeStartLine = 200;

@@ -6,6 +6,7 @@
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/polynomials.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostFunctions.h"
 #include "hostbinding/hostArrays.h"
@@ -21,7 +22,7 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kSource = "oxkutility";
+constexpr const char* kSource = nStatusSource::kUtility;
 
 // Length-prefixed setting keys and the variant attribute name.
 constexpr uint8_t kApplicationStorageKey[] = "\x1fQZ-Vyrex.ApplicationStorageFile";

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostArrays.h"
 #include "source/qzoxkai/frame/oxkframe.h"
@@ -16,7 +17,7 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kSource = "oxktask";
+constexpr const char* kSource = nStatusSource::kOxktask;
 
 using nQZMSAI100::tTask;
 tTask* asTask(VyrTaskHandle task) { return static_cast<tTask*>(task); }

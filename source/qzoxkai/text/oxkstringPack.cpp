@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include <qzoxkai_nr_mbcs.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostFunctions.h"
 #include "utilities/statusRecord.h"
@@ -15,8 +16,8 @@ constinit std::atomic<uint32_t> gReportLanguageOverride{0};
 constinit std::atomic<bool> gUseDefaultReportLanguage{true};
 constinit std::atomic<uint32_t> gErrorReportStringFormat{0};
 
-constexpr const char* kAccessorSource = "tZELTstringPackAccessor";
-constexpr const char* kCallbackSource = "tLocalizedStringResourceCallback";
+constexpr const char* kAccessorSource = nStatusSource::kStringPackAccessor;
+constexpr const char* kCallbackSource = nStatusSource::kLocalizedStringCallback;
 
 // The host's language names, length-prefixed, in the order they are compared.
 struct tHostLanguageName {

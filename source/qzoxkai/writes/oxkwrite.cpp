@@ -4,6 +4,7 @@
 #include "source/qzoxkai/writes/oxkwrite.h"
 
 #include <qzstatus/statusCodes.h>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "source/qzoxkai/frame/tOXKAbortRegistrar.h"
@@ -26,8 +27,8 @@ using nQZMSRL100::tScalingStrategy;
 namespace {
 
 // The source files the frame's errors name.
-constexpr const char* kWriteSource = "write";
-constexpr const char* kOxkwriteSource = "oxkwrite";
+constexpr const char* kWriteSource = nStatusSource::kWrite;
+constexpr const char* kOxkwriteSource = nStatusSource::kOxkwrite;
 // The line of oxkwrite at which data of no whole number of samples are refused.
 constexpr uint32_t kSampleCountMismatchLine = 86;
 

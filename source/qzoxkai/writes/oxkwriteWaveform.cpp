@@ -9,6 +9,7 @@
 #include <qzstatus/statusCodes.h>
 #include <qzvyx/taskSettings.h>
 #include <qzvyx/timingAttributes.h>
+#include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostClasses.h"
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
@@ -29,8 +30,8 @@ namespace {
 using nQZMSAI100::iTaskWriter;
 using nQZMSAI100::tTask;
 
-constexpr const char* kOxkwriteSource = "oxkwrite";
-constexpr const char* kWriteSource = "write";
+constexpr const char* kOxkwriteSource = nStatusSource::kOxkwrite;
+constexpr const char* kWriteSource = nStatusSource::kWrite;
 // The waveform-timing flag: whether the waveforms' dt must agree and set the task's timing.
 constexpr uint32_t kAttributeWaveformTiming = 0x30FC;
 

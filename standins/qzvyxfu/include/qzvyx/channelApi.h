@@ -26,11 +26,10 @@
 #include <qzvyx/qzvyx.h>
 #include <qzvyx/tTask.h>
 
-// The enumerations of channel creation (codegen/channelEnumerations.tsv) and
-// the attribute identifiers the refusals name (the named rows of
-// codegen/attributeCatalogue.tsv).
+// The attribute identifiers the refusals name (the named rows of
+// codegen/attributeCatalogue.tsv); the enumerations of channel creation are
+// rows of codegen/enumerations.tsv (qzvyx/enums.h).
 #include <qzvyx/attributeIdentifiers.h>
-#include <qzvyx/channelEnumerations.h>
 
 namespace nQZVYXA100 {
 

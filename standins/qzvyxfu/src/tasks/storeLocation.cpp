@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <new>
+#include <span>
 
 #include <qzvyx/attributes/tValue.h>
 #include <qzvyx/channelStrings.h>
@@ -104,27 +105,11 @@ struct tNamedValue {
   const char16_t* name;
   int32_t value;
 };
-constexpr tNamedValue kEnumNames[] = {
-    {u"SampleClock", kTimingSampleClock},
-    {u"OnDemand", kTimingOnDemand},
-    {u"Handshake", kTimingHandshake},
-    {u"Implicit", kTimingImplicit},
-    {u"ChangeDetection", kTimingChangeDetection},
-    {u"BurstHandshake", kTimingBurstHandshake},
-    {u"PipelinedSampleClock", kTimingPipelinedSampleClock},
-    {u"Finite", kAcquisitionFinite},
-    {u"Continuous", kAcquisitionContinuous},
-    {u"HWTimedSinglePoint", kAcquisitionHWTimedSinglePoint},
-    {u"Rising", kEdgeRising},
-    {u"Falling", kEdgeFalling},
-    {u"None", kTriggerNone},
-    {u"DigitalEdge", kTriggerDigitalEdge},
-    {u"AnalogEdge", kTriggerAnalogEdge},
-    {u"AnalogWindow", kTriggerAnalogWindow},
-    {u"AnalogMultiEdge", kTriggerAnalogMultiEdge},
-    {u"DigitalPattern", kTriggerDigitalPattern},
-    {u"Time", kTriggerTime},
-};
+// The enumerations a stored task names its values of, in the order a name is
+// looked up (codegen/enumerations.tsv).
+constexpr std::span<const nQZVYXA100::tEnumerationName> kEnumNames[] = {
+    nQZVYXA100::kSampleTimingTypeNames, nQZVYXA100::kAcquisitionTypeNames, nQZVYXA100::kEdgeNames,
+    nQZVYXA100::kTriggerTypeNames};
 
 constexpr tNamedValue kTaskKindNames[] = {
     {u"Channels", kTaskKindChannels},
@@ -135,8 +120,9 @@ constexpr tNamedValue kTaskKindNames[] = {
 
 bool readEnum(std::u16string_view text, int32_t& value) {
   text = trimName(text);
-  for (const tNamedValue& named : kEnumNames)
-    if (namesEqual(text, named.name)) return value = named.value, true;
+  for (const auto& names : kEnumNames)
+    for (const nQZVYXA100::tEnumerationName& named : names)
+      if (namesEqual(text, named.wideName)) return value = named.value, true;
   return readNumber(text, value);
 }
 
@@ -494,10 +480,11 @@ void appendEntry(std::vector<tIniEntry>& entries, tWideString key, tWideString v
 }
 
 const char16_t* enumName(int32_t value, std::initializer_list<int32_t> among) {
-  for (const tNamedValue& named : kEnumNames)
-    if (named.value == value)
-      for (int32_t candidate : among)
-        if (candidate == value) return named.name;
+  for (const auto& names : kEnumNames)
+    for (const nQZVYXA100::tEnumerationName& named : names)
+      if (named.value == value)
+        for (int32_t candidate : among)
+          if (candidate == value) return named.wideName;
   return nullptr;
 }
 

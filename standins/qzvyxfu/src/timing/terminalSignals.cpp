@@ -28,7 +28,7 @@ constexpr size_t kEdgeCapacity = 4096;
 // Stopped clocks kept for watches armed in their past.
 constexpr size_t kStoppedClockCapacity = 256;
 
-struct tEdge {
+struct tSignalEdge {
   tWideString terminal;  // folded
   tClock::time_point at;
   bool rising;
@@ -44,7 +44,7 @@ struct tClockRun {
 
 struct tBus {
   std::mutex mutex;
-  std::deque<tEdge> edges;
+  std::deque<tSignalEdge> edges;
   std::vector<tClockRun> clocks;
   std::vector<std::weak_ptr<tEdgeWatch>> watches;
   std::vector<std::pair<tWideString, const void*>> routes;  // folded terminal, owner
@@ -77,7 +77,7 @@ void fireLocked(tBus& b, tEdgeWatch& watch, tClock::time_point at);
 
 // An edge, and the watches it fires.
 void edgeLocked(tBus& b, const tWideString& folded, bool rising, tClock::time_point at) {
-  b.edges.push_back(tEdge{folded, at, rising});
+  b.edges.push_back(tSignalEdge{folded, at, rising});
   if (b.edges.size() > kEdgeCapacity) b.edges.pop_front();
   for (size_t i = 0; i < b.watches.size(); ++i) {
     std::shared_ptr<tEdgeWatch> watch = b.watches[i].lock();
@@ -171,7 +171,7 @@ tEdgeWatchPtr watchEdge(const tWideString& terminal, bool rising, tClock::time_p
   // fires it as it comes; the earliest one counts.
   bool found = false;
   tClock::time_point earliest = tClock::time_point::max();
-  for (const tEdge& edge : b.edges)
+  for (const tSignalEdge& edge : b.edges)
     if (edge.terminal == watch->terminal && edge.rising == rising && edge.at >= armedAt && edge.at < earliest) {
       earliest = edge.at;
       found = true;
@@ -217,7 +217,7 @@ bool firstEdge(const tWideString& terminal, bool rising, tClock::time_point from
   std::lock_guard lock(b.mutex);
   bool found = false;
   tClock::time_point earliest = tClock::time_point::max();
-  for (const tEdge& edge : b.edges)
+  for (const tSignalEdge& edge : b.edges)
     if (edge.terminal == folded && edge.rising == rising && edge.at >= from && edge.at <= until &&
         edge.at < earliest) {
       earliest = edge.at;
@@ -240,7 +240,7 @@ uint64_t countDrivenEdges(const tWideString& terminal, bool rising, tClock::time
   tBus& b = bus();
   std::lock_guard lock(b.mutex);
   uint64_t count = 0;
-  for (const tEdge& edge : b.edges)
+  for (const tSignalEdge& edge : b.edges)
     if (edge.terminal == folded && edge.rising == rising && edge.at > from && edge.at <= until) ++count;
   return count;
 }
