@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
                      errorReportExports, exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions,
+                     namedAccessors,
                      powerReads, raisedCodes, readExports, statusStrings, storeExports, stringPacks, taskCreation,
                      timingExports, timingSourceExports, triggerExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
@@ -56,6 +57,8 @@ def writer_of(table):
     name = os.path.basename(table)
     if name.startswith("typedAccessors") and name.endswith(".tsv"):
         return typedAccessors.typed_accessors
+    if name.startswith("namedAccessors") and name.endswith(".tsv"):
+        return namedAccessors.named_accessors
     if name not in WRITERS:
         raise Refusal("codegen/%s: no writer for this table" % name)
     return WRITERS[name]

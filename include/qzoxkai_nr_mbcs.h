@@ -459,6 +459,16 @@ QZOXKAI_API int32_t VyrPowerRead1ChanNSampWfm(VyrTaskHandle task, int32_t numSam
    caller's host string array, replaced whole. */
 #include "generatedAccessorExports.h"
 
+/* The accessors of devices by name: get<ID> and set<ID> with the attribute
+   identifier in hexadecimal (get231D reads attribute 0x231D of a device).
+   session is the caller's configuration session (null: this system's
+   default store), objectName the device's name, qualified with the
+   session's text unless it holds "::||::"; attributeID must be the
+   export's own. A null value pointer is refused (-200604). String-array
+   values are the caller's host string array, replaced whole; numeric
+   arrays the caller's host array. */
+#include "namedAccessorExports.h"
+
 #ifdef __cplusplus
 }
 

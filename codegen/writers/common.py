@@ -52,6 +52,12 @@ class Row(dict):
         return value
 
 
+def family_tables(table, pattern):
+    """Every table of a family (pattern "typedAccessors*.tsv") beside `table`, sorted."""
+    import glob
+    return sorted(glob.glob(os.path.join(os.path.dirname(os.path.abspath(table)), pattern)))
+
+
 def refuse_table(table, message):
     raise Refusal("%s: %s" % (table_name(table), message))
 

@@ -17,6 +17,7 @@ import os
 import re
 
 from . import (cachedSampleReads, channelCreation, errorReportExports, generatedAccessors, handWrittenAttributes,
+               namedAccessors,
                powerReads, readExports, storeExports, taskCreation, timingExports, timingSourceExports, triggerExports,
                typedAccessors, waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
@@ -35,6 +36,7 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("cachedSampleReads.tsv", cachedSampleReads.exports),
                  ("typedAccessors*.tsv", typedAccessors.exports),
                  ("generatedAccessors.tsv", generatedAccessors.exports),
+                 ("namedAccessors*.tsv", namedAccessors.exports),
                  ("handWrittenAttributes.tsv", handWrittenAttributes.exports),
                  ("errorReportExports.tsv", errorReportExports.exports)]
 PUBLIC_HEADER = os.path.join("include", "qzoxkai_nr_mbcs.h")
