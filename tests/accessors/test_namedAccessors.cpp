@@ -337,6 +337,16 @@ TEST_F(NamedAccessors, TheNameIsQualifiedWithTheSessionUnlessItHoldsTheMarker) {
   EXPECT_EQ(frameworkCalls(productNumber).size(), 0u);
 }
 
+// The accessors by name and the capabilities read the same device record.
+TEST_F(NamedAccessors, TheProductNumberIsTheCapabilitiesOne) {
+  for (const char* name : {"Dev1", "Dev2", "Mod1", "Chassis1"}) {
+    uint32_t byName = 0, capability = 1;
+    EXPECT_EQ(get231D(nullptr, device(name), 0x231D, &byName, &errorText), 0);
+    EXPECT_EQ(getCapabilitiesU32AP(nullptr, device(name), 0x7A51, &capability, &errorText), 0);
+    EXPECT_EQ(byName, capability) << name;
+  }
+}
+
 TEST_F(NamedAccessors, FamiliesConvertBooleansAndResetOutputsAfterAFrameworkError) {
   // Framework 2 reads as byte 1; byte 0x80 writes 1.
   qzvyxTesting::scriptNamedAccessorU32(2);
