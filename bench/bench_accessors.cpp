@@ -1,12 +1,15 @@
 // A typed channel accessor (getChannelF64AP) on a one-channel task, with
 // tracing off: its time end to end, and against what the framework does for
 // it (the verify of the task and the read of the channel's attribute, under
-// the task's lock), so that the ratio is the library's own share.
+// the task's lock), so that the ratio is the library's own share. And an
+// accessor of a device by name (get231D, the product number of Dev1 in the
+// default session) against the framework's entry point it calls.
 #include "benchMain.h"
 
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/attributeTransactions.h>
 #include <qzvyx/attributes/tValue.h>
+#include <qzvyx/namedAccessorsApi.h>
 #include <qzvyx/timingAttributes.h>
 #include <qzvyxfu_testing.h>
 
@@ -56,9 +59,41 @@ void getChannelF64(benchmark::State& state) {
   }
 }
 
+// The framework's entry point of get231D, called directly.
+void framework231D(benchmark::State& state) {
+  const nQZMSAI100::tWideString device = u"Dev1";
+  for (auto _ : state) {
+    tStatus2 status;
+    uint32_t value = 0;
+    nQZMSAI100::get231D(device, value, status);
+    benchmark::DoNotOptimize(value);
+    if (!status.isOK() || value != 0x7A01) {
+      state.SkipWithError("the framework did not give Dev1's product number");
+      break;
+    }
+  }
+}
+
+void get231DByName(benchmark::State& state) {
+  LStrHandle errorText = nullptr, device = nullptr;
+  setHostStringBytes(device, "Dev1", 4);
+  for (auto _ : state) {
+    uint32_t value = 0;
+    const int32_t code = get231D(nullptr, &device, 0x231D, &value, &errorText);
+    benchmark::DoNotOptimize(value);
+    if (code != 0 || value != 0x7A01) {
+      state.SkipWithError("get231D did not read Dev1's product number");
+      break;
+    }
+  }
+  DSDisposeHandle(reinterpret_cast<UHandle>(device));
+}
+
 // Medians of five runs each: the machine may be busy with other work.
 BENCHMARK(frameworkVerifyAndRead)->Repetitions(5);
 BENCHMARK(getChannelF64)->Repetitions(5);
+BENCHMARK(framework231D)->Repetitions(5);
+BENCHMARK(get231DByName)->Repetitions(5);
 
 }  // namespace
 
@@ -74,5 +109,7 @@ int main(int argc, char** argv) {
     qzBench::fail("getChannelF64AP does not read the channel's maximum (10)");
   qzBench::timeAtMost("getChannelF64", 1000.0);
   qzBench::compareAtMost("getChannelF64", "frameworkVerifyAndRead", 1.2);
+  qzBench::timeAtMost("get231DByName", 1000.0);
+  qzBench::compare("get231DByName", "framework231D");
   return qzBench::run(argc, argv);
 }

@@ -332,6 +332,7 @@ QZOXKAI_API int32_t VyrPowerRead1ChanNSampWfm(VyrTaskHandle task, int32_t numSam
    the tables of codegen/ by their writers. */
 #include "generatedExports.h"
 
+
 #ifdef __cplusplus
 }
 

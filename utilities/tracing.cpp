@@ -188,6 +188,14 @@ void tTraceDescriptors::giveArrayElements(const char* name, const void* elements
   give(name, elements, width, static_cast<int32_t>(traced * fields * width), type);
 }
 
+void tTraceDescriptors::giveArrayElementsSizeNamedWhenFull(const char* name, const void* elements, int64_t count,
+                                                           int32_t width, tTraceType type) {
+  if (count < 8) return giveArrayElements(name, elements, count, width, type, 1);
+  char sizeName[160];
+  std::snprintf(sizeName, sizeof sizeName, "%s.size", name ? name : "");
+  giveArrayElements(sizeName, elements, count, width, type, 1);
+}
+
 const int32_t* tTraceDescriptors::hostArraySizes(UHandle array) {
   return array && *array ? reinterpret_cast<const int32_t*>(*array) : nullptr;
 }

@@ -158,6 +158,13 @@ class tTraceDescriptors {
                      tTraceType type, int32_t fields = 1) {
     if (*_cookie) giveArrayElements(name, elements, count, width, type, fields);
   }
+  // A numeric array's elements as the accessors by name and the power-up
+  // states trace them: at most the first 8 of `count`, under `name` while
+  // there are fewer than 8, under "name.size" from 8 on.
+  void arrayElementsSizeNamedWhenFull(const char* name, const void* elements, int64_t count, int32_t width,
+                                      tTraceType type) {
+    if (*_cookie) giveArrayElementsSizeNamedWhenFull(name, elements, count, width, type);
+  }
   // A host numeric array (dimension sizes, then its elements at the next
   // offset that is a multiple of the field size, at most 8): its sizes,
   // then its elements. Nothing when the handle or its block is missing.
@@ -194,6 +201,8 @@ class tTraceDescriptors {
   void giveNumericArray(const char* name, UHandle array, int32_t rank, int32_t width, tTraceType type,
                         int32_t fields);
   void giveStringArray(const char* name, UHandle array);
+  void giveArrayElementsSizeNamedWhenFull(const char* name, const void* elements, int64_t count, int32_t width,
+                                          tTraceType type);
 
   const uint64_t* _cookie;
   int32_t _next = 0;

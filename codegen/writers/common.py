@@ -238,3 +238,9 @@ class Generation:
                 raise Refusal("codegen/%s: %s is not in one of its output folders (%s)"
                               % (self.table, f, ", ".join(self.roots)))
         return files
+
+
+def family_tables(table, pattern):
+    """Every table of a family (pattern "typedAccessors*.tsv") beside `table`, sorted."""
+    import glob
+    return sorted(glob.glob(os.path.join(os.path.dirname(os.path.abspath(table)), pattern)))

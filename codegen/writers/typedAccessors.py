@@ -57,8 +57,7 @@ TYPED_ACCESSOR_SHAPES = {"get": "runGetAccessor", "set": "runSetAccessor", "rese
 
 def accessor_tables(table):
     """Every codegen/typedAccessors*.tsv beside `table`, sorted."""
-    import glob
-    return sorted(glob.glob(os.path.join(os.path.dirname(os.path.abspath(table)), "typedAccessors*.tsv")))
+    return family_tables(table, "typedAccessors*.tsv")
 
 
 def accessor_rows(path):

@@ -280,6 +280,10 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return getCapabilitiesWstringAP(nullptr, &device, kAttributeProductType, &value, &errorText); },
          [this] { return getCapabilitiesWstringAP(nullptr, &noDevice, kAttributeProductType, &value, &errorText); },
          kErrorDeviceNotFound, &errorText},
+        // The accessors by name: a string array of the device's channels.
+        {"named accessor", [this] { return get231E(nullptr, &device, 0x231E, &names, &errorText); },
+         [this] { return get231E(nullptr, &noDevice, 0x231E, &names, &errorText); }, kErrorDeviceNotFound,
+         &errorText},
 
         // The exports without a task, never traced: their status alone, or
         // with an error text where they take a handle for it.
@@ -563,7 +567,8 @@ TEST_F(FrameFaults, ALockLookupWithNeitherLockNorErrorStopsTheCallWithInvalidTas
   // Task-less too: the list exports, and the exports on a token or a name.
   std::erase_if(calls, [](const tFamily& f) {
     return std::string(f.name) == "list export" || std::string(f.name) == "token session" ||
-           std::string(f.name) == "named object" || std::string(f.name) == "storage query";
+           std::string(f.name) == "named object" || std::string(f.name) == "storage query" ||
+           std::string(f.name) == "named accessor";
   });
   // A task creation has no task to lock yet.
   calls.erase(std::remove_if(calls.begin(), calls.end(),

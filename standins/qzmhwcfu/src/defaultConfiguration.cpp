@@ -60,6 +60,33 @@ CO.TimingTypes = OnDemand, Implicit
 CO.SampleModes = Finite, Continuous
 CO.MaxRate = 1000000
 
+; Bus and identity, accessories and calibration (Bus.Type and the type
+; lists are the framework's enumeration values).
+Bus.Type = 12582
+PCI.BusNum = 4
+PCI.DevNum = 0
+PCI.BAR0 = 0xF7E00000
+PCI.BAR1 = 0xF7C00000
+Accessory.ProductTypes = Simulated Terminal Block
+Accessory.ProductNums = 0x7B01
+Accessory.SerialNums = 0x00A00001
+CarrierSerialNumber = 0
+AI.InternalChannels = 2
+AI.MeasTypes = 10322, 10134, 15917
+AO.OutputTypes = 10322, 10134
+CI.MeasTypes = 10179, 10256, 10354, 10125
+CO.OutputTypes = 10538, 10119, 10000
+TEDS.HWTEDSSupported = 0
+Advanced.LegacyCompatibility = 0
+SelfCal.Supported = 1
+SelfCal.LastTemp = 31.5
+ExtCal.LastTemp = 23.0
+ExtCal.RecommendedInterval = 24
+DevTemp = 33.25
+Cal.UserDefinedInfo.MaxSize = 64
+AccConnectionCount = 12
+AccConnectionCountLimit = 10000
+
 Terminals = PFI0:15, 20MHzTimebase, 100kHzTimebase, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, di/StartTrigger, di/ReferenceTrigger, do/SampleClock, do/StartTrigger, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
 
 ; A device for sensors: bridge completion and excitation, IEPE current
@@ -95,6 +122,20 @@ AO.FuncGenMaxFrequency = 1000000
 AO.TimingTypes = OnDemand, SampleClock
 AO.SampleModes = Finite, Continuous
 AO.MaxRate = 100000
+
+Bus.Type = 12583
+PXI.ChassisNum = 1
+PXI.SlotNum = 3
+AI.MeasTypes = 10322, 15908, 10352, 10333, 15920
+AO.OutputTypes = 10322, 10134, 14750
+TEDS.HWTEDSSupported = 1
+SelfCal.Supported = 1
+SelfCal.LastTemp = 29.0
+ExtCal.LastTemp = 22.5
+ExtCal.RecommendedInterval = 12
+DevTemp = 30.0
+Cal.UserDefinedInfo.MaxSize = 32
+AccConnectionCountLimit = 5000
 
 Terminals = PFI0:7, ai/SampleClock, ai/StartTrigger, ao/SampleClock, ao/StartTrigger
 
@@ -162,7 +203,63 @@ AI.SampleModes = Finite, Continuous
 AI.MinRate = 1
 AI.MaxRate = 1000000
 
+Bus.Type = 12590
+TCPIP.Hostname = simulated-supply
+TCPIP.EthernetIP = 192.168.10.23
+TCPIP.WirelessIP = 0.0.0.0
+AI.MeasTypes = 16306, 16307
+Cal.UserDefinedInfo = rack 2
+Cal.UserDefinedInfo.MaxSize = 16
+
 Terminals = ai/SampleClock, ai/StartTrigger
+
+; A chassis of two modules: the chassis names its modules, each module its
+; chassis and slot.
+[Device Chassis1]
+GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C001}
+ProductType = Simulated Module Chassis
+ProductNumber = 0x7A10
+SerialNumber = 0x00C00001
+Category = Chassis
+Simulated = 1
+SelfTest = Pass
+Bus.Type = 12589
+Chassis.Modules = Mod1, Mod2
+
+[Device Mod1]
+GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C011}
+ProductType = Simulated Voltage Input Module
+ProductNumber = 0x7A11
+SerialNumber = 0x00C00011
+Category = Module
+Simulated = 1
+SelfTest = Pass
+Chassis.Name = Chassis1
+Chassis.Slot = 1
+AI.Channels = 4
+AI.Ranges = -10:10
+AI.TerminalConfigurations = Differential
+AI.TimingTypes = OnDemand, SampleClock
+AI.SampleModes = Finite, Continuous
+AI.MaxRate = 50000
+AI.MeasTypes = 10322
+SelfCal.Supported = 0
+
+[Device Mod2]
+GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C012}
+ProductType = Simulated Digital Module
+ProductNumber = 0x7A12
+SerialNumber = 0x00C00012
+Category = Module
+Simulated = 1
+SelfTest = Pass
+Chassis.Name = Chassis1
+Chassis.Slot = 2
+DIO.Ports = 1
+DIO.LinesPerPort = 8
+DI.TimingTypes = OnDemand
+DO.TimingTypes = OnDemand
+SelfCal.Supported = 0
 )ini";
 }
 

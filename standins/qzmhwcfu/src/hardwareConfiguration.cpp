@@ -163,6 +163,35 @@ bool parseNames(tWideText text, std::vector<tWideString>& names) {
   return local.isOK();
 }
 
+bool parseI32(tWideText text, int32_t& value) {
+  std::string narrow = utf8FromWide(trimName(text));
+  const char* begin = narrow.data();
+  const char* end = begin + narrow.size();
+  auto result = std::from_chars(begin, end, value);
+  return begin != end && result.ec == std::errc() && result.ptr == end;
+}
+
+template <class T, class Parse>
+bool parseNumbers(tWideText text, std::vector<T>& values, Parse parse) {
+  values.clear();
+  for (tWideText item : splitList(text)) {
+    T value{};
+    if (!parse(item, value)) return false;
+    values.push_back(value);
+  }
+  return true;
+}
+
+// Texts in a list, as given (no ranges: a text may hold spaces).
+bool parseTexts(tWideText text, std::vector<tWideString>& texts) {
+  texts.clear();
+  for (tWideText item : splitList(text)) {
+    if (item.empty()) return false;
+    texts.emplace_back(item);
+  }
+  return true;
+}
+
 bool isGuidText(tWideText text) {
   if (text.size() != 38 || text.front() != u'{' || text.back() != u'}') return false;
   for (size_t i = 1; i < 37; ++i) {
@@ -250,6 +279,43 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   if (is(u"AO.FuncGenMaxFrequency"))
     return parseDouble(value, device.functionGeneratorMaximumFrequency) && device.functionGeneratorMaximumFrequency > 0;
   if (is(u"Terminals")) return parseNames(value, device.terminals);
+  if (is(u"Bus.Type")) return parseI32(value, device.busType);
+  if (is(u"PCI.BusNum")) return device.hasPci = true, parseU32(value, device.pciBus);
+  if (is(u"PCI.DevNum")) return device.hasPci = true, parseU32(value, device.pciDevice);
+  if (is(u"PCI.BAR0")) return device.hasPci = true, parseU32(value, device.pciBar0);
+  if (is(u"PCI.BAR1")) return device.hasPci = true, parseU32(value, device.pciBar1);
+  if (is(u"PXI.ChassisNum")) return device.hasPxi = true, parseU32(value, device.pxiChassis);
+  if (is(u"PXI.SlotNum")) return device.hasPxi = true, parseU32(value, device.pxiSlot);
+  if (is(u"Chassis.Name")) return device.chassisName = value, !value.empty();
+  if (is(u"Chassis.Slot")) return parseU32(value, device.chassisSlot);
+  if (is(u"Backplane.Name")) return device.backplaneChassisName = value, !value.empty();
+  if (is(u"Backplane.Slot")) return parseU32(value, device.backplaneSlot);
+  if (is(u"Chassis.Modules")) return parseNames(value, device.moduleNames);
+  if (is(u"TCPIP.Hostname")) return device.hostName = value, true;
+  if (is(u"TCPIP.EthernetIP")) return device.ethernetAddress = value, true;
+  if (is(u"TCPIP.WirelessIP")) return device.wirelessAddress = value, true;
+  if (is(u"Accessory.ProductTypes")) return parseTexts(value, device.accessoryTypes);
+  if (is(u"Accessory.ProductNums")) return parseNumbers(value, device.accessoryNumbers, parseU32);
+  if (is(u"Accessory.SerialNums")) return parseNumbers(value, device.accessorySerials, parseU32);
+  if (is(u"CarrierSerialNumber")) return parseU32(value, device.carrierSerialNumber);
+  if (is(u"Bank.DevName")) return device.bankDeviceName = value, true;
+  if (is(u"Bank.DevNames")) return parseNames(value, device.bankDeviceNames);
+  if (is(u"AI.InternalChannels")) return parseU32(value, device.internalAnalogInputs);
+  if (is(u"AI.MeasTypes")) return parseNumbers(value, device.analogInputMeasurementTypes, parseI32);
+  if (is(u"AO.OutputTypes")) return parseNumbers(value, device.analogOutputTypes, parseI32);
+  if (is(u"CI.MeasTypes")) return parseNumbers(value, device.counterInputMeasurementTypes, parseI32);
+  if (is(u"CO.OutputTypes")) return parseNumbers(value, device.counterOutputTypes, parseI32);
+  if (is(u"TEDS.HWTEDSSupported")) return parseBool(value, device.hardwareTeds);
+  if (is(u"Advanced.LegacyCompatibility")) return parseBool(value, device.legacyCompatibility);
+  if (is(u"SelfCal.Supported")) return parseBool(value, device.selfCalibration);
+  if (is(u"SelfCal.LastTemp")) return parseDouble(value, device.selfCalibrationTemperature);
+  if (is(u"ExtCal.LastTemp")) return parseDouble(value, device.externalCalibrationTemperature);
+  if (is(u"ExtCal.RecommendedInterval")) return parseU32(value, device.externalCalibrationInterval);
+  if (is(u"DevTemp")) return parseDouble(value, device.temperature);
+  if (is(u"Cal.UserDefinedInfo")) return device.userCalibrationText = value, true;
+  if (is(u"Cal.UserDefinedInfo.MaxSize")) return parseU32(value, device.userCalibrationTextMaximum);
+  if (is(u"AccConnectionCount")) return parseU32(value, device.accessoryConnections);
+  if (is(u"AccConnectionCountLimit")) return parseU32(value, device.accessoryConnectionLimit);
   if (is(u"Switch.Channels")) return parseNames(value, device.switchChannels);
 
   size_t dot = key.find(u'.');

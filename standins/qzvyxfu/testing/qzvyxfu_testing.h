@@ -307,6 +307,14 @@ namespace qzvyxTesting {
 QZVYXFU_API nQZMSAI100::tAttributeOwner* deviceAttributeOwner(nQZMSAI100::tTask* task, const std::u16string& device);
 // Forgets every device capability that a set replaced.
 QZVYXFU_API void resetCapabilities();
+// Forgets what the framework changed of every device (the settable device
+// attributes by name read their configured values again).
+QZVYXFU_API void resetDeviceStates();
+// The next device entry point by name raises `code` (an error before it
+// answers, a warning after), and the next u32 getter by name answers
+// `value` in place of the device's (both once).
+QZVYXFU_API void scriptNamedAccessorCode(int32_t code);
+QZVYXFU_API void scriptNamedAccessorU32(int64_t value);
 
 }  // namespace qzvyxTesting
 

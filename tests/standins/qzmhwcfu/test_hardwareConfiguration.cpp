@@ -15,7 +15,7 @@ tHardwareConfiguration& hardware() { return tHardwareConfiguration::getInstance(
 
 TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
   std::vector<tDevicePtr> devices = hardware().getDevices();
-  ASSERT_EQ(devices.size(), 3u) << "Dev1, the sensor device Dev2 and the power supply Dev3";
+  ASSERT_EQ(devices.size(), 6u) << "Dev1, the sensor device Dev2, the power supply Dev3, Chassis1 and its modules";
   const tDevice& dev1 = *devices[0];
   EXPECT_EQ(dev1.name, u"Dev1");
   EXPECT_EQ(dev1.category, u"Multifunction");
@@ -37,7 +37,15 @@ TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
 
   // By GUID as well as by name, ignoring case either way.
   tStatus2 status;
-  EXPECT_EQ(hardware().getDeviceGUIDs(), (std::vector<std::u16string>{dev1.guid, devices[1]->guid, devices[2]->guid}));
+  EXPECT_EQ(hardware().getDeviceGUIDs(), (std::vector<std::u16string>{dev1.guid, devices[1]->guid, devices[2]->guid,
+                                                                    devices[3]->guid, devices[4]->guid,
+                                                                    devices[5]->guid}));
+  // The chassis names its modules, each module its chassis and slot.
+  EXPECT_EQ(devices[3]->moduleNames, (std::vector<std::u16string>{u"Mod1", u"Mod2"}));
+  EXPECT_EQ(devices[5]->chassisName, u"Chassis1");
+  EXPECT_EQ(devices[5]->chassisSlot, 2u);
+  EXPECT_TRUE(dev1.hasPci);
+  EXPECT_FALSE(dev1.hasPxi);
   EXPECT_EQ(hardware().findDeviceByGUID(foldName(dev1.guid), status), devices[0]);
   EXPECT_EQ(hardware().findDevice(u" dev1 ", status), devices[0]);
   EXPECT_TRUE(status.isOK());

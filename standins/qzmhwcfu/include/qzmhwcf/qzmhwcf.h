@@ -218,6 +218,41 @@ struct tDevice {
   std::vector<tWideString> switchChannels;  // of a switch: "ch0", "com0"
   tSubsystemCapabilities subsystems[kSubsystemCount];
 
+  // Identity and bus (the framework's enumeration values, passed through):
+  // Bus.Type, PCI.BusNum, PCI.DevNum, PCI.BAR0, PCI.BAR1, PXI.ChassisNum,
+  // PXI.SlotNum. A coordinate the bus has not (a PXI slot of a PCI device)
+  // is absent.
+  int32_t busType = 0;  // 0: none (a simulated or chassis-mounted device)
+  bool hasPci = false, hasPxi = false;
+  uint32_t pciBus = 0, pciDevice = 0, pciBar0 = 0, pciBar1 = 0;
+  uint32_t pxiChassis = 0, pxiSlot = 0;
+  // The chassis of a module, of each of the two chassis families (empty
+  // name: not in such a chassis), and the modules of a chassis.
+  tWideString chassisName, backplaneChassisName;
+  uint32_t chassisSlot = 0, backplaneSlot = 0;
+  std::vector<tWideString> moduleNames;
+  // Network names and addresses (empty: not a network device).
+  tWideString hostName, ethernetAddress, wirelessAddress;
+  // Accessories attached, one entry per accessory in each list.
+  std::vector<tWideString> accessoryTypes;
+  std::vector<uint32_t> accessoryNumbers, accessorySerials;
+  uint32_t carrierSerialNumber = 0;
+  tWideString bankDeviceName;                 // a bank's own device name
+  std::vector<tWideString> bankDeviceNames;   // the banks of a carrier
+  uint32_t internalAnalogInputs = 0;          // "_int<n>" physical channels
+  // What each kind of I/O supports: measurement and output types.
+  std::vector<int32_t> analogInputMeasurementTypes, analogOutputTypes, counterInputMeasurementTypes,
+      counterOutputTypes;
+  bool hardwareTeds = false;
+  bool legacyCompatibility = false;  // the default of the advanced switch
+  // Calibration: temperatures in degrees Celsius, the interval in months.
+  bool selfCalibration = false;
+  double selfCalibrationTemperature = 25.0, externalCalibrationTemperature = 25.0, temperature = 25.0;
+  uint32_t externalCalibrationInterval = 12;
+  tWideString userCalibrationText;
+  uint32_t userCalibrationTextMaximum = 64;
+  uint32_t accessoryConnections = 0, accessoryConnectionLimit = 10000;
+
   bool isSwitch() const { return namesEqual(category, u"Switch"); }
 };
 

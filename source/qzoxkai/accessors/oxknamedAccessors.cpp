@@ -1,0 +1,79 @@
+// The value families of the accessors by name that are more than a framework
+// call: texts, string arrays and numeric arrays, to and from the host.
+#include "source/qzoxkai/accessors/oxknamedAccessors.h"
+
+#include <vector>
+
+namespace nQZOXKAI100::nNamed {
+
+void tGetString::call(tEntry entry, const tWideString& name, LStrHandle& value, tStatus2& status) {
+  tWideString text;
+  entry(name, text, status);
+  if (status.isFatal()) return notFound(&value);
+  wideStringToHostString(text, value, status);
+}
+
+void tGetString::notFound(tValue value) {
+  if (value) setHostStringBytes(*value, "", 0);
+}
+
+void tGetStringArray::call(tEntry entry, const tWideString& name, LStrArrayHandle& value, tStatus2& status) {
+  tList<tWideString> names;
+  entry(name, names, status);
+  nGenerated::namesToHost(names, value, status);  // none after an error
+}
+
+void tGetStringArray::notFound(tValue value) {
+  if (value) resizeHostStringArray(reinterpret_cast<tHostStringArrayHandle*>(value), 0);
+}
+
+bool hostArrayParts(const UHandle* value, int32_t*& count, uint8_t*& elements) {
+  if (!value || !*value || !**value) return false;
+  count = reinterpret_cast<int32_t*>(**value);
+  elements = reinterpret_cast<uint8_t*>(**value) + 4;
+  return true;
+}
+
+void traceNumericArray(tTraceDescriptors& d, const tRow& row, const UHandle* value, tTraceType type,
+                       bool elementsFirst) {
+  int32_t* count = nullptr;
+  uint8_t* elements = nullptr;
+  if (!hostArrayParts(value, count, elements)) return;
+  auto traceElements = [&] {
+    if (row.naming == kElementsBySizeName)
+      d.arrayElementsSizeNamedWhenFull(row.label, elements, *count, 4, type);
+    else
+      d.arrayElements(row.label, elements, *count, 4, type);
+  };
+  if (elementsFirst) traceElements();
+  d.arraySizes(row.label, count, 1);
+  if (!elementsFirst) traceElements();
+}
+
+template <class T>
+void tGetNumericArray<T>::call(tEntry entry, const tWideString& name, UHandle& value, tStatus2& status) {
+  tList<T> values;
+  entry(name, values, status);
+  if (status.isNotFatal() && values.allocationFailed())
+    nGenerated::raiseAt(kErrorOutOfMemory, __LINE__, status);
+  if (status.isFatal()) return notFound(&value);
+  const std::span<const T> elements(values.data(), values.size());
+  if constexpr (std::is_same_v<T, int32_t>) {
+    tStatusBridge bridge(status);
+    convertI32VectorToHostArray(elements, &value, bridge);
+  } else {
+    u32VectorToHostU32Array(elements, &value, status);
+  }
+}
+
+template struct tGetNumericArray<uint32_t>;
+template struct tGetNumericArray<int32_t>;
+
+void tSetString::call(tEntry entry, const tWideString& name, const LStrHandle& value, tStatus2& status) {
+  tCaseInsensitiveWString text;
+  hostStringToWideString(value, text, status);
+  nQZMSAI100::filterWhiteSpaceW(text.str(), status);
+  entry(name, text.str(), status);
+}
+
+}  // namespace nQZOXKAI100::nNamed

@@ -1,0 +1,236 @@
+// The accessors of objects by name: one export per attribute and operation
+// (get231E, set1861), each a row of a codegen/namedAccessors*.tsv table that
+// names its attribute, its traced names, its value family and the line L of
+// its checks. Every export runs the frame's named-object kind (oxkframe.h,
+// kNamedObjectExportForm) in this order:
+//   1. traced parameters: the object's name under the row's object label
+//      ("activeDevice"), "attributeID" (type 100 on get, 99 on set), and on
+//      set the value under its label (a scalar only when its pointer is not
+//      null; a text always, empty for a null pointer);
+//   2. a status and its watcher for the caller's error text;
+//   3. a scalar getter presets its value (0, 0.0, -1, the byte 0); then the
+//      checks: a null value pointer (of every family: nothing is ever read or
+//      written through one) kErrorNullOutput at L, an identifier other than
+//      the row's kErrorAttributeClassMismatch at L + 4; either ends the call
+//      with nothing converted, the framework not called and the outputs as
+//      the caller left them (but for the preset);
+//   4. the name: the host's text, white-space filtered and qualified with
+//      the caller's session by the frame (readSessionQualifiedName): a
+//      session pointer that names no session is the framework's
+//      kErrorInvalidSession, and the outputs are reset as after a failure;
+//   5. the framework's entry point of the export's name, once, with the
+//      family's value; then the family turns it into the host's: after an
+//      error a string output is the empty text, a string array has no
+//      elements, a numeric array a count of 0 in its old block; a warning is
+//      converted as success and returned without text;
+//   6. traced results: the value under its label (arrays only when pointer,
+//      handle and block exist: the count under "label.size", up to 5 texts
+//      as "label[k]" cut to 31 characters, or up to 8 numeric elements under
+//      the row's naming, enumeration arrays elements first), the error text
+//      and the status.
+// The errors name the component and the source oxkgeneratedAttributes
+// (nGenerated::raiseAt); the framework's arrive as it gave them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include <qzoxkai_nr_mbcs.h>
+#include <qzpal/tVector.h>
+#include <qzstatus/statusCodes.h>
+#include <qzvyx/channelStrings.h>
+
+#include "hostbinding/hostArrays.h"
+#include "hostbinding/hostStrings.h"
+#include "source/qzoxkai/accessors/oxkgeneratedAccessors.h"
+#include "source/qzoxkai/frame/oxkframe.h"
+
+namespace nQZOXKAI100::nNamed {
+
+using nQZMSAI100::tWideString;
+template <class T>
+using tList = nQZPAL100::tVector<T>;
+
+// What a numeric array's elements are traced under at 8 or more elements.
+enum tArrayNaming : uint8_t { kElementsByLabel, kElementsBySizeName };
+
+// What a row gives the frame.
+struct tRow {
+  const char* cookie;  // the traced call name: the operation and the property
+  const char* object;  // the label the object's name is traced under
+  const char* label;   // the value's
+  uint32_t identifier;
+  uint32_t line;       // L
+  tArrayNaming naming;
+};
+
+// The line of the identifier check after the row's L.
+inline constexpr uint32_t kIdentifierLineOffset = 4;
+
+// --- The value families ---
+//
+// Each gives the pointer the export takes (tValue), the framework's entry
+// point (tEntry), whether it is a get and a scalar get (presets, then the
+// frame's checks), `call` (the entry point with the family's framework
+// value, then the host's value from it), `notFound` (the outputs after a
+// failure before the call) and `trace` (the value under the row's label).
+
+template <class T, tTraceType Trace, int Preset>
+struct tGetScalar {
+  using tValue = T*;
+  using tEntry = void (*)(const tWideString&, T&, tStatus2&);
+  static constexpr bool kGet = true, kScalar = true;
+  static void preset(T& value) { value = T(Preset); }
+  static void call(tEntry entry, const tWideString& name, T& value, tStatus2& status) { entry(name, value, status); }
+  static void notFound(tValue) {}
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
+    if (value) d.scalar(row.label, *value, Trace);
+  }
+};
+using tGetU32 = tGetScalar<uint32_t, kTraceU32, 0>;
+using tGetF64 = tGetScalar<double, kTraceF64, 0>;
+using tGetEnum = tGetScalar<int32_t, kTraceEnumResult, -1>;
+
+// A host Boolean byte from the framework's u32: 1 for any non-zero value,
+// also after a failed call.
+struct tGetBool {
+  using tValue = uint8_t*;
+  using tEntry = void (*)(const tWideString&, uint32_t&, tStatus2&);
+  static constexpr bool kGet = true, kScalar = true;
+  static void preset(uint8_t& value) { value = 0; }
+  static void call(tEntry entry, const tWideString& name, uint8_t& value, tStatus2& status) {
+    uint32_t framework = 0;
+    entry(name, framework, status);
+    value = framework != 0 ? 1 : 0;
+  }
+  static void notFound(tValue) {}
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
+    if (value) d.scalar(row.label, *value, kTraceBool);
+  }
+};
+
+// The caller's host string; the empty text after a failure.
+struct tGetString {
+  using tValue = LStrHandle*;
+  using tEntry = void (*)(const tWideString&, tWideString&, tStatus2&);
+  static constexpr bool kGet = true, kScalar = false;
+  static void call(tEntry entry, const tWideString& name, LStrHandle& value, tStatus2& status);
+  static void notFound(tValue value);
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) { d.text(row.label, value ? *value : nullptr); }
+};
+
+// The caller's host string array, replaced whole; none after a failure.
+struct tGetStringArray {
+  using tValue = LStrArrayHandle*;
+  using tEntry = void (*)(const tWideString&, tList<tWideString>&, tStatus2&);
+  static constexpr bool kGet = true, kScalar = false;
+  static void call(tEntry entry, const tWideString& name, LStrArrayHandle& value, tStatus2& status);
+  static void notFound(tValue value);
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
+    if (value) d.stringArray(row.label, reinterpret_cast<UHandle>(*value));
+  }
+};
+
+// The count and the elements of a 1-D host numeric array, or false when
+// the pointer, the handle or its block is missing.
+bool hostArrayParts(const UHandle* value, int32_t*& count, uint8_t*& elements);
+// The count, then (up to 8 of) the elements, or the elements first.
+void traceNumericArray(tTraceDescriptors& d, const tRow& row, const UHandle* value, tTraceType elements,
+                       bool elementsFirst);
+
+// The caller's host numeric array of u32 (type code 7) or i32 (type code 3)
+// elements; after a failure its count is 0 in its old block.
+template <class T>
+struct tGetNumericArray {
+  using tValue = UHandle*;
+  using tEntry = void (*)(const tWideString&, tList<T>&, tStatus2&);
+  static constexpr bool kGet = true, kScalar = false;
+  static void call(tEntry entry, const tWideString& name, UHandle& value, tStatus2& status);
+  static void notFound(tValue value) {
+    int32_t* count = nullptr;
+    uint8_t* elements = nullptr;
+    if (hostArrayParts(value, count, elements)) *count = 0;
+  }
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
+    if constexpr (std::is_same_v<T, int32_t>)
+      traceNumericArray(d, row, value, kTraceEnumArray, true);
+    else
+      traceNumericArray(d, row, value, kTraceU32Array, false);
+  }
+};
+using tGetU32Array = tGetNumericArray<uint32_t>;
+using tGetEnumArray = tGetNumericArray<int32_t>;
+extern template struct tGetNumericArray<uint32_t>;
+extern template struct tGetNumericArray<int32_t>;
+
+struct tSetU32 {
+  using tValue = const uint32_t*;
+  using tEntry = void (*)(const tWideString&, uint32_t, tStatus2&);
+  static constexpr bool kGet = false, kScalar = false;
+  static void call(tEntry entry, const tWideString& name, const uint32_t& value, tStatus2& status) {
+    entry(name, value, status);
+  }
+  static void notFound(tValue) {}
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
+    if (value) d.scalar(row.label, *value, kTraceU32);
+  }
+};
+
+// The framework's u32: 1 for any non-zero host byte.
+struct tSetBool {
+  using tValue = const uint8_t*;
+  using tEntry = void (*)(const tWideString&, uint32_t, tStatus2&);
+  static constexpr bool kGet = false, kScalar = false;
+  static void call(tEntry entry, const tWideString& name, const uint8_t& value, tStatus2& status) {
+    entry(name, value != 0 ? 1 : 0, status);
+  }
+  static void notFound(tValue) {}
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
+    if (value) d.scalar(row.label, *value, kTraceBool);
+  }
+};
+
+// The caller's text converted as a name is (one trailing NUL dropped) and
+// white-space filtered by the framework; never qualified.
+struct tSetString {
+  using tValue = LStrHandle*;
+  using tEntry = void (*)(const tWideString&, const tWideString&, tStatus2&);
+  static constexpr bool kGet = false, kScalar = false;
+  static void call(tEntry entry, const tWideString& name, const LStrHandle& value, tStatus2& status);
+  static void notFound(tValue) {}
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) { d.text(row.label, value ? *value : nullptr); }
+};
+
+// --- The frame ---
+
+template <class Family>
+int32_t run(const tRow& row, void* session, LStrHandle* objectName, uint32_t attributeID,
+            typename Family::tValue value, LStrHandle* errorText, typename Family::tEntry entry) {
+  if constexpr (Family::kScalar)
+    if (value) Family::preset(*value);
+  const tNamedObject<> object{.session = session,
+                              .name = objectName,
+                              .tracedName = row.object,
+                              .checks = {.checksOutput = true,
+                                         .output = value,
+                                         .nullLine = row.line,
+                                         .ownAttributeID = row.identifier,
+                                         .attributeID = attributeID,
+                                         .attributeLine = row.line + kIdentifierLineOffset},
+                              .source = kAccessorSource};
+  return runFrame<kNamedObjectExportForm>(
+      {.tracedName = row.cookie, .errorTextAddress = errorText, .source = kAccessorSource}, object,
+      [&](tTraceDescriptors& d) {
+        d.scalar("attributeID", attributeID, Family::kGet ? kTraceGetAttributeId : kTraceSetAttributeId);
+        if constexpr (!Family::kGet) Family::trace(d, row, value);
+      },
+      workOrNotFound(
+          [&](tStatus2& status, const tCaseInsensitiveWString& name) { Family::call(entry, name.str(), *value, status); },
+          [&](tStatus2&) { Family::notFound(value); }),
+      [&](tTraceDescriptors& d) {
+        if constexpr (Family::kGet) Family::trace(d, row, value);
+      });
+}
+
+}  // namespace nQZOXKAI100::nNamed
