@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from writers import (attributeCatalogue, cachedSampleReads, channelCreation, channelEnumerations,  # noqa: E402
                      errorReportExports, exportIndex, generatedAccessors, handWrittenAttributes, hostFunctions,
-                     powerReads, raisedCodes, readExports, statusStrings, storeExports, stringPacks, taskCreation,
+                     powerReads, raisedCodes, readExports, scaleExports, statusStrings, storeExports, stringPacks, taskCreation,
                      timingExports, timingSourceExports, triggerExports,
                      triggerTimingAttributes, typedAccessors, waveformReads, writeExports)
 from writers.common import Refusal  # noqa: E402
@@ -35,6 +35,7 @@ WRITERS = {"hostFunctions.tsv": hostFunctions.host_functions,
            "taskCreation.tsv": taskCreation.task_creation,
            "timingExports.tsv": timingExports.timing_exports,
            "storeExports.tsv": storeExports.store_exports,
+           "scaleExports.tsv": scaleExports.scale_exports,
            "triggerExports.tsv": triggerExports.trigger_exports,
            "timingSourceExports.tsv": timingSourceExports.timing_source_exports,
            "signalLabels.tsv": triggerExports.signal_labels,

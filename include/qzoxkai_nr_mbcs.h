@@ -162,6 +162,11 @@ QZOXKAI_API int32_t VyrCfgWatchdogDOExpirStates(VyrTaskHandle task, LStrArrayHan
    channels into the store of the task's location, deleting stored tasks and
    channels by name (a name may carry its store, "<name>::||::URL=<location>"). */
 #include "storeExports.h"
+/* Custom scales (scaleExports.tsv): linear, map-ranges, polynomial and table
+   scales in three forms: the plain name, the name in the store of the host
+   application `oxkAppRef` names, and that with units and the created name
+   written back. */
+#include "scaleExports.h"
 /* A task as configuration text (file format 0 INI, 1 tab-delimited), named
    `name` (the task's own name when empty), with the store of the host
    context (application reference 0 for a null pointer); the text is written

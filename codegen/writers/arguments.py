@@ -39,6 +39,8 @@ says the host type, how the argument is traced and what the callee receives
     name:cleanup32      the same as four bytes
     name:context        the host context (uint32_t*, never traced): the store location
     name:taskOut        a uint64_t* that receives the new task (traced among the returns as "*name")
+    name:appRef         the host application's reference (uint32_t*), traced as the pointer it is
+    name:scaleOut       a host string that receives a created scale's name (traced among the returns)
 
 Types without "::" are the framework's enumerations of nQZVYXA100.
 """
@@ -101,6 +103,8 @@ KINDS = {
     "cleanup32": Kind("uint32_t", _SCALAR % "kTraceBool"),
     "context": Kind("uint32_t*"),
     "taskOut": Kind("uint64_t*", result="if ({n}) results.scalar(\"*{n}\", *{n}, kTraceU32);"),
+    "appRef": Kind("uint32_t*", _SCALAR % "kTraceReference"),
+    "scaleOut": Kind("LStrHandle", result="results.text(\"{n}\", {n});"),
 }
 # The kinds a host string or array stands behind: converted before the call.
 CONVERTED = {k for k, v in KINDS.items() if v.convert}

@@ -17,7 +17,7 @@ import os
 import re
 
 from . import (cachedSampleReads, channelCreation, errorReportExports, generatedAccessors, handWrittenAttributes,
-               powerReads, readExports, storeExports, taskCreation, timingExports, timingSourceExports, triggerExports,
+               powerReads, readExports, scaleExports, storeExports, taskCreation, timingExports, timingSourceExports, triggerExports,
                typedAccessors, waveformReads, writeExports)
 from .common import *  # noqa: F401,F403
 
@@ -28,6 +28,7 @@ EXPORT_TABLES = [("channelCreation.tsv", channelCreation.exports),
                  ("triggerExports.tsv", triggerExports.exports),
                  ("timingSourceExports.tsv", timingSourceExports.exports),
                  ("storeExports.tsv", storeExports.exports),
+                 ("scaleExports.tsv", scaleExports.exports),
                  ("readExports.tsv", readExports.exports),
                  ("powerReads.tsv", powerReads.exports),
                  ("writeExports.tsv", writeExports.exports),
