@@ -1,10 +1,10 @@
 // Custom scales made through each creation export, named by a voltage
 // channel, and read: the values are the scale applied to what an unscaled
 // channel of the same signal in pre-scaled units reads.
+#include <qzstatus/statusCodes.h>
+
 #include <cmath>
 #include <functional>
-
-#include <qzstatus/statusCodes.h>
 
 #include "readTestSupport.h"
 
@@ -18,14 +18,13 @@ class ScaledReads : public ReadTest {
   // A finite voltage channel on Dev1/ai0 of `units` over [minimum, maximum]
   // through the named scale; null when the channel is refused (its code in
   // `code`).
-  tTask* voltageTask(const std::string& name, double minimum, double maximum, int32_t units,
-                     const std::string& scale, int32_t* code = nullptr) {
+  tTask* voltageTask(const std::string& name, double minimum, double maximum, int32_t units, const std::string& scale,
+                     int32_t* code = nullptr) {
     RefnumCookie refnum = oxkrtTesting::newRefnum(name);
     EXPECT_EQ(VyrCreateTask110(refnum, str(name), nullptr, 1, str(""), &errorText), 0);
     tTask* task = sessionOf(refnum);
-    const int32_t made = VyrCreateAIVoltageChan(nullptr, refnum, str("Dev1/ai0"), str(""),
-                                                nQZVYXA100::kTerminalDefault, minimum, maximum, units, str(scale),
-                                                str(""), errorOut);
+    const int32_t made = VyrCreateAIVoltageChan(nullptr, refnum, str("Dev1/ai0"), str(""), nQZVYXA100::kTerminalDefault,
+                                                minimum, maximum, units, str(scale), str(""), errorOut);
     if (code) *code = made;
     if (made < 0) {
       VyrDestroyTask110(refnum, nullptr);
@@ -68,31 +67,65 @@ TEST_F(ScaledReads, EachCreationFormGivesAChannelThatReadsTheScaleApplied) {
   const std::vector<double> forward = {1.0, 2.0}, reverse = {-0.5, 0.5};
   const std::vector<double> raw = {-10.0, 0.0, 10.0}, eng = {-20.0, 0.0, 40.0};
   const Creation cases[] = {
-      {"VyrCreateScaleLinear", [](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
-         return VyrCreateScaleLinear(n, 2.0, 1.0, &t.errorText); }, -9, 11, linear},
-      {"VyrCreateScaleMapRanges", [](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
-         return VyrCreateScaleMapRanges(n, -50, 50, -5, 5, &t.errorText); }, -50, 50, map},
-      {"VyrCreateScalePolynomial", [&](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
-         return VyrCreateScalePolynomial(n, t.reals(forward), t.reals(reverse), &t.errorText); }, -9, 11, linear},
-      {"VyrCreateScaleTable", [&](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
-         return VyrCreateScaleTable(n, t.reals(raw), t.reals(eng), &t.errorText); }, -10, 20, table},
-      {"VyrCreateScaleLinear110", [](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
-         return VyrCreateScaleLinear110(a, n, 2.0, 1.0, &t.errorText); }, -9, 11, linear},
-      {"VyrCreateScaleMapRanges110", [](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
-         return VyrCreateScaleMapRanges110(a, n, -50, 50, -5, 5, &t.errorText); }, -50, 50, map},
-      {"VyrCreateScalePolynomial110", [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
-         return VyrCreateScalePolynomial110(a, n, t.reals(forward), t.reals(reverse), &t.errorText); }, -9, 11, linear},
-      {"VyrCreateScaleTable110", [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
-         return VyrCreateScaleTable110(a, n, t.reals(raw), t.reals(eng), &t.errorText); }, -10, 20, table},
-      {"VyrCreateLinScale", [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
-         return VyrCreateLinScale(a, n, 2.0, 1.0, volts, t.str("mV"), o, &t.errorText); }, -9, 11, linear},
-      {"VyrCreateMapScale", [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
-         return VyrCreateMapScale(a, n, -50, 50, -5, 5, volts, t.str("mV"), o, &t.errorText); }, -50, 50, map},
-      {"VyrCreatePolynomialScale", [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
-         return VyrCreatePolynomialScale(a, n, t.reals(forward), t.reals(reverse), volts, t.str("mV"), o,
-                                         &t.errorText); }, -9, 11, linear},
-      {"VyrCreateTableScale", [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
-         return VyrCreateTableScale(a, n, t.reals(raw), t.reals(eng), volts, t.str("mV"), o, &t.errorText); },
+      {"VyrCreateScaleLinear",
+       [](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
+         return VyrCreateScaleLinear(n, 2.0, 1.0, &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateScaleMapRanges",
+       [](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
+         return VyrCreateScaleMapRanges(n, -50, 50, -5, 5, &t.errorText);
+       },
+       -50, 50, map},
+      {"VyrCreateScalePolynomial",
+       [&](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
+         return VyrCreateScalePolynomial(n, t.reals(forward), t.reals(reverse), &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateScaleTable",
+       [&](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
+         return VyrCreateScaleTable(n, t.reals(raw), t.reals(eng), &t.errorText);
+       },
+       -10, 20, table},
+      {"VyrCreateScaleLinear110",
+       [](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
+         return VyrCreateScaleLinear110(a, n, 2.0, 1.0, &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateScaleMapRanges110",
+       [](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
+         return VyrCreateScaleMapRanges110(a, n, -50, 50, -5, 5, &t.errorText);
+       },
+       -50, 50, map},
+      {"VyrCreateScalePolynomial110",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
+         return VyrCreateScalePolynomial110(a, n, t.reals(forward), t.reals(reverse), &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateScaleTable110",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
+         return VyrCreateScaleTable110(a, n, t.reals(raw), t.reals(eng), &t.errorText);
+       },
+       -10, 20, table},
+      {"VyrCreateLinScale",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
+         return VyrCreateLinScale(a, n, 2.0, 1.0, volts, t.str("mV"), o, &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateMapScale",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
+         return VyrCreateMapScale(a, n, -50, 50, -5, 5, volts, t.str("mV"), o, &t.errorText);
+       },
+       -50, 50, map},
+      {"VyrCreatePolynomialScale",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
+         return VyrCreatePolynomialScale(a, n, t.reals(forward), t.reals(reverse), volts, t.str("mV"), o, &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateTableScale",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
+         return VyrCreateTableScale(a, n, t.reals(raw), t.reals(eng), volts, t.str("mV"), o, &t.errorText);
+       },
        -10, 20, table},
   };
   oxkrtTesting::setConfigSetting(noStore_, "unrelated", "x");
@@ -103,7 +136,8 @@ TEST_F(ScaledReads, EachCreationFormGivesAChannelThatReadsTheScaleApplied) {
     const std::string scale = std::string("  ") + c.name + "Scale ";
     LStrHandle out = str("");
     ASSERT_EQ(c.create(*this, str(scale), &noStore_, out), 0) << oxkrtTest::text(errorText);
-    tTask* task = voltageTask(c.name, c.minimum, c.maximum, nQZVYXA100::kUnitsFromCustomScale, c.name + std::string("Scale"));
+    tTask* task =
+        voltageTask(c.name, c.minimum, c.maximum, nQZVYXA100::kUnitsFromCustomScale, c.name + std::string("Scale"));
     ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
     UHandle data = array();
     ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
@@ -131,6 +165,40 @@ TEST_F(ScaledReads, TheThirdFormWritesThePlainNameAndAnotherStoreDoesNotHoldIt) 
   EXPECT_NE(oxkrtTest::text(errorOut).find("kept"), std::string::npos) << oxkrtTest::text(errorOut);
 }
 
+TEST_F(ScaledReads, NamesReachTheFrameworkInTheStoreOfTheApplication) {
+  uint32_t withStore = 7303;
+  oxkrtTesting::setConfigSetting(withStore, "QZ-Vyrex.ApplicationStorageFile", "D:\\named.ini");
+  oxkrtTesting::setConfigSetting(noStore_, "unrelated", "x");
+  struct Case {
+    std::function<int32_t()> create;
+    const char* entryPoint;
+    const char* reached;
+  };
+  LStrHandle out = str("");
+  const Case cases[] = {
+      {[&] { return VyrCreateScaleLinear110(&withStore, str(" s1 "), 1, 0, &errorText); }, "MAPICreateScaleLinear",
+       "s1::||::URL=127.0.0.1:INIFILESTORAGE=D:\\named.ini"},
+      {[&] {
+         return VyrCreateLinScale(&noStore_, str("s2"), 1, 0, nQZVYXA100::kVoltageUnitsVolts, str(" V "), out,
+                                  &errorText);
+       },
+       "MAPICreateLinScale", "s2::||::URL="},
+      {[&] { return VyrCreateScaleLinear110(&withStore, str("s3::||::uRL="), 1, 0, &errorText); },
+       "MAPICreateScaleLinear", "s3::||::uRL="},
+      {[&] { return VyrCreateScaleLinear110(&withStore, str("s4::||::x"), 1, 0, &errorText); }, "MAPICreateScaleLinear",
+       "s4::||::x"},
+      {[&] { return VyrCreateScaleLinear(str(" s5 "), 1, 0, &errorText); }, "MAPICreateScaleLinear", "s5"},
+  };
+  for (const Case& c : cases) {
+    qzvyxTesting::clearCallLog();
+    c.create();
+    auto calls = qzvyxTesting::callsTo(c.entryPoint);
+    ASSERT_EQ(calls.size(), 1u) << c.reached;
+    EXPECT_EQ(calls[0]["name"], c.reached);
+  }
+  EXPECT_EQ(oxkrtTest::text(out), "s2");
+}
+
 TEST_F(ScaledReads, RefusalsNameTheParameter) {
   const std::vector<double> one = {1.0}, two = {0.0, 1.0}, flat = {0.0, 0.0}, none = {};
   struct Case {
@@ -156,7 +224,8 @@ TEST_F(ScaledReads, RefusalsNameTheParameter) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.create(), c.code) << c.what;
-    EXPECT_NE(oxkrtTest::text(errorText).find(c.named), std::string::npos) << c.what << ": " << oxkrtTest::text(errorText);
+    EXPECT_NE(oxkrtTest::text(errorText).find(c.named), std::string::npos)
+        << c.what << ": " << oxkrtTest::text(errorText);
   }
   // A scaled range whose reverse lies beyond the device's range.
   ASSERT_EQ(VyrCreateScaleLinear(str("tiny"), 0.001, 0.0, &errorText), 0);

@@ -92,13 +92,13 @@ void checkUnitsAndScale(const tKindRules& rules, const tWideString& context, int
         .raise(status, kErrorValueNotSupported, kFile, __LINE__);
 }
 
-// The scale a channel reads through: units from a custom scale need a known
-// one, found in the store its name names, else in the task's store. Null
-// for other units (a scale named with them is not used).
+// The scale a channel names, found in the store its name names, else in
+// the task's store: units from a custom scale need one; a scale named with
+// other units must be known too. Null when none is named.
 std::shared_ptr<const tCustomScale> channelScale(tTask* task, const tWideString& context, int32_t units,
                                                  const tWideString& scale, uint32_t scaleAttribute,
                                                  tStatus2& status) {
-  if (status.isFatal() || units != nQZVYXA100::kUnitsFromCustomScale) return nullptr;
+  if (status.isFatal() || (units != nQZVYXA100::kUnitsFromCustomScale && scale.empty())) return nullptr;
   if (scale.empty())
     return tErrorReport().context(context).property(scaleAttribute).raise(status, kErrorScaleNotFound, kFile,
                                                                           __LINE__),
@@ -109,7 +109,7 @@ std::shared_ptr<const tCustomScale> channelScale(tTask* task, const tWideString&
     if (!use) return nullptr;
     if (!parseLocation(use.model().location(), fallback, status)) return nullptr;
   }
-  std::optional<tCustomScale> found = findCustomScale(scale, fallback, status);
+  std::optional<tCustomScale> found = findCustomScale(scale, fallback, scaleAttribute, status);
   if (!found) return nullptr;
   return std::make_shared<const tCustomScale>(std::move(*found));
 }
@@ -265,10 +265,14 @@ void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideStrin
   // the reverse scale gives.
   std::shared_ptr<const tCustomScale> scale;
   double low = minimum, high = maximum;
-  if (rules.units != 0 && units == nQZVYXA100::kUnitsFromCustomScale) {
+  const bool scaled = units == nQZVYXA100::kUnitsFromCustomScale;
+  if (rules.units != 0 && (scaled || (units == rules.units && !customScaleName.empty()))) {
     scale = channelScale(task, channelName.empty() ? physicalChannel : channelName, units, customScaleName,
                          kAttributeCustomScaleName, status);
     if (!scale) return;
+    if (!scaled) scale = nullptr;  // known, but the channel's own units apply
+  }
+  if (scale) {
     // An empty or reversed range is the range check's to refuse.
     if (minimum < maximum && !preScaledRange(*scale, minimum, maximum, low, high, status)) return;
   }

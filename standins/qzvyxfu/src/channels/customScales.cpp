@@ -2,15 +2,16 @@
 // and conversions.
 #include "channels/customScales.h"
 
+#include <qzmdbg/tStatus2Description.h>
+#include <qzvyx/channelApi.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
 
-#include <qzmdbg/tStatus2Description.h>
-#include <qzvyx/channelApi.h>
-
 #include "status/frameworkStatus.h"
+#include "support/callLog.h"
 
 namespace nQZMSAI100 {
 namespace {
@@ -108,7 +109,12 @@ bool checkParameters(const tCustomScale& s, tStatus2& status) {
 
 // Checks and keeps a scale under its (qualified) name; the created name is
 // the plain name with the store part as given.
-void createScale(const tWideString& qualified, tCustomScale scale, tWideString* createdName, tStatus2& status) {
+void createScale(const char* entryPoint, const tWideString& qualified, tCustomScale scale, tWideString* createdName,
+                 tStatus2& status) {
+  tCallLogEntry(entryPoint)
+      .text("name", qualified)
+      .text("scaledUnits", scale.scaledUnits)
+      .number("preScaledUnits", scale.preScaledUnits);
   if (status.isFatal()) return;
   tLocation location;
   tWideString name;
@@ -166,25 +172,34 @@ double interpolate(const std::vector<double>& from, const std::vector<double>& t
 
 double tCustomScale::scale(double x) const {
   switch (kind) {
-    case tScaleKind::linear: return first[0] * x + first[1];
-    case tScaleKind::mapRanges: return first[0] + (x - first[2]) * (first[1] - first[0]) / (first[3] - first[2]);
-    case tScaleKind::polynomial: return polynomial(first, x);
-    case tScaleKind::table: return interpolate(first, second, x);
+    case tScaleKind::linear:
+      return first[0] * x + first[1];
+    case tScaleKind::mapRanges:
+      return first[0] + (x - first[2]) * (first[1] - first[0]) / (first[3] - first[2]);
+    case tScaleKind::polynomial:
+      return polynomial(first, x);
+    case tScaleKind::table:
+      return interpolate(first, second, x);
   }
   return x;
 }
 
 double tCustomScale::reverse(double y) const {
   switch (kind) {
-    case tScaleKind::linear: return (y - first[1]) / first[0];
-    case tScaleKind::mapRanges: return first[2] + (y - first[0]) * (first[3] - first[2]) / (first[1] - first[0]);
-    case tScaleKind::polynomial: return polynomial(second, y);
-    case tScaleKind::table: return interpolate(second, first, y);
+    case tScaleKind::linear:
+      return (y - first[1]) / first[0];
+    case tScaleKind::mapRanges:
+      return first[2] + (y - first[0]) * (first[3] - first[2]) / (first[1] - first[0]);
+    case tScaleKind::polynomial:
+      return polynomial(second, y);
+    case tScaleKind::table:
+      return interpolate(second, first, y);
   }
   return y;
 }
 
-std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLocation& fallback, tStatus2& status) {
+std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLocation& fallback,
+                                            uint32_t scaleAttribute, tStatus2& status) {
   if (status.isFatal()) return std::nullopt;
   tLocation location;
   tWideString plain;
@@ -196,7 +211,10 @@ std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLoca
     auto found = table.scales.find(keyOf(location, plain));
     if (found != table.scales.end()) return found->second;
   }
-  tErrorReport().context(plain).raise(status, kErrorScaleNotFound, kFile, __LINE__);
+  tErrorReport report;
+  report.context(plain);
+  if (scaleAttribute) report.property(scaleAttribute);
+  report.raise(status, kErrorScaleNotFound, kFile, __LINE__);
   return std::nullopt;
 }
 
@@ -224,45 +242,48 @@ bool preScaledRange(const tCustomScale& scale, double minimum, double maximum, d
 }
 
 void MAPICreateScaleLinear(const tWideString& name, double slope, double yIntercept, tStatus2& status) {
-  createScale(name, model(tScaleKind::linear, {slope, yIntercept}, {}, nQZVYXA100::kVoltageUnitsVolts, {}), nullptr,
-              status);
+  createScale("MAPICreateScaleLinear", name,
+              model(tScaleKind::linear, {slope, yIntercept}, {}, nQZVYXA100::kVoltageUnitsVolts, {}), nullptr, status);
 }
 void MAPICreateScaleMapRanges(const tWideString& name, double engMin, double engMax, double rawMin, double rawMax,
                               tStatus2& status) {
-  createScale(name,
+  createScale("MAPICreateScaleMapRanges", name,
               model(tScaleKind::mapRanges, {engMin, engMax, rawMin, rawMax}, {}, nQZVYXA100::kVoltageUnitsVolts, {}),
               nullptr, status);
 }
 void MAPICreateScalePolynomial(const tWideString& name, const std::vector<double>& forward,
                                const std::vector<double>& reverse, tStatus2& status) {
-  createScale(name, model(tScaleKind::polynomial, forward, reverse, nQZVYXA100::kVoltageUnitsVolts, {}), nullptr,
-              status);
+  createScale("MAPICreateScalePolynomial", name,
+              model(tScaleKind::polynomial, forward, reverse, nQZVYXA100::kVoltageUnitsVolts, {}), nullptr, status);
 }
 void MAPICreateScaleTable(const tWideString& name, const std::vector<double>& raw, const std::vector<double>& scaled,
                           tStatus2& status) {
-  createScale(name, model(tScaleKind::table, raw, scaled, nQZVYXA100::kVoltageUnitsVolts, {}), nullptr, status);
+  createScale("MAPICreateScaleTable", name, model(tScaleKind::table, raw, scaled, nQZVYXA100::kVoltageUnitsVolts, {}),
+              nullptr, status);
 }
 void MAPICreateLinScale(const tWideString& name, double slope, double yIntercept, int32_t preScaledUnits,
                         const tWideString& scaledUnits, tWideString& createdName, tStatus2& status) {
-  createScale(name, model(tScaleKind::linear, {slope, yIntercept}, {}, preScaledUnits, scaledUnits), &createdName,
-              status);
+  createScale("MAPICreateLinScale", name,
+              model(tScaleKind::linear, {slope, yIntercept}, {}, preScaledUnits, scaledUnits), &createdName, status);
 }
 void MAPICreateMapScale(const tWideString& name, double engMin, double engMax, double rawMin, double rawMax,
                         int32_t preScaledUnits, const tWideString& scaledUnits, tWideString& createdName,
                         tStatus2& status) {
-  createScale(name, model(tScaleKind::mapRanges, {engMin, engMax, rawMin, rawMax}, {}, preScaledUnits, scaledUnits),
+  createScale("MAPICreateMapScale", name,
+              model(tScaleKind::mapRanges, {engMin, engMax, rawMin, rawMax}, {}, preScaledUnits, scaledUnits),
               &createdName, status);
 }
 void MAPICreatePolynomialScale(const tWideString& name, const std::vector<double>& forward,
                                const std::vector<double>& reverse, int32_t preScaledUnits,
                                const tWideString& scaledUnits, tWideString& createdName, tStatus2& status) {
-  createScale(name, model(tScaleKind::polynomial, forward, reverse, preScaledUnits, scaledUnits), &createdName,
-              status);
+  createScale("MAPICreatePolynomialScale", name,
+              model(tScaleKind::polynomial, forward, reverse, preScaledUnits, scaledUnits), &createdName, status);
 }
 void MAPICreateTableScale(const tWideString& name, const std::vector<double>& raw, const std::vector<double>& scaled,
                           int32_t preScaledUnits, const tWideString& scaledUnits, tWideString& createdName,
                           tStatus2& status) {
-  createScale(name, model(tScaleKind::table, raw, scaled, preScaledUnits, scaledUnits), &createdName, status);
+  createScale("MAPICreateTableScale", name, model(tScaleKind::table, raw, scaled, preScaledUnits, scaledUnits),
+              &createdName, status);
 }
 
 }  // namespace nQZMSAI100

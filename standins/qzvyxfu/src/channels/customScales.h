@@ -32,8 +32,9 @@ struct tCustomScale {
 
 // The scale a channel names: a qualified name's own store, else `fallback`
 // (the store of the task's location). Empty with kErrorScaleNotFound naming
-// the scale when there is none.
-std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLocation& fallback, tStatus2& status);
+// the scale and the attribute that named it (0: none) when there is none.
+std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLocation& fallback,
+                                            uint32_t scaleAttribute, tStatus2& status);
 
 // The pre-scaled range of a channel whose scaled range is [minimum, maximum]
 // through the scale's reverse; kErrorScaleParameterInvalid when the reverse
