@@ -149,9 +149,9 @@ TEST_F(ScaledReads, EachCreationFormGivesAChannelThatReadsTheScaleApplied) {
   }
 }
 
-TEST_F(ScaledReads, TheThirdFormWritesThePlainNameAndAnotherStoreDoesNotHoldIt) {
+TEST_F(ScaledReads, TheThirdFormWritesThePlainNameAndTheScaleLivesInItsStore) {
   uint32_t withStore = 7302;
-  oxkrtTesting::setConfigSetting(withStore, "QZ-Vyrex.ApplicationStorageFile", "scaled.ini");
+  oxkrtTesting::setConfigSetting(withStore, "QZ-Vyrex.ApplicationStorageFile", "D:\\scaled.ini");
   LStrHandle out = str("stale");
   ASSERT_EQ(VyrCreateLinScale(&withStore, str(" kept "), 2.0, 1.0, nQZVYXA100::kVoltageUnitsVolts, str("mV"), out,
                               &errorText),
@@ -163,6 +163,10 @@ TEST_F(ScaledReads, TheThirdFormWritesThePlainNameAndAnotherStoreDoesNotHoldIt) 
   EXPECT_FALSE(voltageTask("elsewhere", -9, 11, nQZVYXA100::kUnitsFromCustomScale, "kept", &code));
   EXPECT_EQ(code, kErrorScaleNotFound);
   EXPECT_NE(oxkrtTest::text(errorOut).find("kept"), std::string::npos) << oxkrtTest::text(errorOut);
+  // Named with its store, in any letter case, it is found from a task of another store.
+  EXPECT_TRUE(voltageTask("named", -9, 11, nQZVYXA100::kUnitsFromCustomScale,
+                          "kept::||::url=127.0.0.1:INIFILESTORAGE=D:\\scaled.ini"))
+      << oxkrtTest::text(errorOut);
 }
 
 TEST_F(ScaledReads, NamesReachTheFrameworkInTheStoreOfTheApplication) {

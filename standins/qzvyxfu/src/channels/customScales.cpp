@@ -4,6 +4,7 @@
 
 #include <qzmdbg/tStatus2Description.h>
 #include <qzvyx/channelApi.h>
+#include <qzvyx/tConfigSessionManager.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ namespace nQZMSAI100 {
 namespace {
 
 constexpr const char* kFile = "customScales";
-constexpr char16_t kUrlMarker[] = u"::||::URL=";
 
 using nQZMHWCF100::foldName;
 
@@ -136,7 +136,8 @@ void createScale(const char* entryPoint, const tWideString& qualified, tCustomSc
           .offendingValue(kAttributeScalePreScaledUnits, scale.preScaledUnits)
           .raise(status, kErrorValueNotSupported, kFile, __LINE__);
     tWideString created = name;
-    const size_t marker = qualified.find(kUrlMarker);
+    // The store part as given, in whatever letter case.
+    const size_t marker = qualified.find(kSessionMarker);
     if (marker != tWideString::npos) created += qualified.substr(marker);
     table.scales[keyOf(location, name)] = std::move(scale);
     if (createdName) *createdName = std::move(created);
@@ -204,7 +205,8 @@ std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLoca
   tLocation location;
   tWideString plain;
   if (!parseQualifiedName(name, plain, location, status)) return std::nullopt;
-  if (name.find(kUrlMarker) == tWideString::npos) location = fallback;
+  // Only a name without a store part of its own is looked for in the task's.
+  if (name.find(kSessionMarker) == tWideString::npos) location = fallback;
   {
     tScaleTable& table = scaleTable();
     std::lock_guard<std::mutex> guard(table.lock);
