@@ -70,8 +70,9 @@ set(QZ_AREA_RULES
   "only source/qzoxkai/text"
   "only source/qzoxkai/frame text"
   # The areas of the configuration store, the device services and
-  # calibration build on the frame and the text, not on each other.
-  "only source/qzoxkai/store frame text"
+  # calibration build on the frame and the text, not on each other (the
+  # store also on the task utilities' store locations and qualified names).
+  "only source/qzoxkai/store frame text tasks"
   "only source/qzoxkai/devices frame text"
   "only source/qzoxkai/calibration frame text"
   # The same areas of the simulated framework sit on top of its other areas.

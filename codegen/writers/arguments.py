@@ -44,6 +44,8 @@ says the host type, how the argument is traced and what the callee receives
     name:handleOut      a host string handle written back (traced as text among the returns)
     name:enumAs:Attr    a 32-bit enumeration traced as the pair of the identifier Attr (a constant of
                         the including source, or qualified) and the value
+    name:appRef         the host application's reference (uint32_t*), traced as the pointer it is
+    name:scaleOut       a host string that receives a created scale's name (traced among the returns)
 
 Types without "::" are the framework's enumerations of nQZVYXA100.
 """
@@ -110,6 +112,8 @@ KINDS = {
     "handle": Kind("LStrHandle", _TEXT),
     "handleOut": Kind("LStrHandle", result="results.text(\"{n}\", {n});"),
     "enumAs": Kind("int32_t", "params.enumeration(\"{n}\", {d}, {n});", details=1),
+    "appRef": Kind("uint32_t*", _SCALAR % "kTraceReference"),
+    "scaleOut": Kind("LStrHandle", result="results.text(\"{n}\", {n});"),
 }
 # The kinds a host string or array stands behind: converted before the call.
 CONVERTED = {k for k, v in KINDS.items() if v.convert}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <qzoxkai_nr_mbcs.h>
+#include <qzstatus/statusCodes.h>
 
 #include "allocationSweep.h"
 #include "oxkrtTestSupport.h"
@@ -15,6 +16,12 @@ const std::string kAppStore = "QZ-Vyrex.ApplicationStorageFile";
 const std::string kOffline = "QZ-Vyrex.OfflineStorage";
 
 std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+tCaseInsensitiveWString scaleName(const char* text) {
+  tCaseInsensitiveWString out;
+  for (const char* c = text; *c; ++c) out.str().push_back(static_cast<char16_t>(*c));
+  return out;
+}
 
 class StorageLocation : public oxkrtTest::HostTest {
  protected:
@@ -150,6 +157,27 @@ TEST_F(StorageLocation, EventFlushNamesTheTaskAndTheClass) {
   EXPECT_EQ(calls.back().library, "QZVYR");
   EXPECT_EQ(calls.back().className, "Task");
   EXPECT_EQ(calls.back().code, 21);
+}
+
+TEST_F(StorageLocation, TheScaleFormOfANameAppendsTheApplicationsStore) {
+  uint32_t withStore = 4101, without = 4102;
+  oxkrtTesting::setConfigSetting(withStore, "QZ-Vyrex.ApplicationStorageFile", "D:\\s.ini");
+  oxkrtTesting::setConfigSetting(without, "unrelated", "x");  // a known application without a store
+  tStatus2 status;
+  tCaseInsensitiveWString name = scaleName("Scale");
+  appendAppRefURL(&withStore, name, status);
+  EXPECT_EQ(narrow(name.str()), "Scale::||::URL=127.0.0.1:INIFILESTORAGE=D:\\s.ini");
+  tCaseInsensitiveWString bare = scaleName("Scale");
+  appendAppRefURL(&without, bare, status);
+  EXPECT_EQ(narrow(bare.str()), "Scale::||::URL=");
+  EXPECT_EQ(status.getCode(), 0);
+
+  // An error already held leaves the name as it is.
+  tStatus2 failed;
+  failed.setCode(kErrorOutOfMemory, "test", "test", 1);
+  tCaseInsensitiveWString kept = scaleName("Scale");
+  appendAppRefURL(&withStore, kept, failed);
+  EXPECT_EQ(narrow(kept.str()), "Scale");
 }
 
 }  // namespace

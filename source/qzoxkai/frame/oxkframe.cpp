@@ -14,26 +14,6 @@
 #include "utilities/codePage.h"
 #include "utilities/statusRecord.h"
 
-namespace nQZOXKAI100 {
-
-void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
-                              tStatus2& status) {
-  if (status.isFatal()) return;
-  hostStringToWideString(name ? *name : nullptr, qualified, status);
-  nQZMSAI100::filterWhiteSpaceW(qualified.str(), status);
-  if (status.isFatal()) return;
-  const std::u16string& text = qualified.str();
-  const std::u16string_view marker = nQZMSAI100::kSessionMarker;
-  if (findCaseInsensitiveW(text.data(), text.size(), 0, marker.data(), marker.size()) >= 0) return;
-  nQZMDBG100::tWideString sessionText;
-  if (nQZMSAI100::tConfigSessionManager* manager = nQZMSAI100::tConfigSessionManager::getInstance(status))
-    manager->getURLForSession(session, sessionText, status);
-  if (status.isFatal()) return;
-  qualified.str() += sessionText;
-}
-
-}  // namespace nQZOXKAI100
-
 namespace nQZOXKAI100::detail {
 
 bool passNameChecks(const tNameChecks& checks, tStatus2& status, const char* source) {

@@ -134,6 +134,7 @@ struct tNameChecks {
 // the text the configuration-session manager gives for the session appended
 // (none without a manager; kErrorInvalidSession for a pointer that names no
 // session, from the framework).
+// Defined beside the name qualification of the task utilities.
 void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
                               tStatus2& status);
 

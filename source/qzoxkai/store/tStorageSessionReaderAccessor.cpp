@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include <qzstatus/statusSources.h>
+
 #include "hostbinding/hostGuidText.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/frame/tStatusWatcher.h"
@@ -12,9 +14,9 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kAccessorSource = "tStorageSessionReaderAccessor";
-constexpr const char* kReaderSource = "oxkgenericStorageReader";
-constexpr const char* kWriterSource = "oxkgenericStorageWriter";
+constexpr const char* kAccessorSource = nStatusSource::kStorageSessionReaderAccessor;
+constexpr const char* kReaderSource = nStatusSource::kGenericStorageReader;
+constexpr const char* kWriterSource = nStatusSource::kGenericStorageWriter;
 constexpr uint32_t kNoReaderLine = 84;
 
 using nQZMS100::nStorageTokenManagers::getSessionTokenManager;

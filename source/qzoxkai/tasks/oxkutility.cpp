@@ -1,12 +1,14 @@
 #include "source/qzoxkai/tasks/oxkutility.h"
 
 #include <map>
+#include <new>
 #include <mutex>
 
 #include <qzoxkai_nr_mbcs.h>
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/polynomials.h>
 #include <qzstatus/statusSources.h>
+#include <qzvyx/tConfigSessionManager.h>
 
 #include "hostFunctions.h"
 #include "hostbinding/hostArrays.h"
@@ -190,6 +192,90 @@ void getTargetStorageURLWithStatus(uint32_t* applicationReference, OxkVariant va
                                    tCaseInsensitiveWString& location, nQZMDBG100::tStatus2& status) {
   tStatusBridge bridge(status);
   getStorageURLForHostContext(applicationReference, variant, location, bridge);
+}
+
+namespace {
+
+constexpr const char* kScaleSource = nStatusSource::kCreateScale;
+constexpr const char* kSplitSource = nStatusSource::kSplitName;
+
+bool holdsMarker(const std::u16string& text, std::u16string_view marker, size_t& at) {
+  const int64_t found = findCaseInsensitiveW(text.data(), text.size(), 0, marker.data(), marker.size());
+  if (found < 0) return false;
+  at = static_cast<size_t>(found);
+  return true;
+}
+
+}  // namespace
+
+bool holdsQualifiedMarker(const tCaseInsensitiveWString& name) {
+  size_t at = 0;
+  return holdsMarker(name.str(), kQualifiedMarker, at);
+}
+
+void qualifyNameWithSession(const void* session, tCaseInsensitiveWString& name, nQZMDBG100::tStatus2& status,
+                            const char* source, uint32_t line) {
+  if (holdsQualifiedMarker(name)) return;
+  nQZMDBG100::tWideString sessionText;
+  if (nQZMSAI100::tConfigSessionManager* manager = nQZMSAI100::tConfigSessionManager::getInstance(status))
+    manager->getURLForSession(session, sessionText, status);
+  if (sessionText.empty()) return;
+  try {
+    name.str() += sessionText;
+  } catch (const std::bad_alloc&) {
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
+  }
+}
+
+void appendAppRefURL(uint32_t* applicationReference, tCaseInsensitiveWString& name, nQZMDBG100::tStatus2& status) {
+  tCaseInsensitiveWString location;
+  try {
+    location.str().reserve(8);
+  } catch (const std::bad_alloc&) {
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kScaleSource, 35);
+    return;
+  }
+  getTargetStorageURLWithStatus(applicationReference, nullptr, location, status);
+  if (status.isFatal()) return;
+  try {
+    std::u16string qualified = name.str();
+    qualified += kUrlMarker;
+    qualified += location.str();
+    name.str() = std::move(qualified);
+  } catch (const std::bad_alloc&) {
+    status.setCode(kErrorOutOfMemory, kComponent, kScaleSource, 42);
+  }
+}
+
+void splitQualifiedName(const tCaseInsensitiveWString& qualified, tCaseInsensitiveWString& tail,
+                        tCaseInsensitiveWString& plain, nQZMDBG100::tStatus2& status) {
+  const std::u16string& text = qualified.str();
+  size_t at = 0;
+  size_t markerLength = 0;
+  if (holdsMarker(text, kUrlMarker, at))
+    markerLength = std::char_traits<char16_t>::length(kUrlMarker);
+  else if (holdsMarker(text, kHostnameMarker, at))
+    markerLength = std::char_traits<char16_t>::length(kHostnameMarker);
+  // Copied out first, so that `plain` may be `qualified` itself.
+  std::u16string before;
+  try {
+    before = markerLength ? text.substr(0, at) : text;
+    tail.str() = markerLength ? text.substr(at + markerLength) : std::u16string();
+  } catch (const std::bad_alloc&) {
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kSplitSource, 146);
+    return;
+  }
+  plain.str() = std::move(before);
+}
+
+// Declared with the frame's object kinds, which read every session name through it.
+void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
+                              tStatus2& status) {
+  if (status.isFatal()) return;
+  hostStringToWideString(name ? *name : nullptr, qualified, status);
+  nQZMSAI100::filterWhiteSpaceW(qualified.str(), status);
+  if (status.isFatal()) return;
+  qualifyNameWithSession(session, qualified, status, kSource, __LINE__);
 }
 
 void hostStringToSingleTerminalW(uint32_t attributeID, LStrHandle terminal, std::u16string& out,

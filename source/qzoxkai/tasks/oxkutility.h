@@ -41,6 +41,37 @@ void getStorageURLForHostContext(uint32_t* applicationReference, OxkVariant vari
 void getTargetStorageURLWithStatus(uint32_t* applicationReference, OxkVariant variant,
                                    tCaseInsensitiveWString& location, nQZMDBG100::tStatus2& status);
 
+// Session-qualified object names: the plain name followed by a tail that
+// names its store. A name holding "::||::" anywhere (any letter case, alone
+// or as the start of "::||::URL=" or "::||::hostname=") counts as qualified.
+inline constexpr char16_t kQualifiedMarker[] = u"::||::";
+inline constexpr char16_t kUrlMarker[] = u"::||::URL=";
+inline constexpr char16_t kHostnameMarker[] = u"::||::hostname=";
+
+// Whether the name already carries "::||::" (ignoring case).
+bool holdsQualifiedMarker(const tCaseInsensitiveWString& name);
+
+// A name without a marker gets the text the configuration-session manager
+// gives for the caller's session appended unchanged (none without a manager,
+// or once the status holds an error). A name that cannot grow raises
+// kErrorOutOfMemory at `source`, `line`.
+void qualifyNameWithSession(const void* session, tCaseInsensitiveWString& name, nQZMDBG100::tStatus2& status,
+                            const char* source, uint32_t line);
+
+// The scale form: name + "::||::URL=" + the store of the host application
+// (empty without one; a null reference counts as 0). Nothing once the status
+// holds an error; the name is then unchanged. Callers call it only for a name
+// without "::||::".
+void appendAppRefURL(uint32_t* applicationReference, tCaseInsensitiveWString& name, nQZMDBG100::tStatus2& status);
+
+// Cuts a qualified name at its first "::||::URL=" (searched first) or else its
+// first "::||::hostname=": the text before the marker is the plain name, the
+// text after it the tail; neither gets the marker. Without either marker the
+// tail is empty and the plain name the whole input. `qualified` and `plain`
+// may be the same string.
+void splitQualifiedName(const tCaseInsensitiveWString& qualified, tCaseInsensitiveWString& tail,
+                        tCaseInsensitiveWString& plain, nQZMDBG100::tStatus2& status);
+
 // A host text that names one terminal at most, as the framework takes it:
 // converted from the system code page, white space filtered and trimmed.
 // Split as a channel list only to count its names: two or more raise

@@ -69,6 +69,8 @@ struct tPowerChannel {
   bool operator==(const tPowerChannel&) const = default;
 };
 
+struct tCustomScale;
+
 struct tChannel {
   tWideString name;             // the channel's name in its task
   tWideString physicalChannel;  // canonical ("Dev1/ai0", "Dev1/port0/line3")
@@ -80,6 +82,11 @@ struct tChannel {
   // Set by the channel-creation functions.
   int32_t units = 0;                  // the kind's units enumeration (0: the kind's default)
   tWideString customScale;            // empty: none
+  // The custom scale it reads through (units from a custom scale), a copy
+  // made at creation, and its range in pre-scaled units (the device's).
+  std::shared_ptr<const tCustomScale> scale;
+  double preScaledMinimum = 0.0;
+  double preScaledMaximum = 0.0;
   std::vector<tWideString> lines;     // a digital channel's lines, canonical
   tWideString globalChannel;          // the stored global channel it was made from; empty: none
   tPowerChannel power;                // of a power channel (an analog input)

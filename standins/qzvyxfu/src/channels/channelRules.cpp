@@ -5,6 +5,7 @@
 #include <new>
 
 #include "channels/channelRules.h"
+#include "channels/customScales.h"
 #include "tasks/taskModel.h"
 #include "tasks/taskRegistry.h"
 
@@ -80,10 +81,8 @@ void checkRange(const tKindRules& rules, const tPhysicalChannel& physical, doubl
 
 namespace {
 
-// Units, and the scale they may ask for. The framework holds no custom
-// scales yet, so any scale named is unknown.
-void checkUnitsAndScale(const tKindRules& rules, const tWideString& context, int32_t units,
-                        const tWideString& scale, tStatus2& status) {
+// Units: the kind's own, or those of a custom scale.
+void checkUnitsAndScale(const tKindRules& rules, const tWideString& context, int32_t units, tStatus2& status) {
   if (units != rules.units && units != nQZVYXA100::kUnitsFromCustomScale)
     return tErrorReport()
         .context(context)
@@ -91,17 +90,35 @@ void checkUnitsAndScale(const tKindRules& rules, const tWideString& context, int
         .offendingValue(rules.unitsAttribute, units)
         .allowedValues(rules.unitsAttribute, {rules.units, nQZVYXA100::kUnitsFromCustomScale})
         .raise(status, kErrorValueNotSupported, kFile, __LINE__);
-  if (!scale.empty() || units == nQZVYXA100::kUnitsFromCustomScale)
-    tErrorReport()
-        .context(scale.empty() ? context : tWideText(scale))
-        .property(kAttributeCustomScaleName)
-        .raise(status, kErrorScaleNotFound, kFile, __LINE__);
+}
+
+// The scale a channel names, found in the store its name names, else in
+// the task's store: units from a custom scale need one; a scale named with
+// other units must be known too. Null when none is named.
+std::shared_ptr<const tCustomScale> channelScale(tTask* task, const tWideString& context, int32_t units,
+                                                 const tWideString& scale, uint32_t scaleAttribute,
+                                                 tStatus2& status) {
+  if (status.isFatal() || (units != nQZVYXA100::kUnitsFromCustomScale && scale.empty())) return nullptr;
+  if (scale.empty())
+    return tErrorReport().context(context).property(scaleAttribute).raise(status, kErrorScaleNotFound, kFile,
+                                                                          __LINE__),
+           nullptr;
+  tLocation fallback;
+  {
+    tTaskUse use(task, status);
+    if (!use) return nullptr;
+    if (!parseLocation(use.model().location(), fallback, status)) return nullptr;
+  }
+  std::optional<tCustomScale> found = findCustomScale(scale, fallback, scaleAttribute, status);
+  if (!found) return nullptr;
+  return std::make_shared<const tCustomScale>(std::move(*found));
 }
 
 // An analog channel of the kind on a physical channel, before its attributes.
 tChannel analogChannel(const tKindRules& rules, const tPhysicalChannel& physical, const tWideString& name,
                        double minimum, double maximum, int32_t terminalConfig, int32_t units,
-                       const tWideString& customScaleName) {
+                       const tWideString& customScaleName, const std::shared_ptr<const tCustomScale>& scale,
+                       double preScaledMinimum, double preScaledMaximum) {
   tChannel channel;
   channel.name = name;
   channel.physicalChannel = physical.name;
@@ -112,6 +129,9 @@ tChannel analogChannel(const tKindRules& rules, const tPhysicalChannel& physical
   channel.terminalConfiguration = terminalConfig;
   channel.units = units;
   channel.customScale = customScaleName;
+  channel.scale = scale;
+  channel.preScaledMinimum = preScaledMinimum;
+  channel.preScaledMaximum = preScaledMaximum;
   return channel;
 }
 
@@ -124,7 +144,9 @@ void createChannelsOf(const tKindRules& rules, uint32_t measurement, tTask* task
                       const tWideString& channelName, int32_t terminalConfig, double minimum, double maximum,
                       int32_t units, const tWideString& customScaleName,
                       const std::function<void(const tPhysicalChannel&, const tWideString&, tStatus2&)>& check,
-                      const tChannelSettings& settings, tVector<tWideString>& channelList, tStatus2& status) {
+                      const tChannelSettings& settings, tVector<tWideString>& channelList, tStatus2& status,
+                      const std::shared_ptr<const tCustomScale>& scale = nullptr, double preScaledMinimum = 0.0,
+                      double preScaledMaximum = 0.0) {
   if (status.isFatal()) return;
   if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
   guardAllocation(status, kFile, __LINE__, [&] {
@@ -140,7 +162,8 @@ void createChannelsOf(const tKindRules& rules, uint32_t measurement, tTask* task
       checkTerminalConfiguration(rules, physical[i], terminalConfig, status);
       if (status.isNotFatal()) check(physical[i], names[i], status);
       channels.push_back(
-          analogChannel(rules, physical[i], names[i], minimum, maximum, terminalConfig, units, customScaleName));
+          analogChannel(rules, physical[i], names[i], minimum, maximum, terminalConfig, units, customScaleName, scale,
+                        preScaledMinimum, preScaledMaximum));
     }
     if (status.isNotFatal()) addToTask(task, channels, channelList, status, settings, rules.unitsAttribute);
   });
@@ -236,14 +259,31 @@ void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideStrin
                           int32_t units, double volts, const tWideString& customScaleName,
                           tVector<tWideString>& channelList, tStatus2& status, const tChannelSettings& settings,
                           const std::function<void(const tPhysicalChannel&, tStatus2&)>& deviceCheck) {
+  if (status.isFatal()) return;
+  if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  // A scaled channel's range is in scaled units; the device sees the range
+  // the reverse scale gives.
+  std::shared_ptr<const tCustomScale> scale;
+  double low = minimum, high = maximum;
+  const bool scaled = units == nQZVYXA100::kUnitsFromCustomScale;
+  if (rules.units != 0 && (scaled || (units == rules.units && !customScaleName.empty()))) {
+    scale = channelScale(task, channelName.empty() ? physicalChannel : channelName, units, customScaleName,
+                         kAttributeCustomScaleName, status);
+    if (!scale) return;
+    if (!scaled) scale = nullptr;  // known, but the channel's own units apply
+  }
+  if (scale) {
+    // An empty or reversed range is the range check's to refuse.
+    if (minimum < maximum && !preScaledRange(*scale, minimum, maximum, low, high, status)) return;
+  }
   createChannelsOf(
       rules, 0, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units, customScaleName,
       [&](const tPhysicalChannel& p, const tWideString& name, tStatus2& s) {
         if (deviceCheck) deviceCheck(p, s);
-        if (volts > 0.0) checkRange(rules, p, minimum, maximum, volts, s);
-        if (rules.units != 0) checkUnitsAndScale(rules, name, units, customScaleName, s);
+        if (volts > 0.0) checkRange(rules, p, low, high, volts, s);
+        if (rules.units != 0) checkUnitsAndScale(rules, name, units, s);
       },
-      settings, channelList, status);
+      settings, channelList, status, scale, low, high);
 }
 
 void createSensorChannels(const tKindRules& rules, uint32_t measurement, tTask* task,

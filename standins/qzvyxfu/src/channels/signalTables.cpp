@@ -44,8 +44,12 @@ tSignal makeSignal(const tChannel& channel) {
       const uint32_t number = numberAfter(channel.physicalChannel, u"ai");
       signal.frequency = double(1 + number % 16);
       signal.phase = uint64_t((number * 512 + deviceHash(channel.device)) & 4095u) << 52;
-      const double minimum = std::min(channel.minimum, channel.maximum);
-      const double maximum = std::max(channel.minimum, channel.maximum);
+      const bool scaled = channel.scale != nullptr;
+      const double low = scaled ? channel.preScaledMinimum : channel.minimum;
+      const double high = scaled ? channel.preScaledMaximum : channel.maximum;
+      const double minimum = std::min(low, high);
+      const double maximum = std::max(low, high);
+      signal.scale = channel.scale;
       signal.middle = (minimum + maximum) / 2.0;
       signal.amplitude = 0.9 * (maximum - minimum) / 2.0;
       signal.fullScale = std::max({std::fabs(minimum), std::fabs(maximum), 1e-300});

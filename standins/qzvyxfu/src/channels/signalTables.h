@@ -42,6 +42,9 @@ struct tSignal {
   double middle = 0.0;
   double amplitude = 0.0;
   double fullScale = 10.0;  // the larger magnitude of the channel's range
+  // A scaled channel's signal is in pre-scaled units; its values read as
+  // the scale applied to them.
+  std::shared_ptr<const tCustomScale> scale;
   // Digital: each line's bit and port.
   std::vector<uint32_t> lineBits;
   std::vector<uint32_t> linePorts;

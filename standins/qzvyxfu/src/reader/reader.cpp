@@ -18,6 +18,7 @@
 #include <qzvyx/statusCodes.h>
 #include <qzvyx/taskApi.h>
 
+#include "channels/customScales.h"
 #include "channels/powerLoads.h"
 #include "support/callLog.h"
 #include "status/frameworkStatus.h"
@@ -281,6 +282,10 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
   }
   switch (format) {
     case F::kScaledF64:
+      if (s.scale) {
+        const tCustomScale& scale = *s.scale;
+        return writeAnalog(channel, at, stride, first, count, [&](double v) { return scale.scale(v); });
+      }
       if (stride == sizeof(double)) return writeAnalogF64(s, *channel.sine, at, first, count);
       return writeAnalog(channel, at, stride, first, count, [](double v) { return v; });
     case F::kScaledUnscaledI16:

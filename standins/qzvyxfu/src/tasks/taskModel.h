@@ -118,6 +118,8 @@ class tTaskModel {
 
   // --- Settings ---
   tTaskConfiguration configuration() const;
+  // The store location the task was created with.
+  const tWideString& location() const { return _location; }
   // Takes a configuration whole (a task that is not live yet); its signal
   // routes are claimed as exportSignal claims them (kErrorTerminalAlreadyRouted
   // for a terminal another task routes to, nothing taken then).

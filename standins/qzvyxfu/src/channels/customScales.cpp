@@ -1,0 +1,291 @@
+// The custom scales of the process, one table per store, and their checks
+// and conversions.
+#include "channels/customScales.h"
+
+#include <qzmdbg/tStatus2Description.h>
+#include <qzvyx/channelApi.h>
+#include <qzvyx/tConfigSessionManager.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "status/frameworkStatus.h"
+#include "support/callLog.h"
+
+namespace nQZMSAI100 {
+namespace {
+
+constexpr const char* kFile = "customScales";
+
+using nQZMHWCF100::foldName;
+
+struct tScaleTable {
+  std::mutex lock;
+  std::map<tWideString, tCustomScale> scales;  // by folded store path, '\n', folded name
+  uint32_t unnamed = 0;
+};
+tScaleTable& scaleTable() {
+  static tScaleTable* table = new tScaleTable;  // outlives every caller
+  return *table;
+}
+
+tWideString keyOf(const tLocation& location, tWideText name) {
+  return foldName(location.storePath) + u'\n' + foldName(name);
+}
+
+void refuseParameter(const tWideString& scale, tWideText parameter, tStatus2& status) {
+  tErrorReport()
+      .context(scale)
+      .text(nQZMDBG100::kReportKeyName, parameter)
+      .raise(status, kErrorScaleParameterInvalid, kFile, __LINE__);
+}
+
+bool finite(const tWideString& scale, tWideText parameter, const std::vector<double>& values, tStatus2& status) {
+  for (double v : values)
+    if (!std::isfinite(v)) return refuseParameter(scale, parameter, status), false;
+  return true;
+}
+
+bool strictlyMonotonic(const std::vector<double>& values) {
+  bool rising = true, falling = true;
+  for (size_t i = 1; i < values.size(); ++i) {
+    rising = rising && values[i] > values[i - 1];
+    falling = falling && values[i] < values[i - 1];
+  }
+  return rising || falling;
+}
+
+bool knownPreScaledUnits(int32_t units) {
+  using namespace nQZVYXA100;
+  switch (units) {
+    case kVoltageUnitsVolts:
+    case kCurrentUnitsAmps:
+    case kResistanceUnitsOhms:
+    case kFrequencyUnitsHertz:
+    case kTemperatureDegC:
+    case kTemperatureDegF:
+    case kTemperatureKelvins:
+    case kTemperatureDegR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The checks of each kind; the name is the plain one, for the reports.
+bool checkParameters(const tCustomScale& s, tStatus2& status) {
+  switch (s.kind) {
+    case tScaleKind::linear:
+      if (!finite(s.name, u"slope", {s.first[0]}, status)) return false;
+      if (!finite(s.name, u"yIntercept", {s.first[1]}, status)) return false;
+      if (s.first[0] == 0) return refuseParameter(s.name, u"slope", status), false;
+      return true;
+    case tScaleKind::mapRanges: {
+      static constexpr tWideText kNames[] = {u"engMin", u"engMax", u"rawMin", u"rawMax"};
+      for (size_t i = 0; i < 4; ++i)
+        if (!finite(s.name, kNames[i], {s.first[i]}, status)) return false;
+      if (s.first[0] == s.first[1]) return refuseParameter(s.name, u"engMax", status), false;
+      if (s.first[2] == s.first[3]) return refuseParameter(s.name, u"rawMax", status), false;
+      return true;
+    }
+    case tScaleKind::polynomial:
+      if (s.first.empty()) return refuseParameter(s.name, u"forwardCoeffs", status), false;
+      if (s.second.empty()) return refuseParameter(s.name, u"reverseCoeffs", status), false;
+      return finite(s.name, u"forwardCoeffs", s.first, status) && finite(s.name, u"reverseCoeffs", s.second, status);
+    case tScaleKind::table:
+      if (s.first.size() < 2) return refuseParameter(s.name, u"rawValues", status), false;
+      if (s.second.size() != s.first.size()) return refuseParameter(s.name, u"engValues", status), false;
+      if (!finite(s.name, u"rawValues", s.first, status) || !finite(s.name, u"engValues", s.second, status))
+        return false;
+      if (!strictlyMonotonic(s.first)) return refuseParameter(s.name, u"rawValues", status), false;
+      // Scaled values that turn back could not be inverted to a device range.
+      if (!strictlyMonotonic(s.second)) return refuseParameter(s.name, u"engValues", status), false;
+      return true;
+  }
+  return false;
+}
+
+// Checks and keeps a scale under its (qualified) name; the created name is
+// the plain name with the store part as given.
+void createScale(const char* entryPoint, const tWideString& qualified, tCustomScale scale, tWideString* createdName,
+                 tStatus2& status) {
+  tCallLogEntry(entryPoint)
+      .text("name", qualified)
+      .text("scaledUnits", scale.scaledUnits)
+      .number("preScaledUnits", scale.preScaledUnits);
+  if (status.isFatal()) return;
+  tLocation location;
+  tWideString name;
+  if (!parseQualifiedName(qualified, name, location, status)) return;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    tScaleTable& table = scaleTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (name.empty()) {
+      const tWideString number = numberText(uint64_t(++table.unnamed));
+      name = u"Scale " + number;
+    }
+    scale.name = name;
+    scale.scaledUnits = tWideString(nQZMHWCF100::trimName(scale.scaledUnits));
+    if (!checkParameters(scale, status)) return;
+    if (!knownPreScaledUnits(scale.preScaledUnits))
+      return tErrorReport()
+          .context(name)
+          .property(kAttributeScalePreScaledUnits)
+          .offendingValue(kAttributeScalePreScaledUnits, scale.preScaledUnits)
+          .raise(status, kErrorValueNotSupported, kFile, __LINE__);
+    tWideString created = name;
+    // The store part as given, in whatever letter case.
+    const size_t marker = qualified.find(kSessionMarker);
+    if (marker != tWideString::npos) created += qualified.substr(marker);
+    table.scales[keyOf(location, name)] = std::move(scale);
+    if (createdName) *createdName = std::move(created);
+  });
+}
+
+tCustomScale model(tScaleKind kind, std::vector<double> first, std::vector<double> second, int32_t preScaledUnits,
+                   const tWideString& scaledUnits) {
+  tCustomScale scale;
+  scale.kind = kind;
+  scale.first = std::move(first);
+  scale.second = std::move(second);
+  scale.preScaledUnits = preScaledUnits;
+  scale.scaledUnits = scaledUnits;
+  return scale;
+}
+
+double polynomial(const std::vector<double>& coefficients, double x) {
+  double y = 0;
+  for (size_t i = coefficients.size(); i-- > 0;) y = y * x + coefficients[i];
+  return y;
+}
+
+// Piecewise linear through (from[i], to[i]), extended by the end segments.
+double interpolate(const std::vector<double>& from, const std::vector<double>& to, double x) {
+  const bool rising = from.back() > from.front();
+  size_t i = 1;
+  while (i + 1 < from.size() && (rising ? x > from[i] : x < from[i])) ++i;
+  return to[i - 1] + (x - from[i - 1]) * (to[i] - to[i - 1]) / (from[i] - from[i - 1]);
+}
+
+}  // namespace
+
+double tCustomScale::scale(double x) const {
+  switch (kind) {
+    case tScaleKind::linear:
+      return first[0] * x + first[1];
+    case tScaleKind::mapRanges:
+      return first[0] + (x - first[2]) * (first[1] - first[0]) / (first[3] - first[2]);
+    case tScaleKind::polynomial:
+      return polynomial(first, x);
+    case tScaleKind::table:
+      return interpolate(first, second, x);
+  }
+  return x;
+}
+
+double tCustomScale::reverse(double y) const {
+  switch (kind) {
+    case tScaleKind::linear:
+      return (y - first[1]) / first[0];
+    case tScaleKind::mapRanges:
+      return first[2] + (y - first[0]) * (first[3] - first[2]) / (first[1] - first[0]);
+    case tScaleKind::polynomial:
+      return polynomial(second, y);
+    case tScaleKind::table:
+      return interpolate(second, first, y);
+  }
+  return y;
+}
+
+std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLocation& fallback,
+                                            uint32_t scaleAttribute, tStatus2& status) {
+  if (status.isFatal()) return std::nullopt;
+  tLocation location;
+  tWideString plain;
+  if (!parseQualifiedName(name, plain, location, status)) return std::nullopt;
+  // Only a name without a store part of its own is looked for in the task's.
+  if (name.find(kSessionMarker) == tWideString::npos) location = fallback;
+  {
+    tScaleTable& table = scaleTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto found = table.scales.find(keyOf(location, plain));
+    if (found != table.scales.end()) return found->second;
+  }
+  tErrorReport report;
+  report.context(plain);
+  if (scaleAttribute) report.property(scaleAttribute);
+  report.raise(status, kErrorScaleNotFound, kFile, __LINE__);
+  return std::nullopt;
+}
+
+bool preScaledRange(const tCustomScale& scale, double minimum, double maximum, double& low, double& high,
+                    tStatus2& status) {
+  if (status.isFatal()) return false;
+  // The reverse must be monotonic over the range; sampled finely enough for
+  // the polynomial kind, exact for the others.
+  constexpr int kSteps = 64;
+  double previous = scale.reverse(minimum);
+  int direction = 0;
+  for (int i = 1; i <= kSteps; ++i) {
+    const double y = minimum + (maximum - minimum) * i / kSteps;
+    const double x = scale.reverse(y);
+    const int step = x > previous ? 1 : x < previous ? -1 : 0;
+    if (!std::isfinite(x) || step == 0 || (direction != 0 && step != direction))
+      return refuseParameter(scale.name, scale.kind == tScaleKind::polynomial ? u"reverseCoeffs" : u"scale", status),
+             false;
+    direction = step;
+    previous = x;
+  }
+  low = std::min(scale.reverse(minimum), scale.reverse(maximum));
+  high = std::max(scale.reverse(minimum), scale.reverse(maximum));
+  return true;
+}
+
+void MAPICreateScaleLinear(const tWideString& name, double slope, double yIntercept, tStatus2& status) {
+  createScale("MAPICreateScaleLinear", name,
+              model(tScaleKind::linear, {slope, yIntercept}, {}, nQZVYXA100::kVoltageUnitsVolts, {}), nullptr, status);
+}
+void MAPICreateScaleMapRanges(const tWideString& name, double engMin, double engMax, double rawMin, double rawMax,
+                              tStatus2& status) {
+  createScale("MAPICreateScaleMapRanges", name,
+              model(tScaleKind::mapRanges, {engMin, engMax, rawMin, rawMax}, {}, nQZVYXA100::kVoltageUnitsVolts, {}),
+              nullptr, status);
+}
+void MAPICreateScalePolynomial(const tWideString& name, const std::vector<double>& forward,
+                               const std::vector<double>& reverse, tStatus2& status) {
+  createScale("MAPICreateScalePolynomial", name,
+              model(tScaleKind::polynomial, forward, reverse, nQZVYXA100::kVoltageUnitsVolts, {}), nullptr, status);
+}
+void MAPICreateScaleTable(const tWideString& name, const std::vector<double>& raw, const std::vector<double>& scaled,
+                          tStatus2& status) {
+  createScale("MAPICreateScaleTable", name, model(tScaleKind::table, raw, scaled, nQZVYXA100::kVoltageUnitsVolts, {}),
+              nullptr, status);
+}
+void MAPICreateLinScale(const tWideString& name, double slope, double yIntercept, int32_t preScaledUnits,
+                        const tWideString& scaledUnits, tWideString& createdName, tStatus2& status) {
+  createScale("MAPICreateLinScale", name,
+              model(tScaleKind::linear, {slope, yIntercept}, {}, preScaledUnits, scaledUnits), &createdName, status);
+}
+void MAPICreateMapScale(const tWideString& name, double engMin, double engMax, double rawMin, double rawMax,
+                        int32_t preScaledUnits, const tWideString& scaledUnits, tWideString& createdName,
+                        tStatus2& status) {
+  createScale("MAPICreateMapScale", name,
+              model(tScaleKind::mapRanges, {engMin, engMax, rawMin, rawMax}, {}, preScaledUnits, scaledUnits),
+              &createdName, status);
+}
+void MAPICreatePolynomialScale(const tWideString& name, const std::vector<double>& forward,
+                               const std::vector<double>& reverse, int32_t preScaledUnits,
+                               const tWideString& scaledUnits, tWideString& createdName, tStatus2& status) {
+  createScale("MAPICreatePolynomialScale", name,
+              model(tScaleKind::polynomial, forward, reverse, preScaledUnits, scaledUnits), &createdName, status);
+}
+void MAPICreateTableScale(const tWideString& name, const std::vector<double>& raw, const std::vector<double>& scaled,
+                          int32_t preScaledUnits, const tWideString& scaledUnits, tWideString& createdName,
+                          tStatus2& status) {
+  createScale("MAPICreateTableScale", name, model(tScaleKind::table, raw, scaled, preScaledUnits, scaledUnits),
+              &createdName, status);
+}
+
+}  // namespace nQZMSAI100

@@ -1,0 +1,45 @@
+// The custom scales of the process: their model, the conversions they make
+// and their lookup by name and store.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <qzvyx/scaleApi.h>
+
+#include "tasks/storeLocation.h"
+
+namespace nQZMSAI100 {
+
+enum class tScaleKind : int32_t { linear, mapRanges, polynomial, table };
+
+struct tCustomScale {
+  tWideString name;            // as created, without its store part
+  tWideString description;
+  tWideString scaledUnits;     // text, as the creator gave it
+  int32_t preScaledUnits = 0;
+  tScaleKind kind = tScaleKind::linear;
+  // linear: slope, intercept; map ranges: engMin, engMax, rawMin, rawMax;
+  // polynomial: forward coefficients (first) and reverse (second);
+  // table: raw values (first) and scaled values (second).
+  std::vector<double> first, second;
+
+  // The scaled value of a pre-scaled one, and back.
+  double scale(double preScaled) const;
+  double reverse(double scaled) const;
+};
+
+// The scale a channel names: a qualified name's own store, else `fallback`
+// (the store of the task's location). Empty with kErrorScaleNotFound naming
+// the scale and the attribute that named it (0: none) when there is none.
+std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLocation& fallback,
+                                            uint32_t scaleAttribute, tStatus2& status);
+
+// The pre-scaled range of a channel whose scaled range is [minimum, maximum]
+// through the scale's reverse; kErrorScaleParameterInvalid when the reverse
+// is not finite or not monotonic over that range.
+bool preScaledRange(const tCustomScale& scale, double minimum, double maximum, double& low, double& high,
+                    tStatus2& status);
+
+}  // namespace nQZMSAI100

@@ -1,0 +1,242 @@
+// Custom scales made through each creation export, named by a voltage
+// channel, and read: the values are the scale applied to what an unscaled
+// channel of the same signal in pre-scaled units reads.
+#include <qzstatus/statusCodes.h>
+
+#include <cmath>
+#include <functional>
+
+#include "readTestSupport.h"
+
+namespace readTest {
+namespace {
+
+class ScaledReads : public ReadTest {
+ public:
+  using ReadTest::errorText;
+  using ReadTest::str;
+  // A finite voltage channel on Dev1/ai0 of `units` over [minimum, maximum]
+  // through the named scale; null when the channel is refused (its code in
+  // `code`).
+  tTask* voltageTask(const std::string& name, double minimum, double maximum, int32_t units, const std::string& scale,
+                     int32_t* code = nullptr) {
+    RefnumCookie refnum = oxkrtTesting::newRefnum(name);
+    EXPECT_EQ(VyrCreateTask110(refnum, str(name), nullptr, 1, str(""), &errorText), 0);
+    tTask* task = sessionOf(refnum);
+    const int32_t made = VyrCreateAIVoltageChan(nullptr, refnum, str("Dev1/ai0"), str(""), nQZVYXA100::kTerminalDefault,
+                                                minimum, maximum, units, str(scale), str(""), errorOut);
+    if (code) *code = made;
+    if (made < 0) {
+      VyrDestroyTask110(refnum, nullptr);
+      return nullptr;
+    }
+    refnums_.push_back(refnum);
+    EXPECT_EQ(sampleClock(task, kFinite, 10, 1000.0), 0) << oxkrtTest::text(errorText);
+    return task;
+  }
+  // A host array of doubles freed after the test.
+  UHandle reals(const std::vector<double>& values) {
+    UHandle h = DSNewHandle(8 + 8 * values.size());
+    const int32_t count = int32_t(values.size());
+    std::memcpy(*h, &count, 4);
+    if (!values.empty()) std::memcpy(*h + 8, values.data(), 8 * values.size());
+    return held_.emplace_back(h);
+  }
+  void TearDown() override {
+    for (RefnumCookie refnum : refnums_) VyrDestroyTask110(refnum, nullptr);
+    for (UHandle h : held_) DSDisposeHandle(h);
+    ReadTest::TearDown();
+  }
+  std::vector<RefnumCookie> refnums_;
+  std::vector<UHandle> held_;
+  uint32_t noStore_ = 7301;  // a host application without a store of its own
+};
+
+struct Creation {
+  const char* name;
+  std::function<int32_t(ScaledReads&, LStrHandle name, uint32_t* app, LStrHandle out)> create;
+  double minimum, maximum;  // the channel's scaled range; the pre-scaled one is [-5, 5]
+  std::function<double(double)> scale;
+};
+
+TEST_F(ScaledReads, EachCreationFormGivesAChannelThatReadsTheScaleApplied) {
+  const auto linear = [](double x) { return 2.0 * x + 1.0; };
+  const auto map = [](double x) { return -50.0 + (x + 5.0) * 10.0; };
+  const auto table = [](double x) { return x < 0 ? 2.0 * x : 4.0 * x; };
+  const int32_t volts = nQZVYXA100::kVoltageUnitsVolts;
+  const std::vector<double> forward = {1.0, 2.0}, reverse = {-0.5, 0.5};
+  const std::vector<double> raw = {-10.0, 0.0, 10.0}, eng = {-20.0, 0.0, 40.0};
+  const Creation cases[] = {
+      {"VyrCreateScaleLinear",
+       [](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
+         return VyrCreateScaleLinear(n, 2.0, 1.0, &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateScaleMapRanges",
+       [](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
+         return VyrCreateScaleMapRanges(n, -50, 50, -5, 5, &t.errorText);
+       },
+       -50, 50, map},
+      {"VyrCreateScalePolynomial",
+       [&](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
+         return VyrCreateScalePolynomial(n, t.reals(forward), t.reals(reverse), &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateScaleTable",
+       [&](ScaledReads& t, LStrHandle n, uint32_t*, LStrHandle) {
+         return VyrCreateScaleTable(n, t.reals(raw), t.reals(eng), &t.errorText);
+       },
+       -10, 20, table},
+      {"VyrCreateScaleLinear110",
+       [](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
+         return VyrCreateScaleLinear110(a, n, 2.0, 1.0, &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateScaleMapRanges110",
+       [](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
+         return VyrCreateScaleMapRanges110(a, n, -50, 50, -5, 5, &t.errorText);
+       },
+       -50, 50, map},
+      {"VyrCreateScalePolynomial110",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
+         return VyrCreateScalePolynomial110(a, n, t.reals(forward), t.reals(reverse), &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateScaleTable110",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle) {
+         return VyrCreateScaleTable110(a, n, t.reals(raw), t.reals(eng), &t.errorText);
+       },
+       -10, 20, table},
+      {"VyrCreateLinScale",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
+         return VyrCreateLinScale(a, n, 2.0, 1.0, volts, t.str("mV"), o, &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateMapScale",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
+         return VyrCreateMapScale(a, n, -50, 50, -5, 5, volts, t.str("mV"), o, &t.errorText);
+       },
+       -50, 50, map},
+      {"VyrCreatePolynomialScale",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
+         return VyrCreatePolynomialScale(a, n, t.reals(forward), t.reals(reverse), volts, t.str("mV"), o, &t.errorText);
+       },
+       -9, 11, linear},
+      {"VyrCreateTableScale",
+       [&](ScaledReads& t, LStrHandle n, uint32_t* a, LStrHandle o) {
+         return VyrCreateTableScale(a, n, t.reals(raw), t.reals(eng), volts, t.str("mV"), o, &t.errorText);
+       },
+       -10, 20, table},
+  };
+  oxkrtTesting::setConfigSetting(noStore_, "unrelated", "x");
+  tTask* preScaled = voltageTask("preScaled", -5, 5, nQZVYXA100::kVoltageUnitsVolts, "");
+  ASSERT_TRUE(preScaled);
+  for (const Creation& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string scale = std::string("  ") + c.name + "Scale ";
+    LStrHandle out = str("");
+    ASSERT_EQ(c.create(*this, str(scale), &noStore_, out), 0) << oxkrtTest::text(errorText);
+    tTask* task =
+        voltageTask(c.name, c.minimum, c.maximum, nQZVYXA100::kUnitsFromCustomScale, c.name + std::string("Scale"));
+    ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
+    UHandle data = array();
+    ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+    ASSERT_EQ(dim(data, 0), 10);
+    for (int32_t s = 0; s < 10; ++s) {
+      const double want = c.scale(qzvyxTesting::expectedScaledValue(preScaled, 0, s));
+      EXPECT_NEAR(at<double>(data, 1, s), want, 1e-12 * std::fabs(want)) << s;
+    }
+  }
+}
+
+TEST_F(ScaledReads, TheThirdFormWritesThePlainNameAndTheScaleLivesInItsStore) {
+  uint32_t withStore = 7302;
+  oxkrtTesting::setConfigSetting(withStore, "QZ-Vyrex.ApplicationStorageFile", "D:\\scaled.ini");
+  LStrHandle out = str("stale");
+  ASSERT_EQ(VyrCreateLinScale(&withStore, str(" kept "), 2.0, 1.0, nQZVYXA100::kVoltageUnitsVolts, str("mV"), out,
+                              &errorText),
+            0)
+      << oxkrtTest::text(errorText);
+  EXPECT_EQ(oxkrtTest::text(out), "kept");
+  // The default store holds no scale of that name.
+  int32_t code = 0;
+  EXPECT_FALSE(voltageTask("elsewhere", -9, 11, nQZVYXA100::kUnitsFromCustomScale, "kept", &code));
+  EXPECT_EQ(code, kErrorScaleNotFound);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("kept"), std::string::npos) << oxkrtTest::text(errorOut);
+  // Named with its store, in any letter case, it is found from a task of another store.
+  EXPECT_TRUE(voltageTask("named", -9, 11, nQZVYXA100::kUnitsFromCustomScale,
+                          "kept::||::url=127.0.0.1:INIFILESTORAGE=D:\\scaled.ini"))
+      << oxkrtTest::text(errorOut);
+}
+
+TEST_F(ScaledReads, NamesReachTheFrameworkInTheStoreOfTheApplication) {
+  uint32_t withStore = 7303;
+  oxkrtTesting::setConfigSetting(withStore, "QZ-Vyrex.ApplicationStorageFile", "D:\\named.ini");
+  oxkrtTesting::setConfigSetting(noStore_, "unrelated", "x");
+  struct Case {
+    std::function<int32_t()> create;
+    const char* entryPoint;
+    const char* reached;
+  };
+  LStrHandle out = str("");
+  const Case cases[] = {
+      {[&] { return VyrCreateScaleLinear110(&withStore, str(" s1 "), 1, 0, &errorText); }, "MAPICreateScaleLinear",
+       "s1::||::URL=127.0.0.1:INIFILESTORAGE=D:\\named.ini"},
+      {[&] {
+         return VyrCreateLinScale(&noStore_, str("s2"), 1, 0, nQZVYXA100::kVoltageUnitsVolts, str(" V "), out,
+                                  &errorText);
+       },
+       "MAPICreateLinScale", "s2::||::URL="},
+      {[&] { return VyrCreateScaleLinear110(&withStore, str("s3::||::uRL="), 1, 0, &errorText); },
+       "MAPICreateScaleLinear", "s3::||::uRL="},
+      {[&] { return VyrCreateScaleLinear110(&withStore, str("s4::||::x"), 1, 0, &errorText); }, "MAPICreateScaleLinear",
+       "s4::||::x"},
+      {[&] { return VyrCreateScaleLinear(str(" s5 "), 1, 0, &errorText); }, "MAPICreateScaleLinear", "s5"},
+  };
+  for (const Case& c : cases) {
+    qzvyxTesting::clearCallLog();
+    c.create();
+    auto calls = qzvyxTesting::callsTo(c.entryPoint);
+    ASSERT_EQ(calls.size(), 1u) << c.reached;
+    EXPECT_EQ(calls[0]["name"], c.reached);
+  }
+  EXPECT_EQ(oxkrtTest::text(out), "s2");
+}
+
+TEST_F(ScaledReads, RefusalsNameTheParameter) {
+  const std::vector<double> one = {1.0}, two = {0.0, 1.0}, flat = {0.0, 0.0}, none = {};
+  struct Case {
+    const char* what;
+    std::function<int32_t()> create;
+    int32_t code;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"slope 0", [&] { return VyrCreateScaleLinear(str("a"), 0.0, 1.0, &errorText); }, kErrorScaleParameterInvalid,
+       "slope"},
+      {"equal map ends", [&] { return VyrCreateScaleMapRanges(str("b"), 1, 1, 0, 5, &errorText); },
+       kErrorScaleParameterInvalid, "engMax"},
+      {"no forward coefficient",
+       [&] { return VyrCreateScalePolynomial(str("c"), reals(none), reals(one), &errorText); },
+       kErrorScaleParameterInvalid, "forwardCoeffs"},
+      {"unequal tables", [&] { return VyrCreateScaleTable(str("d"), reals(two), reals(one), &errorText); },
+       kErrorScaleParameterInvalid, "engValues"},
+      {"raw values not monotonic", [&] { return VyrCreateScaleTable(str("e"), reals(flat), reals(two), &errorText); },
+       kErrorScaleParameterInvalid, "rawValues"},
+      {"slope not finite", [&] { return VyrCreateScaleLinear(str("f"), NAN, 1.0, &errorText); },
+       kErrorScaleParameterInvalid, "slope"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.create(), c.code) << c.what;
+    EXPECT_NE(oxkrtTest::text(errorText).find(c.named), std::string::npos)
+        << c.what << ": " << oxkrtTest::text(errorText);
+  }
+  // A scaled range whose reverse lies beyond the device's range.
+  ASSERT_EQ(VyrCreateScaleLinear(str("tiny"), 0.001, 0.0, &errorText), 0);
+  int32_t code = 0;
+  EXPECT_FALSE(voltageTask("beyond", -1, 1, nQZVYXA100::kUnitsFromCustomScale, "tiny", &code));
+  EXPECT_EQ(code, kErrorRangeNotSupported) << oxkrtTest::text(errorOut);
+}
+
+}  // namespace
+}  // namespace readTest
