@@ -7,6 +7,7 @@
 
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
+#include "utilities/allocationOutcome.h"
 #include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
@@ -17,13 +18,9 @@ constexpr const char* kSource = nStatusSource::kCreateScale;
 // A local string with room for a short name; false (raising at `line`) when
 // it cannot be made.
 bool makeString(tCaseInsensitiveWString& text, nQZMDBG100::tStatus2& status, uint32_t line) {
-  try {
-    text.str().reserve(8);
-    return true;
-  } catch (const std::bad_alloc&) {
-    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kSource, line);
-    return false;
-  }
+  if (allocationSucceeded([&] { text.str().reserve(8); })) return true;
+  if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kSource, line);
+  return false;
 }
 
 }  // namespace

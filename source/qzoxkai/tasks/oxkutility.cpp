@@ -17,6 +17,7 @@
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "utilities/parse.h"
 #include "source/qzoxkai/text/oxkstatusDescription.h"
+#include "utilities/allocationOutcome.h"
 #include "utilities/atScopeEnd.h"
 #include "utilities/codePage.h"
 
@@ -220,31 +221,25 @@ void qualifyNameWithSession(const void* session, tCaseInsensitiveWString& name, 
   if (nQZMSAI100::tConfigSessionManager* manager = nQZMSAI100::tConfigSessionManager::getInstance(status))
     manager->getURLForSession(session, sessionText, status);
   if (sessionText.empty()) return;
-  try {
-    name.str() += sessionText;
-  } catch (const std::bad_alloc&) {
-    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
-  }
+  if (!allocationSucceeded([&] { name.str() += sessionText; }) && status.isNotFatal())
+    status.setCode(kErrorOutOfMemory, kComponent, source, line);
 }
 
 void appendAppRefURL(uint32_t* applicationReference, tCaseInsensitiveWString& name, nQZMDBG100::tStatus2& status) {
   tCaseInsensitiveWString location;
-  try {
-    location.str().reserve(8);
-  } catch (const std::bad_alloc&) {
+  if (!allocationSucceeded([&] { location.str().reserve(8); })) {
     if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kScaleSource, 35);
     return;
   }
   getTargetStorageURLWithStatus(applicationReference, nullptr, location, status);
   if (status.isFatal()) return;
-  try {
-    std::u16string qualified = name.str();
-    qualified += kUrlMarker;
-    qualified += location.str();
-    name.str() = std::move(qualified);
-  } catch (const std::bad_alloc&) {
+  if (!allocationSucceeded([&] {
+        std::u16string qualified = name.str();
+        qualified += kUrlMarker;
+        qualified += location.str();
+        name.str() = std::move(qualified);
+      }))
     status.setCode(kErrorOutOfMemory, kComponent, kScaleSource, 42);
-  }
 }
 
 void splitQualifiedName(const tCaseInsensitiveWString& qualified, tCaseInsensitiveWString& tail,
@@ -258,10 +253,10 @@ void splitQualifiedName(const tCaseInsensitiveWString& qualified, tCaseInsensiti
     markerLength = std::char_traits<char16_t>::length(kHostnameMarker);
   // Copied out first, so that `plain` may be `qualified` itself.
   std::u16string before;
-  try {
-    before = markerLength ? text.substr(0, at) : text;
-    tail.str() = markerLength ? text.substr(at + markerLength) : std::u16string();
-  } catch (const std::bad_alloc&) {
+  if (!allocationSucceeded([&] {
+        before = markerLength ? text.substr(0, at) : text;
+        tail.str() = markerLength ? text.substr(at + markerLength) : std::u16string();
+      })) {
     if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kSplitSource, 146);
     return;
   }

@@ -7,6 +7,7 @@
 
 #include <qzstatus/statusCodes.h>
 
+#include "utilities/allocationOutcome.h"
 #include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
@@ -37,13 +38,9 @@ void noteTaskStop(const void* task) {
   tLastStops& s = lastStops();
   std::lock_guard guard(s.lock);
   const uint64_t count = gStops.load(std::memory_order_relaxed) + 1;
-  try {
-    s.byTask[task] = count;
-  } catch (const std::bad_alloc&) {
-    // Without room for the task's entry its waiting writes are not told of
-    // the stop: they behave as before, the stop itself goes on.
-    return;
-  }
+  // Without room for the task's entry its waiting writes are not told of
+  // the stop: they behave as before, the stop itself goes on.
+  if (!allocationSucceeded([&] { s.byTask[task] = count; })) return;
   gStops.store(count, std::memory_order_release);
 }
 
