@@ -127,19 +127,10 @@ QZOXKAI_API int32_t VyrSyncTestDestroyTask(VyrTaskHandle task, uint32_t* before,
 
 /* Watchdog timer tasks: action 0 resets the timer, 1 clears an expiration
    (VyrWatchdogControl1620 passes the caller's incoming status on). The
-   expiration states of analog, counter and digital outputs come as host
-   arrays by reference: channel names, (analog) values in volts or amperes,
-   and the framework's state values, one per channel. */
+   expiration states of their outputs are among the generated exports. */
 QZOXKAI_API int32_t VyrWatchdogControl(VyrTaskHandle task, uint32_t watchdogAction, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrWatchdogControl1620(VyrTaskHandle task, uint32_t watchdogAction, int32_t incomingStatus,
                                            LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCfgWatchdogAOExpirStates(VyrTaskHandle task, LStrArrayHandle* aoExpirChans,
-                                                UHandle* aoExpirValues, UHandle* aoExpirStates,
-                                                LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCfgWatchdogCOExpirStates(VyrTaskHandle task, LStrArrayHandle* coExpirChans,
-                                                UHandle* coExpirStates, LStrHandle* errorText);
-QZOXKAI_API int32_t VyrCfgWatchdogDOExpirStates(VyrTaskHandle task, LStrArrayHandle* doExpirChans,
-                                                UHandle* doExpirStates, LStrHandle* errorText);
 
 /* Storage sessions: a configuration store opened by URL ("127.0.0.1:INIFILESTORAGE=<path>",
    a path, or "" for the default store) and held as a session token; a writer

@@ -117,41 +117,6 @@ QZOXKAI_API int32_t VyrWatchdogControl1620(VyrTaskHandle task, uint32_t watchdog
       });
 }
 
-QZOXKAI_API int32_t VyrCfgWatchdogAOExpirStates(VyrTaskHandle task, LStrArrayHandle* aoExpirChans,
-                                                UHandle* aoExpirValues, UHandle* aoExpirStates,
-                                                LStrHandle* errorText) {
-  using nQZVYXA100::tWatchdogAOExpirState;
-  return expirationStatesExport<tWatchdogAOExpirState>(
-      "VyrCfgWatchdogAOExpirStates", task,
-      {"aoExpirChans", aoExpirChans, "aoExpirValues", aoExpirValues, "aoExpirStates", aoExpirStates}, errorText,
-      [](tTask* t, const tNameVector& channels, const nQZPAL100::tVector<double>& values,
-         const nQZPAL100::tVector<tWatchdogAOExpirState>& states, tStatus2& status) {
-        nQZMSAI100::CfgWatchdogAOExpirStates(t, channels, values, states, status);
-      });
-}
-
-QZOXKAI_API int32_t VyrCfgWatchdogCOExpirStates(VyrTaskHandle task, LStrArrayHandle* coExpirChans,
-                                                UHandle* coExpirStates, LStrHandle* errorText) {
-  using nQZVYXA100::tWatchdogCOExpirState;
-  return expirationStatesExport<tWatchdogCOExpirState>(
-      "VyrCfgWatchdogCOExpirStates", task, {"coExpirChans", coExpirChans, nullptr, nullptr, "coExpirStates", coExpirStates},
-      errorText,
-      [](tTask* t, const tNameVector& channels, const nQZPAL100::tVector<double>&,
-         const nQZPAL100::tVector<tWatchdogCOExpirState>& states, tStatus2& status) {
-        nQZMSAI100::CfgWatchdogCOExpirStates(t, channels, states, status);
-      });
-}
-
-QZOXKAI_API int32_t VyrCfgWatchdogDOExpirStates(VyrTaskHandle task, LStrArrayHandle* doExpirChans,
-                                                UHandle* doExpirStates, LStrHandle* errorText) {
-  using nQZVYXA100::tLevel;
-  return expirationStatesExport<tLevel>(
-      "VyrCfgWatchdogDOExpirStates", task, {"doExpirChans", doExpirChans, nullptr, nullptr, "doExpirStates", doExpirStates},
-      errorText,
-      [](tTask* t, const tNameVector& channels, const nQZPAL100::tVector<double>&,
-         const nQZPAL100::tVector<tLevel>& states, tStatus2& status) {
-        nQZMSAI100::CfgWatchdogDOExpirStates(t, channels, states, status);
-      });
-}
+#include "watchdogExpirationStates.inc"
 
 }  // extern "C"
