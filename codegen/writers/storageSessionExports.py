@@ -50,17 +50,17 @@ OUTPUTS = {
 
 
 class Argument:
-    def __init__(self, row, spec):
-        kind, _, self.name = spec.partition(":")
+    def __init__(self, row, token):
+        kind, _, self.name = token.partition(":")
         self.output = kind.startswith("out.")
         self.kind = kind[4:] if self.output else kind
         kinds = OUTPUTS if self.output else INPUTS
         if not self.name or self.kind not in kinds:
-            row.refuse("arguments", "%r is not <kind>:<name> or out.<kind>:<name> of a known kind" % spec)
-        self.spec = kinds[self.kind]
+            row.refuse("arguments", "%r is not <kind>:<name> or out.<kind>:<name> of a known kind" % token)
+        self.shape = kinds[self.kind]
 
     def parameter(self):
-        return self.spec[0] % self.name
+        return self.shape[0] % self.name
 
 
 class StorageExport:
@@ -104,11 +104,11 @@ class StorageExport:
         # Inputs in argument order, each before the next.
         for a in self.args:
             if not a.output and a.kind != "destination":
-                lines.append("const auto %sIn = %s;" % (a.name, a.spec[1] % a.name))
+                lines.append("const auto %sIn = %s;" % (a.name, a.shape[1] % a.name))
                 inputs[a.name] = "%sIn" % a.name
         outputs = [a for a in self.args if a.output and a.kind != "reason"]
         for a in outputs:
-            lines.append("%s %sOut{};" % (a.spec[1], a.name))
+            lines.append("%s %sOut{};" % (a.shape[1], a.name))
         values = []
         for c in self.call:
             if c == "destination":
@@ -125,11 +125,11 @@ class StorageExport:
         call = "%s.%s(%s)" % (target, self.member, ", ".join(values + ["status"]))
         if self.result != "-":
             a = self.by_name[self.result]
-            cast = a.spec[1]
+            cast = a.shape[1]
             call = "%sOut = %s(%s)" % (self.result, cast, call)
         lines.append(call + ";")
         for a in outputs:
-            lines.append(a.spec[2] % ("%sOut" % a.name, a.name))
+            lines.append(a.shape[2] % ("%sOut" % a.name, a.name))
         return "".join("        %s\n" % l for l in lines)
 
     def code(self):

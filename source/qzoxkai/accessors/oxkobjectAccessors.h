@@ -94,7 +94,7 @@ struct tPathKind : tConvertedKind<tPathKind, Path, tAttributeWString> {
 };
 
 // The devices of the capabilities exports, the named-object kind's
-// instance: the session-qualified name (the frame's, Part 7.120) as the
+// instance: the session-qualified name (the frame's) as the
 // framework's capabilities calls take it.
 struct tCapabilitiesDevices {
   using tObject = tAttributeWString;

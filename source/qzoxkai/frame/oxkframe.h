@@ -81,7 +81,7 @@ inline constexpr const char* kFrameSource = nStatusSource::kFrame;
 //     Sessions::kTracedName when the table has one.
 //   - kNamed, tNamedObject<Names>{session, name, ...}: the checks (a null
 //     output, another identifier), then Names::lookUp of the name qualified
-//     with the caller's configuration session (Part 7.120), whose failure is
+//     with the caller's configuration session, whose failure is
 //     the framework's error (a session pointer that names no session) or
 //     the names' own (an unknown name); no lock; the name traced under its
 //     label when it has one.
@@ -127,7 +127,7 @@ struct tNameChecks {
   uint32_t attributeLine = 0;
 };
 
-// The object name of a named-object export (Part 7.120): the host's text in
+// The object name of a named-object export: the host's text in
 // the system code page (one trailing NUL dropped, a null handle the empty
 // name), white-space filtered by the framework, then qualified with the
 // session: a name holding "::||::" anywhere stays as it is, any other gets
