@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "readTestSupport.h"
+#include <qzvyx/storage.h>
+#include <filesystem>
+#include <qzvyxfu_testing.h>
 
 namespace readTest {
 namespace {
@@ -236,6 +239,83 @@ TEST_F(ScaledReads, RefusalsNameTheParameter) {
   int32_t code = 0;
   EXPECT_FALSE(voltageTask("beyond", -1, 1, nQZVYXA100::kUnitsFromCustomScale, "tiny", &code));
   EXPECT_EQ(code, kErrorRangeNotSupported) << oxkrtTest::text(errorOut);
+}
+
+TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
+  uint32_t app = 7304;
+  // A store file of this test's own in the working directory, removed before and after.
+  const std::filesystem::path path = "D:\\scaledReads_saved.ini";
+  struct Remove {
+    std::filesystem::path path;
+    void operator()() const {
+      std::error_code error;
+      std::filesystem::remove(path, error);
+      std::filesystem::remove(path.string() + ".lock", error);
+    }
+    ~Remove() { (*this)(); }
+  } remove{path};
+  remove();
+  const std::string url = "127.0.0.1:INIFILESTORAGE=" + path.string();
+  oxkrtTesting::setConfigSetting(app, "QZ-Vyrex.ApplicationStorageFile", path.string());
+  const std::string qualified = "kept::||::URL=" + url;
+  ASSERT_EQ(VyrCreateScaleLinear110(&app, str("kept"), 2.0, 1.0, &errorText), 0) << oxkrtTest::text(errorText);
+  ASSERT_EQ(VyrCreateScaleLinear110(&app, str("unsaved"), 2.0, 1.0, &errorText), 0);
+  ASSERT_EQ(VyrCreateScaleLinear110(&app, str("other"), 3.0, 0.0, &errorText), 0);
+  qzvyxTesting::clearCallLog();
+  // The newest form qualifies the scale's name, not the new one, and saves from the interface.
+  ASSERT_EQ(VyrSaveScale140(&app, str(" kept "), str(" "), str(" me "), 0, 1, 2, &errorText), 0)
+      << oxkrtTest::text(errorText);
+  auto calls = qzvyxTesting::callsTo("MAPISaveScale");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["name"], qualified);
+  EXPECT_EQ(calls[0]["saveAs"], "");
+  EXPECT_EQ(calls[0]["author"], " me ");
+  EXPECT_EQ(calls[0]["allowInteractiveDeletion"], "2");
+  EXPECT_EQ(calls[0]["isSavedFromAPI"], "1");
+  ASSERT_EQ(VyrSaveScale140(&app, str("other"), str("renamed"), str(""), 0, 1, 1, &errorText), 0);
+  // Overwrite 0 refuses a name in use; another mode replaces it.
+  EXPECT_EQ(VyrSaveScale140(&app, str("unsaved"), str("KEPT"), str(""), 0, 1, 1, &errorText), kErrorStoredNameInUse);
+  qzvyxTesting::clearCallLog();
+  EXPECT_EQ(VyrSaveScale130(str(qualified), str("renamed"), str(""), 7, 1, 1, 7, &errorText), 0)
+      << oxkrtTest::text(errorText);
+  calls = qzvyxTesting::callsTo("MAPISaveScale");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["name"], qualified);
+  EXPECT_EQ(calls[0]["overwriteMode"], "7");
+  EXPECT_EQ(calls[0]["isSavedFromAPI"], "7");
+
+  uint32_t session = 0;
+  ASSERT_EQ(VyrStorage_getSession(str(url), &session, &errorText), 0) << oxkrtTest::text(errorText);
+  LStrArrayHandle names = nullptr;
+  ASSERT_EQ(VyrStorage_getObjectNamesForClass(session, nQZVYXA100::kStorageClassScale, &names, &errorText), 0);
+  std::vector<std::string> listed;
+  for (int32_t i = 0; i < *reinterpret_cast<int32_t*>(*names); ++i) {
+    LStrHandle name = reinterpret_cast<LStrHandle*>(reinterpret_cast<uint8_t*>(*names) + 8)[i];
+    listed.push_back(oxkrtTest::text(name));
+    DSDisposeHandle(reinterpret_cast<UHandle>(name));
+  }
+  DSDisposeHandle(reinterpret_cast<UHandle>(names));
+  EXPECT_EQ(listed, (std::vector<std::string>{"kept", "renamed"}));
+  EXPECT_EQ(VyrStorage_releaseSession(session, &errorText), 0);
+
+  // Out of the process's own scales and the loaded stores, a saved scale is
+  // read from its file; an unsaved one is not found.
+  qzvyxTesting::forgetCustomScales();
+  qzvyxTesting::dropLoadedStores();
+  tTask* task = voltageTask("fromFile", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified);
+  ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
+  tTask* preScaled = voltageTask("preScaled", -5, 5, nQZVYXA100::kVoltageUnitsVolts, "");
+  UHandle data = array();
+  ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(at<double>(data, 1, 3), 2.0 * qzvyxTesting::expectedScaledValue(preScaled, 0, 3) + 1.0, 1e-9);
+  int32_t code = 0;
+  EXPECT_FALSE(voltageTask("unsaved", -9, 11, nQZVYXA100::kUnitsFromCustomScale, "unsaved::||::URL=" + url, &code));
+  EXPECT_EQ(code, kErrorScaleNotFound);
+
+  ASSERT_EQ(VyrDeleteScaleConfig(str(qualified), &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_FALSE(voltageTask("deleted", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified, &code));
+  EXPECT_EQ(code, kErrorScaleNotFound);
+  EXPECT_EQ(VyrDeleteScaleConfig(str(qualified), &errorText), kErrorScaleNotFound);
 }
 
 }  // namespace

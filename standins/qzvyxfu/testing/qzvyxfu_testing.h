@@ -603,6 +603,9 @@ QZVYXFU_API void failStoreRenames(int count);
 // Storage sessions: forgets the stores' loaded objects, so that the next
 // session or read operation reads each store's file again.
 QZVYXFU_API void dropLoadedStores();
+// Forgets the custom scales the process created or saved, so that a scale
+// is found only in its store's file.
+QZVYXFU_API void forgetCustomScales();
 // The next candidate of the session or session-writer token manager.
 QZVYXFU_API void setSessionTokenCounter(uint32_t counter);
 QZVYXFU_API void setSessionWriterTokenCounter(uint32_t counter);

@@ -45,3 +45,34 @@ QZVYXFU_API void MAPICreateTableScale(const tWideString& name, const std::vector
                                       const tWideString& scaledUnits, tWideString& createdName, tStatus2& status);
 
 }  // namespace nQZMSAI100
+
+namespace nQZMSAI100 {
+
+// The stored attributes of a saved scale (a "Scale <name>" object of the
+// scale class): its kind (I32: 0 linear, 1 map ranges, 2 polynomial,
+// 3 table), its parameters in the order the creator takes them (F64[]: the
+// first list; the reverse coefficients or scaled table values as the
+// second), its pre-scaled units (I32) and its scaled units (String).
+inline constexpr uint32_t kAttributeScaleKind = 0x1929;
+inline constexpr uint32_t kAttributeScaleParameters = 0x1930;
+inline constexpr uint32_t kAttributeScaleSecondParameters = 0x1931;
+inline constexpr uint32_t kAttributeScaleScaledUnits = 0x195B;
+
+// Saves the scale of that name (in the process or already in its store) into
+// its store as `saveAs` (empty: its own name), with the author and the flags
+// as keys of its section. overwriteMode 0 refuses a name in use
+// (kErrorStoredNameInUse); another value replaces the stored scale, keeping
+// its GUID. kErrorScaleNotFound for a scale that is neither created nor
+// stored.
+QZVYXFU_API void MAPISaveScaleConfig(const tWideString& name, tStatus2& status);
+QZVYXFU_API void MAPISaveScale(const tWideString& name, tWideString& saveAs, const tWideString& author,
+                               uint32_t overwriteMode, uint32_t allowInteractiveEditing,
+                               uint32_t allowInteractiveDeletion, tStatus2& status);
+QZVYXFU_API void MAPISaveScale(const tWideString& name, tWideString& saveAs, const tWideString& author,
+                               uint32_t overwriteMode, uint32_t allowInteractiveEditing,
+                               uint32_t allowInteractiveDeletion, uint32_t isSavedFromAPI, tStatus2& status);
+// Removes the scale from its store's file and from the process;
+// kErrorScaleNotFound when neither holds it.
+QZVYXFU_API void MAPIDeleteScaleConfig(const tWideString& name, tStatus2& status);
+
+}  // namespace nQZMSAI100

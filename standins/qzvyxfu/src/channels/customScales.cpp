@@ -5,6 +5,7 @@
 #include <qzmdbg/tStatus2Description.h>
 #include <qzvyx/channelApi.h>
 #include <qzvyx/tConfigSessionManager.h>
+#include <qzvyxfu_testing.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@
 
 #include "status/frameworkStatus.h"
 #include "support/callLog.h"
+#include "tasks/configSessions.h"
+#include "tasks/storageSessions.h"
 
 namespace nQZMSAI100 {
 namespace {
@@ -169,6 +172,8 @@ double interpolate(const std::vector<double>& from, const std::vector<double>& t
   return to[i - 1] + (x - from[i - 1]) * (to[i] - to[i - 1]) / (from[i] - from[i - 1]);
 }
 
+std::optional<tCustomScale> storedScale(const tLocation& location, const tWideString& name, tStatus2& status);
+
 }  // namespace
 
 double tCustomScale::scale(double x) const {
@@ -213,6 +218,8 @@ std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLoca
     auto found = table.scales.find(keyOf(location, plain));
     if (found != table.scales.end()) return found->second;
   }
+  if (std::optional<tCustomScale> stored = storedScale(location, plain, status)) return stored;
+  if (status.isFatal()) return std::nullopt;
   tErrorReport report;
   report.context(plain);
   if (scaleAttribute) report.property(scaleAttribute);
@@ -242,6 +249,121 @@ bool preScaledRange(const tCustomScale& scale, double minimum, double maximum, d
   high = std::max(scale.reverse(minimum), scale.reverse(maximum));
   return true;
 }
+
+namespace {
+
+// The scale the store holds under that name, read from its file.
+std::optional<tCustomScale> storedScale(const tLocation& location, const tWideString& name, tStatus2& status) {
+  std::vector<nQZMHWCF100::tIniSection> sections;
+  readStore(location, sections, status);
+  tStoreState state;
+  readStoredObjects(sections, state, status);
+  if (status.isFatal()) return std::nullopt;
+  const tStoredObject* object = state.findByName(nQZVYXA100::kStorageClassScale, name);
+  if (!object) return std::nullopt;
+  tCustomScale scale;
+  scale.name = object->name;
+  auto get = [&](uint32_t attribute, auto& into) {
+    auto found = object->attributes.find(attribute);
+    using T = std::decay_t<decltype(into)>;
+    if (found != object->attributes.end() && std::holds_alternative<T>(found->second))
+      into = std::get<T>(found->second);
+  };
+  int32_t kind = -1;
+  get(kAttributeScaleKind, kind);
+  get(kAttributeScaleParameters, scale.first);
+  get(kAttributeScaleSecondParameters, scale.second);
+  get(kAttributeScalePreScaledUnits, scale.preScaledUnits);
+  get(kAttributeScaleScaledUnits, scale.scaledUnits);
+  if (kind < 0 || kind > int32_t(tScaleKind::table)) return std::nullopt;
+  scale.kind = tScaleKind(kind);
+  // A stored scale that the creators would refuse is none.
+  tStatus2 own;
+  if (!checkParameters(scale, own)) return std::nullopt;
+  return scale;
+}
+
+std::vector<nQZMHWCF100::tIniEntry> storedEntries(const tCustomScale& scale, const tWideString& guid,
+                                                  const tWideString& author, uint32_t editing, uint32_t deletion,
+                                                  uint32_t fromAPI) {
+  auto attribute = [](uint32_t identifier, const tStoredValue& value) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", unsigned(identifier));
+    tWideString key(kStoredValuePrefix);
+    for (const char* c = hex; *c; ++c) key += char16_t(*c);
+    const tWideString type = nQZVYXA100::kStorageValueTypeWords[value.index()];
+    tWideString text;
+    if (const auto* numbers = std::get_if<std::vector<double>>(&value)) {
+      for (size_t i = 0; i < numbers->size(); ++i) text += (i ? u", " : u"") + exactText((*numbers)[i]);
+    } else if (const auto* words = std::get_if<tWideString>(&value)) {
+      text = quotedText(*words);
+    } else {
+      text = numberText(int64_t(std::get<int32_t>(value)));
+    }
+    return nQZMHWCF100::tIniEntry{key, type + u" " + text, 0};
+  };
+  auto number = [](uint32_t n) { return numberText(uint64_t(n)); };
+  std::vector<nQZMHWCF100::tIniEntry> entries{
+      {u"GUID", guid, 0},
+      {u"StorageClass", number(nQZVYXA100::kStorageClassScale), 0},
+      {u"Author", quotedText(author), 0},
+      {u"AllowInteractiveEditing", number(editing), 0},
+      {u"AllowInteractiveDeletion", number(deletion), 0},
+      {u"SavedFromAPI", number(fromAPI), 0},
+  };
+  entries.push_back(attribute(kAttributeScaleKind, int32_t(scale.kind)));
+  entries.push_back(attribute(kAttributeScaleParameters, scale.first));
+  if (!scale.second.empty()) entries.push_back(attribute(kAttributeScaleSecondParameters, scale.second));
+  entries.push_back(attribute(kAttributeScalePreScaledUnits, scale.preScaledUnits));
+  entries.push_back(attribute(kAttributeScaleScaledUnits, scale.scaledUnits));
+  return entries;
+}
+
+void saveScale(const char* entryPoint, const tWideString& qualified, const tWideString& saveAs,
+               const tWideString& author, uint32_t overwrite, uint32_t editing, uint32_t deletion, uint32_t fromAPI,
+               tStatus2& status) {
+  tCallLogEntry(entryPoint)
+      .text("name", qualified)
+      .text("saveAs", saveAs)
+      .text("author", author)
+      .number("overwriteMode", overwrite)
+      .number("allowInteractiveEditing", editing)
+      .number("allowInteractiveDeletion", deletion)
+      .number("isSavedFromAPI", fromAPI);
+  if (status.isFatal()) return;
+  tLocation location;
+  tWideString name;
+  if (!parseQualifiedName(qualified, name, location, status)) return;
+  std::optional<tCustomScale> scale = findCustomScale(qualified, location, 0, status);
+  if (!scale) return;
+  const tWideString target(saveAs.empty() ? name : tWideString(nQZMHWCF100::trimName(saveAs)));
+  changeStore(location, [&](std::vector<nQZMHWCF100::tIniSection>& sections, tStatus2& s) {
+    guardAllocation(s, kFile, __LINE__, [&] {
+      tWideString guid;
+      nQZMHWCF100::tIniSection* found = findStoredSection(sections, u"Scale", target);
+      if (found) {
+        if (!overwrite) return tErrorReport().context(target).raise(s, kErrorStoredNameInUse, kFile, __LINE__);
+        if (const nQZMHWCF100::tIniEntry* g = found->find(u"GUID")) guid = g->value;
+      } else {
+        found = &sections.emplace_back();
+      }
+      if (guid.empty()) guid = newGuidText();
+      found->name = u"Scale " + target;
+      found->entries = storedEntries(*scale, guid, author, editing, deletion, fromAPI);
+    });
+  }, status);
+  if (status.isFatal()) return;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    tScaleTable& table = scaleTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    // Saved under another name, the scale goes by that name from now on.
+    table.scales.erase(keyOf(location, name));
+    scale->name = target;
+    table.scales[keyOf(location, target)] = std::move(*scale);
+  });
+}
+
+}  // namespace
 
 void MAPICreateScaleLinear(const tWideString& name, double slope, double yIntercept, tStatus2& status) {
   createScale("MAPICreateScaleLinear", name,
@@ -288,4 +410,48 @@ void MAPICreateTableScale(const tWideString& name, const std::vector<double>& ra
               &createdName, status);
 }
 
+void MAPISaveScaleConfig(const tWideString& name, tStatus2& status) {
+  saveScale("MAPISaveScaleConfig", name, {}, {}, 1, 1, 1, 1, status);
+}
+void MAPISaveScale(const tWideString& name, tWideString& saveAs, const tWideString& author, uint32_t overwriteMode,
+                   uint32_t allowInteractiveEditing, uint32_t allowInteractiveDeletion, tStatus2& status) {
+  saveScale("MAPISaveScale", name, saveAs, author, overwriteMode, allowInteractiveEditing, allowInteractiveDeletion,
+            1, status);
+}
+void MAPISaveScale(const tWideString& name, tWideString& saveAs, const tWideString& author, uint32_t overwriteMode,
+                   uint32_t allowInteractiveEditing, uint32_t allowInteractiveDeletion, uint32_t isSavedFromAPI,
+                   tStatus2& status) {
+  saveScale("MAPISaveScale", name, saveAs, author, overwriteMode, allowInteractiveEditing, allowInteractiveDeletion,
+            isSavedFromAPI, status);
+}
+
+void MAPIDeleteScaleConfig(const tWideString& qualified, tStatus2& status) {
+  tCallLogEntry("MAPIDeleteScaleConfig").text("name", qualified);
+  if (status.isFatal()) return;
+  tLocation location;
+  tWideString name;
+  if (!parseQualifiedName(qualified, name, location, status)) return;
+  bool inProcess = false;
+  {
+    tScaleTable& table = scaleTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    inProcess = table.scales.erase(keyOf(location, name)) > 0;
+  }
+  changeStore(location, [&](std::vector<nQZMHWCF100::tIniSection>& sections, tStatus2& s) {
+    nQZMHWCF100::tIniSection* found = findStoredSection(sections, u"Scale", name);
+    if (found) sections.erase(sections.begin() + (found - sections.data()));
+    else if (!inProcess) tErrorReport().context(name).raise(s, kErrorScaleNotFound, kFile, __LINE__);
+  }, status);
+}
+
 }  // namespace nQZMSAI100
+
+namespace qzvyxTesting {
+
+void forgetCustomScales() {
+  nQZMSAI100::tScaleTable& table = nQZMSAI100::scaleTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.scales.clear();
+}
+
+}  // namespace qzvyxTesting
