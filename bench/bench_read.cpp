@@ -15,6 +15,7 @@
 #include "benchMain.h"
 #include "benchSupport.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -42,6 +43,8 @@ constexpr size_t kPowerBytes = 2 * size_t(kOutputs) * kPowerSamples * sizeof(dou
 using qzBench::hostString;
 
 VyrTaskHandle gTask = nullptr;    // eight channels
+VyrTaskHandle gScaled = nullptr;  // the same eight, in the units of a table scale
+UHandle gScaledData = nullptr;
 VyrTaskHandle gSingle = nullptr;  // one channel
 VyrTaskHandle gPorts = nullptr;   // three port channels
 UHandle gData = nullptr;
@@ -110,6 +113,37 @@ VyrTaskHandle makeTask(const char* name, const char* channels, std::initializer_
   return task.session;
 }
 
+// A 1-D host array of doubles.
+UHandle hostDoubles(std::initializer_list<double> values) {
+  UHandle array = DSNewHandle(int32_t(8 + 8 * values.size()));
+  *reinterpret_cast<int32_t*>(*array) = int32_t(values.size());
+  std::memcpy(*array + 8, values.begin(), 8 * values.size());
+  return array;
+}
+
+// The eight voltage channels of gTask in the units of a table scale over
+// the device's whole range (scaled -100 to 100): each sample goes through
+// the table's interpolation.
+VyrTaskHandle makeTableScaledTask() {
+  LStrHandle scale = hostString("benchTable");
+  UHandle raw = hostDoubles({-10.0, -5.0, 0.0, 5.0, 10.0}), eng = hostDoubles({-100.0, -40.0, 0.0, 40.0, 100.0});
+  const int32_t made = VyrCreateScaleTable(scale, raw, eng, nullptr);
+  DSDisposeHandle(raw);
+  DSDisposeHandle(eng);
+  qzBench::disposeStrings({scale});
+  if (made != 0) return nullptr;
+  const qzBench::tHostTask task = qzBench::createHostTask("benchReadTable");
+  LStrHandle none = hostString(""), physical = hostString("Dev1/ai0:7"), namesOut = hostString(""),
+             scaleName = hostString("benchTable");
+  const int32_t created =
+      VyrCreateAIVoltageChan(nullptr, task.refnum, physical, none, nQZVYXA100::kTerminalDefault, -100.0, 100.0,
+                             nQZVYXA100::kUnitsFromCustomScale, scaleName, namesOut, nullptr);
+  VyrCfgSampClkTiming(task.session, nullptr, 1.0e12, nQZVYXA100::kEdgeRising, nQZVYXA100::kAcquisitionFinite,
+                      uint64_t(1) << 50, nullptr);
+  qzBench::disposeStrings({none, physical, namesOut, scaleName});
+  return created == 0 ? task.session : nullptr;
+}
+
 // A value inside the channels' range: the samples arrived.
 bool inRange(double value, double low, double high) { return value >= low && value <= high; }
 
@@ -152,17 +186,39 @@ void readerDirectAnalogF64(benchmark::State& state) {
 }
 
 
-void readAnalogF64(benchmark::State& state) {
+// The 2-D read of the eight channels of `task` into `data`, each read
+// checked: its counts and a value inside [low, high].
+void readEightChannels(benchmark::State& state, VyrTaskHandle task, UHandle data, double low, double high) {
   for (auto _ : state) {
-    int32_t code = VyrReadNChanNSamp2DF64(gTask, kSamples, 10.0, gData, nullptr);
+    int32_t code = VyrReadNChanNSamp2DF64(task, kSamples, 10.0, data, nullptr);
     benchmark::ClobberMemory();
-    if (code != 0 || !qzBench::arrayHolds(gData, kChannels, kSamples) ||
-        !inRange(qzBench::firstElement<double>(gData), -10.0, 10.0)) {
+    if (code != 0 || !qzBench::arrayHolds(data, kChannels, kSamples) ||
+        !inRange(qzBench::firstElement<double>(data), low, high)) {
       state.SkipWithError("the read failed or gave the wrong samples");
       break;
     }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+
+void readAnalogF64(benchmark::State& state) { readEightChannels(state, gTask, gData, -10.0, 10.0); }
+
+// Hands Dev1's analog inputs from one running task to another: stopped and
+// unreserved, then started; false when the other does not start.
+bool handOver(VyrTaskHandle from, VyrTaskHandle to) {
+  VyrControl(from, nQZMSAI100::kActionStop, nullptr);
+  VyrControl(from, nQZMSAI100::kActionUnreserve, nullptr);
+  return VyrControl(to, nQZMSAI100::kActionStart, nullptr) == 0;
+}
+
+// The same read of the table-scaled channels (which hold Dev1's inputs for
+// the run, and give them back after).
+void readTableScaledF64(benchmark::State& state) {
+  if (handOver(gTask, gScaled))
+    readEightChannels(state, gScaled, gScaledData, -100.0, 100.0);
+  else
+    state.SkipWithError("the table-scaled task did not start");
+  handOver(gScaled, gTask);
 }
 
 void memcpySamePortBytes(benchmark::State& state) { qzBench::memcpyBaseline(state, kPortBytes); }
@@ -232,6 +288,7 @@ BENCHMARK(memcpySameBytes);
 BENCHMARK(memcpyFromTable);
 BENCHMARK(readAnalogF64);
 BENCHMARK(readerDirectAnalogF64);
+BENCHMARK(readTableScaledF64);
 BENCHMARK(memcpySamePortBytes);
 BENCHMARK(memcpyPortFromTable);
 BENCHMARK(VyrReadNChanNSamp2DU8Port);
@@ -254,6 +311,14 @@ int main(int argc, char** argv) {
   gPorts = makeTask("benchReadPorts", "", {"Dev1/port0", "Dev1/port1", "Dev1/port2"});
   gData = DSNewHandle(8);
   std::memset(*gData, 0, 8);
+  gScaled = makeTableScaledTask();
+  if (!gScaled) return 1;
+  gScaledData = DSNewHandle(8);
+  std::memset(*gScaledData, 0, 8);
+  // The scaled figure counts only if its read delivers every sample.
+  if (!handOver(gTask, gScaled) || ::VyrReadNChanNSamp2DF64(gScaled, kSamples, 10.0, gScaledData, nullptr) != 0 ||
+      !qzBench::arrayHolds(gScaledData, kChannels, kSamples) || !handOver(gScaled, gTask))
+    return 1;
   gPortData = DSNewHandle(8);
   std::memset(*gPortData, 0, 8);
   gPower = makeTask("benchReadPower", "", {}, "Dev3/power0:1");
@@ -283,6 +348,10 @@ int main(int argc, char** argv) {
   qzBench::compareAtMost("readAnalogF64", "memcpySameBytes", 1.0);
   qzBench::compare("readAnalogF64", "memcpyFromTable");
   qzBench::compareAtMost("readAnalogF64", "readerDirectAnalogF64", 1.1);
+  // A table-scaled read against memcpy stays within 10 % of the unscaled
+  // read's figure: its ratio to the unscaled read is at most 1.1.
+  qzBench::compare("readTableScaledF64", "memcpySameBytes");
+  qzBench::compareAtMost("readTableScaledF64", "readAnalogF64", 1.1);
   qzBench::compareAtMost("VyrReadNChanNSamp2DU8Port", "memcpySamePortBytes", 1.0);
   qzBench::compare("VyrReadNChanNSamp2DU8Port", "memcpyPortFromTable");
   qzBench::compareAtMost("VyrReadNChanNSamp2DU8Port", "readerDirectPortU8", 1.1);
@@ -291,7 +360,7 @@ int main(int argc, char** argv) {
   qzBench::compareAtMost("VyrPowerReadNChanNSamp2DF64", "readerDirectPowerPairs", 1.1);
   qzBench::compare("read1Chan1SampF64", "copyOneDouble");
   const int result = qzBench::run(argc, argv);
-  for (VyrTaskHandle task : {gTask, gSingle, gPorts, gPower}) VyrDestroyTask(task, nullptr);
-  for (UHandle data : {gData, gPortData, gVoltage, gCurrent}) DSDisposeHandle(data);
+  for (VyrTaskHandle task : {gTask, gScaled, gSingle, gPorts, gPower}) VyrDestroyTask(task, nullptr);
+  for (UHandle data : {gData, gScaledData, gPortData, gVoltage, gCurrent}) DSDisposeHandle(data);
   return result;
 }

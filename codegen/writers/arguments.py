@@ -248,3 +248,18 @@ def task_export(export, framework, args, conversions):
                   % (signature, export, trace_lambda([a.trace() for a in args if a.trace()], 6),
                      statement_block(work, 8)))
     return signature + ";\n", definition
+
+
+def taskless_export(export, params, traced, task_name, error_text, traces, work, results):
+    """An export without a task on the frame of runExport: its declaration
+    and its definition. `traced` is the traced name (None: not traced),
+    `task_name` the host string naming a task for the error text (or
+    "nullptr"), `error_text` the error-text parameter (or "nullptr"), `work`
+    the statements of the frame's work and `results` those that trace the
+    returns."""
+    signature = "QZOXKAI_API int32_t %s(%s)" % (export, ", ".join(params))
+    definition = ("%s {\n  return runExport(\n      %s, %s, %s,\n      %s,\n      [&](tStatus2& status) {\n%s      }%s);\n}\n\n"
+                  % (signature, "\"%s\"" % traced if traced else "nullptr", task_name, error_text,
+                     trace_lambda(traces, 6), statement_block(work, 8),
+                     (",\n      " + trace_lambda(results, 6, "results")) if results else ""))
+    return signature + ";\n", definition

@@ -1,7 +1,7 @@
 """Writes the code of codegen/scaleExports.tsv."""
 import os
 
-from .arguments import parse_arguments, statement_block, trace_lambda
+from .arguments import parse_arguments, taskless_export
 from .common import *  # noqa: F401,F403
 
 SCALE_KINDS = {"appRef", "scale", "text", "f64", "f64array", "enum", "bool", "scaleOut"}
@@ -96,15 +96,11 @@ def scale_exports(table, library_dir):
            "using namespace nQZOXKAI100;\n\n"]
     for e in scale_exports_of(table):
         params = [a.host_parameter() for a in e.args] + ["LStrHandle* errorText"]
-        signature = "QZOXKAI_API int32_t %s(%s)" % (e.export, ", ".join(params))
-        h.append(signature + ";\n")
-        traces = trace_lambda([a.trace() for a in e.args if a.trace()], 6)
-        results = [a.result_trace() for a in e.args if a.result_trace()]
-        body = statement_block(e.work(), 8)
-        cpp.append("%s {\n  return runExport(\n      \"%s\", nullptr, errorText,\n      %s,\n"
-                   "      [&](tStatus2& status) {\n%s      }%s);\n}\n\n"
-                   % (signature, e.export, traces, body,
-                      (",\n      " + trace_lambda(results, 6, "results")) if results else ""))
+        declaration, definition = taskless_export(
+            e.export, params, e.export, "nullptr", "errorText", [a.trace() for a in e.args if a.trace()],
+            e.work(), [a.result_trace() for a in e.args if a.result_trace()])
+        h.append(declaration)
+        cpp.append(definition)
     write_if_changed(os.path.join(library_dir, "scaleExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "scaleExports.cpp"), "".join(cpp))
 

@@ -14,7 +14,7 @@ INPUTS = {
     "u64": ("uint64_t %s", "%s"),
     "destination": ("uint32_t %s", None),
     "guid": ("LStrHandle %s", "storageGuidIn(%s, status)"),
-    "text": ("LStrHandle %s", "storageTextIn(%s, status)"),
+    "text": ("LStrHandle %s", "storageTextIn(%s, status, %s, %d)"),
     "i32[]": ("UHandle %s", "storageArrayIn<int32_t>(%s, status)"),
     "u32[]": ("UHandle %s", "storageArrayIn<uint32_t>(%s, status)"),
     "f64[]": ("UHandle %s", "storageArrayIn<double>(%s, status)"),
@@ -77,6 +77,12 @@ class StorageExport:
         self.by_name = {a.name: a for a in self.args}
         self.call = [] if r.field("call") == "-" else r.field("call").split()
         self.result = r.field("result")
+        texts = [a for a in self.args if not a.output and a.kind == "text"]
+        lines = [] if r.field("lines") == "-" else r.field("lines").split()
+        if len(lines) != len(texts) or not all(x.isdigit() for x in lines):
+            r.refuse("lines", "%d line numbers, one per text argument in host order (- for none)" % len(texts))
+        for a, line in zip(texts, lines):
+            a.line = int(line)
         for c in self.call:
             if c not in self.by_name and c not in ("destination", "reason") and not c.isdigit():
                 r.refuse("call", "%r is no argument, destination, reason or number" % c)
@@ -102,10 +108,16 @@ class StorageExport:
         lines = []
         inputs = {}
         # Inputs in argument order, each before the next.
+        source = "kGenericStorageReader" if self.kind == "query" else "kGenericStorageWriter"
         for a in self.args:
-            if not a.output and a.kind != "destination":
-                lines.append("const auto %sIn = %s;" % (a.name, a.shape[1] % a.name))
-                inputs[a.name] = "%sIn" % a.name
+            if not a.output and a.kind == "text":
+                value = a.shape[1] % (a.name, "nStatusSource::" + source, a.line)
+            elif not a.output and a.kind != "destination":
+                value = a.shape[1] % a.name
+            else:
+                continue
+            lines.append("const auto %sIn = %s;" % (a.name, value))
+            inputs[a.name] = "%sIn" % a.name
         outputs = [a for a in self.args if a.output and a.kind != "reason"]
         for a in outputs:
             lines.append("%s %sOut{};" % (a.shape[1], a.name))
@@ -157,7 +169,7 @@ def storage_session_exports(table, library_dir):
     each, in the frames of source/qzoxkai/store/tStorageSessionReaderAccessor.h."""
     rows = storage_exports_of(table)
     h = [banner(table), "// Included by the public header.\n\n"]
-    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n\n#include \"source/qzoxkai/store/tStorageSessionReaderAccessor.h\"\n\n"
+    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzstatus/statusSources.h>\n\n#include \"source/qzoxkai/store/tStorageSessionReaderAccessor.h\"\n\n"
            "using namespace nQZOXKAI100;\n\n"]
     for e in rows:
         h.append(e.signature() + ";\n")

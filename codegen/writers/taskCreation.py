@@ -1,7 +1,7 @@
 """Writes the code of codegen/taskCreation.tsv."""
 import os
 
-from .arguments import parse_arguments, statement_block, trace_lambda
+from .arguments import parse_arguments, taskless_export
 from .common import *  # noqa: F401,F403
 
 TASK_KINDS = {"name", "ref", "cleanup", "cleanup32", "context", "taskOut", "f64i", "u32", "strings", "u32array"}
@@ -138,17 +138,13 @@ def task_creation(table, library_dir):
            "using namespace nQZOXKAI100;\n\n"]
     for c in creators(table):
         params = [a.host_parameter() for a in c.args] + ([] if c.text == "none" else ["LStrHandle* errorText"])
-        signature = "QZOXKAI_API int32_t %s(%s)" % (c.export, ", ".join(params))
-        h.append(signature + ";\n")
         traced = c.traced != "-"
-        traces = [a.trace() for a in c.args if a.trace()] if traced else []
-        results = c.result_traces()
-        cpp.append(signature + " {\n")
-        cpp.append("  return runExport(\n      %s, %s, %s,\n      %s,\n      [&](tStatus2& status) {\n%s      }%s);\n}\n\n"
-                   % ("\"%s\"" % c.traced if traced else "nullptr", c.name.name,
-                      "nullptr" if c.text == "none" else "errorText", trace_lambda(traces, 6),
-                      statement_block(c.work(), 8),
-                      (",\n      " + trace_lambda(results, 6, "results")) if results else ""))
+        declaration, definition = taskless_export(
+            c.export, params, c.traced if traced else None, c.name.name,
+            "nullptr" if c.text == "none" else "errorText",
+            [a.trace() for a in c.args if a.trace()] if traced else [], c.work(), c.result_traces())
+        h.append(declaration)
+        cpp.append(definition)
     write_if_changed(os.path.join(library_dir, "taskCreationExports.h"), "".join(h))
     write_if_changed(os.path.join(library_dir, "taskCreationExports.cpp"), "".join(cpp))
 

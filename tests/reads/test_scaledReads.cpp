@@ -242,21 +242,24 @@ TEST_F(ScaledReads, RefusalsNameTheParameter) {
 }
 
 TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
-  uint32_t app = 7304;
-  // A store file of this test's own in the working directory, removed before and after.
-  const std::filesystem::path path = "D:\\scaledReads_saved.ini";
+  // The application's store by a relative name, which follows the host
+  // application's folder (joined with '\\' as the host joins it), in a
+  // folder of this test's own, removed before and after.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qzScaledReadsSaved";
   struct Remove {
-    std::filesystem::path path;
+    std::filesystem::path folder;
     void operator()() const {
       std::error_code error;
-      std::filesystem::remove(path, error);
-      std::filesystem::remove(path.string() + ".lock", error);
+      std::filesystem::remove_all(folder, error);
     }
     ~Remove() { (*this)(); }
-  } remove{path};
+  } remove{folder};
   remove();
-  const std::string url = "127.0.0.1:INIFILESTORAGE=" + path.string();
-  oxkrtTesting::setConfigSetting(app, "QZ-Vyrex.ApplicationStorageFile", path.string());
+  std::filesystem::create_directories(folder);
+  oxkrtTesting::setApplicationPath(folder.string());
+  uint32_t app = 7304;
+  oxkrtTesting::setConfigSetting(app, "QZ-Vyrex.ApplicationStorageFile", "saved.ini");
+  const std::string url = "127.0.0.1:INIFILESTORAGE=" + folder.string() + "\\saved.ini";
   const std::string qualified = "kept::||::URL=" + url;
   ASSERT_EQ(VyrCreateScaleLinear110(&app, str("kept"), 2.0, 1.0, &errorText), 0) << oxkrtTest::text(errorText);
   ASSERT_EQ(VyrCreateScaleLinear110(&app, str("unsaved"), 2.0, 1.0, &errorText), 0);
@@ -285,7 +288,10 @@ TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
   EXPECT_EQ(calls[0]["isSavedFromAPI"], "7");
 
   uint32_t session = 0;
-  ASSERT_EQ(VyrStorage_getSession(str(url), &session, &errorText), 0) << oxkrtTest::text(errorText);
+  // The same file by its absolute path in this system's own spelling.
+  const std::string absolute = (folder / "saved.ini").string();
+  ASSERT_TRUE(std::filesystem::exists(absolute));
+  ASSERT_EQ(VyrStorage_getSession(str(absolute), &session, &errorText), 0) << oxkrtTest::text(errorText);
   LStrArrayHandle names = nullptr;
   ASSERT_EQ(VyrStorage_getObjectNamesForClass(session, nQZVYXA100::kStorageClassScale, &names, &errorText), 0);
   std::vector<std::string> listed;

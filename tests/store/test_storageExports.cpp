@@ -289,6 +289,33 @@ TEST_F(StorageExports, AFailedSaveReturnsTheErrorAndKeepsTheEditsInTheWriter) {
   EXPECT_EQ(f64(s, kObject, 0x10), 8);
 }
 
+// A manager with no token to issue: the session or writer opened for the
+// call is given back (no store stays held), the caller's token is the
+// manager's "none" and the code its range's.
+TEST_F(StorageExports, NoTokenToIssueGivesTheSessionOrWriterBack) {
+  StoreFile store;
+  const uint32_t s = session(store);
+  const uint32_t w = writer(s);
+  EXPECT_EQ(VyrStorage_setAttributeF64(w, str(kObject), 0x10, 9, &errorText), 0);
+  struct Unlimited {
+    ~Unlimited() { qzvyxTesting::limitLiveSessionTokens(0, 0); }
+  } unlimited;
+  qzvyxTesting::limitLiveSessionTokens(1, 1);
+  uint32_t token = 17;
+  const std::string url = "127.0.0.1:INIFILESTORAGE=" + store.path().string();
+  EXPECT_EQ(VyrStorage_getSession(str(url), &token, &errorText), kErrorItemNotSupported);
+  EXPECT_EQ(token, nQZMS100::tSessionTokenManager::kNoToken);
+  EXPECT_NE(text(errorText), "");
+  token = 17;
+  EXPECT_EQ(VyrStorage_getSessionWriter(s, &token, &errorText), kErrorItemNotSupported);
+  EXPECT_EQ(token, nQZMS100::tSessionWriterTokenManager::kNoToken);
+  // The live tokens still serve, the writer its own edits.
+  EXPECT_EQ(f64(w, kObject, 0x10), 9);
+  EXPECT_EQ(f64(s, kObject, 0x10), 2.5);
+  qzvyxTesting::limitLiveSessionTokens(0, 0);
+  EXPECT_NE(session(store), nQZMS100::tSessionTokenManager::kNoToken);
+}
+
 TEST_F(StorageExports, AStoreThatCannotBeReadOpensNoSessionAndGivesNoToken) {
   StoreFile store("[Device A]\nGUID = {bad}\n");
   uint32_t token = 17;

@@ -105,6 +105,9 @@ inline constexpr tNoObject kNoObject{};
 //   static tObject* lookUp(uint32_t token, tStatus2& status);
 //                               the session, or null with the error of a
 //                               stale or unknown token in the status
+//   or static tObject* lookUp(uint32_t token, tLock& lock, tStatus2& status);
+//                               the same, leaving in the lock what ends
+//                               with it (a read operation opened for the call)
 //   static constexpr bool kNullTokenIsNoCall;
 //                               token 0 ends the call at once, nothing done
 //   static constexpr const char* kTracedName;
@@ -410,7 +413,10 @@ class tObjectHold<Form, tToken<Sessions>> {
   tObjectHold(const tToken<Sessions>& key, const nQZMSAI100::tTask*, tStatus2& status, const char* source) {
     try {
       _lock.emplace(Sessions::lock());
-      _session = Sessions::lookUp(key.token, status);
+      if constexpr (requires(typename Sessions::tLock& lock, tStatus2& s) { Sessions::lookUp(0u, lock, s); })
+        _session = Sessions::lookUp(key.token, *_lock, status);
+      else
+        _session = Sessions::lookUp(key.token, status);
     } catch (...) {
       _session = nullptr;
       raiseCurrentException(status, source, __LINE__);

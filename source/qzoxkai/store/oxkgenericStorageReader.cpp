@@ -2,6 +2,7 @@
 // rows of codegen/storageSessionExports.tsv, run by the frames of
 // tStorageSessionReaderAccessor.h.
 #include <qzoxkai_nr_mbcs.h>
+#include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/store/tStorageSessionReaderAccessor.h"
 
@@ -10,7 +11,7 @@ using nQZMS100::nStorageTokenManagers::getSessionTokenManager;
 
 QZOXKAI_API int32_t VyrStorage_getSession(LStrHandle url, uint32_t* sessionToken, LStrHandle* errorText) {
   return runStorageTokenExport(errorText, "oxkgenericStorageReader", [&](tStatus2& status) {
-    const std::u16string location = storageTextIn(url, status);
+    const std::u16string location = storageTextIn(url, status, nStatusSource::kGenericStorageReader, 43);
     nQZMS100::iStorageSession* session = nQZDPAI100::getSession(location, status);
     if (!session || status.isFatal()) return;
     int32_t code = status.getCode();

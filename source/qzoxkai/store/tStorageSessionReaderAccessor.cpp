@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostGuidText.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/frame/tStatusWatcher.h"
+#include "utilities/allocationOutcome.h"
 #include "utilities/codePage.h"
 
 namespace nQZOXKAI100 {
@@ -30,36 +32,65 @@ void raiseTokenError(tStatus2& status, int32_t code) {
 
 // --- The accessor ---
 
-tStorageSessionReaderAccessor::tStorageSessionReaderAccessor(uint32_t token, tStatus2& status)
-    : _writers(*getSessionWriterTokenManager(), nullptr), _sessions(getSessionTokenManager()) {
-  if (status.isFatal() || !_writers.mutex) return;
+namespace {
+// A manager's mutex, taken with the caller's code: null when the acquire
+// failed (or the code already held an error), with the code raised.
+nQZMS100::tStorageTokenMutex* acquired(nQZMS100::tStorageTokenMutex& mutex, int32_t& code) {
+  return mutex.acquire(nQZMS100::tStorageTokenMutex::kWaitForever, code) && code >= 0 ? &mutex : nullptr;
+}
+}  // namespace
+
+tStorageSessionReaderAccessor::tStorageSessionReaderAccessor() {
+  _writersMutex = acquired(getSessionWriterTokenManager()->mutex(), _acquireCode);
+  if (_writersMutex) _sessionMutex = acquired(getSessionTokenManager()->mutex(), _acquireCode);
+}
+
+tStorageSessionReaderAccessor::tStorageSessionReaderAccessor(uint32_t token, tStatus2& status) {
+  if (status.isFatal()) return;
   int32_t code = status.getCode();
-  if (_sessions->mutex().acquire(nQZMS100::tStorageTokenMutex::kWaitForever, code) && code >= 0)
-    _sessionMutex = &_sessions->mutex();
+  _writersMutex = acquired(getSessionWriterTokenManager()->mutex(), code);
+  if (_writersMutex) _sessionMutex = acquired(getSessionTokenManager()->mutex(), code);
+  _acquireCode = code;
+  find(token, status);
+}
+
+tStorageSessionReaderAccessor::tStorageSessionReaderAccessor(tStorageSessionReaderAccessor&& other) noexcept
+    : _valid(std::exchange(other._valid, 0)),
+      _ownsReadOperation(std::exchange(other._ownsReadOperation, 0)),
+      _reader(std::exchange(other._reader, nullptr)),
+      _acquireCode(other._acquireCode),
+      _writersMutex(std::exchange(other._writersMutex, nullptr)),
+      _sessionMutex(std::exchange(other._sessionMutex, nullptr)) {}
+
+const nQZMS100::tStorageSessionReaderWithLock* tStorageSessionReaderAccessor::find(uint32_t token,
+                                                                                    tStatus2& status) {
+  if (status.isFatal()) return nullptr;
   if (!_sessionMutex) {
-    raiseTokenError(status, code);
-    return;
+    raiseTokenError(status, _acquireCode < 0 ? _acquireCode : kErrorNoSuchToken);
+    return nullptr;
   }
+  if (_valid) return _reader;
   // A writer's token first: the two ranges overlap.
   int32_t writerCode = 0;
   _reader = getSessionWriterTokenManager()->findUnlocked(token, writerCode);
   if (writerCode == kErrorNoSuchToken) {
     int32_t sessionCode = 0;
-    nQZMS100::iStorageSession* session = _sessions->findUnlocked(token, sessionCode);
+    nQZMS100::iStorageSession* session = getSessionTokenManager()->findUnlocked(token, sessionCode);
     if (sessionCode < 0) {
       raiseTokenError(status, sessionCode);
-      return;
+      return nullptr;
     }
     if (session) {
       _reader = nQZDPAI100::beginReadOperation(session, status);
       if (status.isFatal()) {
         _reader = nullptr;
-        return;
+        return nullptr;
       }
       _ownsReadOperation = 1;
     }
   }
   if (status.isNotFatal() && _reader) _valid = 1;
+  return reader(status);
 }
 
 tStorageSessionReaderAccessor::~tStorageSessionReaderAccessor() {
@@ -67,8 +98,14 @@ tStorageSessionReaderAccessor::~tStorageSessionReaderAccessor() {
     tStatus2 discarded;
     nQZDPAI100::endReadOperation(_reader, discarded);
   }
+  // Released in the reverse order of the acquires.
   if (_sessionMutex) _sessionMutex->release();
-  // The writers' guard releases its mutex after this body.
+  if (_writersMutex) _writersMutex->release();
+}
+
+const nQZMS100::tStorageSessionReaderWithLock* tStorageReaders::lookUp(uint32_t token, tLock& accessor,
+                                                                      tStatus2& status) {
+  return accessor.find(token, status);
 }
 
 const nQZMS100::tStorageSessionReaderWithLock* tStorageSessionReaderAccessor::reader(tStatus2& status) const {
@@ -96,10 +133,15 @@ nQZPAL100::tSSGUID storageGuidIn(LStrHandle text, tStatus2& status) {
   return guid;
 }
 
-std::u16string storageTextIn(LStrHandle text, tStatus2& status) {
+std::u16string storageTextIn(LStrHandle text, tStatus2& status, const char* source, uint32_t line) {
   tCaseInsensitiveWString wide;
-  if (status.isNotFatal()) hostStringToWideString(text, wide, status);
-  return wide.str();
+  if (status.isFatal()) return {};
+  if (!allocationSucceeded([&] { wide.str().reserve(8); })) {
+    status.setCode(kErrorOutOfMemory, kComponent, source, line);
+    return {};
+  }
+  hostStringToWideString(text, wide, status);
+  return std::move(wide.str());
 }
 
 template <class T>
@@ -211,26 +253,30 @@ void storageTimeOut(const nQZMS100::tSSTimeAbsolute& time, uint32_t* words) {
 
 int32_t runStorageQueryFrame(LStrHandle* errorText, uint32_t token, const uint32_t* destination,
                              LStrHandle* reasonText, void* context, tStorageQueryWork work) noexcept {
-  return runFrame<kTasklessExportForm>(
+  tStatus2 reason;
+  const int32_t code = runFrame<kTokenSessionForm>(
       {.tracedName = nullptr, .errorTextAddress = errorText, .source = kReaderSource},
-      kNoObject, tTraceNothing{}, [&](tStatus2& status) {
-        tStatus2 reason;
-        {
-          tStorageSessionReaderAccessor source(token, status);
-          const nQZMS100::tStorageSessionReaderWithLock* reader = source.reader(status);
-          if (!reader) return;
-          std::optional<tStorageSessionReaderAccessor> other;
-          const nQZMS100::tStorageSessionReaderWithLock* otherReader = nullptr;
-          if (destination) {
-            other.emplace(*destination, status);
-            otherReader = other->reader(status);
-            if (!otherReader) return;
-          }
-          work(context, *reader, otherReader, status, reason);
-          // The destination's accessor ends first, then the source's.
+      tToken<tStorageReaders>{token}, tTraceNothing{},
+      [&](tStatus2& status, const nQZMS100::tStorageSessionReaderWithLock& reader) {
+        // The destination's accessor ends first, then the frame's.
+        std::optional<tStorageSessionReaderAccessor> other;
+        const nQZMS100::tStorageSessionReaderWithLock* otherReader = nullptr;
+        if (destination) {
+          other.emplace(*destination, status);
+          otherReader = other->reader(status);
+          if (!otherReader) return;
         }
-        if (reason.isFatal() && reasonText) reportStatusToHost(reason, nullptr, nullptr, reasonText);
+        work(context, reader, otherReader, status, reason);
       });
+  // The reason's text is made after both accessors released their mutexes.
+  if (reason.isFatal() && reasonText) {
+    try {
+      reportStatusToHost(reason, nullptr, nullptr, reasonText);
+    } catch (...) {
+      // A reason text that cannot be made leaves the handle as it was.
+    }
+  }
+  return code;
 }
 
 int32_t runStorageTokenFrame(LStrHandle* errorText, const char* source, void* context,

@@ -21,11 +21,22 @@ using nQZMDBG100::tStatus2;
 
 class tStorageSessionReaderAccessor {
  public:
+  // Takes the two mutexes (writers', then sessions'), nothing found yet.
+  tStorageSessionReaderAccessor();
+  // Takes them unless the status holds an error, then finds the token.
   tStorageSessionReaderAccessor(uint32_t token, tStatus2& status);
   ~tStorageSessionReaderAccessor();
+  // Moved, the mutexes and the read operation go with it.
+  tStorageSessionReaderAccessor(tStorageSessionReaderAccessor&& other) noexcept;
   tStorageSessionReaderAccessor(const tStorageSessionReaderAccessor&) = delete;
   tStorageSessionReaderAccessor& operator=(const tStorageSessionReaderAccessor&) = delete;
+  tStorageSessionReaderAccessor& operator=(tStorageSessionReaderAccessor&&) = delete;
 
+  // Finds the token under the mutexes held: a writer's token is that writer,
+  // a session token a read operation opened on its session (ended with the
+  // accessor). An unknown token raises the manager's bare code; null with
+  // the status's error.
+  const nQZMS100::tStorageSessionReaderWithLock* find(uint32_t token, tStatus2& status);
   // The reader while the status holds no error; an accessor without one
   // raises kErrorNoSuchToken and gives null.
   const nQZMS100::tStorageSessionReaderWithLock* reader(tStatus2& status) const;
@@ -34,9 +45,21 @@ class tStorageSessionReaderAccessor {
   uint32_t _valid = 0;
   uint32_t _ownsReadOperation = 0;
   nQZMS100::tStorageSessionReaderWithLock* _reader = nullptr;
-  nQZMS100::tSessionWriterTokenManager::tGuard _writers;
+  int32_t _acquireCode = 0;  // why a mutex was not taken
+  nQZMS100::tStorageTokenMutex* _writersMutex = nullptr;
   nQZMS100::tStorageTokenMutex* _sessionMutex = nullptr;
-  nQZMS100::tSessionTokenManager* _sessions;
+};
+
+// The frame's token kind on the stored-object queries: the token a writer's
+// or a session's (tStorageSessionReaderAccessor::find), both managers'
+// mutexes and the read operation held from the lookup to the end of the work.
+struct tStorageReaders {
+  using tObject = const nQZMS100::tStorageSessionReaderWithLock;
+  using tLock = tStorageSessionReaderAccessor;
+  static constexpr bool kNullTokenIsNoCall = false;
+  static constexpr const char* kTracedName = nullptr;
+  static tLock lock() { return tLock(); }
+  static tObject* lookUp(uint32_t token, tLock& accessor, tStatus2& status);
 };
 
 // A token error: the code alone, no source (by the set rule).
@@ -48,7 +71,9 @@ void raiseTokenError(tStatus2& status, int32_t code);
 // pointer receives nothing).
 
 nQZPAL100::tSSGUID storageGuidIn(LStrHandle text, tStatus2& status);
-std::u16string storageTextIn(LStrHandle text, tStatus2& status);
+// A text in a wide string of its own: one that cannot be made raises
+// kErrorOutOfMemory at `source` and `line`.
+std::u16string storageTextIn(LStrHandle text, tStatus2& status, const char* source, uint32_t line);
 template <class T>
 std::vector<T> storageArrayIn(UHandle array, tStatus2& status);
 std::vector<std::u16string> storageStringsIn(LStrArrayHandle array, tStatus2& status);
@@ -75,8 +100,9 @@ using tStorageQueryWork = void (*)(void* context, const nQZMS100::tStorageSessio
                                    tStatus2& reason);
 int32_t runStorageQueryFrame(LStrHandle* errorText, uint32_t token, const uint32_t* destination,
                              LStrHandle* reasonText, void* context, tStorageQueryWork work) noexcept;
-// A query: `work(reader, destination or null, status, reason)` under the
-// accessors of the token (and of the destination token when one is given);
+// A query: `work(reader, destination or null, status, reason)` on the
+// frame's token kind (tStorageReaders), under the accessor of the destination
+// token too when one is given;
 // the reason's error text goes into `reasonText` after they ended.
 template <class Work>
 int32_t runStorageQuery(LStrHandle* errorText, uint32_t token, const uint32_t* destination, LStrHandle* reasonText,

@@ -84,8 +84,10 @@ MgErr readSetting(uint32_t applicationReference, const uint8_t* key, tCaseInsens
   return result;
 }
 
+// A drive ("D:..."), or a path from the root in either separator ("\\...",
+// "/..."): a Linux path is as absolute as a Windows one.
 bool isAbsolutePath(const std::u16string& path) {
-  return (path.size() >= 2 && path[1] == u':') || (!path.empty() && path[0] == u'\\');
+  return (path.size() >= 2 && path[1] == u':') || (!path.empty() && (path[0] == u'\\' || path[0] == u'/'));
 }
 
 // The application store, read once per application reference. The lock is

@@ -609,6 +609,9 @@ QZVYXFU_API void forgetCustomScales();
 // The next candidate of the session or session-writer token manager.
 QZVYXFU_API void setSessionTokenCounter(uint32_t counter);
 QZVYXFU_API void setSessionWriterTokenCounter(uint32_t counter);
+// The most session and session-writer tokens live at once: a manager holding
+// that many has no token to issue (0: the whole range).
+QZVYXFU_API void limitLiveSessionTokens(size_t sessions, size_t writers);
 // Reads a store's text as getSession does (its sections, then its stored
 // objects); the count of stored objects. For the store reader's fuzz target.
 QZVYXFU_API size_t readStoredObjectsFromText(const std::u16string& text, nQZMDBG100::tStatus2& status);

@@ -114,6 +114,13 @@ class tStorageTokenManager {
     tLocked locked(*this, code);
     if (locked.held && counter >= First && counter <= Last) _counter = counter;
   }
+  // Tests: the most tokens live at once, so that the range is used up
+  // sooner (0: the whole range), under the mutex.
+  void setLiveLimit(size_t limit) {
+    int32_t code = 0;
+    tLocked locked(*this, code);
+    if (locked.held) _liveLimit = limit;
+  }
   // The live tokens in the order they were issued.
   std::vector<uint32_t> issuedTokens() {
     int32_t code = 0;
@@ -167,7 +174,7 @@ class tStorageTokenManager {
   }
 
   uint32_t issue(TValue value, int32_t& code) {
-    const uint32_t token = nextFreeToken();
+    const uint32_t token = _liveLimit && _map.size() >= _liveLimit ? None : nextFreeToken();
     if (token == None) return raise(code, kErrorItemNotSupported), None;
     typename tMap::iterator entry;
     try {
@@ -238,6 +245,7 @@ class tStorageTokenManager {
   size_t _cursor = 0;
   bool _wrapped = false;
   TValue _null;
+  size_t _liveLimit = 0;  // 0: the whole range
   tStorageTokenMutex _mutex;
 };
 

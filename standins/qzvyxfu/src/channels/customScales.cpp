@@ -283,40 +283,55 @@ std::optional<tCustomScale> storedScale(const tLocation& location, const tWideSt
   return scale;
 }
 
-std::vector<nQZMHWCF100::tIniEntry> storedEntries(const tCustomScale& scale, const tWideString& guid,
-                                                  const tWideString& author, uint32_t editing, uint32_t deletion,
-                                                  uint32_t fromAPI) {
-  auto attribute = [](uint32_t identifier, const tStoredValue& value) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", unsigned(identifier));
-    tWideString key(kStoredValuePrefix);
-    for (const char* c = hex; *c; ++c) key += char16_t(*c);
-    const tWideString type = nQZVYXA100::kStorageValueTypeWords[value.index()];
-    tWideString text;
-    if (const auto* numbers = std::get_if<std::vector<double>>(&value)) {
-      for (size_t i = 0; i < numbers->size(); ++i) text += (i ? u", " : u"") + exactText((*numbers)[i]);
-    } else if (const auto* words = std::get_if<tWideString>(&value)) {
-      text = quotedText(*words);
-    } else {
-      text = numberText(int64_t(std::get<int32_t>(value)));
-    }
-    return nQZMHWCF100::tIniEntry{key, type + u" " + text, 0};
+// The stored attributes of a scale, by identifier.
+std::map<uint32_t, tStoredValue> storedAttributes(const tCustomScale& scale) {
+  std::map<uint32_t, tStoredValue> attributes{
+      {kAttributeScaleKind, int32_t(scale.kind)},
+      {kAttributeScaleParameters, scale.first},
+      {kAttributeScalePreScaledUnits, scale.preScaledUnits},
+      {kAttributeScaleScaledUnits, scale.scaledUnits},
   };
-  auto number = [](uint32_t n) { return numberText(uint64_t(n)); };
-  std::vector<nQZMHWCF100::tIniEntry> entries{
-      {u"GUID", guid, 0},
-      {u"StorageClass", number(nQZVYXA100::kStorageClassScale), 0},
-      {u"Author", quotedText(author), 0},
-      {u"AllowInteractiveEditing", number(editing), 0},
-      {u"AllowInteractiveDeletion", number(deletion), 0},
-      {u"SavedFromAPI", number(fromAPI), 0},
-  };
-  entries.push_back(attribute(kAttributeScaleKind, int32_t(scale.kind)));
-  entries.push_back(attribute(kAttributeScaleParameters, scale.first));
-  if (!scale.second.empty()) entries.push_back(attribute(kAttributeScaleSecondParameters, scale.second));
-  entries.push_back(attribute(kAttributeScalePreScaledUnits, scale.preScaledUnits));
-  entries.push_back(attribute(kAttributeScaleScaledUnits, scale.scaledUnits));
-  return entries;
+  if (!scale.second.empty()) attributes.emplace(kAttributeScaleSecondParameters, scale.second);
+  return attributes;
+}
+
+// The scale as the stored object `target` of the sections: an object of
+// that name is replaced (keeping its GUID) unless `overwrite` is 0, another
+// becomes a new section; author and flags are keys of its section, the rest
+// is written as the storage writer writes any stored object (throws
+// std::bad_alloc).
+void storeScale(std::vector<nQZMHWCF100::tIniSection>& sections, const tCustomScale& scale, const tWideString& target,
+                const tWideString& author, uint32_t overwrite, uint32_t editing, uint32_t deletion, uint32_t fromAPI,
+                tStatus2& status) {
+  tStoreState state;
+  readStoredObjects(sections, state, status);
+  if (status.isFatal()) return;
+  const tStoredObject* found = state.findByName(nQZVYXA100::kStorageClassScale, target);
+  if (found && !overwrite) return tErrorReport().context(target).raise(status, kErrorStoredNameInUse, kFile, __LINE__);
+  if (!found) {
+    sections.push_back({u"Scale " + target, 0,
+                        {{u"GUID", newGuidText(), 0},
+                         {u"StorageClass", numberText(uint64_t(nQZVYXA100::kStorageClassScale)), 0}}});
+    readStoredObjects(sections, state, status);
+    if (status.isFatal()) return;
+    found = state.findByName(nQZVYXA100::kStorageClassScale, target);
+  }
+  tStoredObject* object = state.find(found->guid);
+  object->name = target;
+  object->attributes = storedAttributes(scale);
+  object->changed = true;
+  std::vector<nQZMHWCF100::tIniEntry>& entries = sections[object->section].entries;
+  constexpr std::u16string_view kFlagKeys[] = {u"Author", u"AllowInteractiveEditing", u"AllowInteractiveDeletion",
+                                                u"SavedFromAPI"};
+  std::erase_if(entries, [&](const nQZMHWCF100::tIniEntry& e) {
+    return std::any_of(std::begin(kFlagKeys), std::end(kFlagKeys),
+                       [&](std::u16string_view key) { return nQZMHWCF100::namesEqual(e.key, key); });
+  });
+  entries.push_back({u"Author", quotedValue(author), 0});
+  entries.push_back({u"AllowInteractiveEditing", numberText(uint64_t(editing)), 0});
+  entries.push_back({u"AllowInteractiveDeletion", numberText(uint64_t(deletion)), 0});
+  entries.push_back({u"SavedFromAPI", numberText(uint64_t(fromAPI)), 0});
+  writeChangedObjects(state, sections);
 }
 
 void saveScale(const char* entryPoint, const tWideString& qualified, const tWideString& saveAs,
@@ -339,17 +354,7 @@ void saveScale(const char* entryPoint, const tWideString& qualified, const tWide
   const tWideString target(saveAs.empty() ? name : tWideString(nQZMHWCF100::trimName(saveAs)));
   changeStore(location, [&](std::vector<nQZMHWCF100::tIniSection>& sections, tStatus2& s) {
     guardAllocation(s, kFile, __LINE__, [&] {
-      tWideString guid;
-      nQZMHWCF100::tIniSection* found = findStoredSection(sections, u"Scale", target);
-      if (found) {
-        if (!overwrite) return tErrorReport().context(target).raise(s, kErrorStoredNameInUse, kFile, __LINE__);
-        if (const nQZMHWCF100::tIniEntry* g = found->find(u"GUID")) guid = g->value;
-      } else {
-        found = &sections.emplace_back();
-      }
-      if (guid.empty()) guid = newGuidText();
-      found->name = u"Scale " + target;
-      found->entries = storedEntries(*scale, guid, author, editing, deletion, fromAPI);
+      storeScale(sections, *scale, target, author, overwrite, editing, deletion, fromAPI, s);
     });
   }, status);
   if (status.isFatal()) return;

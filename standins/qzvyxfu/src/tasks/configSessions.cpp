@@ -1,5 +1,6 @@
 #include <qzvyx/tConfigSessionManager.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <algorithm>
 #include <atomic>
 
 #ifdef _WIN32
@@ -78,13 +80,23 @@ tConfigSession* sessionFor(const tWideString& location) {
   return entry.get();
 }
 
+// A store path as a path of this system: '\' separates folders on both
+// targets (the host joins its application folder and a relative store name
+// with it), so on Linux it becomes '/', never part of a file's name.
+std::filesystem::path nativePath(tWideString text) {
+#ifndef _WIN32
+  std::replace(text.begin(), text.end(), u'\\', u'/');
+#endif
+  return std::filesystem::path(text);
+}
+
 // The file of a location's store; empty for the default store in memory.
 std::filesystem::path storeFile(const tLocation& location) {
-  if (!location.storePath.empty()) return std::filesystem::path(location.storePath).lexically_normal();
+  if (!location.storePath.empty()) return nativePath(location.storePath).lexically_normal();
   tSessions& s = sessions();
   {
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.defaultStorePathSet) return std::filesystem::path(s.defaultStorePath);
+    if (s.defaultStorePathSet) return nativePath(s.defaultStorePath);
   }
   const char* named = std::getenv("QZ_DEFAULT_STORE");
   return named && *named ? std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(named)))

@@ -997,6 +997,11 @@ void setSessionWriterTokenCounter(uint32_t counter) {
   nQZMS100::nStorageTokenManagers::getSessionWriterTokenManager()->setCounter(counter);
 }
 
+void limitLiveSessionTokens(size_t sessions, size_t writers) {
+  nQZMS100::nStorageTokenManagers::getSessionTokenManager()->setLiveLimit(sessions);
+  nQZMS100::nStorageTokenManagers::getSessionWriterTokenManager()->setLiveLimit(writers);
+}
+
 size_t readStoredObjectsFromText(const std::u16string& text, nQZMDBG100::tStatus2& status) {
   std::vector<nQZMHWCF100::tIniSection> sections;
   nQZMSAI100::readConfigurationSections(nQZMSAI100::tURL::kFileFormatINI, text, sections, status);
