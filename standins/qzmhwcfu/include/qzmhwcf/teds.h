@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <qzmhwcf/qzmhwcf.h>
@@ -50,6 +52,13 @@ QZMHWCFU_API bool tedsSensorKindOfName(tWideText name, tTedsSensorKind& kind);
 // the kind does not use keeps its default.
 struct tTedsRecord {
   tTedsSensorKind kind = kTedsVoltage;
+  // The basic TEDS: who made the sensor and which one it is. The template
+  // that describes the rest follows from `kind` (tedsTemplateId).
+  uint32_t manufacturerId = 0;
+  uint32_t modelNumber = 0;
+  uint32_t versionNumber = 0;
+  char16_t versionLetter = u'A';  // 'A' to 'Z'
+  uint32_t serialNumber = 0;
   // Accelerometers, IEPE force sensors, LVDTs, RVDTs; a microphone's in mV/Pa.
   double sensitivity = 0.0;
   int32_t sensitivityUnits = 0;
@@ -71,6 +80,37 @@ struct tTedsRecord {
   double minimum = 0.0, maximum = 0.0;
   int32_t units = 0;
 };
+
+// The template identifier of a kind's data sheet, and back (false for an
+// identifier of no kind).
+QZMHWCFU_API uint32_t tedsTemplateId(tTedsSensorKind kind);
+QZMHWCFU_API bool tedsSensorKindOfTemplate(uint32_t templateId, tTedsSensorKind& kind);
+
+// The bitstream of a data sheet, as a virtual TEDS carries it. Every value is
+// little-endian and byte-aligned:
+//   bytes 0-15   the basic TEDS: manufacturer ID, model number, version
+//                number, serial number (u32 each)
+//   byte 16      the version letter ('A' to 'Z')
+//   byte 17      the template identifier (the sensor's kind)
+//   bytes 18-129 the reals (IEEE 754 binary64), in the order of the record:
+//                sensitivity, r0, a, b, c, nominal resistance, gage factor,
+//                Poisson ratio, first and second electrical value, first
+//                and second physical value, minimum, maximum
+//   bytes 130-161 the enumerated values (i32): sensitivity units,
+//                thermocouple type, RTD type, bridge configuration,
+//                electrical units, physical units, units; then
+//                useExcitationForScaling (u32)
+//   byte 162     the checksum: the sum of all bytes is 0 modulo 256
+// A checksum of 0 is an ordinary value: a bitstream may end in a 0 byte.
+inline constexpr size_t kTedsBitstreamSize = 163;
+
+// The bitstream of a record. A version letter outside 'A' to 'Z' or a kind
+// of no template gives kErrorTedsBitstreamInvalid and an empty result.
+QZMHWCFU_API std::string encodeTedsBitstream(const tTedsRecord& record, tStatus2& status);
+// The record of a bitstream: kErrorTedsBitstreamInvalid, and `record`
+// unchanged, for a wrong length, a bad checksum, an unknown template, a
+// version letter outside 'A' to 'Z' or a real that is not finite.
+QZMHWCFU_API void decodeTedsBitstream(std::string_view bytes, tTedsRecord& record, tStatus2& status);
 
 struct tTedsEntry {
   tWideString physicalChannel;  // canonical ("Dev2/ai4")
