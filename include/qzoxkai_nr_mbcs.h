@@ -142,6 +142,18 @@ QZOXKAI_API int32_t VyrStorage_getSession(LStrHandle url, uint32_t* sessionToken
 QZOXKAI_API int32_t VyrStorage_releaseSession(uint32_t sessionToken, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_getSessionWriter(uint32_t sessionToken, uint32_t* writerToken, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_releaseSessionWriter(uint32_t writerToken, LStrHandle* errorText);
+/* Hardware invoke: BROV chassis and modules added to and deleted from the
+   default store by name, each saved at once. Every text is the caller's
+   handle variable, trimmed of blanks (a null pointer or handle: empty). */
+QZOXKAI_API int32_t VyrHardwareInvokeAddBROVChassis(LStrHandle* chassisName, LStrHandle* productName,
+                                                    uint32_t chassisNumber, LStrHandle* communicatingDevice,
+                                                    int32_t communicationMode, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrHardwareInvokeDeleteBROVChassis(LStrHandle* chassisName, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrHardwareInvokeAddBROVModule(LStrHandle* chassisName, LStrHandle* moduleName, uint32_t slot,
+                                                   LStrHandle* productName, LStrHandle* digitizingDevice,
+                                                   int32_t digitizationMode, LStrHandle* connectedDevice,
+                                                   LStrHandle* errorText);
+QZOXKAI_API int32_t VyrHardwareInvokeDeleteBROVModule(LStrHandle* chassisName, uint32_t slot, LStrHandle* errorText);
 /* A task as configuration text (file format 0 INI, 1 tab-delimited), named
    `name` (the task's own name when empty), with the store of the host
    context (application reference 0 for a null pointer); the text is written

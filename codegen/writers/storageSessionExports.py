@@ -6,6 +6,9 @@ from .common import *  # noqa: F401,F403
 # Input kinds: the host parameter and the value the member receives.
 INPUTS = {
     "class": ("uint32_t %s", "nQZVYXA100::tStorageClass(%s)"),
+    "connector": ("uint32_t %s", "nQZVYXA100::tWKVConnectorType(%s)"),
+    "commMode": ("uint32_t %s", "nQZVYXA100::tBROVChassisCommMode(%s)"),
+    "digitizationMode": ("uint32_t %s", "nQZVYXA100::tBROVModuleDigitizationMode(%s)"),
     "attribute": ("uint32_t %s", "%s"),
     "u32": ("uint32_t %s", "%s"),
     "i32": ("int32_t %s", "%s"),
@@ -15,6 +18,7 @@ INPUTS = {
     "destination": ("uint32_t %s", None),
     "guid": ("LStrHandle %s", "storageGuidIn(%s, status)"),
     "text": ("LStrHandle %s", "storageTextIn(%s, status, %s, %d)"),
+    "bytes": ("LStrHandle %s", "storageBytesIn(%s, status)"),
     "i32[]": ("UHandle %s", "storageArrayIn<int32_t>(%s, status)"),
     "u32[]": ("UHandle %s", "storageArrayIn<uint32_t>(%s, status)"),
     "f64[]": ("UHandle %s", "storageArrayIn<double>(%s, status)"),
@@ -31,6 +35,7 @@ OUTPUTS = {
     "names": ("LStrArrayHandle* %s", "std::vector<std::u16string>", "storageNamesOut(%s, %s, status);"),
     "classes": ("UHandle* %s", "std::vector<nQZVYXA100::tStorageClass>", "storageClassesOut(%s, %s, status);"),
     "guid": ("LStrHandle* %s", "nQZPAL100::tSSGUID", "storageGuidOut(%s, %s, status);"),
+    "newGuid": ("LStrHandle %s", "nQZPAL100::tSSGUID", "storageGuidInto(%s, %s, status);"),
     "text": ("LStrHandle* %s", "std::u16string", "storageTextOut(%s, %s, status);"),
     "i32": ("int32_t* %s", "int32_t", "storageScalarOut(%s, %s);"),
     "u32": ("uint32_t* %s", "uint32_t", "storageScalarOut(%s, %s);"),
@@ -93,8 +98,11 @@ class StorageExport:
         destinations = [a for a in self.args if a.kind == "destination"]
         self.destination = destinations[0].name if destinations else None
         self.reason = next((a.name for a in self.args if a.output and a.kind == "reason"), None)
-        if self.kind == "writer" and (self.destination or any(a.output for a in self.args)):
-            r.refuse("arguments", "a writer export has no destination and no outputs")
+        if self.kind == "writer" and (self.destination or any(a.output and a.kind != "newGuid" for a in self.args)):
+            r.refuse("arguments", "a writer export has no destination and no outputs but a new GUID")
+        # A member of the reader or writer, or a function of the framework's
+        # stored hardware that takes the reader or writer first.
+        self.function = "::" in self.member
         if ("reason" in self.call) != (self.reason is not None):
             r.refuse("call", "a reason output and a reason argument go together")
         if ("destination" in self.call) != (self.destination is not None):
@@ -134,7 +142,10 @@ class StorageExport:
             else:
                 values.append(inputs[c])
         target = "reader" if self.kind == "query" else "writer"
-        call = "%s.%s(%s)" % (target, self.member, ", ".join(values + ["status"]))
+        if self.function:
+            call = "nQZMS100::%s(%s)" % (self.member, ", ".join([target] + values + ["status"]))
+        else:
+            call = "%s.%s(%s)" % (target, self.member, ", ".join(values + ["status"]))
         if self.result != "-":
             a = self.by_name[self.result]
             cast = a.shape[1]

@@ -144,6 +144,14 @@ std::u16string storageTextIn(LStrHandle text, tStatus2& status, const char* sour
   return std::move(wide.str());
 }
 
+std::string storageBytesIn(LStrHandle text, tStatus2& status) {
+  std::string bytes;
+  if (status.isFatal() || !text || !*text || (*text)->cnt <= 0) return bytes;
+  if (!allocationSucceeded([&] { bytes.assign(reinterpret_cast<const char*>((*text)->str), size_t((*text)->cnt)); }))
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kAccessorSource);
+  return bytes;
+}
+
 template <class T>
 std::vector<T> storageArrayIn(UHandle array, tStatus2& status) {
   std::vector<T> values;
@@ -219,6 +227,13 @@ void storageGuidOut(const nQZPAL100::tSSGUID& guid, LStrHandle* out, tStatus2& s
   tGuid g;
   std::memcpy(&g, &guid, sizeof g);
   guidToHostString(g, *out, status);
+}
+
+void storageGuidInto(const nQZPAL100::tSSGUID& guid, LStrHandle handle, tStatus2& status) {
+  if (status.isFatal() || !handle) return;
+  tGuid g;
+  std::memcpy(&g, &guid, sizeof g);
+  guidToHostString(g, handle, status);
 }
 
 void storageTextOut(const std::u16string& text, LStrHandle* out, tStatus2& status) {

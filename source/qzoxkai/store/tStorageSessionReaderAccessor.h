@@ -74,6 +74,9 @@ nQZPAL100::tSSGUID storageGuidIn(LStrHandle text, tStatus2& status);
 // A text in a wide string of its own: one that cannot be made raises
 // kErrorOutOfMemory at `source` and `line`.
 std::u16string storageTextIn(LStrHandle text, tStatus2& status, const char* source, uint32_t line);
+// Every stored byte of the handle: a last 0 byte is data (a TEDS bitstream
+// may end in one), not the end of a text.
+std::string storageBytesIn(LStrHandle text, tStatus2& status);
 template <class T>
 std::vector<T> storageArrayIn(UHandle array, tStatus2& status);
 std::vector<std::u16string> storageStringsIn(LStrArrayHandle array, tStatus2& status);
@@ -84,6 +87,9 @@ void storageGuidsOut(const std::vector<nQZPAL100::tSSGUID>& guids, LStrArrayHand
 void storageNamesOut(const std::vector<std::u16string>& names, LStrArrayHandle* out, tStatus2& status);
 void storageGuidOut(const nQZPAL100::tSSGUID& guid, LStrHandle* out, tStatus2& status);
 void storageTextOut(const std::u16string& text, LStrHandle* out, tStatus2& status);
+// A new object's GUID into the caller's handle (resized in place; a null
+// handle receives nothing).
+void storageGuidInto(const nQZPAL100::tSSGUID& guid, LStrHandle handle, tStatus2& status);
 template <class T>
 void storageArrayOut(const std::vector<T>& values, UHandle* out, tStatus2& status);
 void storageClassesOut(const std::vector<nQZVYXA100::tStorageClass>& classes, UHandle* out, tStatus2& status);

@@ -13,52 +13,22 @@ const char* embeddedDefaultConfiguration() {
 ; name list may give ranges ("PFI0:15"). Subsystems: AI, AO, DI and DO (the
 ; ports of DIO), CI and CO (the counters of CTR). TriggerTypes are the kinds
 ; of start and reference trigger a subsystem takes (DigitalEdge unless given).
+;
+; A device whose ProductNumber is a class of the device-class catalogue
+; (codegen/deviceClasses.tsv) is of that class: its product type, category
+; and hardware (channels, ranges, timing, terminals) are the class's, and
+; its section gives what is its own (identity, bus, calibration) and may
+; override the class's keys. Devices are simulated and pass their self-test
+; unless their section says otherwise.
 [Device Dev1]
 GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D001}
-ProductType = Simulated Multifunction Device
 ProductNumber = 0x7A01
 SerialNumber = 0x00D00001
-Category = Multifunction
-Simulated = 1
 Watchdog = 1
-SelfTest = Pass
 
-AI.Channels = 16
-AI.Ranges = -10:10, -5:5, -1:1, -0.2:0.2
-AI.TerminalConfigurations = RSE, NRSE, Differential
-AI.TimingTypes = OnDemand, SampleClock
-AI.SampleModes = Finite, Continuous, HWTimedSinglePoint
-AI.TriggerTypes = DigitalEdge, AnalogEdge, AnalogWindow, AnalogMultiEdge, Time
-AI.MinRate = 0.1
-AI.MaxRate = 250000
 
-AO.Channels = 2
-AO.Ranges = -10:10, -5:5
-AO.TimingTypes = OnDemand, SampleClock
-AO.SampleModes = Finite, Continuous, HWTimedSinglePoint
-AO.TriggerTypes = DigitalEdge, Time
-AO.MinRate = 0.1
-AO.MaxRate = 840000
-; Internal analog inputs aoloop0 and aoloop1 measure the outputs' levels.
-AO.Loopback = 1
 
-DIO.Ports = 3
-DIO.LinesPerPort = 8
-DI.TimingTypes = OnDemand, SampleClock, ChangeDetection
-DI.SampleModes = Finite, Continuous
-DI.TriggerTypes = DigitalEdge, DigitalPattern, Time
-DI.MaxRate = 1000000
-DO.TimingTypes = OnDemand, SampleClock
-DO.SampleModes = Finite, Continuous
-DO.MaxRate = 1000000
 
-CTR.Channels = 4
-CI.TimingTypes = OnDemand, SampleClock, Implicit
-CI.SampleModes = Finite, Continuous, HWTimedSinglePoint
-CI.MaxRate = 1000000
-CO.TimingTypes = OnDemand, Implicit
-CO.SampleModes = Finite, Continuous
-CO.MaxRate = 1000000
 
 ; Bus and identity, accessories and calibration (Bus.Type and the type
 ; lists are the framework's enumeration values).
@@ -71,12 +41,6 @@ Accessory.ProductTypes = Simulated Terminal Block
 Accessory.ProductNums = 0x7B01
 Accessory.SerialNums = 0x00A00001
 CarrierSerialNumber = 0
-AI.InternalChannels = 2
-AI.MeasTypes = 10322, 10134, 15917
-AO.OutputTypes = 10322, 10134
-CI.MeasTypes = 10179, 10256, 10354, 10125
-CO.OutputTypes = 10538, 10119, 10000
-TEDS.HWTEDSSupported = 0
 Advanced.LegacyCompatibility = 0
 SelfCal.Supported = 1
 SelfCal.LastTemp = 31.5
@@ -87,48 +51,20 @@ Cal.UserDefinedInfo.MaxSize = 64
 AccConnectionCount = 12
 AccConnectionCountLimit = 10000
 
-Terminals = PFI0:15, 20MHzTimebase, 100kHzTimebase, ai/SampleClock, ai/StartTrigger, ai/ReferenceTrigger, ao/SampleClock, ao/StartTrigger, di/SampleClock, di/StartTrigger, di/ReferenceTrigger, do/SampleClock, do/StartTrigger, Ctr0Out, Ctr1Out, Ctr2Out, Ctr3Out, ChangeDetectionEvent, WatchdogExpiredEvent
 
 ; A device for sensors: bridge completion and excitation, IEPE current
 ; excitation, AC excitation, charge inputs and its own temperature sensor;
 ; current outputs and function generation.
 [Device Dev2]
 GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D002}
-ProductType = Simulated Sensor Measurement Device
 ProductNumber = 0x7A02
 SerialNumber = 0x00D00002
-Category = Multifunction
-Simulated = 1
-SelfTest = Pass
 
-AI.Channels = 8
-AI.Ranges = -10:10, -5:5, -0.1:0.1, -0.025:0.025
-AI.TerminalConfigurations = Differential, PseudoDifferential
-AI.TimingTypes = OnDemand, SampleClock
-AI.SampleModes = Finite, Continuous
-AI.TriggerTypes = DigitalEdge, AnalogEdge
-AI.MinRate = 1
-AI.MaxRate = 51200
-AI.Measurements = Bridge, IEPE, ACExcitation, Charge, BuiltInTemperature
-AI.ExcitationVoltages = 2.5, 3.3, 5, 10
-AI.ExcitationCurrents = 0.002, 0.004, 0.01
-AI.BridgeCompletion = Half, Quarter
-AI.ChargeRanges = -0.0000005:0.0000005
 
-AO.Channels = 2
-AO.Ranges = -10:10
-AO.CurrentRanges = 0:0.02
-AO.FuncGenMaxFrequency = 1000000
-AO.TimingTypes = OnDemand, SampleClock
-AO.SampleModes = Finite, Continuous
-AO.MaxRate = 100000
 
 Bus.Type = 12583
 PXI.ChassisNum = 1
 PXI.SlotNum = 3
-AI.MeasTypes = 10322, 15908, 10352, 10333, 15920
-AO.OutputTypes = 10322, 10134, 14750
-TEDS.HWTEDSSupported = 1
 SelfCal.Supported = 1
 SelfCal.LastTemp = 29.0
 ExtCal.LastTemp = 22.5
@@ -137,7 +73,6 @@ DevTemp = 30.0
 Cal.UserDefinedInfo.MaxSize = 32
 AccConnectionCountLimit = 5000
 
-Terminals = PFI0:7, ai/SampleClock, ai/StartTrigger, ao/SampleClock, ao/StartTrigger
 
 ; The data sheets (TEDS) of sensors on Dev2's last inputs, one section per
 ; physical channel, "[TEDS <physical channel>]": the sensor's kind (Sensor)
@@ -188,78 +123,40 @@ Units = 10299
 ; delivers. Its measurements are timed as analog inputs are.
 [Device Dev3]
 GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000D003}
-ProductType = Simulated Power Supply
 ProductNumber = 0x7A03
 SerialNumber = 0x00D00003
-Category = PowerSupply
-Simulated = 1
-SelfTest = Pass
 
-Power.Channels = 2
-Power.VoltageRange = 0:6
-Power.CurrentRange = 0:3
-AI.TimingTypes = OnDemand, SampleClock
-AI.SampleModes = Finite, Continuous
-AI.MinRate = 1
-AI.MaxRate = 1000000
 
 Bus.Type = 12590
 TCPIP.Hostname = simulated-supply
 TCPIP.EthernetIP = 192.168.10.23
 TCPIP.WirelessIP = 0.0.0.0
-AI.MeasTypes = 16306, 16307
 Cal.UserDefinedInfo = rack 2
 Cal.UserDefinedInfo.MaxSize = 16
 
-Terminals = ai/SampleClock, ai/StartTrigger
 
 ; A chassis of two modules: the chassis names its modules, each module its
 ; chassis and slot.
 [Device Chassis1]
 GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C001}
-ProductType = Simulated Module Chassis
 ProductNumber = 0x7A10
 SerialNumber = 0x00C00001
-Category = Chassis
-Simulated = 1
-SelfTest = Pass
 Bus.Type = 12589
 Chassis.Modules = Mod1, Mod2
 
 [Device Mod1]
 GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C011}
-ProductType = Simulated Voltage Input Module
 ProductNumber = 0x7A11
 SerialNumber = 0x00C00011
-Category = Module
-Simulated = 1
-SelfTest = Pass
 Chassis.Name = Chassis1
 Chassis.Slot = 1
-AI.Channels = 4
-AI.Ranges = -10:10
-AI.TerminalConfigurations = Differential
-AI.TimingTypes = OnDemand, SampleClock
-AI.SampleModes = Finite, Continuous
-AI.MaxRate = 50000
-AI.MeasTypes = 10322
-SelfCal.Supported = 0
 
 [Device Mod2]
 GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C012}
-ProductType = Simulated Digital Module
 ProductNumber = 0x7A12
 SerialNumber = 0x00C00012
-Category = Module
-Simulated = 1
-SelfTest = Pass
 Chassis.Name = Chassis1
 Chassis.Slot = 2
-DIO.Ports = 1
-DIO.LinesPerPort = 8
-DI.TimingTypes = OnDemand
-DO.TimingTypes = OnDemand
-SelfCal.Supported = 0
 )ini";
 }
 

@@ -1,5 +1,6 @@
 // The configured devices: read from INI text, looked up by name and GUID.
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzmhwcf/deviceClasses.h>
 #include <qzmhwcf/teds.h>
 
 #include <atomic>
@@ -239,6 +240,34 @@ bool subsystemsOfPrefix(tWideText prefix, uint32_t& first, uint32_t& count) {
   return false;
 }
 
+bool readEntry(const tIniEntry& entry, tDevice& device);
+
+// The class's hardware keys, read as a device section's.
+bool applyClassHardware(const tDeviceClass& deviceClass, tDevice& device) {
+  for (size_t i = 0; i < deviceClass.hardwareKeys; ++i) {
+    tWideText text = deviceClass.hardware[i];
+    const size_t equals = text.find(u'=');
+    const tIniEntry entry{tWideString(trimName(text.substr(0, equals))), tWideString(trimName(text.substr(equals + 1))),
+                          0};
+    if (!readEntry(entry, device)) return false;
+  }
+  return true;
+}
+
+// A device whose ProductNumber names a class of the catalogue starts as that
+// class: its product name, category and hardware; the section's own keys
+// then override them. False for a class hardware key that cannot be read.
+bool applyDeviceClass(const tIniSection& section, tDevice& device) {
+  const tIniEntry* number = section.find(u"ProductNumber");
+  uint32_t productNumber = 0;
+  if (!number || !parseU32(number->value, productNumber)) return true;
+  const tDeviceClass* deviceClass = findDeviceClass(productNumber);
+  if (!deviceClass) return true;
+  device.productType = deviceClass->productName;
+  device.category = deviceClass->category;
+  return applyClassHardware(*deviceClass, device);
+}
+
 // Reads one entry into the device; false when the key is unknown or the
 // value cannot be read.
 bool readEntry(const tIniEntry& entry, tDevice& device) {
@@ -361,6 +390,7 @@ void parseConfiguration(tWideText text, tDeviceList& devices, std::vector<tTedsE
     device->name = trimName(title.substr(7));
     if (!isDeviceName(device->name)) return fail(section.line, __LINE__);
     device->category = u"Multifunction";
+    if (!applyDeviceClass(section, *device)) return fail(section.line, __LINE__);
     for (const tIniEntry& entry : section.entries)
       if (!readEntry(entry, *device)) return fail(entry.line, __LINE__);
     if (device->guid.empty()) device->guid = guidFromName(device->name);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -232,6 +233,208 @@ class QZVYXFU_API tStorageSessionWriterWithLock : public tStorageSessionReaderWi
   ~tStorageSessionWriterWithLock() = default;
 };
 
+// --- Stored hardware ---
+// Devices, products, accessories and modules in a store, each an object of a
+// class of the device-class catalogue (qzmhwcf/deviceClasses.h), whose class
+// ID it keeps. What the host's numbers mean here:
+//   the u32 of a create function: the slot of the new object among its
+//     parent's children (1 to the parent class's slots), 0 for none; a
+//     top-level object's slot is its place among top-level objects;
+//   the resource type of getDeviceResources: kDeviceResource... below;
+//   getTedsTemplateID's second output: 1 when the template comes from a
+//     virtual TEDS of the store, 0 when from the sensor's own memory.
+// Each create function makes, in the writer's copy, an object of the class
+// `classID` names, under `parent` where it has one, at `slot`, named after
+// its class's stem with the lowest number no object of its storage class has
+// ("Dev1"), and returns its GUID; a null GUID on an error:
+// kErrorDeviceClassNotFound
+// for a class ID of no class, kErrorDeviceClassKind for a class of another
+// kind, kErrorStoredObjectNotFound for a parent the store lacks,
+// kErrorStoredSlotTaken for a slot another child holds or the parent lacks.
+// The queries answer from the table for the object's class
+// (kErrorStoredObjectNotFound for a GUID the store lacks,
+// kErrorDeviceClassNotFound for an object of no class of the table).
+
+// The stored attributes of the stored hardware.
+inline constexpr tAttributeID kStoredSlotAttribute = 0x7F00;                // U32
+inline constexpr tAttributeID kStoredVirtualTedsChannelsAttribute = 0x7F01;  // String[]: "ai0", ...
+inline constexpr tAttributeID kStoredVirtualTedsAttribute = 0x7F02;          // String[]: the bitstreams, hex
+
+enum tDeviceResourceType : int32_t {
+  kDeviceResourceAnalogInput = 0,
+  kDeviceResourceAnalogOutput = 1,
+  kDeviceResourceCounter = 2,
+  kDeviceResourcePower = 3,
+};
+
+namespace nStorageSessionDevice {
+QZVYXFU_API tSSGUID createDevice(tStorageSessionWriterWithLock& writer, const tSSGUID& classID, uint32_t slot,
+                                 tStatus2& status);
+QZVYXFU_API uint32_t isWKVDigitizationSupported(const tStorageSessionReaderWithLock& reader, const tSSGUID& device,
+                                                tStatus2& status);
+QZVYXFU_API uint32_t isTedsCommunicationSupported(const tStorageSessionReaderWithLock& reader, const tSSGUID& device,
+                                                  tStatus2& status);
+QZVYXFU_API uint32_t isBROVDigitizationSupported(const tStorageSessionReaderWithLock& reader, const tSSGUID& device,
+                                                 tStatus2& status);
+QZVYXFU_API uint32_t isBROVCommunicationSupported(const tStorageSessionReaderWithLock& reader, const tSSGUID& device,
+                                                  tStatus2& status);
+// The device's resources of a type, in order; none for a type it has not.
+QZVYXFU_API uint32_t getDeviceResources(const tStorageSessionReaderWithLock& reader, const tSSGUID& device,
+                                        int32_t resourceType, std::vector<uint32_t>& resources, tStatus2& status);
+}  // namespace nStorageSessionDevice
+
+namespace nStorageSessionMultiClass {
+QZVYXFU_API tSSGUID createProduct(tStorageSessionWriterWithLock& writer, const tSSGUID& classID, uint32_t slot,
+                                  tStatus2& status);
+QZVYXFU_API tSSGUID createModuleProduct(tStorageSessionWriterWithLock& writer, const tSSGUID& parent,
+                                        const tSSGUID& classID, uint32_t slot, tStatus2& status);
+}  // namespace nStorageSessionMultiClass
+
+namespace nStorageSessionAccessory {
+QZVYXFU_API tSSGUID createAccessory(tStorageSessionWriterWithLock& writer, const tSSGUID& device,
+                                    const tSSGUID& classID, uint32_t slot, tStatus2& status);
+}  // namespace nStorageSessionAccessory
+
+// A physical channel is named "<device>/<channel>": the device a stored
+// device of that name, else a configured device; the channel one of its
+// analog inputs ("ai3"). kErrorDeviceNotFound, kErrorPhysicalChannelNotFound.
+namespace nStorageSessionPhysicalChannel {
+// Stores the bitstream (qzmhwcf/teds.h, every byte) as the channel's virtual
+// TEDS on its stored device: kErrorTedsBitstreamInvalid for one that cannot
+// be read, kErrorDeviceNotFound for a device the store does not hold.
+QZVYXFU_API void addVirtualTedsBitstream(tStorageSessionWriterWithLock& writer, const tWideString& physicalChannel,
+                                         const std::string& bitstream, tStatus2& status);
+// The template of the channel's virtual TEDS, else of its sensor's own TEDS
+// (kErrorTedsNotFound for none); `fromStore` as above.
+QZVYXFU_API uint32_t getTedsTemplateID(const tStorageSessionReaderWithLock& reader, const tWideString& physicalChannel,
+                                       uint32_t& fromStore, tStatus2& status);
+// 1 when the channel's device supports TEDS communication.
+QZVYXFU_API uint32_t isChannelScannableForTeds(const tStorageSessionReaderWithLock& reader,
+                                               const tWideString& physicalChannel, tStatus2& status);
+}  // namespace nStorageSessionPhysicalChannel
+
+// The links and modes the configure functions store on an object.
+inline constexpr tAttributeID kStoredChassisNumberAttribute = 0x7F03;        // U32
+inline constexpr tAttributeID kStoredCommunicatingDeviceAttribute = 0x7F04;  // GUID, or String: a name
+inline constexpr tAttributeID kStoredCommunicationModeAttribute = 0x7F05;    // U32
+inline constexpr tAttributeID kStoredDigitizingDeviceAttribute = 0x7F06;     // GUID, or String: a name
+inline constexpr tAttributeID kStoredDigitizationModeAttribute = 0x7F07;     // U32
+inline constexpr tAttributeID kStoredConnectedDeviceAttribute = 0x7F08;      // GUID, or String: a name
+inline constexpr tAttributeID kStoredPortAttribute = 0x7F09;                 // U32: the first u32 of a link
+inline constexpr tAttributeID kStoredChannelAttribute = 0x7F0A;              // U32: the second u32 of a link
+inline constexpr tAttributeID kStoredConnectorAttribute = 0x7F0B;            // U32: a carrier's connector
+
+}  // namespace nQZMS100
+
+namespace nQZVYXA100 {
+// The connector of a WKV carrier and its modules.
+enum tWKVConnectorType : uint32_t {
+  kWKVConnectorA = 1,
+  kWKVConnectorB = 2,
+};
+// How a BROV chassis communicates with its device.
+enum tBROVChassisCommMode : uint32_t {
+  kBROVChassisCommNone = 0,
+  kBROVChassisCommSerial = 1,
+  kBROVChassisCommNetwork = 2,
+};
+// How a device digitizes a BROV module's signals.
+enum tBROVModuleDigitizationMode : uint32_t {
+  kBROVDigitizationNone = 0,
+  kBROVDigitizationDirect = 1,
+  kBROVDigitizationMultiplexed = 2,
+};
+}  // namespace nQZVYXA100
+
+namespace nQZMS100 {
+
+// Chassis, modules, carriers, cables and switch blocks. A parent GUID comes
+// first, then the class ID, as in createModuleProduct; createVAMBCable's
+// u32 is the cable's product number (its class), createTarnbeckDevice's and
+// createTarnbeckCard's name the new object's name (empty: made from the
+// class, kErrorStoredNameInUse when another device has it). A configure
+// function stores its links and modes on the first object:
+// kErrorStoredHardwareModeInvalid for a mode or connector of no value above,
+// kErrorStoredHardwareNotSupported for a device whose class does not support
+// that link, kErrorDeviceClassKind for an object of another kind.
+namespace nStorageSessionTEDSInterface {
+QZVYXFU_API tSSGUID createTEDSInterface(tStorageSessionWriterWithLock& writer, const tSSGUID& classID, uint32_t slot,
+                                        tStatus2& status);
+// The interface's port `port` reads the TEDS of the device's channel `channel`.
+QZVYXFU_API void configureTEDSInterfaceCommunication(tStorageSessionWriterWithLock& writer, const tSSGUID& interface_,
+                                                     uint32_t port, const tSSGUID& device, uint32_t channel,
+                                                     tStatus2& status);
+}  // namespace nStorageSessionTEDSInterface
+namespace nStorageSessionJVAK {
+QZVYXFU_API tSSGUID createJVAKChassis(tStorageSessionWriterWithLock& writer, const tSSGUID& classID, uint32_t slot,
+                                      tStatus2& status);
+QZVYXFU_API tSSGUID createDorvaneModule(tStorageSessionWriterWithLock& writer, const tSSGUID& chassis,
+                                        const tSSGUID& classID, uint32_t slot, tStatus2& status);
+}  // namespace nStorageSessionJVAK
+namespace nStorageSessionBROV {
+QZVYXFU_API tSSGUID createBROVChassis(tStorageSessionWriterWithLock& writer, const tSSGUID& classID, uint32_t slot,
+                                      tStatus2& status);
+QZVYXFU_API tSSGUID createBROVModule(tStorageSessionWriterWithLock& writer, const tSSGUID& chassis,
+                                     const tSSGUID& classID, uint32_t slot, tStatus2& status);
+// The chassis (its number `chassisNumber`) talks to a device that supports
+// BROV communication, in `mode`, on the device's port `port`.
+QZVYXFU_API void configureBROVChassisCommunication(tStorageSessionWriterWithLock& writer, const tSSGUID& chassis,
+                                                   uint32_t chassisNumber, const tSSGUID& device,
+                                                   nQZVYXA100::tBROVChassisCommMode mode, uint32_t port,
+                                                   tStatus2& status);
+QZVYXFU_API void configureBROVModuleDigitizingDevice(tStorageSessionWriterWithLock& writer, const tSSGUID& module,
+                                                     const tSSGUID& device,
+                                                     nQZVYXA100::tBROVModuleDigitizationMode mode, tStatus2& status);
+QZVYXFU_API void configureBROVModuleConnectedDevice(tStorageSessionWriterWithLock& writer, const tSSGUID& module,
+                                                    const tSSGUID& device, tStatus2& status);
+}  // namespace nStorageSessionBROV
+namespace nStorageSessionWKV {
+QZVYXFU_API tSSGUID createWKVCarrier(tStorageSessionWriterWithLock& writer, const tSSGUID& classID, uint32_t slot,
+                                     tStatus2& status);
+QZVYXFU_API tSSGUID createWKVModule(tStorageSessionWriterWithLock& writer, const tSSGUID& carrier,
+                                    const tSSGUID& classID, uint32_t slot, tStatus2& status);
+// The carrier's device (one that supports WKV digitization) on `connector`.
+QZVYXFU_API void configureWKVCarrierConnectedDev(tStorageSessionWriterWithLock& writer, const tSSGUID& carrier,
+                                                 const tSSGUID& device, uint32_t connector, tStatus2& status);
+// A module of the class of that product name into the carrier at `slot`.
+QZVYXFU_API void addWKVModule(tStorageSessionWriterWithLock& writer, const tSSGUID& carrier,
+                              const tWideString& productName, uint32_t slot, tStatus2& status);
+// The product names of the WKV modules of a connector, in the table's order.
+QZVYXFU_API void getSupportedWKVModules(const tStorageSessionReaderWithLock& reader,
+                                        nQZVYXA100::tWKVConnectorType connector, std::vector<tWideString>& modules,
+                                        tStatus2& status);
+QZVYXFU_API void getWKVModuleAISupportCapabilities(const tStorageSessionReaderWithLock& reader,
+                                                   const tWideString& productName, uint32_t& first, uint32_t& second,
+                                                   uint32_t& third, tStatus2& status);
+// 1 when the draw of the carrier's modules and `extraDraw` (mW) exceeds
+// the budget of its PSU57 power modules (0 without any: nothing to overload).
+QZVYXFU_API uint32_t isWKVPSU57PowerModuleOverloaded(const tStorageSessionReaderWithLock& reader,
+                                                     const tSSGUID& carrier, uint32_t extraDraw, tStatus2& status);
+// A dual-stage module at `slot` needs the next slot free and in the carrier:
+// kErrorWKVDualStageSlot otherwise.
+QZVYXFU_API void verifyWKVDualStageSlotConfiguration(const tStorageSessionReaderWithLock& reader,
+                                                     const tSSGUID& carrier, uint32_t slot, tStatus2& status);
+// The whole carrier: every dual-stage rule and the power budget.
+// `failedSlot` 0 when sound, else the first slot that breaks a rule (with
+// kErrorWKVDualStageSlot), or the carrier's slot count + 1 for an overload
+// (kErrorWKVConfigurationInvalid).
+QZVYXFU_API void verifyWKVConfiguration(const tStorageSessionReaderWithLock& reader, const tSSGUID& carrier,
+                                        uint32_t& failedSlot, tStatus2& status);
+}  // namespace nStorageSessionWKV
+namespace nStorageSessionVAMBCable {
+QZVYXFU_API tSSGUID createVAMBCable(tStorageSessionWriterWithLock& writer, uint32_t productNumber, tStatus2& status);
+}  // namespace nStorageSessionVAMBCable
+namespace nStorageSessionTarnbeck {
+QZVYXFU_API tSSGUID createTarnbeckCarrier(tStorageSessionWriterWithLock& writer, const tSSGUID& classID,
+                                          uint32_t slot, tStatus2& status);
+QZVYXFU_API tSSGUID createTarnbeckDevice(tStorageSessionWriterWithLock& writer, const tSSGUID& carrier,
+                                         const tSSGUID& classID, const tWideString& name, tStatus2& status);
+// A card in the device at `slot`, connected to `connected` (null: none).
+QZVYXFU_API tSSGUID createTarnbeckCard(tStorageSessionWriterWithLock& writer, const tSSGUID& device,
+                                       const tSSGUID& classID, uint32_t slot, const tSSGUID& connected,
+                                       const tWideString& name, tStatus2& status);
+}  // namespace nStorageSessionTarnbeck
+
 class tConfigUIStorageSessionAccessor;
 
 using tSessionTokenManager = tStorageTokenManager<iStorageSession*, 0xCC000000, 0xCCFFFFFE, 0xCCFFFFFF>;
@@ -273,3 +476,24 @@ QZVYXFU_API nQZMS100::tStorageSessionWriterWithLock* beginWriteOperation(nQZMS10
 QZVYXFU_API void endWriteOperation(nQZMS100::tStorageSessionWriterWithLock* writer, tStatus2& status);
 
 }  // namespace nQZDPAI100
+
+namespace nQZMSAI100 {
+
+// Hardware invoke: BROV chassis and modules added to and deleted from the
+// default store by name, each saved at once. Names of chassis and modules
+// are stored objects' names (ignoring case); a product name is a class's of
+// the device-class catalogue (kErrorDeviceClassNotFound otherwise); a device
+// name may be empty (no link). A chassis deleted takes its modules along.
+// kErrorStoredNameInUse for a chassis or module name another object has,
+// kErrorStoredObjectNotFound for a chassis or slot that holds nothing.
+QZVYXFU_API void MAPIHardwareInvokeAddBROVChassis(const tWideString& chassisName, const tWideString& productName,
+                                                  uint32_t chassisNumber, const tWideString& communicatingDevice,
+                                                  int32_t communicationMode, tStatus2& status);
+QZVYXFU_API void MAPIHardwareInvokeDeleteBROVChassis(const tWideString& chassisName, tStatus2& status);
+QZVYXFU_API void MAPIHardwareInvokeAddBROVModule(const tWideString& chassisName, const tWideString& moduleName,
+                                                 uint32_t slot, const tWideString& productName,
+                                                 const tWideString& digitizingDevice, int32_t digitizationMode,
+                                                 tWideString connectedDevice, tStatus2& status);
+QZVYXFU_API void MAPIHardwareInvokeDeleteBROVModule(const tWideString& chassisName, uint32_t slot, tStatus2& status);
+
+}  // namespace nQZMSAI100

@@ -183,6 +183,19 @@ tWideString storedGuidText(const tSSGUID& guid) {
 
 // --- The objects of a store ---
 
+void addStoredObject(tStoreState& state, tStoredObject object) {
+  object.section = kNoSection;
+  object.changed = true;
+  state.objects.push_back(std::move(object));
+  state.index();
+}
+
+tSSGUID newStoredGuid() {
+  tSSGUID guid;
+  readGuid(newGuidText(), guid);
+  return guid;
+}
+
 void tStoreState::index() {
   byGuid.clear();
   byName.clear();
@@ -248,7 +261,8 @@ void readStoredObjects(const std::vector<tIniSection>& sections, tStoreState& st
 void writeChangedObjects(const tStoreState& state, std::vector<tIniSection>& sections) {
   for (const tStoredObject& object : state.objects) {
     if (!object.changed) continue;
-    tIniSection& section = sections[object.section];
+    if (object.section == kNoSection) sections.push_back({tWideString(), 0, {}});
+    tIniSection& section = object.section == kNoSection ? sections.back() : sections[object.section];
     section.name = tWideString(findStorageClass(object.storageClass)->word) + u" " + object.name;
     std::vector<tIniEntry> entries{{u"GUID", storedGuidText(object.guid), 0}};
     for (tIniEntry& entry : section.entries)
@@ -506,6 +520,18 @@ void setValue(nQZMS100::tStorageSessionWriterWithLock* writer, const tSSGUID& gu
 }
 
 }  // namespace
+
+const tStoreState& storeView(const nQZMS100::tStorageSessionReaderWithLock& reader) {
+  // The view is the reader's own member; a derived name reaches it.
+  struct tView : nQZMS100::tStorageSessionReaderWithLock {
+    static const tStoreState* of(const nQZMS100::tStorageSessionReaderWithLock& r) { return r.*(&tView::_view); }
+  };
+  return *tView::of(reader);
+}
+
+void editStore(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status, tEdit change) {
+  edit(&writer, status, std::move(change));
+}
 
 }  // namespace nQZMSAI100
 

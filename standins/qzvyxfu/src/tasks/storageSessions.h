@@ -3,6 +3,7 @@
 // name, and written back into the sections of the objects a writer changed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -24,6 +25,8 @@ using tStoredValue =
                  std::vector<uint32_t>, std::vector<double>, std::vector<int64_t>, std::vector<uint64_t>,
                  std::vector<tWideString>, nQZMEL200::tSSTimeAbsolute, tSSGUID>;
 
+inline constexpr size_t kNoSection = size_t(-1);
+
 struct tStoredObject {
   tSSGUID guid;
   tStorageClass storageClass = nQZVYXA100::kStorageClassTask;
@@ -33,7 +36,7 @@ struct tStoredObject {
   uint32_t simulated = 0;
   std::vector<tSSGUID> dependencies;
   std::map<uint32_t, tStoredValue> attributes;
-  size_t section = 0;    // its section among the store's
+  size_t section = 0;    // its section among the store's; kNoSection for a new object
   bool changed = false;  // by a writer's edit: its section is written again
 };
 
@@ -62,5 +65,17 @@ void readStoredObjects(const std::vector<nQZMHWCF100::tIniSection>& sections, tS
 void writeChangedObjects(const tStoreState& state, std::vector<nQZMHWCF100::tIniSection>& sections);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the store writes GUIDs.
 tWideString storedGuidText(const tSSGUID& guid);
+
+// What the stored-hardware functions build on: the state an operation
+// reads, and an edit of a writer's copy that its save makes again on the
+// store's latest state (nothing while the status holds an error).
+const tStoreState& storeView(const nQZMS100::tStorageSessionReaderWithLock& reader);
+void editStore(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status,
+               std::function<void(tStoreState&, tStatus2&)> change);
+// Adds an object that has no section yet (its save appends one) and indexes
+// the state again (throws std::bad_alloc).
+void addStoredObject(tStoreState& state, tStoredObject object);
+// A new random GUID.
+tSSGUID newStoredGuid();
 
 }  // namespace nQZMSAI100
