@@ -44,6 +44,7 @@ AO.Loopback = 1
 
 DIO.Ports = 3
 DIO.LinesPerPort = 8
+DIO.LogicFamilies = 14619, 14621, 14620, 16184
 DI.TimingTypes = OnDemand, SampleClock, ChangeDetection
 DI.SampleModes = Finite, Continuous
 DI.TriggerTypes = DigitalEdge, DigitalPattern, Time
@@ -225,6 +226,7 @@ Simulated = 1
 SelfTest = Pass
 Bus.Type = 12589
 Chassis.Modules = Mod1, Mod2
+Chassis.SyncPorts = SyncIn, SyncOut0, SyncOut1
 
 [Device Mod1]
 GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C011}
@@ -260,6 +262,20 @@ DIO.LinesPerPort = 8
 DI.TimingTypes = OnDemand
 DO.TimingTypes = OnDemand
 SelfCal.Supported = 0
+DIO.LogicFamilies = 14619, 14621
+
+; A second chassis, empty, whose synchronisation ports can be cabled to the
+; first one's.
+[Device Chassis2]
+GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C002}
+ProductType = Simulated Module Chassis
+ProductNumber = 0x7A10
+SerialNumber = 0x00C00002
+Category = Chassis
+Simulated = 1
+SelfTest = Pass
+Bus.Type = 12589
+Chassis.SyncPorts = SyncIn, SyncOut0
 )ini";
 }
 
