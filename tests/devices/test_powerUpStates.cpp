@@ -287,7 +287,11 @@ TEST_F(PowerUpStates, AFailedGetLeavesTheArraysAlone) {
             kErrorRemoteTargetNotSupported);
   EXPECT_EQ(namesText(lines), "kept");
   EXPECT_EQ(valuesOf<int32_t>(types), std::vector<int32_t>{9});
-  auto trace = single("VyrGetPowerUpStatesDigital");
+  // Null outputs are refused, never written through.
+  EXPECT_EQ(VyrGetPowerUpStatesDigital(textVariable("Dev1"), nullptr, states, error), kErrorNullHandle);
+  EXPECT_EQ(valuesOf<int32_t>(states), std::vector<int32_t>{5});
+  EXPECT_LT(VyrGetPowerUpStatesStaticAO(text(""), text("Dev2"), noNames(), nullptr, noNames(), nullptr, nullptr), 0);
+  auto trace = callsOf("VyrGetPowerUpStatesDigital")[0];
   EXPECT_EQ(shape(trace.results),
             "physChanNamesArrayOut.size:3,physChanNamesArrayOut[0]:79,powerUpStateValueArrayOut.size:3,"
             "powerUpStateValueArrayOut:4,extendedErrorInfoHdlPtr:79,:23");

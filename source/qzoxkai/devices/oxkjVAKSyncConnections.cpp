@@ -154,7 +154,7 @@ void scanSession(LStrHandle chassisDevicesPorts, double timeout, tScan scan, tLi
     });
     nQZMSAI100::openJVAKSyncSession(location, ports.str(), session, status);
     calls.opened(key, session);
-    registrar.registerCleanup(reinterpret_cast<CleanupProcPtr>(&abortChassisSyncOperation), key, status,
+    registrar.registerCleanup(&abortChassisSyncOperation, key, status,
                               kErrorChassisSyncAbortRegistration, kSource, kRegistrationLine);
     scan(session, timeout, result, status);
   }
