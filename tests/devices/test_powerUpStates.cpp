@@ -283,10 +283,12 @@ TEST_F(PowerUpStates, AFailedGetLeavesTheArraysAlone) {
   EXPECT_EQ(namesText(lines), "kept");
   EXPECT_EQ(valuesOf<int32_t>(states), std::vector<int32_t>{5});
   UHandle* types = values<int32_t>({9});
-  EXPECT_EQ(VyrGetAnalogPowerUpStatesWithOutputType(text("far away"), text("Dev1/ao0"), lines, types, states, nullptr),
+  UHandle* levels = values<double>({1.5});
+  EXPECT_EQ(VyrGetAnalogPowerUpStatesWithOutputType(text("far away"), text("Dev1/ao0"), lines, types, levels, nullptr),
             kErrorRemoteTargetNotSupported);
   EXPECT_EQ(namesText(lines), "kept");
   EXPECT_EQ(valuesOf<int32_t>(types), std::vector<int32_t>{9});
+  EXPECT_EQ(valuesOf<double>(levels), std::vector<double>{1.5});
   // Null outputs are refused, never written through.
   EXPECT_EQ(VyrGetPowerUpStatesDigital(textVariable("Dev1"), nullptr, states, error), kErrorNullHandle);
   EXPECT_EQ(valuesOf<int32_t>(states), std::vector<int32_t>{5});
