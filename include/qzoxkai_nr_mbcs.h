@@ -331,6 +331,67 @@ QZOXKAI_API int32_t VyrPowerRead1ChanNSampWfm(VyrTaskHandle task, int32_t numSam
 
 
 
+/* Power-up states of digital lines: a state and a pull selection per line,
+   given as parallel arrays of channels and values, and a logic family per
+   device. The error text arrives by address. */
+QZOXKAI_API int32_t VyrSetPowerUpStatesDigital(LStrHandle* deviceID, LStrArrayHandle* channels, UHandle* values,
+                                               LStrHandle* errorText);
+QZOXKAI_API int32_t VyrGetPowerUpStatesDigital(LStrHandle* deviceID, LStrArrayHandle* channels, UHandle* values,
+                                               LStrHandle* errorText);
+QZOXKAI_API int32_t VyrSetRemotePowerUpStatesDigital(LStrHandle targetMachine, LStrHandle* deviceID,
+                                                     LStrArrayHandle* channels, UHandle* values,
+                                                     LStrHandle* errorText);
+QZOXKAI_API int32_t VyrGetRemotePowerUpStatesDigital(LStrHandle targetMachine, LStrHandle* deviceID,
+                                                     LStrArrayHandle* channels, UHandle* values,
+                                                     LStrHandle* errorText);
+QZOXKAI_API int32_t VyrSetPowerUpStatesDigitalPullUpPullDown(LStrHandle targetMachine, LStrHandle* deviceID,
+                                                             LStrArrayHandle* channels, UHandle* values,
+                                                             LStrHandle* errorText);
+QZOXKAI_API int32_t VyrGetPowerUpStatesDigitalPullUpPullDown(LStrHandle targetMachine, LStrHandle* deviceID,
+                                                             LStrArrayHandle* channels, UHandle* values,
+                                                             LStrHandle* errorText);
+QZOXKAI_API int32_t VyrSetPowerUpStatesDigitalLogicFamily(LStrHandle* targetMachine, LStrHandle* deviceID,
+                                                          int32_t logicFamily, LStrHandle* errorText);
+QZOXKAI_API int32_t VyrGetPowerUpStatesDigitalLogicFamily(LStrHandle* targetMachine, LStrHandle* deviceID,
+                                                          int32_t* logicFamily, LStrHandle* errorText);
+
+/* Power-up states of analog outputs: a value per output, voltage and current
+   outputs apart, or a value and an output type per output. */
+QZOXKAI_API int32_t VyrSetPowerUpStatesStaticAO(LStrHandle targetMachine, LStrHandle deviceID,
+                                                LStrArrayHandle* voltageChannels, UHandle* voltageValues,
+                                                LStrArrayHandle* currentChannels, UHandle* currentValues,
+                                                LStrHandle errorText);
+QZOXKAI_API int32_t VyrGetPowerUpStatesStaticAO(LStrHandle targetMachine, LStrHandle deviceID,
+                                                LStrArrayHandle* voltageChannels, UHandle* voltageValues,
+                                                LStrArrayHandle* currentChannels, UHandle* currentValues,
+                                                LStrHandle errorText);
+QZOXKAI_API int32_t VyrSetSubsetPowerUpStatesWithOutputTypeStaticAO(LStrHandle targetMachine,
+                                                                    LStrArrayHandle* channels, UHandle* values,
+                                                                    UHandle* types, LStrHandle errorText);
+QZOXKAI_API int32_t VyrGetSubsetPowerUpStatesWithOutputTypeStaticAO(LStrHandle targetMachine,
+                                                                    LStrHandle physChanString,
+                                                                    LStrArrayHandle* names, UHandle* values,
+                                                                    UHandle* types, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSetAnalogPowerUpStatesWithOutputType(LStrHandle targetMachine, LStrArrayHandle* channels,
+                                                            UHandle* types, UHandle* values, LStrHandle errorText);
+QZOXKAI_API int32_t VyrGetAnalogPowerUpStatesWithOutputType(LStrHandle targetMachine, LStrHandle physChanString,
+                                                            LStrArrayHandle* names, UHandle* types, UHandle* values,
+                                                            LStrHandle errorText);
+
+/* Chassis synchronisation connections: added and removed as a string array;
+   configured automatically, or the configured ones without a cable found, by
+   a blocking scan of the chassis and ports a text names, which the host's
+   abort of the calling program ends. */
+QZOXKAI_API int32_t VyrAddJVAKSyncConnections(LStrArrayHandle* connections, LStrHandle errorText);
+QZOXKAI_API int32_t VyrRemoveJVAKSyncConnections(LStrArrayHandle* connections, LStrHandle errorText);
+QZOXKAI_API int32_t VyrAutoConfigureJVAKSyncConnections(LStrHandle chassisDevicesPorts, double timeout,
+                                                        LStrArrayHandle* configuredConnectionsOut,
+                                                        LStrHandle errorText);
+QZOXKAI_API int32_t VyrAreConfiguredJVAKSyncConnectionsDisconnected(LStrHandle chassisDevicesPorts, double timeout,
+                                                                    uint8_t* disconnectedPortsExistOut,
+                                                                    LStrArrayHandle* disconnectedPortsOut,
+                                                                    LStrHandle errorText);
+
 /* The exports of the tables, each group under what it is: generated from
    the tables of codegen/ by their writers. */
 #include "generatedExports.h"

@@ -180,8 +180,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     for (int32_t i = 0; names && i < (*names)->dimSize; ++i)
       DSDisposeHandle(reinterpret_cast<UHandle>((*names)->elements[i]));
     if (names) DSDisposeHandle(reinterpret_cast<UHandle>(names));
+    DSDisposeHandle(powerUpStates);
+    for (int32_t i = 0; disconnected && i < (*disconnected)->dimSize; ++i)
+      DSDisposeHandle(reinterpret_cast<UHandle>((*disconnected)->elements[i]));
+    if (disconnected) DSDisposeHandle(reinterpret_cast<UHandle>(disconnected));
     if (storage) VyrStorage_releaseSession(storage, nullptr);
     qzvyxTesting::clearDefaultStore();
+    qzvyxTesting::resetChassisSync();
     DSDisposeHandle(current);
     if (channels) {
       for (int32_t i = 0; *channels && i < (*channels)->dimSize; ++i)
@@ -284,6 +289,23 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
         {"named accessor", [this] { return get231E(nullptr, &device, 0x231E, &names, &errorText); },
          [this] { return get231E(nullptr, &noDevice, 0x231E, &names, &errorText); }, kErrorDeviceNotFound,
          &errorText},
+
+        // The device services: the digital power-up states (the caller's
+        // text by address, traced as it came in) and a chassis scan (its
+        // abort registered with the host around it, the caller's own handle).
+        {.name = "power-up states",
+         .succeeding = [this] { return VyrGetPowerUpStatesDigital(&device, &names, &powerUpStates, &errorText); },
+         .failing = [this] { return VyrGetPowerUpStatesDigital(&noDevice, &names, &powerUpStates, &errorText); },
+         .failure = kErrorDeviceNotFound,
+         .errorText = &errorText,
+         .locksTask = false},
+        {.name = "chassis synchronisation",
+         .succeeding = [this] { return VyrAreConfiguredJVAKSyncConnectionsDisconnected(empty, 1.0, &late, &disconnected, errorOut); },
+         .failing = [this] { return VyrAreConfiguredJVAKSyncConnectionsDisconnected(noDevice, 1.0, &late, &disconnected, errorOut); },
+         .failure = kErrorSyncPortNotFound,
+         .errorText = &errorOut,
+         .prepare = [] { qzvyxTesting::setChassisSyncScanTime(0); },
+         .locksTask = false},
 
         // The exports without a task, never traced: their status alone, or
         // with an error text where they take a handle for it.
@@ -451,6 +473,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
              gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr, gages = nullptr,
              calculatedOut = nullptr, taskName = nullptr;
   LStrArrayHandle names = nullptr;
+  LStrArrayHandle disconnected = nullptr;
+  UHandle powerUpStates = nullptr;
   UHandle measurementTypes = nullptr;
   uint8_t late = 0, done = 0;
   uint32_t reportToken = 0, staleReportToken = 0;

@@ -281,6 +281,13 @@ inline constexpr tFrameForm kCoreReadExportForm{tTaskNameTrace::kLocked, tTaskLo
                                                 tReturnsTrace::kAfterRelease};
 // On nothing, the text naming the task the host string names:
 inline constexpr tFrameForm kTasklessExportForm = formOn(tObjectKind::kNone);
+// ... the caller's own handle (the device services: TEDS, the analog power-up
+// states, chassis synchronisation):
+inline constexpr tFrameForm kTasklessHandleByValueForm = formOn(tObjectKind::kNone, tCallerText::kByValue);
+// ... the returns traced with the caller's handle as it came in (the digital
+// power-up states, whose error text arrives by address):
+inline constexpr tFrameForm kTasklessCallersTextForm = formOn(tObjectKind::kNone, tCallerText::kByAddress,
+                                                              tReturnsTrace::kUnderLockCallersText);
 // ... without error text, the returns traced after the work with the caller's handle (the list exports):
 inline constexpr tFrameForm kListExportForm = formOn(tObjectKind::kNone, tCallerText::kNone,
                                                      tReturnsTrace::kAfterRelease);

@@ -28,11 +28,20 @@ void tOXKAbortRegistrar::registerWithStatus(const nQZMSAI100::tTask* task, tStat
 
 void tOXKAbortRegistrar::registerProcedure(const nQZMSAI100::tTask* task, tStatusRecord& status) {
   if (status.isFatal()) return;
-  if (RTSetCleanupProc(reinterpret_cast<CleanupProcPtr>(&VyrAbortTaskFromOXKAbortButton),
-                       reinterpret_cast<uintptr_t>(task), kAbortCleanupMode) == 0)
-    _registered = true;
-  else
+  if (!setProcedure(reinterpret_cast<CleanupProcPtr>(&VyrAbortTaskFromOXKAbortButton),
+                    reinterpret_cast<uintptr_t>(task)))
     setStatusRecordCode(status, kErrorAbortRegistration, kComponent, "tOXKAbortRegistrar", kAbortRegistrationLine);
+}
+
+void tOXKAbortRegistrar::registerCleanup(CleanupProcPtr procedure, uintptr_t argument, tStatus2& status,
+                                         int32_t refusedCode, const char* source, uint32_t line) {
+  if (!setProcedure(procedure, argument) && status.isNotFatal())
+    status.setCode(refusedCode, kComponent, source, line);
+}
+
+bool tOXKAbortRegistrar::setProcedure(CleanupProcPtr procedure, uintptr_t argument) {
+  _registered = RTSetCleanupProc(procedure, argument, kAbortCleanupMode) == 0;
+  return _registered;
 }
 
 void tOXKAbortRegistrar::unregister() {

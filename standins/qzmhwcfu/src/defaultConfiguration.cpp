@@ -28,6 +28,7 @@ Watchdog = 1
 
 
 
+DIO.LogicFamilies = 14619, 14621, 14620, 16184
 
 
 ; Bus and identity, accessories and calibration (Bus.Type and the type
@@ -143,6 +144,7 @@ ProductNumber = 0x7A10
 SerialNumber = 0x00C00001
 Bus.Type = 12589
 Chassis.Modules = Mod1, Mod2
+Chassis.SyncPorts = SyncIn, SyncOut0, SyncOut1
 
 [Device Mod1]
 GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C011}
@@ -157,6 +159,16 @@ ProductNumber = 0x7A12
 SerialNumber = 0x00C00012
 Chassis.Name = Chassis1
 Chassis.Slot = 2
+DIO.LogicFamilies = 14619, 14621
+
+; A second chassis, empty, whose synchronisation ports can be cabled to the
+; first one's.
+[Device Chassis2]
+GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000C002}
+ProductNumber = 0x7A10
+SerialNumber = 0x00C00002
+Bus.Type = 12589
+Chassis.SyncPorts = SyncIn, SyncOut0
 )ini";
 }
 

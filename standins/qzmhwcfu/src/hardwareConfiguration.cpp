@@ -320,6 +320,8 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   if (is(u"Backplane.Name")) return device.backplaneChassisName = value, !value.empty();
   if (is(u"Backplane.Slot")) return parseU32(value, device.backplaneSlot);
   if (is(u"Chassis.Modules")) return parseNames(value, device.moduleNames);
+  if (is(u"Chassis.SyncPorts")) return parseNames(value, device.syncPorts);
+  if (is(u"DIO.LogicFamilies")) return parseNumbers(value, device.logicFamilies, parseI32);
   if (is(u"TCPIP.Hostname")) return device.hostName = value, true;
   if (is(u"TCPIP.EthernetIP")) return device.ethernetAddress = value, true;
   if (is(u"TCPIP.WirelessIP")) return device.wirelessAddress = value, true;

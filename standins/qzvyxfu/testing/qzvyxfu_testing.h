@@ -310,6 +310,19 @@ QZVYXFU_API void resetCapabilities();
 // Forgets what the framework changed of every device (the settable device
 // attributes by name read their configured values again).
 QZVYXFU_API void resetDeviceStates();
+
+// --- Chassis synchronisation (qzvyx/chassisSync.h) ---
+// The cables the synchronisation ports have ("Chassis1/SyncOut0->Chassis2/SyncIn"
+// each; unreadable ones are left out), in place of the ones laid before.
+QZVYXFU_API void setChassisSyncCables(const std::vector<std::u16string>& cables);
+// How long a scan of the cabling takes (50 ms at first).
+QZVYXFU_API void setChassisSyncScanTime(uint32_t milliseconds);
+// The configured connections, canonical, in the order they were configured.
+QZVYXFU_API std::vector<std::u16string> chassisSyncConnections();
+// The chassis-sync sessions open now.
+QZVYXFU_API size_t openChassisSyncSessions();
+// No connections, cables or sessions; scans of 50 ms.
+QZVYXFU_API void resetChassisSync();
 // The next device entry point by name raises `code` (an error before it
 // answers, a warning after), and the next u32 getter by name answers
 // `value` in place of the device's (both once).

@@ -15,7 +15,7 @@ tHardwareConfiguration& hardware() { return tHardwareConfiguration::getInstance(
 
 TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
   std::vector<tDevicePtr> devices = hardware().getDevices();
-  ASSERT_EQ(devices.size(), 6u) << "Dev1, the sensor device Dev2, the power supply Dev3, Chassis1 and its modules";
+  ASSERT_EQ(devices.size(), 7u) << "Dev1, the sensor device Dev2, the power supply Dev3, Chassis1 and its modules, Chassis2";
   const tDevice& dev1 = *devices[0];
   EXPECT_EQ(dev1.name, u"Dev1");
   EXPECT_EQ(dev1.category, u"Multifunction");
@@ -39,7 +39,7 @@ TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
   tStatus2 status;
   EXPECT_EQ(hardware().getDeviceGUIDs(), (std::vector<std::u16string>{dev1.guid, devices[1]->guid, devices[2]->guid,
                                                                     devices[3]->guid, devices[4]->guid,
-                                                                    devices[5]->guid}));
+                                                                    devices[5]->guid, devices[6]->guid}));
   // The chassis names its modules, each module its chassis and slot.
   EXPECT_EQ(devices[3]->moduleNames, (std::vector<std::u16string>{u"Mod1", u"Mod2"}));
   EXPECT_EQ(devices[5]->chassisName, u"Chassis1");

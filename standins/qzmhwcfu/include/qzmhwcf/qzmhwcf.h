@@ -231,6 +231,11 @@ struct tDevice {
   tWideString chassisName, backplaneChassisName;
   uint32_t chassisSlot = 0, backplaneSlot = 0;
   std::vector<tWideString> moduleNames;
+  // A chassis's synchronisation ports, without the device part ("SyncOut0").
+  std::vector<tWideString> syncPorts;
+  // The logic families its digital lines can power up in (the framework's
+  // values); the first is the one they take until another is set.
+  std::vector<int32_t> logicFamilies;
   // Network names and addresses (empty: not a network device).
   tWideString hostName, ethernetAddress, wirelessAddress;
   // Accessories attached, one entry per accessory in each list.

@@ -9,6 +9,7 @@
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/taskApi.h>
 
+#include "devices/powerUpStates.h"
 #include "support/callLog.h"
 #include "tasks/storeLocation.h"
 #include "tasks/taskModel.h"
@@ -220,6 +221,7 @@ void MAPIDeviceReset(const tWideString& device, tStatus2& status) {
     if (use) use.model().abortIfHolding(folded);
   }
   hardware.resetDevice(found->name, status);
+  if (status.isNotFatal()) applyPowerUpStates(*found, status);
 }
 
 void MAPIDeviceSelfTest(const tWideString& device, tStatus2& status) {

@@ -77,6 +77,11 @@ bool isStoreKey(std::u16string_view key) {
   return startsWithIgnoringCase(key, kStoredValuePrefix);
 }
 
+bool isThisSystem(std::u16string_view host) {
+  host = trimName(host);
+  return host.empty() || host == u"." || host == u"127.0.0.1" || namesEqual(host, u"localhost");
+}
+
 namespace {
 
 constexpr const char* kFile = "storeLocation";
@@ -85,11 +90,6 @@ constexpr std::u16string_view kChannelPrefix = u"Channel";
 constexpr std::u16string_view kAttributePrefix = u"Attribute.0x";
 constexpr std::u16string_view kExpirationPrefix = u"Watchdog.Expiration";
 constexpr std::u16string_view kRoutePrefix = u"Route";
-
-bool isThisSystem(std::u16string_view host) {
-  host = trimName(host);
-  return host.empty() || host == u"." || host == u"127.0.0.1" || namesEqual(host, u"localhost");
-}
 
 bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view start) {
   return text.size() >= start.size() && namesEqual(text.substr(0, start.size()), start);

@@ -18,6 +18,10 @@ struct tLocation {
   tWideString storePath;  // the INI file of a local store; empty: this system's default store
 };
 
+// Whether a host name names this system: empty, ".", "127.0.0.1" or
+// "localhost" (ignoring case), blanks around it aside.
+bool isThisSystem(std::u16string_view host);
+
 // Reads a location: empty, a name of this system ("127.0.0.1", "localhost",
 // "."), "<this system>:INIFILESTORAGE=<path>", or a bare path of an INI file.
 // False, with kErrorRemoteTargetNotSupported naming it, for another system.
