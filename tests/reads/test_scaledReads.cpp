@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "readTestSupport.h"
+#include <qzvyx/scaleApi.h>
 #include <qzvyx/storage.h>
 #include <filesystem>
 #include <qzvyxfu_testing.h>
@@ -302,6 +303,19 @@ TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
   }
   DSDisposeHandle(reinterpret_cast<UHandle>(names));
   EXPECT_EQ(listed, (std::vector<std::string>{"kept", "renamed"}));
+  // Its slope and intercept read back as the stored object's parameters.
+  LStrHandle guid = nullptr;
+  ASSERT_EQ(VyrStorage_getGUIDFromName(session, nQZVYXA100::kStorageClassScale, str("KEPT"), &guid, &errorText), 0)
+      << oxkrtTest::text(errorText);
+  UHandle parameters = nullptr;
+  ASSERT_EQ(VyrStorage_getAttribute1DF64(session, guid, nQZMSAI100::kAttributeScaleParameters, &parameters,
+                                         &errorText), 0)
+      << oxkrtTest::text(errorText);
+  ASSERT_EQ(*reinterpret_cast<int32_t*>(*parameters), 2);
+  EXPECT_EQ(at<double>(parameters, 1, 0), 2.0);
+  EXPECT_EQ(at<double>(parameters, 1, 1), 1.0);
+  DSDisposeHandle(parameters);
+  DSDisposeHandle(reinterpret_cast<UHandle>(guid));
   EXPECT_EQ(VyrStorage_releaseSession(session, &errorText), 0);
 
   // Out of the process's own scales and the loaded stores, a saved scale is
