@@ -4,9 +4,11 @@
 #include <qzstatus/statusCodes.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "readTestSupport.h"
+#include "thisProgram.h"
 #include <qzvyx/scaleApi.h>
 #include <qzvyx/storage.h>
 #include <filesystem>
@@ -14,6 +16,8 @@
 
 namespace readTest {
 namespace {
+
+constexpr const char* kChildVariable = "QZ_SCALED_READS_CHILD";
 
 class ScaledReads : public ReadTest {
  public:
@@ -332,11 +336,32 @@ TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
   EXPECT_FALSE(voltageTask("unsaved", -9, 11, nQZVYXA100::kUnitsFromCustomScale, "unsaved::||::URL=" + url, &code));
   EXPECT_EQ(code, kErrorScaleNotFound);
 
+  // Another process finds it in the file too.
+  EXPECT_EQ(testSupport::runThisProgram("ScaledReads.AnotherProcessReadsTheSavedScale", kChildVariable, qualified), 0);
+
   ASSERT_EQ(VyrDeleteScaleConfig(str(qualified), &errorText), 0) << oxkrtTest::text(errorText);
   EXPECT_FALSE(voltageTask("deleted", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified, &code));
   EXPECT_EQ(code, kErrorScaleNotFound);
   EXPECT_EQ(VyrDeleteScaleConfig(str(qualified), &errorText), kErrorScaleNotFound);
 }
+
+// Run by the saving test as a second process: a channel of the saved scale,
+// named with its store, reads the scale applied.
+class AnotherProcessReadsTheSavedScale final : public ScaledReads {
+ public:
+  void TestBody() override {
+    const std::string qualified = std::getenv(kChildVariable);
+    tTask* task = voltageTask("inChild", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified);
+    ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
+    tTask* preScaled = voltageTask("preScaledInChild", -5, 5, nQZVYXA100::kVoltageUnitsVolts, "");
+    UHandle data = array();
+    ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+    EXPECT_NEAR(at<double>(data, 1, 3), 2.0 * qzvyxTesting::expectedScaledValue(preScaled, 0, 3) + 1.0, 1e-9);
+  }
+};
+[[maybe_unused]] const bool kChildRegistered =
+    testSupport::registerChildTest<ScaledReads, AnotherProcessReadsTheSavedScale>(
+        kChildVariable, "ScaledReads", "AnotherProcessReadsTheSavedScale");
 
 }  // namespace
 }  // namespace readTest
