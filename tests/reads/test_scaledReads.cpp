@@ -50,6 +50,16 @@ class ScaledReads : public ReadTest {
     if (!values.empty()) std::memcpy(*h + 8, values.data(), 8 * values.size());
     return held_.emplace_back(h);
   }
+  // A channel of the scale of that qualified name (slope 2, intercept 1)
+  // reads twice the pre-scaled value plus one.
+  void expectTwiceAndOnePlus(const std::string& qualified) {
+    tTask* task = voltageTask("ofSavedScale", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified);
+    ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
+    tTask* preScaled = voltageTask("preScaled", -5, 5, nQZVYXA100::kVoltageUnitsVolts, "");
+    UHandle data = array();
+    ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+    EXPECT_NEAR(at<double>(data, 1, 3), 2.0 * qzvyxTesting::expectedScaledValue(preScaled, 0, 3) + 1.0, 1e-9);
+  }
   void TearDown() override {
     for (RefnumCookie refnum : refnums_) VyrDestroyTask110(refnum, nullptr);
     for (UHandle h : held_) DSDisposeHandle(h);
@@ -326,12 +336,7 @@ TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
   // read from its file; an unsaved one is not found.
   qzvyxTesting::forgetCustomScales();
   qzvyxTesting::dropLoadedStores();
-  tTask* task = voltageTask("fromFile", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified);
-  ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
-  tTask* preScaled = voltageTask("preScaled", -5, 5, nQZVYXA100::kVoltageUnitsVolts, "");
-  UHandle data = array();
-  ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
-  EXPECT_NEAR(at<double>(data, 1, 3), 2.0 * qzvyxTesting::expectedScaledValue(preScaled, 0, 3) + 1.0, 1e-9);
+  expectTwiceAndOnePlus(qualified);
   int32_t code = 0;
   EXPECT_FALSE(voltageTask("unsaved", -9, 11, nQZVYXA100::kUnitsFromCustomScale, "unsaved::||::URL=" + url, &code));
   EXPECT_EQ(code, kErrorScaleNotFound);
@@ -349,15 +354,7 @@ TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
 // named with its store, reads the scale applied.
 class AnotherProcessReadsTheSavedScale final : public ScaledReads {
  public:
-  void TestBody() override {
-    const std::string qualified = std::getenv(kChildVariable);
-    tTask* task = voltageTask("inChild", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified);
-    ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
-    tTask* preScaled = voltageTask("preScaledInChild", -5, 5, nQZVYXA100::kVoltageUnitsVolts, "");
-    UHandle data = array();
-    ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
-    EXPECT_NEAR(at<double>(data, 1, 3), 2.0 * qzvyxTesting::expectedScaledValue(preScaled, 0, 3) + 1.0, 1e-9);
-  }
+  void TestBody() override { expectTwiceAndOnePlus(std::getenv(kChildVariable)); }
 };
 [[maybe_unused]] const bool kChildRegistered =
     testSupport::registerChildTest<ScaledReads, AnotherProcessReadsTheSavedScale>(
