@@ -856,14 +856,27 @@ void releaseSession(nQZMS100::iStorageSession* session, tStatus2& status) {
   endLive(live().sessions, session, status, __LINE__);
 }
 
-nQZMS100::tStorageSessionReaderWithLock* beginReadOperation(nQZMS100::iStorageSession* session, tStatus2& status) {
-  tStorageSession* open = findLive(live().sessions, session, status, __LINE__);
+namespace {
+// An operation on the committed state of a live session: `make(session,
+// state)` makes it, kept live in `operations`; null with the error of an
+// unknown session or a store that cannot be read.
+template <class Operations, class Make>
+auto beginOperation(Operations& operations, nQZMS100::iStorageSession* session, tStatus2& status, uint32_t line,
+                    Make&& make) -> typename Operations::mapped_type::element_type* {
+  tStorageSession* open = findLive(live().sessions, session, status, line);
   std::shared_ptr<const tStoreState> state = open ? committed(*open->store, status) : nullptr;
   if (!state) return nullptr;
-  tReadOperation* reader = nullptr;
-  guardAllocation(status, kFile, __LINE__,
-                  [&] { reader = addLive(live().readers, std::make_unique<tReadOperation>(std::move(state))); });
-  return reader;
+  typename Operations::mapped_type::element_type* operation = nullptr;
+  guardAllocation(status, kFile, line, [&] { operation = addLive(operations, make(*open, std::move(state))); });
+  return operation;
+}
+}  // namespace
+
+nQZMS100::tStorageSessionReaderWithLock* beginReadOperation(nQZMS100::iStorageSession* session, tStatus2& status) {
+  return beginOperation(live().readers, session, status, __LINE__,
+                        [](tStorageSession&, std::shared_ptr<const tStoreState> state) {
+                          return std::make_unique<tReadOperation>(std::move(state));
+                        });
 }
 
 void endReadOperation(nQZMS100::tStorageSessionReaderWithLock* reader, tStatus2& status) {
@@ -871,15 +884,10 @@ void endReadOperation(nQZMS100::tStorageSessionReaderWithLock* reader, tStatus2&
 }
 
 nQZMS100::tStorageSessionWriterWithLock* beginWriteOperation(nQZMS100::iStorageSession* session, tStatus2& status) {
-  tStorageSession* open = findLive(live().sessions, session, status, __LINE__);
-  std::shared_ptr<const tStoreState> state = open ? committed(*open->store, status) : nullptr;
-  if (!state) return nullptr;
-  tWriteOperation* writer = nullptr;
-  guardAllocation(status, kFile, __LINE__, [&] {
-    writer = addLive(live().writers,
-                     std::make_unique<tWriteOperation>(open->store, std::make_unique<tStoreState>(*state)));
-  });
-  return writer;
+  return beginOperation(live().writers, session, status, __LINE__,
+                        [](tStorageSession& open, std::shared_ptr<const tStoreState> state) {
+                          return std::make_unique<tWriteOperation>(open.store, std::make_unique<tStoreState>(*state));
+                        });
 }
 
 void endWriteOperation(nQZMS100::tStorageSessionWriterWithLock* writer, tStatus2& status) {
