@@ -350,6 +350,39 @@ TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
   EXPECT_EQ(VyrDeleteScaleConfig(str(qualified), &errorText), kErrorScaleNotFound);
 }
 
+// A sensor input takes a custom scale as a voltage does: its range is in
+// scaled units, the sensor sees the reverse scale of it, and it reads the
+// scale applied to the sensor's values. An unknown scale is refused.
+TEST_F(ScaledReads, ASensorInputReadsItsScaleApplied) {
+  ASSERT_EQ(VyrCreateScaleLinear(str("accelScale"), 2.0, 1.0, &errorText), 0) << oxkrtTest::text(errorText);
+  auto accel = [&](const std::string& name, double minimum, double maximum, int32_t units, const std::string& scale,
+                   int32_t* code) -> tTask* {
+    RefnumCookie refnum = oxkrtTesting::newRefnum(name);
+    EXPECT_EQ(VyrCreateTask110(refnum, str(name), nullptr, 1, str(""), &errorText), 0);
+    *code = VyrCreateAIAccelChan(nullptr, refnum, str("Dev2/ai4"), str(""), nQZVYXA100::kTerminalDefault, minimum,
+                                 maximum, units, 100, nQZVYXA100::kAccelMillivoltsPerG,
+                                 nQZVYXA100::kExcitationInternal, 0.004, str(scale), str(""), errorOut);
+    refnums_.push_back(refnum);
+    if (*code < 0) return nullptr;
+    EXPECT_EQ(sampleClock(sessionOf(refnum), kFinite, 10, 1000.0), 0) << oxkrtTest::text(errorText);
+    return sessionOf(refnum);
+  };
+  int32_t code = 0;
+  tTask* scaled = accel("scaledAccel", -99, 101, nQZVYXA100::kUnitsFromCustomScale, "accelScale", &code);
+  ASSERT_TRUE(scaled) << oxkrtTest::text(errorOut);
+  tTask* plain = accel("plainAccel", -50, 50, nQZVYXA100::kAccelUnitsG, "", &code);
+  ASSERT_TRUE(plain) << oxkrtTest::text(errorOut);
+  UHandle data = array();
+  ASSERT_EQ(VyrRead1ChanNSamp1DF64(scaled, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+  for (size_t k : {0u, 3u, 9u})
+    EXPECT_NEAR(at<double>(data, 1, k), 2.0 * qzvyxTesting::expectedScaledValue(plain, 0, k) + 1.0, 1e-9) << k;
+  EXPECT_FALSE(accel("unknownScale", -99, 101, nQZVYXA100::kUnitsFromCustomScale, "noSuchScale", &code));
+  EXPECT_EQ(code, kErrorScaleNotFound);
+  // The sensor's range through the reverse scale is what the device must take.
+  EXPECT_FALSE(accel("beyond", -999, 1001, nQZVYXA100::kUnitsFromCustomScale, "accelScale", &code));
+  EXPECT_LT(code, 0);
+}
+
 // Run by the saving test as a second process: a channel of the saved scale,
 // named with its store, reads the scale applied.
 class AnotherProcessReadsTheSavedScale final : public ScaledReads {
