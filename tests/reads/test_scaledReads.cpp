@@ -350,10 +350,11 @@ TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
   EXPECT_EQ(VyrDeleteScaleConfig(str(qualified), &errorText), kErrorScaleNotFound);
 }
 
-// A sensor input takes a custom scale as a voltage does: its range is in
-// scaled units, the sensor sees the reverse scale of it, and it reads the
-// scale applied to the sensor's values. An unknown scale is refused.
-TEST_F(ScaledReads, ASensorInputReadsItsScaleApplied) {
+// A sensor input (and an input of any kind) takes a custom scale as a
+// voltage does: its range is in scaled units, the sensor sees the reverse
+// scale of it, and it reads the scale applied to the sensor's values. An
+// unknown scale is refused.
+TEST_F(ScaledReads, ASensorOrAnyKindInputReadsItsScaleApplied) {
   ASSERT_EQ(VyrCreateScaleLinear(str("accelScale"), 2.0, 1.0, &errorText), 0) << oxkrtTest::text(errorText);
   auto accel = [&](const std::string& name, double minimum, double maximum, int32_t units, const std::string& scale,
                    int32_t* code) -> tTask* {
@@ -378,6 +379,18 @@ TEST_F(ScaledReads, ASensorInputReadsItsScaleApplied) {
     EXPECT_NEAR(at<double>(data, 1, k), 2.0 * qzvyxTesting::expectedScaledValue(plain, 0, k) + 1.0, 1e-9) << k;
   EXPECT_FALSE(accel("unknownScale", -99, 101, nQZVYXA100::kUnitsFromCustomScale, "noSuchScale", &code));
   EXPECT_EQ(code, kErrorScaleNotFound);
+  // A voltage input of any kind by channel type and usage takes it too.
+  RefnumCookie anyKind = oxkrtTesting::newRefnum("anyKind");
+  refnums_.push_back(anyKind);
+  ASSERT_EQ(VyrCreateTask110(anyKind, str("anyKind"), nullptr, 1, str(""), &errorText), 0);
+  ASSERT_EQ(VyrCreateChannel(anyKind, str(""), str("Dev1/ai0"), nQZVYXA100::kUsageVoltage, nQZVYXA100::kChannelTypeAI,
+                             0, str("accelScale"), str(""), errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  tTask* volts = voltageTask("anyKindVolts", -5.5, 4.5, nQZVYXA100::kVoltageUnitsVolts, "");
+  ASSERT_EQ(sampleClock(sessionOf(anyKind), kFinite, 10, 1000.0), 0) << oxkrtTest::text(errorText);
+  ASSERT_EQ(VyrRead1ChanNSamp1DF64(sessionOf(anyKind), 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(at<double>(data, 1, 3), 2.0 * qzvyxTesting::expectedScaledValue(volts, 0, 3) + 1.0, 1e-9);
   // The sensor's range through the reverse scale is what the device must take.
   EXPECT_FALSE(accel("beyond", -999, 1001, nQZVYXA100::kUnitsFromCustomScale, "accelScale", &code));
   EXPECT_LT(code, 0);
