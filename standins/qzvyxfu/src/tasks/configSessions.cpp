@@ -1,7 +1,7 @@
 #include <qzvyx/tConfigSessionManager.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <algorithm>
 #include <atomic>
 
@@ -271,6 +272,15 @@ bool writeAtomically(const std::filesystem::path& store, const std::string& byte
   std::error_code error;
   if (writeSynced(temporary, bytes) && !takeFailure(&tSessions::failRenames)) {
     std::filesystem::rename(temporary, file, error);
+#ifdef _WIN32
+    // Another process reading the store holds it open for a moment, and
+    // Windows refuses a rename over an open file: try again for a while.
+    for (int tries = 0; error && tries < 200; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      error.clear();
+      std::filesystem::rename(temporary, file, error);
+    }
+#endif
     if (!error) {
       syncFolder(file);
       return true;
