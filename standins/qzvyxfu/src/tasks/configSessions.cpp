@@ -120,9 +120,23 @@ void readStoreText(const std::filesystem::path& file, tConfigSession& session, t
   }
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return text.clear();  // a store not written yet
-  tStatus2 local;
-  nQZMHWCF100::readTextFile(file, text, local);
-  if (local.isFatal()) tErrorReport().context(file.u16string()).raise(status, local.getCode(), kFile, __LINE__);
+  int32_t code = 0;
+  // On Windows a save of another process that replaces the file holds it
+  // for a moment, when it cannot be opened: the read is tried again for a
+  // while, as that save's rename is.
+  for (int tries = 0; tries < 200; ++tries) {
+    tStatus2 local;
+    nQZMHWCF100::readTextFile(file, text, local);
+    code = local.isFatal() ? local.getCode() : 0;
+#ifdef _WIN32
+    if (code == kErrorFileNotReadable && std::filesystem::exists(file, error)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+#endif
+    break;
+  }
+  if (code < 0) tErrorReport().context(file.u16string()).raise(status, code, kFile, __LINE__);
 }
 
 void readSections(const std::filesystem::path& file, tConfigSession& session,
