@@ -1,6 +1,7 @@
 // The custom-scale exports with the tracing tool present: their parameters in
 // host order and type, the arrays that are there, and the results.
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <qzvyx/scaleApi.h>
@@ -52,6 +53,24 @@ TEST_F(TracedScales, ArraysThatAreThereLogTheirCountAndAtMostEightValues) {
   EXPECT_EQ(shape(plain->params), "scaleName:79,slope:19,yIntercept:19");
   EXPECT_EQ(plain->returnsEnded, 2);
   for (UHandle h : held) DSDisposeHandle(h);
+}
+
+TEST_F(TracedScales, SaveFlagsLogAsTheirFourBytesInHostOrder) {
+  uint32_t app = 7402;
+  const std::filesystem::path store = std::filesystem::temp_directory_path() / "qzTracedScales.ini";
+  std::filesystem::remove(store);
+  oxkrtTesting::setConfigSetting(app, "QZ-Vyrex.ApplicationStorageFile", store.string());
+  ASSERT_EQ(VyrCreateScaleLinear110(&app, str("flagged"), 2.0, 1.0, &errorText), 0);
+  ASSERT_EQ(VyrSaveScale140(&app, str("flagged"), str(""), str(" me "), 1, 1, 2, &errorText), 0)
+      << oxkrtTest::text(errorText);
+  const qzpeekrTesting::tCall* call = only("VyrSaveScale140");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(shape(call->params), "oxkAppRef:15,scaleName:79,saveAs:79,author:79,overwriteMode:21,"
+                                 "allowInteractiveEditing:21,allowInteractiveDeletion:21");
+  const uint32_t two = 2;
+  EXPECT_EQ(call->params.back().size, 4);
+  EXPECT_EQ(call->params.back().bytes, tracingTests::bytesOf(&two, 1));
+  std::filesystem::remove(store);
 }
 
 TEST_F(TracedScales, WithTracingOffNoTracingCallIsMade) {

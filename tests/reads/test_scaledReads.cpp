@@ -4,15 +4,20 @@
 #include <qzstatus/statusCodes.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "readTestSupport.h"
+#include "thisProgram.h"
+#include <qzvyx/scaleApi.h>
 #include <qzvyx/storage.h>
 #include <filesystem>
 #include <qzvyxfu_testing.h>
 
 namespace readTest {
 namespace {
+
+constexpr const char* kChildVariable = "QZ_SCALED_READS_CHILD";
 
 class ScaledReads : public ReadTest {
  public:
@@ -44,6 +49,16 @@ class ScaledReads : public ReadTest {
     std::memcpy(*h, &count, 4);
     if (!values.empty()) std::memcpy(*h + 8, values.data(), 8 * values.size());
     return held_.emplace_back(h);
+  }
+  // A channel of the scale of that qualified name (slope 2, intercept 1)
+  // reads twice the pre-scaled value plus one.
+  void expectTwiceAndOnePlus(const std::string& qualified) {
+    tTask* task = voltageTask("ofSavedScale", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified);
+    ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
+    tTask* preScaled = voltageTask("preScaled", -5, 5, nQZVYXA100::kVoltageUnitsVolts, "");
+    UHandle data = array();
+    ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+    EXPECT_NEAR(at<double>(data, 1, 3), 2.0 * qzvyxTesting::expectedScaledValue(preScaled, 0, 3) + 1.0, 1e-9);
   }
   void TearDown() override {
     for (RefnumCookie refnum : refnums_) VyrDestroyTask110(refnum, nullptr);
@@ -302,27 +317,94 @@ TEST_F(ScaledReads, SavedScalesOutliveTheLoadedStoresAndDeletedOnesAreGone) {
   }
   DSDisposeHandle(reinterpret_cast<UHandle>(names));
   EXPECT_EQ(listed, (std::vector<std::string>{"kept", "renamed"}));
+  // Its slope and intercept read back as the stored object's parameters.
+  LStrHandle guid = nullptr;
+  ASSERT_EQ(VyrStorage_getGUIDFromName(session, nQZVYXA100::kStorageClassScale, str("KEPT"), &guid, &errorText), 0)
+      << oxkrtTest::text(errorText);
+  UHandle parameters = nullptr;
+  ASSERT_EQ(VyrStorage_getAttribute1DF64(session, guid, nQZMSAI100::kAttributeScaleParameters, &parameters,
+                                         &errorText), 0)
+      << oxkrtTest::text(errorText);
+  ASSERT_EQ(*reinterpret_cast<int32_t*>(*parameters), 2);
+  EXPECT_EQ(at<double>(parameters, 1, 0), 2.0);
+  EXPECT_EQ(at<double>(parameters, 1, 1), 1.0);
+  DSDisposeHandle(parameters);
+  DSDisposeHandle(reinterpret_cast<UHandle>(guid));
   EXPECT_EQ(VyrStorage_releaseSession(session, &errorText), 0);
 
   // Out of the process's own scales and the loaded stores, a saved scale is
   // read from its file; an unsaved one is not found.
   qzvyxTesting::forgetCustomScales();
   qzvyxTesting::dropLoadedStores();
-  tTask* task = voltageTask("fromFile", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified);
-  ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
-  tTask* preScaled = voltageTask("preScaled", -5, 5, nQZVYXA100::kVoltageUnitsVolts, "");
-  UHandle data = array();
-  ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
-  EXPECT_NEAR(at<double>(data, 1, 3), 2.0 * qzvyxTesting::expectedScaledValue(preScaled, 0, 3) + 1.0, 1e-9);
+  expectTwiceAndOnePlus(qualified);
   int32_t code = 0;
   EXPECT_FALSE(voltageTask("unsaved", -9, 11, nQZVYXA100::kUnitsFromCustomScale, "unsaved::||::URL=" + url, &code));
   EXPECT_EQ(code, kErrorScaleNotFound);
+
+  // Another process finds it in the file too.
+  EXPECT_EQ(testSupport::runThisProgram("ScaledReads.AnotherProcessReadsTheSavedScale", kChildVariable, qualified), 0);
 
   ASSERT_EQ(VyrDeleteScaleConfig(str(qualified), &errorText), 0) << oxkrtTest::text(errorText);
   EXPECT_FALSE(voltageTask("deleted", -9, 11, nQZVYXA100::kUnitsFromCustomScale, qualified, &code));
   EXPECT_EQ(code, kErrorScaleNotFound);
   EXPECT_EQ(VyrDeleteScaleConfig(str(qualified), &errorText), kErrorScaleNotFound);
 }
+
+// A sensor input (and an input of any kind) takes a custom scale as a
+// voltage does: its range is in scaled units, the sensor sees the reverse
+// scale of it, and it reads the scale applied to the sensor's values. An
+// unknown scale is refused.
+TEST_F(ScaledReads, ASensorOrAnyKindInputReadsItsScaleApplied) {
+  ASSERT_EQ(VyrCreateScaleLinear(str("accelScale"), 2.0, 1.0, &errorText), 0) << oxkrtTest::text(errorText);
+  auto accel = [&](const std::string& name, double minimum, double maximum, int32_t units, const std::string& scale,
+                   int32_t* code) -> tTask* {
+    RefnumCookie refnum = oxkrtTesting::newRefnum(name);
+    EXPECT_EQ(VyrCreateTask110(refnum, str(name), nullptr, 1, str(""), &errorText), 0);
+    *code = VyrCreateAIAccelChan(nullptr, refnum, str("Dev2/ai4"), str(""), nQZVYXA100::kTerminalDefault, minimum,
+                                 maximum, units, 100, nQZVYXA100::kAccelMillivoltsPerG,
+                                 nQZVYXA100::kExcitationInternal, 0.004, str(scale), str(""), errorOut);
+    refnums_.push_back(refnum);
+    if (*code < 0) return nullptr;
+    EXPECT_EQ(sampleClock(sessionOf(refnum), kFinite, 10, 1000.0), 0) << oxkrtTest::text(errorText);
+    return sessionOf(refnum);
+  };
+  int32_t code = 0;
+  tTask* scaled = accel("scaledAccel", -99, 101, nQZVYXA100::kUnitsFromCustomScale, "accelScale", &code);
+  ASSERT_TRUE(scaled) << oxkrtTest::text(errorOut);
+  tTask* plain = accel("plainAccel", -50, 50, nQZVYXA100::kAccelUnitsG, "", &code);
+  ASSERT_TRUE(plain) << oxkrtTest::text(errorOut);
+  UHandle data = array();
+  ASSERT_EQ(VyrRead1ChanNSamp1DF64(scaled, 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+  for (size_t k : {0u, 3u, 9u})
+    EXPECT_NEAR(at<double>(data, 1, k), 2.0 * qzvyxTesting::expectedScaledValue(plain, 0, k) + 1.0, 1e-9) << k;
+  EXPECT_FALSE(accel("unknownScale", -99, 101, nQZVYXA100::kUnitsFromCustomScale, "noSuchScale", &code));
+  EXPECT_EQ(code, kErrorScaleNotFound);
+  // A voltage input of any kind by channel type and usage takes it too.
+  RefnumCookie anyKind = oxkrtTesting::newRefnum("anyKind");
+  refnums_.push_back(anyKind);
+  ASSERT_EQ(VyrCreateTask110(anyKind, str("anyKind"), nullptr, 1, str(""), &errorText), 0);
+  ASSERT_EQ(VyrCreateChannel(anyKind, str(""), str("Dev1/ai0"), nQZVYXA100::kUsageVoltage, nQZVYXA100::kChannelTypeAI,
+                             0, str("accelScale"), str(""), errorOut),
+            0)
+      << oxkrtTest::text(errorOut);
+  tTask* volts = voltageTask("anyKindVolts", -5.5, 4.5, nQZVYXA100::kVoltageUnitsVolts, "");
+  ASSERT_EQ(sampleClock(sessionOf(anyKind), kFinite, 10, 1000.0), 0) << oxkrtTest::text(errorText);
+  ASSERT_EQ(VyrRead1ChanNSamp1DF64(sessionOf(anyKind), 10, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(at<double>(data, 1, 3), 2.0 * qzvyxTesting::expectedScaledValue(volts, 0, 3) + 1.0, 1e-9);
+  // The sensor's range through the reverse scale is what the device must take.
+  EXPECT_FALSE(accel("beyond", -999, 1001, nQZVYXA100::kUnitsFromCustomScale, "accelScale", &code));
+  EXPECT_LT(code, 0);
+}
+
+// Run by the saving test as a second process: a channel of the saved scale,
+// named with its store, reads the scale applied.
+class AnotherProcessReadsTheSavedScale final : public ScaledReads {
+ public:
+  void TestBody() override { expectTwiceAndOnePlus(std::getenv(kChildVariable)); }
+};
+[[maybe_unused]] const bool kChildRegistered =
+    testSupport::registerChildTest<ScaledReads, AnotherProcessReadsTheSavedScale>(
+        kChildVariable, "ScaledReads", "AnotherProcessReadsTheSavedScale");
 
 }  // namespace
 }  // namespace readTest

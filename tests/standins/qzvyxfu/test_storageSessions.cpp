@@ -15,6 +15,15 @@ using nQZVYXA100::kStorageClassGlobalChannel;
 using nQZVYXA100::kStorageClassTask;
 using std::u16string;
 
+// A session and a read operation on the test's own seeded store.
+class SeededStore : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(session.code, 0); }
+  StoreFile store;
+  Session session{store.url()};
+  Reader reader{session.session};
+};
+
 TEST(GuidText, ParsesTheThirtySixCharactersWithOrWithoutBraces) {
   struct Case {
     const char* text;
@@ -124,10 +133,7 @@ TEST(StorageSessions, EveryValueTypeRoundTripsThroughASaveAndANewLoad) {
   EXPECT_EQ(reader->getLastChangeNumber(status), 8u);
 }
 
-TEST(StorageSessions, AttributesOfAnotherTypeOrNoneAreErrors) {
-  StoreFile store;
-  Session session(store.url());
-  Reader reader(session.session);
+TEST_F(SeededStore, AttributesOfAnotherTypeOrNoneAreErrors) {
   struct Case {
     const char* object;
     uint32_t attribute;
@@ -141,11 +147,7 @@ TEST(StorageSessions, AttributesOfAnotherTypeOrNoneAreErrors) {
   }
 }
 
-TEST(StorageSessions, QueriesListByClassInNameOrderAndFollowTheObjectsLinks) {
-  StoreFile store;
-  Session session(store.url());
-  ASSERT_EQ(session.code, 0);
-  Reader reader(session.session);
+TEST_F(SeededStore, QueriesListByClassInNameOrderAndFollowTheObjectsLinks) {
   tStatus2 status;
   std::vector<u16string> names;
   reader->appendObjectNamesForStorageClassSortedByName(kStorageClassDevice, names, status);
@@ -189,10 +191,7 @@ TEST(StorageSessions, QueriesListByClassInNameOrderAndFollowTheObjectsLinks) {
   EXPECT_EQ(noName.getCode(), kErrorStoredObjectNotFound);
 }
 
-TEST(StorageSessions, IllegalAndInvalidStatesComeWithAReasonApartFromTheStatus) {
-  StoreFile store;
-  Session session(store.url());
-  Reader reader(session.session);
+TEST_F(SeededStore, IllegalAndInvalidStatesComeWithAReasonApartFromTheStatus) {
   struct Case {
     const char* object;
     uint32_t illegal;

@@ -101,6 +101,15 @@ class iStorageSession {
   ~iStorageSession() = default;
 };
 
+// The typed attribute members, one of each for every stored value type:
+// the members' suffix and the value's type. Scalars are returned and set by
+// value, the others copied out and set by reference.
+#define QZVYX_STORED_SCALARS(X) X(I32, int32_t) X(U32, uint32_t) X(F64, double) X(I64, int64_t) X(U64, uint64_t)
+#define QZVYX_STORED_COPIES(X)                                                                            \
+  X(String, tWideString) X(I32Vtr, std::vector<int32_t>) X(U32Vtr, std::vector<uint32_t>)                \
+  X(F64Vtr, std::vector<double>) X(I64Vtr, std::vector<int64_t>) X(U64Vtr, std::vector<uint64_t>)        \
+  X(StringVtr, std::vector<tWideString>) X(Time, tSSTimeAbsolute) X(GUID, tSSGUID)
+
 // A read operation: the store's committed state when it began, which no
 // writer changes. Every member does nothing while the status holds an
 // error; kErrorStoredObjectNotFound for a GUID the store does not hold.
@@ -124,27 +133,14 @@ class QZVYXFU_API tStorageSessionReaderWithLock {
   // Attributes by identifier: kErrorStoredAttributeNotFound when the object
   // has no value for it, kErrorStoredAttributeTypeMismatch when its value is
   // of another type. The scalars are 0 on an error.
-  int32_t getAttributeI32(const tSSGUID& object, tAttributeID attribute, tStatus2& status) const;
-  uint32_t getAttributeU32(const tSSGUID& object, tAttributeID attribute, tStatus2& status) const;
-  double getAttributeF64(const tSSGUID& object, tAttributeID attribute, tStatus2& status) const;
-  int64_t getAttributeI64(const tSSGUID& object, tAttributeID attribute, tStatus2& status) const;
-  uint64_t getAttributeU64(const tSSGUID& object, tAttributeID attribute, tStatus2& status) const;
-  void getAttributeString(const tSSGUID& object, tAttributeID attribute, tWideString& value, tStatus2& status) const;
-  void getAttributeI32Vtr(const tSSGUID& object, tAttributeID attribute, std::vector<int32_t>& value,
-                          tStatus2& status) const;
-  void getAttributeU32Vtr(const tSSGUID& object, tAttributeID attribute, std::vector<uint32_t>& value,
-                          tStatus2& status) const;
-  void getAttributeF64Vtr(const tSSGUID& object, tAttributeID attribute, std::vector<double>& value,
-                          tStatus2& status) const;
-  void getAttributeI64Vtr(const tSSGUID& object, tAttributeID attribute, std::vector<int64_t>& value,
-                          tStatus2& status) const;
-  void getAttributeU64Vtr(const tSSGUID& object, tAttributeID attribute, std::vector<uint64_t>& value,
-                          tStatus2& status) const;
-  void getAttributeStringVtr(const tSSGUID& object, tAttributeID attribute, std::vector<tWideString>& value,
-                             tStatus2& status) const;
-  void getAttributeTime(const tSSGUID& object, tAttributeID attribute, tSSTimeAbsolute& value,
-                        tStatus2& status) const;
-  void getAttributeGUID(const tSSGUID& object, tAttributeID attribute, tSSGUID& value, tStatus2& status) const;
+#define QZVYX_SCALAR_GETTER(Suffix, Type) \
+  Type getAttribute##Suffix(const tSSGUID& object, tAttributeID attribute, tStatus2& status) const;
+#define QZVYX_COPY_GETTER(Suffix, Type) \
+  void getAttribute##Suffix(const tSSGUID& object, tAttributeID attribute, Type& value, tStatus2& status) const;
+  QZVYX_STORED_SCALARS(QZVYX_SCALAR_GETTER)
+  QZVYX_STORED_COPIES(QZVYX_COPY_GETTER)
+#undef QZVYX_SCALAR_GETTER
+#undef QZVYX_COPY_GETTER
   uint32_t isSimulated(const tSSGUID& object, tStatus2& status) const;
   void getName(const tSSGUID& object, tWideString& name, tStatus2& status) const;
   void getClassIDForObject(const tSSGUID& object, tSSGUID& classID, tStatus2& status) const;
@@ -197,27 +193,14 @@ class QZVYXFU_API tStorageSessionWriterWithLock : public tStorageSessionReaderWi
   void save(tStatus2& status);
   // Every simulatable object whose parent is simulated becomes simulated.
   void autoSelectSimulationFlags(tStatus2& status);
-  void setAttributeI32(const tSSGUID& object, tAttributeID attribute, int32_t value, tStatus2& status);
-  void setAttributeU32(const tSSGUID& object, tAttributeID attribute, uint32_t value, tStatus2& status);
-  void setAttributeF64(const tSSGUID& object, tAttributeID attribute, double value, tStatus2& status);
-  void setAttributeI64(const tSSGUID& object, tAttributeID attribute, int64_t value, tStatus2& status);
-  void setAttributeU64(const tSSGUID& object, tAttributeID attribute, uint64_t value, tStatus2& status);
-  void setAttributeString(const tSSGUID& object, tAttributeID attribute, const tWideString& value, tStatus2& status);
-  void setAttributeI32Vtr(const tSSGUID& object, tAttributeID attribute, const std::vector<int32_t>& value,
-                          tStatus2& status);
-  void setAttributeU32Vtr(const tSSGUID& object, tAttributeID attribute, const std::vector<uint32_t>& value,
-                          tStatus2& status);
-  void setAttributeF64Vtr(const tSSGUID& object, tAttributeID attribute, const std::vector<double>& value,
-                          tStatus2& status);
-  void setAttributeI64Vtr(const tSSGUID& object, tAttributeID attribute, const std::vector<int64_t>& value,
-                          tStatus2& status);
-  void setAttributeU64Vtr(const tSSGUID& object, tAttributeID attribute, const std::vector<uint64_t>& value,
-                          tStatus2& status);
-  void setAttributeStringVtr(const tSSGUID& object, tAttributeID attribute, const std::vector<tWideString>& value,
-                             tStatus2& status);
-  void setAttributeTime(const tSSGUID& object, tAttributeID attribute, const tSSTimeAbsolute& value,
-                        tStatus2& status);
-  void setAttributeGUID(const tSSGUID& object, tAttributeID attribute, const tSSGUID& value, tStatus2& status);
+#define QZVYX_SCALAR_SETTER(Suffix, Type) \
+  void setAttribute##Suffix(const tSSGUID& object, tAttributeID attribute, Type value, tStatus2& status);
+#define QZVYX_COPY_SETTER(Suffix, Type) \
+  void setAttribute##Suffix(const tSSGUID& object, tAttributeID attribute, const Type& value, tStatus2& status);
+  QZVYX_STORED_SCALARS(QZVYX_SCALAR_SETTER)
+  QZVYX_STORED_COPIES(QZVYX_COPY_SETTER)
+#undef QZVYX_SCALAR_SETTER
+#undef QZVYX_COPY_SETTER
   // Renames the object (the name check of saved objects). Another object of
   // its class with that name: kErrorStoredNameInUse when `replace` is 0,
   // else that object is deleted.

@@ -74,7 +74,7 @@ void createBridgeSensorChannels(const tQuantity& quantity, int32_t scaleType, tT
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureBridge, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum, units,
       quantity.units, customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (!checkBridge(p, bridgeConfig, false, s) ||
             !checkExcitation(p, excitationSource, excitationValue, false, false, s))
           return;
@@ -278,7 +278,7 @@ void MAPICreateAIVoltageChanWithExcit(tTask* task, const tWideString& physicalCh
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureBridge, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       {kVoltageUnitsVolts}, customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (!checkBridge(p, bridgeConfig, true, s) || !checkExcitation(p, excitationSource, excitationValue, false, false, s))
           return;
         // Scaled by the excitation, the range is in volts per volt of it.
@@ -305,7 +305,7 @@ void MAPICreateAIBridgeChan(tTask* task, const tWideString& physicalChannel, con
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureBridge, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum, units,
       {kBridgeUnitsMillivoltsPerVolt, kBridgeUnitsVoltsPerVolt}, customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (!checkBridge(p, bridgeConfig, false, s) || !checkExcitation(p, excitationSource, excitationValue, false, false, s))
           return;
         if (!(nominalBridgeResistance > 0.0 && finite(nominalBridgeResistance)))

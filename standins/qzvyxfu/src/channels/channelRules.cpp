@@ -290,16 +290,38 @@ void createSensorChannels(const tKindRules& rules, uint32_t measurement, tTask* 
                           const tWideString& physicalChannel, const tWideString& channelName, int32_t terminalConfig,
                           double minimum, double maximum, int32_t units, std::vector<int32_t> allowedUnits,
                           const tWideString& customScaleName,
-                          const std::function<void(const tPhysicalChannel&, tStatus2&)>& check,
+                          const std::function<void(const tPhysicalChannel&, double, double, tStatus2&)>& check,
                           const tChannelSettings& settings, tVector<tWideString>& channelList, tStatus2& status) {
+  if (status.isFatal()) return;
+  // An input takes a custom scale as a voltage does: units from a custom
+  // scale need a known scale, one named with the sensor's own units must be
+  // known too, and a scaled range is in scaled units, the sensor's range the
+  // reverse scale of it (which the kind's check sees). An output applies no
+  // scale, so it refuses one.
+  std::shared_ptr<const tCustomScale> scale;
+  double low = minimum, high = maximum;
+  const bool scaled = units == nQZVYXA100::kUnitsFromCustomScale;
+  const bool input = rules.kind == kChannelAnalogInput;
+  if (input && (scaled || !customScaleName.empty())) {
+    if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+    scale = channelScale(task, channelName.empty() ? physicalChannel : channelName, units, customScaleName,
+                         kAttributeCustomScaleName, status);
+    if (!scale) return;
+    if (!scaled) scale = nullptr;
+  }
+  if (scale && minimum < maximum && !preScaledRange(*scale, minimum, maximum, low, high, status)) return;
+  if (input) allowedUnits.push_back(nQZVYXA100::kUnitsFromCustomScale);
   createChannelsOf(
       rules, measurement, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       customScaleName,
       [&](const tPhysicalChannel& p, const tWideString& name, tStatus2& s) {
-        checkUnits(name, rules.unitsAttribute, units, allowedUnits, customScaleName, s);
-        if (s.isNotFatal()) check(p, s);
+        if (input)
+          checkEnumeration(name, rules.unitsAttribute, units, allowedUnits, s);
+        else
+          checkUnits(name, rules.unitsAttribute, units, allowedUnits, customScaleName, s);
+        if (s.isNotFatal()) check(p, low, high, s);
       },
-      settings, channelList, status);
+      settings, channelList, status, scale, low, high);
 }
 bool checkEnumeration(const tWideString& context, uint32_t attribute, int32_t value, std::vector<int32_t> allowed,
                       tStatus2& status) {

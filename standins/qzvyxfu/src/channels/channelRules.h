@@ -139,13 +139,15 @@ void createAnalogChannels(const tKindRules& rules, tTask* task, const tWideStrin
 
 // Makes the channels of a sensor kind: each physical channel an input (or
 // output) of a device that can `measurement` (0: any), of a valid terminal
-// configuration and units; `check` then checks what the kind asks of the
-// physical channel, raising. The kind's settings go into its attributes.
+// configuration and units; `check(physical, minimum, maximum, status)` then
+// checks what the kind asks of the physical channel in the sensor's own units
+// (for an input of a custom scale the range its reverse scale gives),
+// raising. The kind's settings go into its attributes.
 void createSensorChannels(const tKindRules& rules, uint32_t measurement, tTask* task,
                           const tWideString& physicalChannel, const tWideString& channelName, int32_t terminalConfig,
                           double minimum, double maximum, int32_t units, std::vector<int32_t> allowedUnits,
                           const tWideString& customScaleName,
-                          const std::function<void(const tPhysicalChannel&, tStatus2&)>& check,
+                          const std::function<void(const tPhysicalChannel&, double, double, tStatus2&)>& check,
                           const tChannelSettings& settings, tVector<tWideString>& channelList, tStatus2& status);
 
 // Units of a kind that may take a custom scale: one of `allowed` or the

@@ -112,7 +112,7 @@ void MAPICreateAOCurrentChan(tTask* task, const tWideString& physicalChannel, co
   createSensorChannels(
       rules, 0, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum, units, {kCurrentUnitsAmps},
       customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (p.device->analogOutputCurrentRanges.empty()) return (void)refuseKind(p, s);
         checkSignalRange(rules, p, minimum, maximum, p.device->analogOutputCurrentRanges, [](double a) { return a; }, s);
       },
@@ -130,7 +130,7 @@ void MAPICreateAOFuncGenChan(tTask* task, const tWideString& physicalChannel, co
   createSensorChannels(
       rules, 0, task, physicalChannel, channelName, kTerminalDefault, low, high, kVoltageUnitsVolts,
       {kVoltageUnitsVolts}, u"",
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (!(p.device->functionGeneratorMaximumFrequency > 0.0)) return (void)refuseKind(p, s);
         if (!checkEnumeration(p.name, kAttributeFuncGenType, type,
                               {kFuncGenSine, kFuncGenTriangle, kFuncGenSquare, kFuncGenSawtooth}, s))

@@ -29,7 +29,7 @@ void MAPICreateAITempBuiltInSensorChan(tTask* task, const tWideString& physicalC
       inputRules(kAttributeAITemperatureUnits), nQZMHWCF100::kMeasureBuiltInTemperature, task, physicalChannel,
       channelName, kTerminalDefault, minimum, maximum, units,
       {kTemperatureDegC, kTemperatureDegF, kTemperatureKelvins, kTemperatureDegR}, u"",
-      [](const tPhysicalChannel&, tStatus2&) {},
+      [](const tPhysicalChannel&, double, double, tStatus2&) {},
       {enumSetting(kAttributeAIMeasurementType, kUsageTemperatureBuiltInSensor)}, channelList, status);
 }
 
@@ -61,7 +61,7 @@ void createDifferentialTransformer(const char* entryPoint, uint32_t unitsAttribu
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureACExcitation, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum,
       units, std::move(allowedUnits), customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (!checkSensitivity(p, sensitivityUnitsAttribute, sensitivityUnits, allowedSensitivityUnits,
                               sensitivityAttribute, sensitivity, s) ||
             !checkExcitation(p, excitationSource, excitationValue, false, false, s) ||
@@ -135,7 +135,7 @@ void MAPICreateAIPosEddyCurrProxProbeChan(tTask* task, const tWideString& physic
   createSensorChannels(
       rules, 0, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum, units,
       {kLengthUnitsMeters, kLengthUnitsInches}, customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (!checkSensitivity(p, kAttributeEddySensitivityUnits, sensitivityUnits, {kEddyMillivoltsPerMillimeter, kEddyMillivoltsPerMil}, kAttributeEddySensitivity, sensitivity, s)) return;
         auto volts = [&](double v) {
           double mm = inMillimeters(units, v);
@@ -177,7 +177,7 @@ void createIEPEChannels(const char* entryPoint, uint32_t unitsAttribute, uint32_
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureIEPE, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       std::move(allowedUnits), customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (!checkSensitivity(p, sensitivityUnitsAttribute, sensitivityUnits, allowedSensitivityUnits,
                               sensitivityAttribute, sensitivity, s))
           return;

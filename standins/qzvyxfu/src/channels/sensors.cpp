@@ -25,7 +25,7 @@ void MAPICreateAIAccel4WireDCVoltageChan(tTask* task, const tWideString& physica
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureBridge, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       {kAccelUnitsG, kAccelUnitsMetersPerSecondSquared, kAccelUnitsInchesPerSecondSquared}, customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (!checkSensitivity(p, kAttributeAccelSensitivityUnits, sensitivityUnits, {kAccelMillivoltsPerG, kAccelVoltsPerG}, kAttributeAccelSensitivity, sensitivity, s)) return;
         if (!checkExcitation(p, excitationSource, excitationValue, false, false, s)) return;
         // The sensitivity is per volt of excitation when the excitation scales it.
@@ -54,7 +54,7 @@ void MAPICreateAIAccelChargeChan(tTask* task, const tWideString& physicalChannel
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureCharge, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       {kAccelUnitsG, kAccelUnitsMetersPerSecondSquared, kAccelUnitsInchesPerSecondSquared}, customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         if (!checkSensitivity(p, kAttributeAccelChargeSensitivityUnits, sensitivityUnits, {kAccelPicoCoulombsPerG, kAccelPicoCoulombsPerMetersPerSecondSquared}, kAttributeAccelSensitivity, sensitivity, s)) return;
         double coulombsPerG = sensitivity * 1e-12 *
                               (sensitivityUnits == kAccelPicoCoulombsPerG ? 1.0 : kStandardGravity);
@@ -76,7 +76,7 @@ void MAPICreateAIChargeChan(tTask* task, const tWideString& physicalChannel, con
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureCharge, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       {kChargeUnitsCoulombs, kChargeUnitsPicoCoulombs}, customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         double coulombs = units == kChargeUnitsPicoCoulombs ? 1e-12 : 1.0;
         checkSignalRange(rules, p, minimum, maximum, p.device->chargeRanges, [&](double q) { return q * coulombs; }, s);
       },

@@ -91,7 +91,7 @@ void MAPICreateAIStrainGageChan(tTask* task, const tWideString& physicalChannel,
   createSensorChannels(
       rules, nQZMHWCF100::kMeasureBridge, task, physicalChannel, channelName, kTerminalDefault, minimum, maximum, units,
       {kStrainUnitsStrain}, customScaleName,
-      [&](const tPhysicalChannel& p, tStatus2& s) {
+      [&](const tPhysicalChannel& p, double minimum, double maximum, tStatus2& s) {
         double volts = strainVoltsPerStrain(p, strainConfig, leadWireResistance, excitationSource, excitationValue,
                                             gageFactor, nominalGageResistance, poissonRatio, s);
         if (!finite(initialBridgeVoltage)) return (void)refuseValue(p.name, kAttributeBridgeInitialVoltage, initialBridgeVoltage, s);

@@ -284,7 +284,13 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
     case F::kScaledF64:
       if (s.scale) {
         const tCustomScale& scale = *s.scale;
-        return writeAnalog(channel, at, stride, first, count, [&](double v) { return scale.scale(v); });
+        if (stride != sizeof(double))
+          return writeAnalog(channel, at, stride, first, count, [&](double v) { return scale.scale(v); });
+        // The pre-scaled values from the sine tables, then the scale over them in place.
+        writeAnalogF64(s, *channel.sine, at, first, count);
+        double* values = reinterpret_cast<double*>(at);
+        for (uint64_t i = 0; i < count; ++i) values[i] = scale.scale(values[i]);
+        return;
       }
       if (stride == sizeof(double)) return writeAnalogF64(s, *channel.sine, at, first, count);
       return writeAnalog(channel, at, stride, first, count, [](double v) { return v; });

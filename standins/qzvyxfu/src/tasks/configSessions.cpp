@@ -1,7 +1,7 @@
 #include <qzvyx/tConfigSessionManager.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <algorithm>
 #include <atomic>
 
@@ -119,9 +120,23 @@ void readStoreText(const std::filesystem::path& file, tConfigSession& session, t
   }
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return text.clear();  // a store not written yet
-  tStatus2 local;
-  nQZMHWCF100::readTextFile(file, text, local);
-  if (local.isFatal()) tErrorReport().context(file.u16string()).raise(status, local.getCode(), kFile, __LINE__);
+  int32_t code = 0;
+  // On Windows a save of another process that replaces the file holds it
+  // for a moment, when it cannot be opened: the read is tried again for a
+  // while, as that save's rename is.
+  for (int tries = 0; tries < 200; ++tries) {
+    tStatus2 local;
+    nQZMHWCF100::readTextFile(file, text, local);
+    code = local.isFatal() ? local.getCode() : 0;
+#ifdef _WIN32
+    if (code == kErrorFileNotReadable && std::filesystem::exists(file, error)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+#endif
+    break;
+  }
+  if (code < 0) tErrorReport().context(file.u16string()).raise(status, code, kFile, __LINE__);
 }
 
 void readSections(const std::filesystem::path& file, tConfigSession& session,
@@ -271,6 +286,15 @@ bool writeAtomically(const std::filesystem::path& store, const std::string& byte
   std::error_code error;
   if (writeSynced(temporary, bytes) && !takeFailure(&tSessions::failRenames)) {
     std::filesystem::rename(temporary, file, error);
+#ifdef _WIN32
+    // Another process reading the store holds it open for a moment, and
+    // Windows refuses a rename over an open file: try again for a while.
+    for (int tries = 0; error && tries < 200; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      error.clear();
+      std::filesystem::rename(temporary, file, error);
+    }
+#endif
     if (!error) {
       syncFolder(file);
       return true;

@@ -613,62 +613,20 @@ void tStorageSessionReaderWithLock::getUniqueName(tStorageClass storageClass, co
   guardAllocation(status, kFile, __LINE__, [&] { unique = uniqueName(storageClass, name, *_view, nullptr); });
 }
 
-int32_t tStorageSessionReaderWithLock::getAttributeI32(const tSSGUID& guid, tAttributeID attribute,
-                                                       tStatus2& status) const {
-  return scalarValue<int32_t>(*_view, guid, attribute, status);
-}
-uint32_t tStorageSessionReaderWithLock::getAttributeU32(const tSSGUID& guid, tAttributeID attribute,
-                                                        tStatus2& status) const {
-  return scalarValue<uint32_t>(*_view, guid, attribute, status);
-}
-double tStorageSessionReaderWithLock::getAttributeF64(const tSSGUID& guid, tAttributeID attribute,
-                                                      tStatus2& status) const {
-  return scalarValue<double>(*_view, guid, attribute, status);
-}
-int64_t tStorageSessionReaderWithLock::getAttributeI64(const tSSGUID& guid, tAttributeID attribute,
-                                                       tStatus2& status) const {
-  return scalarValue<int64_t>(*_view, guid, attribute, status);
-}
-uint64_t tStorageSessionReaderWithLock::getAttributeU64(const tSSGUID& guid, tAttributeID attribute,
-                                                        tStatus2& status) const {
-  return scalarValue<uint64_t>(*_view, guid, attribute, status);
-}
-void tStorageSessionReaderWithLock::getAttributeString(const tSSGUID& guid, tAttributeID attribute, tWideString& value,
-                                                       tStatus2& status) const {
-  copyValue(*_view, guid, attribute, value, status);
-}
-void tStorageSessionReaderWithLock::getAttributeI32Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       std::vector<int32_t>& value, tStatus2& status) const {
-  copyValue(*_view, guid, attribute, value, status);
-}
-void tStorageSessionReaderWithLock::getAttributeU32Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       std::vector<uint32_t>& value, tStatus2& status) const {
-  copyValue(*_view, guid, attribute, value, status);
-}
-void tStorageSessionReaderWithLock::getAttributeF64Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       std::vector<double>& value, tStatus2& status) const {
-  copyValue(*_view, guid, attribute, value, status);
-}
-void tStorageSessionReaderWithLock::getAttributeI64Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       std::vector<int64_t>& value, tStatus2& status) const {
-  copyValue(*_view, guid, attribute, value, status);
-}
-void tStorageSessionReaderWithLock::getAttributeU64Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       std::vector<uint64_t>& value, tStatus2& status) const {
-  copyValue(*_view, guid, attribute, value, status);
-}
-void tStorageSessionReaderWithLock::getAttributeStringVtr(const tSSGUID& guid, tAttributeID attribute,
-                                                          std::vector<tWideString>& value, tStatus2& status) const {
-  copyValue(*_view, guid, attribute, value, status);
-}
-void tStorageSessionReaderWithLock::getAttributeTime(const tSSGUID& guid, tAttributeID attribute,
-                                                     nQZMS100::tSSTimeAbsolute& value, tStatus2& status) const {
-  copyValue(*_view, guid, attribute, value, status);
-}
-void tStorageSessionReaderWithLock::getAttributeGUID(const tSSGUID& guid, tAttributeID attribute, tSSGUID& value,
-                                                     tStatus2& status) const {
-  copyValue(*_view, guid, attribute, value, status);
-}
+#define QZVYX_SCALAR_GETTER(Suffix, Type)                                                                    \
+  Type tStorageSessionReaderWithLock::getAttribute##Suffix(const tSSGUID& guid, tAttributeID attribute,         \
+                                                           tStatus2& status) const {                             \
+    return scalarValue<Type>(*_view, guid, attribute, status);                                                 \
+  }
+#define QZVYX_COPY_GETTER(Suffix, Type)                                                                      \
+  void tStorageSessionReaderWithLock::getAttribute##Suffix(const tSSGUID& guid, tAttributeID attribute,         \
+                                                           Type& value, tStatus2& status) const {                \
+    copyValue(*_view, guid, attribute, value, status);                                                         \
+  }
+QZVYX_STORED_SCALARS(QZVYX_SCALAR_GETTER)
+QZVYX_STORED_COPIES(QZVYX_COPY_GETTER)
+#undef QZVYX_SCALAR_GETTER
+#undef QZVYX_COPY_GETTER
 
 uint32_t tStorageSessionReaderWithLock::isSimulated(const tSSGUID& guid, tStatus2& status) const {
   const tStoredObject* object = findObject(*_view, guid, status, __LINE__);
@@ -807,64 +765,20 @@ void tStorageSessionWriterWithLock::autoSelectSimulationFlags(tStatus2& status) 
   });
 }
 
-void tStorageSessionWriterWithLock::setAttributeI32(const tSSGUID& guid, tAttributeID attribute, int32_t value,
-                                                    tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeU32(const tSSGUID& guid, tAttributeID attribute, uint32_t value,
-                                                    tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeF64(const tSSGUID& guid, tAttributeID attribute, double value,
-                                                    tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeI64(const tSSGUID& guid, tAttributeID attribute, int64_t value,
-                                                    tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeU64(const tSSGUID& guid, tAttributeID attribute, uint64_t value,
-                                                    tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-
-
-void tStorageSessionWriterWithLock::setAttributeString(const tSSGUID& guid, tAttributeID attribute,
-                                                       const tWideString& value, tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeI32Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       const std::vector<int32_t>& value, tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeU32Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       const std::vector<uint32_t>& value, tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeF64Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       const std::vector<double>& value, tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeI64Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       const std::vector<int64_t>& value, tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeU64Vtr(const tSSGUID& guid, tAttributeID attribute,
-                                                       const std::vector<uint64_t>& value, tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeStringVtr(const tSSGUID& guid, tAttributeID attribute,
-                                                          const std::vector<tWideString>& value, tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeTime(const tSSGUID& guid, tAttributeID attribute,
-                                                     const nQZMS100::tSSTimeAbsolute& value, tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
-void tStorageSessionWriterWithLock::setAttributeGUID(const tSSGUID& guid, tAttributeID attribute,
-                                                     const tSSGUID& value, tStatus2& status) {
-  setValue(this, guid, attribute, value, status);
-}
+#define QZVYX_SCALAR_SETTER(Suffix, Type)                                                                    \
+  void tStorageSessionWriterWithLock::setAttribute##Suffix(const tSSGUID& guid, tAttributeID attribute, Type value, \
+                                                           tStatus2& status) {                                   \
+    setValue(this, guid, attribute, value, status);                                                            \
+  }
+#define QZVYX_COPY_SETTER(Suffix, Type)                                                                      \
+  void tStorageSessionWriterWithLock::setAttribute##Suffix(const tSSGUID& guid, tAttributeID attribute,         \
+                                                           const Type& value, tStatus2& status) {                \
+    setValue(this, guid, attribute, value, status);                                                            \
+  }
+QZVYX_STORED_SCALARS(QZVYX_SCALAR_SETTER)
+QZVYX_STORED_COPIES(QZVYX_COPY_SETTER)
+#undef QZVYX_SCALAR_SETTER
+#undef QZVYX_COPY_SETTER
 
 void tStorageSessionWriterWithLock::setName(const tSSGUID& guid, const tWideString& name, uint32_t replace,
                                             tStatus2& status) {
@@ -968,14 +882,27 @@ void releaseSession(nQZMS100::iStorageSession* session, tStatus2& status) {
   endLive(live().sessions, session, status, __LINE__);
 }
 
-nQZMS100::tStorageSessionReaderWithLock* beginReadOperation(nQZMS100::iStorageSession* session, tStatus2& status) {
-  tStorageSession* open = findLive(live().sessions, session, status, __LINE__);
+namespace {
+// An operation on the committed state of a live session: `make(session,
+// state)` makes it, kept live in `operations`; null with the error of an
+// unknown session or a store that cannot be read.
+template <class Operations, class Make>
+auto beginOperation(Operations& operations, nQZMS100::iStorageSession* session, tStatus2& status, uint32_t line,
+                    Make&& make) -> typename Operations::mapped_type::element_type* {
+  tStorageSession* open = findLive(live().sessions, session, status, line);
   std::shared_ptr<const tStoreState> state = open ? committed(*open->store, status) : nullptr;
   if (!state) return nullptr;
-  tReadOperation* reader = nullptr;
-  guardAllocation(status, kFile, __LINE__,
-                  [&] { reader = addLive(live().readers, std::make_unique<tReadOperation>(std::move(state))); });
-  return reader;
+  typename Operations::mapped_type::element_type* operation = nullptr;
+  guardAllocation(status, kFile, line, [&] { operation = addLive(operations, make(*open, std::move(state))); });
+  return operation;
+}
+}  // namespace
+
+nQZMS100::tStorageSessionReaderWithLock* beginReadOperation(nQZMS100::iStorageSession* session, tStatus2& status) {
+  return beginOperation(live().readers, session, status, __LINE__,
+                        [](tStorageSession&, std::shared_ptr<const tStoreState> state) {
+                          return std::make_unique<tReadOperation>(std::move(state));
+                        });
 }
 
 void endReadOperation(nQZMS100::tStorageSessionReaderWithLock* reader, tStatus2& status) {
@@ -983,15 +910,10 @@ void endReadOperation(nQZMS100::tStorageSessionReaderWithLock* reader, tStatus2&
 }
 
 nQZMS100::tStorageSessionWriterWithLock* beginWriteOperation(nQZMS100::iStorageSession* session, tStatus2& status) {
-  tStorageSession* open = findLive(live().sessions, session, status, __LINE__);
-  std::shared_ptr<const tStoreState> state = open ? committed(*open->store, status) : nullptr;
-  if (!state) return nullptr;
-  tWriteOperation* writer = nullptr;
-  guardAllocation(status, kFile, __LINE__, [&] {
-    writer = addLive(live().writers,
-                     std::make_unique<tWriteOperation>(open->store, std::make_unique<tStoreState>(*state)));
-  });
-  return writer;
+  return beginOperation(live().writers, session, status, __LINE__,
+                        [](tStorageSession& open, std::shared_ptr<const tStoreState> state) {
+                          return std::make_unique<tWriteOperation>(open.store, std::make_unique<tStoreState>(*state));
+                        });
 }
 
 void endWriteOperation(nQZMS100::tStorageSessionWriterWithLock* writer, tStatus2& status) {
