@@ -254,7 +254,7 @@ std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> rosetteMeasurementTyp
   hostU32ArrayToVector(array, types, status);
   std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> measurementTypes;
   if (!allocationSucceeded([&] { measurementTypes.reserve(types.size()); })) {
-    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, kArrayCopyLine);
+    if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertArrayCopy);
     return measurementTypes;
   }
   for (uint32_t type : types) measurementTypes.push_back(nQZVYXA100::tStrainGageRosetteMeasurementType(int32_t(type)));
