@@ -12,24 +12,14 @@
 #include <qzvyxfu_testing.h>
 
 #include "failingNew.h"
+#include "boundHostTest.h"
 #include "oxkrtTestSupport.h"
 
 namespace {
 
 using oxkrtTest::hostString;
 
-class AccessorAllocations : public oxkrtTest::HostTest {
- protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
-  }
-  void TearDown() override {
-    failingNew::failNew(0);
-    SetOXKRTModule(0);
-    HostTest::TearDown();
-  }
-};
+using AccessorAllocations = oxkrtTest::BoundHostTest;  // each sweep ends with nothing failing
 
 TEST_F(AccessorAllocations, TheTedsUnitsGetsStringsFailAtTheirPlaces) {
   nQZMSAI100::tTask* task = qzvyxTesting::createTask(u"tedsUnits");

@@ -14,24 +14,14 @@
 #include <qzvyxfu_testing.h>
 
 #include "failingNew.h"
+#include "boundHostTest.h"
 #include "oxkrtTestSupport.h"
 
 namespace {
 
 using oxkrtTest::hostString;
 
-class UtilityAllocations : public oxkrtTest::HostTest {
- protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
-  }
-  void TearDown() override {
-    failingNew::failNew(0);
-    SetOXKRTModule(0);
-    HostTest::TearDown();
-  }
-};
+using UtilityAllocations = oxkrtTest::BoundHostTest;  // each sweep ends with nothing failing
 
 void disposeNames(LStrArrayHandle& a) {
   for (int32_t i = 0; a && *a && i < (*a)->dimSize; ++i) DSDisposeHandle(reinterpret_cast<UHandle>((*a)->elements[i]));

@@ -14,6 +14,7 @@
 #include <qzvyxfu_testing.h>
 
 #include "allocationSweep.h"
+#include "boundHostTest.h"
 #include "oxkrtTestSupport.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
 
@@ -24,16 +25,11 @@ using tPlace = std::pair<std::string, uint32_t>;
 
 tPlace place(const nStatusLine::tPlace& p) { return {p.source, p.line}; }
 
-class UtilityPlaces : public oxkrtTest::HostTest {
+class UtilityPlaces : public oxkrtTest::BoundHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
-  }
   void TearDown() override {
     oxkrtTesting::failAllocation(0);
-    SetOXKRTModule(0);
-    HostTest::TearDown();
+    BoundHostTest::TearDown();
   }
 };
 
