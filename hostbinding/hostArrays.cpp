@@ -80,11 +80,24 @@ int64_t sizeToHostArray(const void* block, Vector& out, tStatusRecord& status) {
         out.clear();
         out.resize(size_t(count));
       })) {
-    setStatusCode(status, kErrorOutOfMemory, kConvertSource, kArrayCopyLine);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertArrayCopy);
     return -1;
   }
   return count;
 }
+
+}  // namespace
+
+bool hostArrayElements(const void* block, size_t elementSize, const uint8_t*& elements, int64_t& count,
+                       tStatusRecord& status) {
+  if (status.isFatal()) return false;
+  count = hostArrayCount(block, status);
+  if (count <= 0) return false;
+  elements = static_cast<const uint8_t*>(block) + elementOffset(elementSize);
+  return true;
+}
+
+namespace {
 
 template <class Element>
 void readNumericArray(const UHandle& handle, std::vector<Element>& out, tStatusRecord& status) {
@@ -98,7 +111,7 @@ void writeStringArray(std::span<const String> strings, tHostStringArrayHandle* a
                       Convert convert) {
   if (!mayWrite(array, strings.size(), status)) return;
   if (resizeHostStringArray(array, int32_t(strings.size())) != 0) {
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertStringArrayResize);
     return;
   }
   // Filling a slot resizes that string's handle only; the array's block stays.

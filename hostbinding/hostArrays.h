@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,10 +23,6 @@
 #include "hostbinding/hostStrings.h"
 
 namespace nQZOXKAI100 {
-
-// The line of the conversion source at which a vector that cannot take a
-// host array's elements gives kErrorOutOfMemory.
-inline constexpr uint32_t kArrayCopyLine = 998;
 
 // --- Vector to host numeric array (the caller's handle variable; null makes a new handle) ---
 
@@ -51,6 +48,50 @@ void convertHostU64ArrayToVector(const UHandle& handle, std::vector<uint64_t>& o
 // Element i becomes string i (null or empty strings read as empty).
 void convertHostStringArrayToWideStrings(const tHostStringArrayHandle& array,
                                          std::vector<tCaseInsensitiveWString>& out, tStatusRecord& status);
+
+// --- Host array into the caller's own vector, converted once ---
+// Each element of a host array (a null handle or block: none) is given to
+// `keep`, which adds it to the caller's vector and returns false when it
+// could not: the array copy's own failure (kErrorOutOfMemory at
+// nStatusLine::kConvertArrayCopy). Nothing is read while the status holds an
+// error, and the first error stops.
+
+// The elements' block and count of a host array being read; false (with
+// kErrorOutOfMemory for a negative count) when there is nothing to read.
+bool hostArrayElements(const void* block, size_t elementSize, const uint8_t*& elements, int64_t& count,
+                       tStatusRecord& status);
+
+// Each element of the array whose block is given to `keep(element, record)`;
+// false from it stops, and is the copy's failure unless the record holds an error.
+template <class Element, class Keep>
+void eachElement(const void* block, tStatus2& status, Keep&& keep) {
+  tStatusBridge bridge(status);
+  const uint8_t* elements = nullptr;
+  int64_t count = 0;
+  if (!hostArrayElements(block, sizeof(Element), elements, count, bridge)) return;
+  for (int64_t i = 0; i < count; ++i) {
+    Element element;
+    std::memcpy(&element, elements + size_t(i) * sizeof(Element), sizeof element);
+    if (keep(element, bridge.record())) continue;
+    if (bridge.record().isNotFatal()) QZ_RAISE_AT(bridge.record(), kErrorOutOfMemory, nStatusLine::kConvertArrayCopy);
+    return;
+  }
+}
+
+template <class Element, class Keep>
+void eachHostArrayElement(const UHandle& handle, tStatus2& status, Keep&& keep) {
+  eachElement<Element>(handle ? *handle : nullptr, status, [&](Element value, tStatusRecord&) { return keep(value); });
+}
+
+// Each string converted from the system code page, given as a wide string.
+template <class Keep>
+void eachHostString(const tHostStringArrayHandle& array, tStatus2& status, Keep&& keep) {
+  eachElement<LStrHandle>(array ? *array : nullptr, status, [&](LStrHandle element, tStatusRecord& record) {
+    tCaseInsensitiveWString name;
+    convertHostStringToWideString(element, name, record);
+    return record.isNotFatal() && keep(std::move(name.str()));
+  });
+}
 
 // --- Strings to a host string array (the caller's array handle variable) ---
 // The array is rebuilt with one empty string per element, then filled in

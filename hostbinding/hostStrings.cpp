@@ -42,17 +42,17 @@ bool readableBytes(const LStrHandle& handle, std::string_view& bytes, tStatusRec
 // the rest are zero; otherwise they are copied exactly.
 void storeText(std::string_view text, LStrHandle& handle, bool zeroFromNul, tStatusRecord& status) {
   if (text.size() > kMaxHostCount) {
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kInternalUtilsSource);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertTextLength);
     return;
   }
   const int32_t n = int32_t(text.size());
   if (resizeHostString(handle, n) != 0) {
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertTextResize);
     return;
   }
   uint8_t* bytes = getHostStringBytes(handle);
   if (!bytes) {  // a host that reports success without a block
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertTextResize);
     return;
   }
   size_t copied = text.size();
@@ -70,7 +70,7 @@ void storeText(std::string_view text, LStrHandle& handle, bool zeroFromNul, tSta
 // when it cannot be made.
 bool makeWorkBuffer(std::u16string_view text, std::string& buffer, tStatusRecord& status) {
   if (allocationSucceeded([&] { buffer.reserve(text.size() * 3); })) return true;
-  QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+  QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertTextBuffer);
   return false;
 }
 
@@ -210,12 +210,12 @@ void convertByteStringToHostString(std::string_view bytes, LStrHandle& handle, t
   if (status.isFatal()) return;
   if (bytes.empty()) return storeEmpty(handle);
   if (bytes.size() > kMaxHostCount) {
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kInternalUtilsSource);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertTextLength);
     return;
   }
   if (bytes.back() == '\0') bytes.remove_suffix(1);
   if (setHostStringBytes(handle, bytes.data(), int32_t(bytes.size())) != 0)
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertTextResize);
 }
 
 void hostStringToWideString(const LStrHandle& handle, tCaseInsensitiveWString& out, tStatus2& status) {

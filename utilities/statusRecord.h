@@ -7,6 +7,7 @@
 
 #include <qzmdbg/tStatus2.h>
 #include <qzstatus/statusCodes.h>
+#include <qzstatus/statusLines.h>
 
 namespace nQZOXKAI100 {
 
@@ -86,6 +87,13 @@ class tStatusBridge {
 #else
 #define QZ_SOURCE_FILE_NAME __FILE__  // relative to its tree (-ffile-prefix-map)
 #endif
+
+// Raises `code` in a status or record at a place of codegen/statusLines.tsv
+// (nStatusLine::k...): the source and the line given for it, by the set rule.
+#define QZ_RAISE_AT(status, code, place) ::nQZOXKAI100::setStatusCode((status), (code), (place).source, (place).line)
+
+// The two below are for raises whose line is not given: they name the C++
+// line of the raise, which moves with every edit.
 
 // Raises `code` in a status or record at the calling source line, by the set rule.
 #define QZ_SET_STATUS(status, code) ::nQZOXKAI100::setStatusCode((status), (code), QZ_SOURCE_FILE_NAME, __LINE__)

@@ -21,7 +21,7 @@ from .exportIndex import _code_lines
 SOURCES = ["source", "hostbinding", "utilities", os.path.join("standins", "*", "src"),
            os.path.join("standins", "*", "include")]
 # The calls that raise a status; each takes the code among its arguments.
-RAISERS = ("QZ_SET_STATUS", "QZ_SET_STATUS_FROM", "RAISE", "raise", "raiseAt", "setCode", "setBareCode",
+RAISERS = ("QZ_SET_STATUS", "QZ_SET_STATUS_FROM", "QZ_RAISE_AT", "RAISE", "raise", "raiseAt", "setCode", "setBareCode",
            "setError", "mergeCode", "fail", "setStatusCode", "setStatusRecordCode", "setStatusAndDescription",
            "setStatusWithPropertyID")
 _CALL = re.compile(r"\b(%s)\s*\(" % "|".join(RAISERS))

@@ -3,6 +3,7 @@
 // they are), the desired-value getters, the channels a read delivers, the
 // task's name and the single-value getters.
 #include <cmath>
+#include <functional>
 #include <deque>
 #include <limits>
 
@@ -10,9 +11,13 @@
 #include <qzvyx/singleValues.h>
 #include <qzvyx/timingAttributes.h>
 
+#include <qzpalu_testing.h>
+#include <qzstatus/statusLines.h>
+
 #include "expectStatus.h"
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "source/qzoxkai/attributes/oxkchannelAttributes.h"
+#include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 #include "readTestSupport.h"
 
 namespace {
@@ -166,6 +171,47 @@ TEST_F(HandWrittenAccessors, AResetWhoseCommitFailsPutsTheTimeBack) {
     EXPECT_EQ(time->state, nQZMEL200::kAttributeStateSet);
     EXPECT_EQ(time->desiredValue.seconds, 6);
     EXPECT_EQ(time->coercedValue.seconds, 6);
+  }
+}
+
+// Each timing worker's attribute list that cannot be made (the platform
+// allocator failing in turn) is raised at the place given for it.
+TEST_F(HandWrittenAccessors, ATimingWorkersListThatCannotBeMadeFailsAtItsPlace) {
+  tTask* task = analogTask("lists", "Dev1/ai0");
+  const nQZOXKAI100::tSSTimeAbsolute time{};
+  struct tCase {
+    const char* name;
+    std::function<void(tStatus2&)> work;
+    nStatusLine::tPlace at;
+  };
+  const auto& devices = nQZMSAI100::emptyDeviceListW();
+  const std::vector<tCase> cases = {
+      {"get", [&](tStatus2& s) { nQZOXKAI100::tSSTimeAbsolute v{}; nQZOXKAI100::getTimingAttributeTime(*task, devices, 0x3182, v, s); },
+       nStatusLine::kTimingTimeGetList},
+      {"set", [&](tStatus2& s) { nQZOXKAI100::setTimingAttributeTime(*task, devices, 0x3182, time, s); },
+       nStatusLine::kTimingTimeSetList},
+      {"reset", [&](tStatus2& s) { nQZOXKAI100::resetTimingAttributeTime(*task, devices, 0x3182, s); },
+       nStatusLine::kTimingTimeResetList},
+      {"desired", [&](tStatus2& s) { double v = 0; nQZOXKAI100::getTimingAttributeDesiredF64(*task, devices, 0x1344, v, s); },
+       nStatusLine::kTimingDesiredList},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool reached = false;
+    for (long n = 1; n < 100 && !reached; ++n) {
+      tStatus2 status;
+      const long before = qzpalTesting::allocationCount();
+      qzpalTesting::failAllocation(n);
+      c.work(status);
+      qzpalTesting::failAllocation(0);
+      if (qzpalTesting::allocationCount() - before < n) break;  // nothing failed: the call is done
+      reached = status.getCode() == kErrorOutOfMemory && std::string(status.getFile()) == c.at.source &&
+                status.getLine() == c.at.line;
+    }
+    EXPECT_TRUE(reached) << c.at.source << " " << c.at.line;
+    tStatus2 clean;
+    c.work(clean);
+    EXPECT_TRUE(clean.isNotFatal()) << clean.getCode();
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <qzoxkai_nr_mbcs.h>
 
-#include "oxkrtTestSupport.h"
+#include "boundHostTest.h"
 #include "hostbinding/hostGuidText.h"
 #include "utilities/guidText.h"
 
@@ -58,17 +58,7 @@ TEST(GuidText, NullBuffer) {
   guidToText(tGuid{}, nullptr, nullptr);
 }
 
-class GuidHostString : public oxkrtTest::HostTest {
- protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
-  }
-  void TearDown() override {
-    SetOXKRTModule(0);
-    HostTest::TearDown();
-  }
-};
+using GuidHostString = oxkrtTest::BoundHostTest;
 
 TEST_F(GuidHostString, FillsTheGivenHandleInPlace) {
   const uint8_t bytes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};

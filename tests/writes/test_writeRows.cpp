@@ -142,6 +142,19 @@ class WriteRows : public tracingTests::tTraced<WriteTest> {
     return hostArray<double>(2, 0, {0.25, 1000.0, 0.5, 500.0}, 1);
   }
 
+  // A port row of one of three element types (u8, u16, u32): its export's
+  // call with a host array of `values`.
+  template <class W8, class W16, class W32>
+  std::function<int32_t(int32_t*, LStrHandle)> portCall(const std::string& e, tTask* task, int32_t rows,
+                                                        int32_t columns, const std::vector<uint32_t>& values,
+                                                        int32_t rank, W8 u8, W16 u16, W32 u32) {
+    if (e == "u8")
+      return dataCall(u8, task, hostArray<uint8_t>(rows, columns, {values.begin(), values.end()}, rank));
+    if (e == "u16")
+      return dataCall(u16, task, hostArray<uint16_t>(rows, columns, {values.begin(), values.end()}, rank));
+    return dataCall(u32, task, hostArray<uint32_t>(rows, columns, values, rank));
+  }
+
   // The call of each row, by its export's name.
   tCallCase caseOf(const tRow& row) {
     const std::string& n = row.exportName;
@@ -167,22 +180,14 @@ class WriteRows : public tracingTests::tTraced<WriteTest> {
     } else if (row.shape == "nChanNSamp") {  // the ports
       c.task = lineChannels(n, u"Dev1/port0/line0:1");
       EXPECT_EQ(sampleClock(c.task, kFinite, 1000), 0) << oxkrtTest::text(errorText);
-      void* data = e == "u8"    ? hostArray<uint8_t>(2, 4, std::vector<uint8_t>(8, 1))
-                   : e == "u16" ? hostArray<uint16_t>(2, 4, std::vector<uint16_t>(8, 1))
-                                : hostArray<uint32_t>(2, 4, std::vector<uint32_t>(8, 1));
-      c.call = e == "u8"    ? dataCall(VyrWriteNChanNSamp2DU8Port, c.task, data)
-               : e == "u16" ? dataCall(VyrWriteNChanNSamp2DU16Port, c.task, data)
-                            : dataCall(VyrWriteNChanNSamp2DU32Port, c.task, data);
+      c.call = portCall(e, c.task, 2, 4, std::vector<uint32_t>(8, 1), 2, VyrWriteNChanNSamp2DU8Port,
+                        VyrWriteNChanNSamp2DU16Port, VyrWriteNChanNSamp2DU32Port);
       c.layout = "Noninterleaved";
       c.samples = 4;
     } else if (row.shape == "nChan1Samp" && row.sampleClass == 2) {
       c.task = portChannels(n, {u"Dev1/port0", u"Dev1/port1"});
-      void* data = e == "u8"    ? hostArray<uint8_t>(2, 0, {0xA5, 0x5A}, 1)
-                   : e == "u16" ? hostArray<uint16_t>(2, 0, {0xA5, 0x5A}, 1)
-                                : hostArray<uint32_t>(2, 0, {0xA5, 0x5A}, 1);
-      c.call = e == "u8"    ? dataCall(VyrWriteNChan1Samp1DU8Port, c.task, data)
-               : e == "u16" ? dataCall(VyrWriteNChan1Samp1DU16Port, c.task, data)
-                            : dataCall(VyrWriteNChan1Samp1DU32Port, c.task, data);
+      c.call = portCall(e, c.task, 2, 0, {0xA5, 0x5A}, 1, VyrWriteNChan1Samp1DU8Port, VyrWriteNChan1Samp1DU16Port,
+                        VyrWriteNChan1Samp1DU32Port);
     } else if (row.shape == "scalar") {  // the ports
       c.task = portChannels(n, {u"Dev1/port0"});
       c.call = e == "u8"    ? dataCall(VyrWrite1Chan1SampU8Port, c.task, &value_.u8)

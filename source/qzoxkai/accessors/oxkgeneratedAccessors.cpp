@@ -3,6 +3,8 @@
 // the task keeps a copy of, and the channel-scope accessors.
 #include "source/qzoxkai/accessors/oxkgeneratedAccessors.h"
 
+#include "utilities/allocationOutcome.h"
+
 #include <vector>
 
 #include <qzvyx/channelStrings.h>
@@ -199,14 +201,24 @@ void resetReadAllAvailable(tTask& task, tStatus2& status) {
 
 void getQualified(tTask& task, LStrHandle* selection, LStrHandle& value, uint32_t, tStatus2& status,
                   tQualifiedGet get) {
+  // The store text and the name are made first, so that either failing is
+  // raised at its place (as is a name that cannot grow by the store text).
+  std::u16string url;
   tCaseInsensitiveWString name;
-  hostStringToWideString(selection ? *selection : nullptr, name, status);
-  nQZMSAI100::filterWhiteSpaceW(name.str(), status);
-  if (status.isNotFatal() && !holdsSessionText(name)) {
-    std::u16string url;
-    if (nQZMSAI100::tConfigSessionManager* manager = nQZMSAI100::tConfigSessionManager::getInstance(status))
-      manager->getURLForSession(&task, url, status);
-    if (status.isNotFatal()) name.str() += url;
+  auto made = [&](std::u16string& text, const nStatusLine::tPlace& place) {
+    if (allocationSucceeded([&] { text.reserve(8); })) return true;
+    if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, place);
+    return false;
+  };
+  if (made(url, nStatusLine::kTedsUnitsUrl) && made(name.str(), nStatusLine::kTedsUnitsName)) {
+    hostStringToWideString(selection ? *selection : nullptr, name, status);
+    nQZMSAI100::filterWhiteSpaceW(name.str(), status);
+    if (status.isNotFatal() && !holdsSessionText(name)) {
+      if (nQZMSAI100::tConfigSessionManager* manager = nQZMSAI100::tConfigSessionManager::getInstance(status))
+        manager->getURLForSession(&task, url, status);
+      if (status.isNotFatal() && !allocationSucceeded([&] { name.str() += url; }))
+        QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kTedsUnitsQualifiedName);
+    }
   }
   std::u16string units;
   get(&task, name.str(), units, status);  // the framework does nothing after an error

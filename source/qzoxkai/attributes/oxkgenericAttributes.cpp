@@ -6,6 +6,7 @@
 #include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/text/oxkstatusDescription.h"
+#include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
 namespace {
@@ -23,6 +24,15 @@ constexpr uint32_t kEmptyListLine = 1465;
 // The plain class an observable class derives from.
 template <class O>
 using tPlainOf = tAttribute<typename O::value_type, typename O::strategy_type>;
+
+// Makes a worker's attribute list with room for one entry, so that a list
+// that cannot be made is raised at the place given for it (unless the status
+// holds an error); false then. Without a place the list is made as it grows.
+bool madeList(tAttributePtrList& attributes, const nStatusLine::tPlace* place, tStatus2& status) {
+  if (!place || attributes.reserve(1)) return true;
+  if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, *place);
+  return false;
+}
 
 // The master's objects of a timing attribute into `attributes`; false (with
 // kErrorAttributeNotSupported naming the identifier when `refuseEmpty`) when
@@ -42,11 +52,13 @@ bool listMasterAttributes(tTask& task, const tDeviceNameList& devices, tAttribut
 // True when it wrote the output.
 template <class A, uint32_t DisagreementLine = kDisagreementLine, bool RefuseEmpty = false>
 bool getTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
-                        typename A::value_type& value, tStatus2& status) {
+                        typename A::value_type& value, tStatus2& status,
+                        const nStatusLine::tPlace* listPlace = nullptr) {
   using T = typename A::value_type;
   if (status.isFatal()) return false;
   nQZMSAI100::verifyAttributes(task, status);
   tAttributePtrList attributes;
+  if (!madeList(attributes, listPlace, status)) return false;
   // No attribute of that identifier: nothing to give (and, unless the
   // member refuses it, nothing wrong).
   if (!listMasterAttributes(task, devices, attributeID, attributes, RefuseEmpty, status)) return false;
@@ -87,8 +99,10 @@ void setPlainEntry(tTask& task, iAttribute* entry, const typename A::value_type&
 
 template <class A, class Set>
 void setTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
-                        const typename A::value_type& value, tStatus2& status, Set set) {
+                        const typename A::value_type& value, tStatus2& status, Set set,
+                        const nStatusLine::tPlace* listPlace = nullptr) {
   tAttributePtrList attributes;
+  if (!madeList(attributes, listPlace, status)) return;
   nQZMSAI100::getTimingAttributePtrList(task, devices, attributeID, attributes, status);
   for (iAttribute* entry : attributes) setPlainEntry<A>(task, entry, value, status, set);
 }
@@ -113,8 +127,9 @@ void setTimingAttributeObservable(tTask& task, const tDeviceNameList& devices, t
 
 template <class A, class Reset>
 void resetTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID, tStatus2& status,
-                          Reset reset) {
+                          Reset reset, const nStatusLine::tPlace* listPlace = nullptr) {
   tAttributePtrList attributes;
+  if (!madeList(attributes, listPlace, status)) return;
   nQZMSAI100::getTimingAttributePtrList(task, devices, attributeID, attributes, status);
   for (iAttribute* entry : attributes) {
     A* attribute = castToAttribute<A>(entry, status);
@@ -186,20 +201,22 @@ QZOXKAI_OBSERVABLE_MEMBER(WstringObservableChan, tObservableChannelNameStringAtt
 // The time member: a list without entries is refused.
 void getTimingAttributeTime(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                             tSSTimeAbsolute& value, tStatus2& status) {
-  getTimingAttribute<tTimeAttribute, kDisagreementLine, true>(task, devices, attributeID, value, status);
+  getTimingAttribute<tTimeAttribute, kDisagreementLine, true>(task, devices, attributeID, value, status,
+                                                              &nStatusLine::kTimingTimeGetList);
 }
 void setTimingAttributeTime(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                             const tSSTimeAbsolute& value, tStatus2& status) {
   setTimingAttribute<tTimeAttribute>(task, devices, attributeID, value, status,
                                      [](tTimeAttribute& a, const tSSTimeAbsolute& v, tStatus2& s) {
                                        return setAttributeTimeCommitted(a, v, s);
-                                     });
+                                     }, &nStatusLine::kTimingTimeSetList);
 }
 void resetTimingAttributeTime(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                               tStatus2& status) {
   // A failed commit puts the entry back, as a set does.
   resetTimingAttribute<tTimeAttribute>(task, devices, attributeID, status,
-                                       [](tTimeAttribute& a, tStatus2& s) { return resetAttributeRestoring(a, s); });
+                                       [](tTimeAttribute& a, tStatus2& s) { return resetAttributeRestoring(a, s); },
+                                       &nStatusLine::kTimingTimeResetList);
 }
 
 namespace {
@@ -210,6 +227,7 @@ void getTimingAttributeDesired(tTask& task, const tDeviceNameList& devices, tAtt
                                typename A::value_type& value, tStatus2& status) {
   if (status.isFatal()) return;
   tAttributePtrList attributes;
+  if (!madeList(attributes, &nStatusLine::kTimingDesiredList, status)) return;
   if (!listMasterAttributes(task, devices, attributeID, attributes, true, status)) return;
   bool disagree = false;
   if (!desiredValueOfAll<A>(attributes, value, disagree, status) && disagree)

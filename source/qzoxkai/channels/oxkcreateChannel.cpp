@@ -250,14 +250,12 @@ void writeRosetteNames(tTask* task, const tVector<tWideString>& raw, const tVect
 // is the array copy's failure, and the framework then gets none.
 std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> rosetteMeasurementTypesOf(UHandle array,
                                                                                       tStatus2& status) {
-  std::vector<uint32_t> types;
-  hostU32ArrayToVector(array, types, status);
   std::vector<nQZVYXA100::tStrainGageRosetteMeasurementType> measurementTypes;
-  if (!allocationSucceeded([&] { measurementTypes.reserve(types.size()); })) {
-    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, kArrayCopyLine);
-    return measurementTypes;
-  }
-  for (uint32_t type : types) measurementTypes.push_back(nQZVYXA100::tStrainGageRosetteMeasurementType(int32_t(type)));
+  eachHostArrayElement<uint32_t>(array, status, [&](uint32_t type) {
+    return allocationSucceeded(
+        [&] { measurementTypes.push_back(nQZVYXA100::tStrainGageRosetteMeasurementType(int32_t(type))); });
+  });
+  if (status.isFatal()) measurementTypes.clear();
   return measurementTypes;
 }
 
@@ -313,6 +311,15 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
 
 // --- Calculated power ---
 
+namespace {
+// The lines of oxkcreateChannel at which the calculated-power creation's
+// strings that cannot be made give kErrorOutOfMemory: its four converted
+// strings in argument order, its output string and its channel list.
+constexpr uint32_t kCalculatedPowerStringLines[] = {7834, 7838, 7842, 7847};
+constexpr uint32_t kCalculatedPowerNamesLine = 7871;
+constexpr uint32_t kCalculatedPowerListLine = 7874;
+}  // namespace
+
 QZOXKAI_API int32_t VyrCreateAICalculatedPowerChan(
     uint32_t* hostContext, RefnumCookie task, LStrHandle voltagePhysicalChannel, LStrHandle currentPhysicalChannel,
     LStrHandle channelNameIn, int32_t terminalConfig, double voltageMinVal, double voltageMaxVal,
@@ -320,7 +327,7 @@ QZOXKAI_API int32_t VyrCreateAICalculatedPowerChan(
     LStrHandle customScaleName, LStrHandle channelNamesOut, LStrHandle extendedErrorInfo) {
   using namespace nQZOXKAI100;
   return runCreateChannelExport(
-      "VyrCreateAICalculatedPowerChan", 7874, hostContext, task, channelNamesOut, extendedErrorInfo,
+      "VyrCreateAICalculatedPowerChan", {kCalculatedPowerNamesLine, kCalculatedPowerListLine}, hostContext, task, channelNamesOut, extendedErrorInfo,
       // Unlike the other creations, the strings are traced in argument order.
       [&](tTraceDescriptors& params) {
         params.text("voltagePhysicalChannelName", voltagePhysicalChannel);
@@ -337,10 +344,10 @@ QZOXKAI_API int32_t VyrCreateAICalculatedPowerChan(
         params.text("customScaleName", customScaleName);
       },
       [&](tTask* t, tVector<tWideString>& list, tStatus2& status) {
-        tWideString voltage = creationString(voltagePhysicalChannel, status);
-        tWideString current = creationString(currentPhysicalChannel, status);
-        tWideString name = creationString(channelNameIn, status);
-        tWideString scale = trimmedCreationString(customScaleName, status);
+        tWideString voltage = creationString(voltagePhysicalChannel, status, kCalculatedPowerStringLines[0]);
+        tWideString current = creationString(currentPhysicalChannel, status, kCalculatedPowerStringLines[1]);
+        tWideString name = creationString(channelNameIn, status, kCalculatedPowerStringLines[2]);
+        tWideString scale = trimmedCreationString(customScaleName, status, kCalculatedPowerStringLines[3]);
         nQZMSAI100::MAPICreateAICalculatedPowerChan(
             t, voltage, current, name, nQZVYXA100::tTerminalConfiguration(terminalConfig), voltageMinVal,
             voltageMaxVal, currentMinVal, currentMaxVal, nQZVYXA100::tPowerUnits(units),

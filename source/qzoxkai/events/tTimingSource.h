@@ -24,6 +24,15 @@
 #include <qzvyx/tTask.h>
 #include <qzvyx/timingSources.h>
 
+// The operations of iTimingSource, which both sources implement.
+#define QZ_TIMING_SOURCE_OPERATIONS                                     \
+  void release() override;                                              \
+  void setSchedulerAction(nQZOXKTL100::iSchedulerAction& action) override; \
+  void prepare() override;                                              \
+  void start() override;                                                \
+  void stop() override;                                                 \
+  void unprepare() override;
+
 namespace nQZOXKAI100 {
 
 using nQZMDBG100::tStatus2;
@@ -37,12 +46,7 @@ class tTimingSource : public nQZOXKTL100::iTimingSource {
   tTimingSource(const tTimingSource&) = delete;
   tTimingSource& operator=(const tTimingSource&) = delete;
 
-  void release() override;
-  void setSchedulerAction(nQZOXKTL100::iSchedulerAction& action) override;
-  void prepare() override;
-  void start() override;
-  void stop() override;
-  void unprepare() override;
+  QZ_TIMING_SOURCE_OPERATIONS
 
   uint64_t taskRefnum;
   tTask* task;
@@ -79,12 +83,7 @@ class tBlockingTimingSource : public nQZOXKTL100::iBlockingTimingSource {
   tBlockingTimingSource(const tBlockingTimingSource&) = delete;
   tBlockingTimingSource& operator=(const tBlockingTimingSource&) = delete;
 
-  void release() override;
-  void setSchedulerAction(nQZOXKTL100::iSchedulerAction& action) override;
-  void prepare() override;
-  void start() override;
-  void stop() override;
-  void unprepare() override;
+  QZ_TIMING_SOURCE_OPERATIONS
   void wait(int32_t& statusOut, uint64_t& value, uint32_t waitArgument) override;
 
   // The source's sticky code (what `wait` returns once it holds an error).

@@ -63,17 +63,12 @@ bool makeWorkingString(std::u16string& text, const char* source, uint32_t line, 
 }
 
 void hostNames(LStrArrayHandle handle, tNameVector& out, tStatus2& status) {
-  std::vector<tCaseInsensitiveWString> names;
-  hostStringArrayToWideStrings(reinterpret_cast<tHostStringArrayHandle>(handle), names, status);
-  for (const tCaseInsensitiveWString& name : names)
-    if (!out.push_back(name.str())) RAISE(status, kErrorOutOfMemory);
+  eachHostString(reinterpret_cast<tHostStringArrayHandle>(handle), status,
+                 [&](std::u16string&& name) { return out.push_back(std::move(name)); });
 }
 
 void hostI32Values(UHandle handle, tI32Vector& out, tStatus2& status) {
-  std::vector<uint32_t> values;
-  hostU32ArrayToVector(handle, values, status);
-  for (uint32_t value : values)
-    if (!out.push_back(int32_t(value))) RAISE(status, kErrorOutOfMemory);
+  eachHostArrayElement<uint32_t>(handle, status, [&](uint32_t value) { return out.push_back(int32_t(value)); });
 }
 
 void storeLocation(const uint32_t* hostContext, tCaseInsensitiveWString& location, tStatus2& status) {

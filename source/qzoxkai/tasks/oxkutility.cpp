@@ -329,14 +329,15 @@ bool readHostVersionText(std::string& text) {
 void getHostVersionParts(std::string& major, std::string& minor, tStatusRecord& record) {
   if (record.isFatal()) return;
   std::string text;
-  readHostVersionText(text);
+  if (!allocationSucceeded([&] { readHostVersionText(text); }))
+    return void(QZ_RAISE_AT(record, kErrorOutOfMemory, nStatusLine::kUtilityVersionPartsCopy));
   const size_t point = text.find('.');
   if (point != std::string::npos) {
     major = text.substr(0, point);
     const std::string rest = text.substr(point + 1);
     minor = rest.substr(0, rest.find('.'));
   }
-  if (major.empty() || minor.empty()) QZ_SET_STATUS(record, kErrorHostVersionUnavailable);
+  if (major.empty() || minor.empty()) QZ_RAISE_AT(record, kErrorHostVersionUnavailable, nStatusLine::kUtilityVersionPartsMissing);
 }
 
 }  // namespace nQZOXKAI100
@@ -370,6 +371,20 @@ namespace {
 
 using tNames = nQZPAL100::tVector<std::u16string>;
 
+// The working string of an export (room for 8 characters) and its list, made
+// first, so that a failure to make them is raised at the place given for it.
+// False after an error.
+bool madeWorkingString(std::u16string& text, tStatus2& status, const nStatusLine::tPlace& place) {
+  if (allocationSucceeded([&] { text.reserve(8); })) return true;
+  if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, place);
+  return false;
+}
+bool madeWorkingList(tNames& names, tStatus2& status, const nStatusLine::tPlace& place) {
+  if (names.reserve(1)) return true;
+  if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, place);
+  return false;
+}
+
 // The list exports with an error-text handle run on kListExportForm
 // (traced, no task, the returns traced with the caller's handle as it is
 // then, and the error text written only afterwards); those without one on
@@ -401,7 +416,8 @@ int32_t runListExport(const char* tracedName, LStrHandle* errorText, Params&& pa
 }
 
 template <class Rewrite>
-int32_t rewriteInPlace(const char* tracedName, LStrHandle* channels, Rewrite rewrite) {
+int32_t rewriteInPlace(const char* tracedName, LStrHandle* channels, const nStatusLine::tPlace& stringPlace,
+                       Rewrite rewrite) {
   return runFrame<kTasklessStatusOnlyForm>(
       {.tracedName = tracedName, .source = kSource}, kNoObject,
       [&](tTraceDescriptors& p) { p.text("channels", channels ? *channels : nullptr); },
@@ -411,17 +427,19 @@ int32_t rewriteInPlace(const char* tracedName, LStrHandle* channels, Rewrite rew
           return;
         }
         tCaseInsensitiveWString text;
-        hostStringToWideString(*channels, text, status);
-        rewrite(text.str(), status);
+        if (!madeWorkingString(text.str(), status, stringPlace)) return;
+        rewrite(*channels, text, status);
         if (status.isNotFatal()) wideStringToHostString(text.str(), *channels, status);
       });
 }
 
 // The host string through UTF-16 and back into the destination.
-void copyHostString(const LStrHandle& source, LStrHandle& destination, tStatus2& status) {
+void copyHostString(const LStrHandle& source, LStrHandle& destination, tStatus2& status,
+                    const nStatusLine::tPlace& stringPlace) {
+  tCaseInsensitiveWString text;
+  if (!madeWorkingString(text.str(), status, stringPlace)) return;
   tStatusBridge bridge(status);
   tStatusRecord& record = bridge;
-  tCaseInsensitiveWString text;
   convertHostStringToWideString(source, text, record);
   if (record.isNotFatal()) convertWideStringToHostString(text.str(), destination, record);
 }
@@ -448,6 +466,7 @@ QZOXKAI_API int32_t VyrFlattenChannelString(LStrArrayHandle* channelsValue, LStr
         for (const tCaseInsensitiveWString& name : names)
           if (!vector.push_back(name.str())) QZ_SET_STATUS(status, kErrorOutOfMemory);
         std::u16string text;
+        if (!madeWorkingString(text, status, nStatusLine::kUtilityFlattenString)) return;
         nQZMSAI100::cpVectorToStringWc(vector, text, status);
         nQZMSAI100::combineChannelListUsingRangeSyntaxW(text, status);
         if (!channels)
@@ -465,8 +484,11 @@ QZOXKAI_API int32_t VyrUnflattenChannelString(LStrHandle channels, LStrArrayHand
       "VyrUnflattenChannelString", errorText, [&](tTraceDescriptors& p) { p.text("channels", channels); },
       [&](tStatus2& status) {
         tCaseInsensitiveWString text;
-        hostStringToWideString(channels, text, status);
         tNames names;
+        if (!madeWorkingString(text.str(), status, nStatusLine::kUtilityUnflattenString) ||
+            !madeWorkingList(names, status, nStatusLine::kUtilityUnflattenList))
+          return;
+        hostStringToWideString(channels, text, status);
         nQZMSAI100::parseStringToChannelListW(text.str(), names, status);
         if (!channelsValue) {
           QZ_SET_STATUS(status, kErrorNullOutput);
@@ -485,26 +507,31 @@ QZOXKAI_API int32_t VyrUnflattenChannelString(LStrHandle channels, LStrArrayHand
 QZOXKAI_API int32_t VyrExpandChannelVector(LStrHandle* channels) {
   using namespace nQZOXKAI100;
   // Joined without ranges (the framework's cpListToStringW writes them).
-  return rewriteInPlace("VyrExpandChannelVector", channels, [](std::u16string& text, tStatus2& status) {
-    tNames names;
-    nQZMSAI100::parseStringToChannelListW(text, names, status);
-    text.clear();
-    nQZMSAI100::cpVectorToStringWc(names, text, status);
-  });
+  return rewriteInPlace("VyrExpandChannelVector", channels, nStatusLine::kUtilityExpandString,
+                        [](LStrHandle given, tCaseInsensitiveWString& text, tStatus2& status) {
+                          tNames names;
+                          if (!madeWorkingList(names, status, nStatusLine::kUtilityExpandList)) return;
+                          hostStringToWideString(given, text, status);
+                          nQZMSAI100::parseStringToChannelListW(text.str(), names, status);
+                          text.clear();
+                          nQZMSAI100::cpVectorToStringWc(names, text.str(), status);
+                        });
 }
 
 QZOXKAI_API int32_t VyrCollapseChannelVector(LStrHandle* channels) {
   using namespace nQZOXKAI100;
-  return rewriteInPlace("VyrCollapseChannelVector", channels, [](std::u16string& text, tStatus2& status) {
-    nQZMSAI100::combineChannelListUsingRangeSyntaxW(text, status);
-  });
+  return rewriteInPlace("VyrCollapseChannelVector", channels, nStatusLine::kUtilityCollapseString,
+                        [](LStrHandle given, tCaseInsensitiveWString& text, tStatus2& status) {
+                          hostStringToWideString(given, text, status);
+                          nQZMSAI100::combineChannelListUsingRangeSyntaxW(text.str(), status);
+                        });
 }
 
 QZOXKAI_API int32_t VyrCopyStringToStringW(LStrHandle source, LStrHandle destination) {
   using namespace nQZOXKAI100;
   return runUntracedExport([&](tStatus2& status) {
     if (!destination) return void(QZ_SET_STATUS(status, kErrorNullHandle));
-    copyHostString(source, destination, status);
+    copyHostString(source, destination, status, nStatusLine::kUtilityCopyString);
   }, kSource);
 }
 
@@ -512,7 +539,7 @@ QZOXKAI_API int32_t VyrCopyStringToStringPtrW(LStrHandle* source, LStrHandle* de
   using namespace nQZOXKAI100;
   return runUntracedExport([&](tStatus2& status) {
     if (!destination) return void(QZ_SET_STATUS(status, kErrorNullHandle));
-    copyHostString(source ? *source : nullptr, *destination, status);
+    copyHostString(source ? *source : nullptr, *destination, status, nStatusLine::kUtilityCopyStringPointer);
   }, kSource);
 }
 
@@ -521,10 +548,15 @@ QZOXKAI_API int32_t getOXKVersion(LStrHandle version) {
   return runUntracedExport([&](tStatus2& status) {
     if (!version) return void(QZ_SET_STATUS(status, kErrorNullHandle));
     std::string text;
-    if (!readHostVersionText(text)) return void(QZ_SET_STATUS(status, kErrorHostVersionUnavailable));
-    if (text.size() > kMaxHostCount) return void(QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kInternalUtilsSource));
+    if (!allocationSucceeded([&] { text.reserve(8); }))
+      return void(QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kUtilityVersionString));
+    bool found = false;
+    if (!allocationSucceeded([&] { found = readHostVersionText(text); }))
+      return void(QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kUtilityVersionCopy));
+    if (!found) return void(QZ_RAISE_AT(status, kErrorHostVersionUnavailable, nStatusLine::kUtilityVersionMissing));
+    if (text.size() > kMaxHostCount) return void(QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertTextLength));
     if (setHostStringBytes(version, text.data(), int32_t(text.size())) != 0)
-      QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+      QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertHandleSize);
   }, kSource);
 }
 
@@ -532,6 +564,7 @@ QZOXKAI_API int32_t VyrCheckName(LStrHandle name, uint32_t kind, LStrHandle* err
   using namespace nQZOXKAI100;
   return runExport(nullptr, nullptr, errorText, tTraceNothing{}, [&](tStatus2& status) {
     tCaseInsensitiveWString text;
+    if (!madeWorkingString(text.str(), status, nStatusLine::kUtilityCheckNameString)) return;
     hostStringToWideString(name, text, status);
     validateNameReportingPosition(text.str(), kind, status);
   });
@@ -553,7 +586,7 @@ QZOXKAI_API int32_t VyrCalculateReversePolyCoeff(UHandle forwardCoefficients, do
     const int64_t n = reverseOrder == -1 ? int64_t(forward.size()) : reverseOrder >= 0 ? int64_t(reverseOrder) + 1 : 0;
     UHandle resized = reverseCoefficients;
     if (n > int64_t(kMaxHostCount) || NumericArrayResize(10, 1, &resized, size_t(n)) != 0 || !resized || !*resized) {
-      QZ_SET_STATUS(status, kErrorOutOfMemory);
+      QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kUtilityReverseCoefficients);
       return;
     }
     *reinterpret_cast<int32_t*>(*resized) = int32_t(n);

@@ -6,7 +6,6 @@
 #include <qzvyx/runningTaskApi.h>
 
 #include <string>
-#include <vector>
 #include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostArrays.h"
@@ -33,20 +32,15 @@ bool present(Handle* reference) {
   return reference && *reference;
 }
 
-// The host's 32-bit states as the framework's enumeration.
+// The host's 32-bit states as the framework's enumeration, and its values,
+// converted once into the framework's vectors.
 template <class State>
 void hostStates(UHandle handle, nQZPAL100::tVector<State>& out, tStatus2& status) {
-  std::vector<uint32_t> values;
-  hostU32ArrayToVector(handle, values, status);
-  for (uint32_t value : values)
-    if (!out.push_back(State(int32_t(value)))) status.setCode(kErrorOutOfMemory, kComponent, kSource, __LINE__);
+  eachHostArrayElement<uint32_t>(handle, status, [&](uint32_t value) { return out.push_back(State(int32_t(value))); });
 }
 
 void hostValues(UHandle handle, nQZPAL100::tVector<double>& out, tStatus2& status) {
-  std::vector<double> values;
-  hostF64ArrayToVector(handle, values, status);
-  for (double value : values)
-    if (!out.push_back(value)) status.setCode(kErrorOutOfMemory, kComponent, kSource, __LINE__);
+  eachHostArrayElement<double>(handle, status, [&](double value) { return out.push_back(value); });
 }
 
 // The one shape of the three expiration-state exports: the arrays traced
