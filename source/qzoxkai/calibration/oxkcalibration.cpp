@@ -30,8 +30,11 @@ class tPasswordText {
   tPasswordText(const tPasswordText&) = delete;
   tPasswordText& operator=(const tPasswordText&) = delete;
   ~tPasswordText() {
-    volatile char16_t* unit = _text.str().data();
-    for (size_t i = 0, n = _text.str().capacity(); i < n; ++i) unit[i] = 0;
+    // The whole buffer: trimming leaves moved characters past the end.
+    std::u16string& text = _text.str();
+    text.resize(text.capacity());
+    volatile char16_t* unit = text.data();
+    for (size_t i = 0; i < text.size(); ++i) unit[i] = 0;
   }
   void fill(LStrHandle handle, tStatus2& status) { trimmedWideString(handle, _text, status); }
   const tWideString& str() const { return _text.str(); }
@@ -110,6 +113,8 @@ QZOXKAI_API int32_t VyrSelfCalibrate(LStrHandle deviceID, LStrHandle extendedErr
                          });
 }
 
+// Takes no session and no password: it only goes back to constants that a
+// password-holder committed.
 QZOXKAI_API int32_t VyrRestoreLastExternCalConst(LStrHandle deviceID, LStrHandle extendedErrorInfo) {
   return runDeviceExport("VyrRestoreLastExternCalConst", deviceID, extendedErrorInfo,
                          [](const tWideString& device, tStatus2& status) {
