@@ -211,6 +211,7 @@ TEST_F(Calibration, AnUnreadableStoredCalibrationLeavesTheDefaultsAndIsReportedO
     out << "[Calibration Dev1]\nConstants = 1.5, 0.25\nExtCal.Date = 17 0\n";
   }
   qzvyxTesting::setDefaultStore(storePath.u16string());
+  EXPECT_EQ(readNew(), ideal) << "a read goes on with the defaults and leaves the error to calibration";
   uint32_t handle = 0;
   EXPECT_EQ(VyrInitExtCal(str("Dev1"), str(kPassword), &handle, errorOut), kErrorCalibrationStoreUnreadable);
   EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1"), std::string::npos);

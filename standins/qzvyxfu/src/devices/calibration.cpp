@@ -283,16 +283,18 @@ std::mutex& saveLock() {
 }
 
 // Runs `use` on the device's calibration, made first when it is new; a
-// store whose section could not be read is reported once, at this first call.
+// store whose section could not be read is reported once, at the first
+// calibration call (`reportsStore`: not the reads and attributes that use
+// the device's constants, which go on with its defaults).
 template <class Use>
-void useCalibration(const tDevice& device, tStatus2& status, Use&& use) {
+void useCalibration(const tDevice& device, tStatus2& status, Use&& use, bool reportsStore = true) {
   useDeviceState(
       device,
       [&](tDeviceState& state) {
         tCalibrationState& c = state.calibration;
         if (!c.ready) guardAllocation(status, kFile, __LINE__, [&] { makeCalibration(device, c); });
         if (status.isFatal()) return;
-        if (c.storeError) {
+        if (c.storeError && reportsStore) {
           const int32_t code = std::exchange(c.storeError, 0);
           return tErrorReport().context(device.name).raise(status, code, kFile, __LINE__);
         }
@@ -498,11 +500,14 @@ tInputReading analogInputReading(const tWideString& physicalChannel) {
       channel.kind != nQZMHWCF100::kPhysicalAnalogInput || !channel.device)
     return {};
   tInputReading reading;
-  useCalibration(*channel.device, local, [&](tCalibrationState& c) {
-    if (channel.index >= c.constants.size()) return;
-    const tCalibrationLine fe = c.frontEnd[channel.index], k = c.constants[channel.index];
-    reading = {k.gain * fe.gain, k.gain * fe.offset + k.offset};
-  });
+  useCalibration(
+      *channel.device, local,
+      [&](tCalibrationState& c) {
+        if (channel.index >= c.constants.size()) return;
+        const tCalibrationLine fe = c.frontEnd[channel.index], k = c.constants[channel.index];
+        reading = {k.gain * fe.gain, k.gain * fe.offset + k.offset};
+      },
+      false);
   return reading;
 }
 
@@ -625,10 +630,13 @@ void set1867(const tWideString& name, double value, tStatus2& status) {
 // The last calibration temperatures, as the device accessors by name read them.
 bool calibrationTemperature(const tDevice& device, bool external, double& value, tStatus2& status) {
   bool read = false;
-  useCalibration(device, status, [&](tCalibrationState& c) {
-    value = external ? c.externalTemperature : c.selfTemperature;
-    read = true;
-  });
+  useCalibration(
+      device, status,
+      [&](tCalibrationState& c) {
+        value = external ? c.externalTemperature : c.selfTemperature;
+        read = true;
+      },
+      false);
   return read;
 }
 
