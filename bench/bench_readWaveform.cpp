@@ -3,7 +3,8 @@
 // exist before it starts (the finite acquisition is done), so the figure is
 // the read's own cost: the frame, the host waveforms, the simulated device
 // making each sample straight into their values, and the timing. The goal is
-// a ratio of at most 1 (the read at least as fast as the copy). A second
+// a ratio of at most 1 (the read at least as fast as the copy), with the
+// device's calibration constants applied (a committed calibration). A second
 // figure sets the read against the framework reader's own read of the same
 // samples into the same waveforms' values: the library's own share.
 #include "benchMain.h"
@@ -144,6 +145,13 @@ int main(int argc, char** argv) {
   SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
   LStrHandle name = hostString("benchWaveforms"), none = hostString(""), physical = hostString("Dev1/ai0:7");
   LStrHandle namesOut = hostString(""), errorText = nullptr;
+  // The device's calibration constants are applied to every sample: an
+  // external calibration of Dev1 is committed before the task is made.
+  uint32_t calHandle = 0;
+  LStrHandle device = hostString("Dev1"), password = hostString("calibrate");
+  if (VyrInitExtCal(device, password, &calHandle, nullptr) != 0 || VyrGorlineCalAdjust(calHandle, 5.0, nullptr) != 0 ||
+      VyrCloseExtCal(calHandle, 0, nullptr) != 0)
+    return 1;
   const RefnumCookie refnum = oxkrtTesting::newRefnum("benchWaveforms");
   if (VyrCreateTask110(refnum, name, nullptr, 1, none, &errorText) != 0 ||
       VyrCreateAIVoltageChan(nullptr, refnum, physical, none, kTerminalDefault, -10.0, 10.0, kVolts, none, namesOut,

@@ -392,6 +392,32 @@ QZOXKAI_API int32_t VyrAreConfiguredJVAKSyncConnectionsDisconnected(LStrHandle c
                                                                     LStrArrayHandle* disconnectedPortsOut,
                                                                     LStrHandle errorText);
 
+/* Calibration of a device: self-calibration, the external-calibration
+   sessions opened with the device's password (calHandle names one; its
+   steps are in calibrationExports.h), the restore of the last external
+   constants, the password's change and whether the device can be calibrated.
+   extendedErrorInfo is the caller's handle (null: no text). Passwords are
+   never traced. */
+QZOXKAI_API int32_t VyrSelfCalibrate(LStrHandle deviceID, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrInitExtCal(LStrHandle deviceID, LStrHandle password, uint32_t* calHandle,
+                                  LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrCloseExtCal(uint32_t calHandle, uint32_t calAction, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrCloseExtCal1620(uint32_t calHandle, uint32_t calAction, int32_t incomingStatus,
+                                       LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrRestoreLastExternCalConst(LStrHandle deviceID, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrChangeExtCalPassword(LStrHandle deviceID, LStrHandle password, LStrHandle newPassword,
+                                            LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrGetCalSupported(LStrHandle deviceID, uint8_t* calSupportedValue, LStrHandle extendedErrorInfo);
+/* The dates of a device's last self- and external calibration (16 bytes,
+   four u32 words) and the temperature of its last external one, by the
+   device's name in the caller's configuration session. */
+QZOXKAI_API int32_t get1862(void* session, LStrHandle* objectName, uint32_t attributeID, uint32_t* value,
+                            LStrHandle* extendedErrorInfo);
+QZOXKAI_API int32_t get1865(void* session, LStrHandle* objectName, uint32_t attributeID, uint32_t* value,
+                            LStrHandle* extendedErrorInfo);
+QZOXKAI_API int32_t set1867(void* session, LStrHandle* objectName, uint32_t attributeID, double* value,
+                            LStrHandle* extendedErrorInfo);
+
 /* The exports of the tables, each group under what it is: generated from
    the tables of codegen/ by their writers. */
 #include "generatedExports.h"

@@ -46,6 +46,12 @@ says the host type, how the argument is traced and what the callee receives
                         the including source, or qualified) and the value
     name:appRef         the host application's reference (uint32_t*), traced as the pointer it is
     name:scaleOut       a host string that receives a created scale's name (traced among the returns)
+    name:byte           a one-byte Boolean (kTraceBool, one byte), widened to uint32_t unchanged
+    name:wide           a host string converted (one trailing NUL dropped) and trimmed of the six
+                        white-space characters at both ends, passed as its wide string
+    name:wideAsIs       the same, not trimmed
+    name:points         a host array of doubles that receives the callee's vector (traced among
+                        the returns as "name.size" and its first 8 elements when it is there)
 
 Types without "::" are the framework's enumerations of nQZVYXA100.
 """
@@ -114,6 +120,13 @@ KINDS = {
     "enumAs": Kind("int32_t", "params.enumeration(\"{n}\", {d}, {n});", details=1),
     "appRef": Kind("uint32_t*", _SCALAR % "kTraceReference"),
     "scaleOut": Kind("LStrHandle", result="results.text(\"{n}\", {n});"),
+    "byte": Kind("uint8_t", _SCALAR % "kTraceBool", value="uint32_t({n})"),
+    "wide": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "trimmedWideString({n}, {n}_, status);"],
+                 "{n}_.str()"),
+    "wideAsIs": Kind("LStrHandle", _TEXT, ["tCaseInsensitiveWString {n}_;", "hostStringToWideString({n}, {n}_, status);"],
+                     "{n}_.str()"),
+    "points": Kind("UHandle", result="results.numericArray(\"{n}\", {n}, 1, 8, kTraceF64Array);",
+                   convert=["std::vector<double> {n}_;"], value="{n}_"),
 }
 # The kinds a host string or array stands behind: converted before the call.
 CONVERTED = {k for k, v in KINDS.items() if v.convert}

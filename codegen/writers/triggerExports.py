@@ -25,11 +25,11 @@ WORKING = {
 }
 
 
-def label_rows(table):
-    rows = {t: [] for t in LABEL_TABLES}
+def label_rows(table, tables=LABEL_TABLES):
+    rows = {t: [] for t in tables}
     seen = {}
     for r in read_table(table):
-        t = r.field("table", set(LABEL_TABLES))
+        t = r.field("table", set(tables))
         value = r.number("value", -2**31, 2**31 - 1)
         if (t, value) in seen:
             r.refuse("value", "%d is labelled at %s already" % (value, seen[(t, value)].where()))
@@ -42,17 +42,23 @@ def label_rows(table):
 
 def signal_labels(table, library_dir):
     """The label lookups: one function per label table, by exact value."""
+    write_labels(table, LABEL_TABLES, os.path.join(library_dir, "signalLabels.h"),
+                 "// An identifier traced as its label (type 79); empty text for one without.\n"
+                 "inline void traceLabel(tTraceDescriptors& params, const char* name, const char* label) {\n"
+                 "  params.text(name, label, int32_t(std::strlen(label)));\n}\n\n")
+
+
+def write_labels(table, tables, path, preamble=""):
+    """Writes the header of `table`'s label lookups, one <table>Label(value)
+    per label table of `tables`, after `preamble`."""
     out = [banner(table), "#pragma once\n\n#include <cstdint>\n#include <cstring>\n\n"
-           "#include \"utilities/tracing.h\"\n\nnamespace nQZOXKAI100 {\n\n"
-           "// An identifier traced as its label (type 79); empty text for one without.\n"
-           "inline void traceLabel(tTraceDescriptors& params, const char* name, const char* label) {\n"
-           "  params.text(name, label, int32_t(std::strlen(label)));\n}\n\n"]
-    for t, entries in label_rows(table).items():
+           "#include \"utilities/tracing.h\"\n\nnamespace nQZOXKAI100 {\n\n", preamble]
+    for t, entries in label_rows(table, tables).items():
         out.append("inline const char* %sLabel(int32_t value) {\n  switch (value) {\n" % t)
         out += ["    case %d: return \"%s\";\n" % entry for entry in sorted(entries)]
         out.append("    default: return \"\";\n  }\n}\n\n")
     out.append("}  // namespace nQZOXKAI100\n")
-    write_if_changed(os.path.join(library_dir, "signalLabels.h"), "".join(out))
+    write_if_changed(path, "".join(out))
 
 
 def trigger_rows(table, kinds=TRIGGER_KINDS, prefix="MAPI"):

@@ -306,6 +306,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .errorText = &errorOut,
          .prepare = [] { qzvyxTesting::setChassisSyncScanTime(0); },
          .locksTask = false},
+        // The calibration exports: the device's answer, the caller's handle by value.
+        {.name = "calibration",
+         .succeeding = [this] { return VyrGetCalSupported(device, &late, errorText); },
+         .failing = [this] { return VyrGetCalSupported(noDevice, &late, errorText); },
+         .failure = kErrorDeviceNotFound,
+         .errorText = &errorText,
+         .locksTask = false},
 
         // The exports without a task, never traced: their status alone, or
         // with an error text where they take a handle for it.

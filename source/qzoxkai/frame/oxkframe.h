@@ -153,6 +153,18 @@ struct tSessionNames {
   }
 };
 
+// The same name trimmed of the six white-space characters at both ends in
+// place of the framework's filter (the calibration information by name).
+// Defined beside it.
+void readTrimmedSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
+                                     tStatus2& status);
+struct tTrimmedSessionNames {
+  using tObject = tCaseInsensitiveWString;
+  static void lookUp(void* session, LStrHandle* name, tObject& qualified, tStatus2& status) {
+    readTrimmedSessionQualifiedName(session, name, qualified, status);
+  }
+};
+
 // A name in the caller's configuration session, of the names `Names`.
 template <class Names = tSessionNames>
 struct tNamedObject {
@@ -305,6 +317,19 @@ inline constexpr tFrameForm kNamedObjectExportForm = formOn(tObjectKind::kNamed)
 // ... the returns the status alone (get2307, get2308):
 inline constexpr tFrameForm kNamedObjectStatusOnlyForm = formOn(tObjectKind::kNamed, tCallerText::kByAddress,
                                                                 tReturnsTrace::kStatusOnly);
+
+// On nothing, the caller's own handle (the calibration exports):
+inline constexpr tFrameForm kCalibrationForm = formOn(tObjectKind::kNone, tCallerText::kByValue);
+// ... the returns traced with the caller's handle as it came in:
+inline constexpr tFrameForm kCalibrationCallersTextForm = formOn(tObjectKind::kNone, tCallerText::kByValue,
+                                                                 tReturnsTrace::kUnderLockCallersText);
+// ... the returns without an error-text descriptor:
+inline constexpr tFrameForm kCalibrationNoTextTraceForm = formOn(tObjectKind::kNone, tCallerText::kByValue,
+                                                                 tReturnsTrace::kResultsUnderLock);
+// On a name, the returns traced with the caller's handle as it came in (the
+// calibration dates and temperature):
+inline constexpr tFrameForm kNamedObjectCallersTextForm = formOn(tObjectKind::kNamed, tCallerText::kByAddress,
+                                                                 tReturnsTrace::kUnderLockCallersText);
 
 // What a call gives the frame besides its object and its callables.
 struct tFrameCall {

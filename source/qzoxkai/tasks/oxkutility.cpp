@@ -265,14 +265,28 @@ void splitQualifiedName(const tCaseInsensitiveWString& qualified, tCaseInsensiti
   plain.str() = std::move(before);
 }
 
-// Declared with the frame's object kinds, which read every session name through it.
-void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
+// The host's name, white space filtered by the framework or trimmed, then
+// qualified with the session.
+static void readQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified, bool trimmed,
                               tStatus2& status) {
   if (status.isFatal()) return;
   hostStringToWideString(name ? *name : nullptr, qualified, status);
-  nQZMSAI100::filterWhiteSpaceW(qualified.str(), status);
+  if (trimmed)
+    trimWideStringWithStatus(qualified, status);
+  else
+    nQZMSAI100::filterWhiteSpaceW(qualified.str(), status);
   if (status.isFatal()) return;
   qualifyNameWithSession(session, qualified, status, kSource, __LINE__);
+}
+
+// Declared with the frame's object kinds, which read every session name through them.
+void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
+                              tStatus2& status) {
+  readQualifiedName(session, name, qualified, false, status);
+}
+void readTrimmedSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
+                                     tStatus2& status) {
+  readQualifiedName(session, name, qualified, true, status);
 }
 
 void hostStringToSingleTerminalW(uint32_t attributeID, LStrHandle terminal, std::u16string& out,

@@ -339,6 +339,7 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   if (is(u"TEDS.HWTEDSSupported")) return parseBool(value, device.hardwareTeds);
   if (is(u"Advanced.LegacyCompatibility")) return parseBool(value, device.legacyCompatibility);
   if (is(u"SelfCal.Supported")) return parseBool(value, device.selfCalibration);
+  if (is(u"ExtCal.Supported")) return parseBool(value, device.externalCalibration);
   if (is(u"SelfCal.LastTemp")) return parseDouble(value, device.selfCalibrationTemperature);
   if (is(u"ExtCal.LastTemp")) return parseDouble(value, device.externalCalibrationTemperature);
   if (is(u"ExtCal.RecommendedInterval")) return parseU32(value, device.externalCalibrationInterval);

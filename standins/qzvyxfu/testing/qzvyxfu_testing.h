@@ -329,6 +329,18 @@ QZVYXFU_API void resetChassisSync();
 QZVYXFU_API void scriptNamedAccessorCode(int32_t code);
 QZVYXFU_API void scriptNamedAccessorU32(int64_t value);
 
+// Calibration: what the front end of a device's analog input adds to the
+// value at its terminals (reading = gain * value + offset; none by default),
+// kept until resetDeviceStates; the number of adjustment points the points
+// queries give (3 by default: -0.9, 0, +0.9 of the range); and the end of
+// every open calibration session as by a cancel. A device's password is
+// "calibrate" until it is changed.
+QZVYXFU_API void setFrontEndError(const std::u16string& device, uint32_t input, double gain, double offset);
+QZVYXFU_API void setCalibrationPointCount(uint32_t count);
+// The next answer of whether a device supports calibration, in place of the device's (once).
+QZVYXFU_API void scriptCalSupportedAnswer(uint32_t value);
+QZVYXFU_API void closeAllCalibrationSessions();
+
 }  // namespace qzvyxTesting
 
 // --- Reading ---

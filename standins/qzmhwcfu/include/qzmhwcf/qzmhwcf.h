@@ -252,6 +252,7 @@ struct tDevice {
   bool legacyCompatibility = false;  // the default of the advanced switch
   // Calibration: temperatures in degrees Celsius, the interval in months.
   bool selfCalibration = false;
+  bool externalCalibration = false;  // ExtCal.Supported: sessions, password, adjustments
   double selfCalibrationTemperature = 25.0, externalCalibrationTemperature = 25.0, temperature = 25.0;
   uint32_t externalCalibrationInterval = 12;
   tWideString userCalibrationText;

@@ -53,6 +53,9 @@ tSignal makeSignal(const tChannel& channel) {
       signal.middle = (minimum + maximum) / 2.0;
       signal.amplitude = 0.9 * (maximum - minimum) / 2.0;
       signal.fullScale = std::max({std::fabs(minimum), std::fabs(maximum), 1e-300});
+      const tInputReading reading = analogInputReading(channel.physicalChannel);
+      signal.middle = reading.gain * signal.middle + reading.offset;
+      signal.amplitude *= reading.gain;
       break;
     }
     case kChannelDigitalInput:

@@ -52,8 +52,19 @@ struct tSignal {
   tCounterSignal counter;
 };
 
-// The signal of a channel; throws std::bad_alloc.
+// The signal of a channel; throws std::bad_alloc. An analog input's signal
+// is what its device reads of it: the front end's error and the device's
+// calibration constants applied to it, as they are when the signal is made.
 tSignal makeSignal(const tChannel& channel);
+
+// What an analog input's device makes of a value at its terminals: the
+// front end's error, then the calibration constants (gain 1, offset 0 for a
+// channel of no device). Defined with the devices' calibration.
+struct tInputReading {
+  double gain = 1.0;
+  double offset = 0.0;
+};
+tInputReading analogInputReading(const tWideString& physicalChannel);
 
 // One frequency sampled at one rate: the phase step per sample in 2^-64
 // turns, and the cosine and sine of j steps for j below kSineBlock.

@@ -6,9 +6,13 @@
 // second table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
+
+#include <qzvyx/attributes/attributeValues.h>
 
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/enums.h>
@@ -29,6 +33,27 @@ struct tOutputPowerUp {
   int32_t type = nQZVYXA100::kUsageVoltage;
 };
 
+// A line a value goes through: gain * value + offset.
+struct tCalibrationLine {
+  double gain = 1.0;
+  double offset = 0.0;
+};
+
+// A device's calibration (devices/calibration.cpp): per analog input the
+// constants in use and those of the last external calibration, what its
+// front end adds to each input (none unless a test sets a drift), the dates
+// and temperatures of the last calibrations and the password's salted digest.
+struct tCalibrationState {
+  bool ready = false;       // made from the record and the store
+  int32_t storeError = 0;   // the store's calibration could not be read: reported at the first call
+  std::vector<tCalibrationLine> constants, lastExternal, frontEnd;
+  nQZMEL200::tSSTimeAbsolute selfDate, externalDate;
+  double selfTemperature = 0.0, externalTemperature = 0.0;
+  std::array<uint8_t, 16> salt{};
+  std::array<uint8_t, 32> digest{};
+  uint32_t session = 0;     // the open session's handle, 0: none
+};
+
 struct tDeviceState {
   tWideString userCalibrationText;   // Cal.UserDefinedInfo
   uint32_t accessoryConnections = 0;  // AccConnectionCount
@@ -39,12 +64,18 @@ struct tDeviceState {
   std::map<uint32_t, tLinePowerUp> linePowerUp;
   std::map<uint32_t, tOutputPowerUp> outputPowerUp;
   int32_t logicFamily = 0;
+  tCalibrationState calibration;
 };
 
 // Runs `use` on the device's state under the states' lock (no other lock of
-// the framework is taken inside it). A failed allocation of a new state
+// the framework is taken inside it, but for the store's, which the
+// calibration reads once when it makes a device's calibration). A failed allocation of a new state
 // gives kErrorOutOfMemory and runs nothing.
 void useDeviceState(const nQZMHWCF100::tDevice& device, const std::function<void(tDeviceState&)>& use,
                     tStatus2& status);
+
+// The temperature of the device's last external (else self-) calibration,
+// as its calibration holds it (devices/calibration.cpp); false on an error.
+bool calibrationTemperature(const nQZMHWCF100::tDevice& device, bool external, double& value, tStatus2& status);
 
 }  // namespace nQZMSAI100

@@ -148,8 +148,8 @@ void namedDeviceGet(uint32_t id, const tWideString& name, double& value, tStatus
   answer(name, status, [&](const tDevice& d) {
     switch (id) {
       case 0x1864:
-        return d.selfCalibration ? void(value = d.selfCalibrationTemperature) : notSupported(d, id, status);
-      case 0x1867: return void(value = d.externalCalibrationTemperature);
+        return d.selfCalibration ? void(calibrationTemperature(d, false, value, status)) : notSupported(d, id, status);
+      case 0x1867: return void(calibrationTemperature(d, true, value, status));
       case 0x223B: return void(value = d.temperature);
       default: return notSupported(d, id, status);
     }

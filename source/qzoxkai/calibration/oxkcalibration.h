@@ -1,0 +1,37 @@
+// The calibration frame: every calibration export runs runFrame on no object
+// (the framework's sessions are named by the calHandle the export hands on),
+// takes no lock, receives the caller's error-text handle by value (null: no
+// text) and traces the error text as its form says: the text made for the
+// trace (kCalibrationForm), the caller's handle as it came in
+// (kCalibrationCallersTextForm, under `errorTextName`) or not at all
+// (kCalibrationNoTextTraceForm). The frame's own errors name oxkcalibration.
+#pragma once
+
+#include <qzstatus/statusSources.h>
+
+#include "hostbinding/hostStrings.h"
+#include "source/qzoxkai/frame/oxkframe.h"
+
+namespace nQZOXKAI100 {
+
+inline constexpr const char* kCalibrationSource = nStatusSource::kCalibration;
+
+template <tFrameForm Form, class TraceParams, class Work, class TraceResults = tTraceNothing>
+int32_t runCalibrationExport(const char* tracedName, LStrHandle errorText, TraceParams&& traceParams, Work&& work,
+                             TraceResults&& traceResults = {}, const char* errorTextName = "extendedErrorInfo") {
+  return runFrame<Form>({.tracedName = tracedName,
+                         .errorText = errorText,
+                         .source = kCalibrationSource,
+                         .errorTextName = Form.returns == tReturnsTrace::kUnderLock ? kTracedErrorTextName
+                                                                                      : errorTextName},
+                        kNoObject, traceParams, work, traceResults);
+}
+
+// A host string as a wide string (one trailing NUL dropped, a null handle
+// the empty string), trimmed of the six white-space characters at both ends.
+inline void trimmedWideString(LStrHandle handle, tCaseInsensitiveWString& out, tStatus2& status) {
+  hostStringToWideString(handle, out, status);
+  trimWideStringWithStatus(out, status);
+}
+
+}  // namespace nQZOXKAI100

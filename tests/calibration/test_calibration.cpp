@@ -1,0 +1,262 @@
+// The calibration exports as a host program calls them: a drifted device's
+// reads corrected by an external calibration that is committed (and not by
+// one that is cancelled), self-calibration and restore, the sessions'
+// refusals, the calibration kept in the default store and read by another
+// process, the calibration dates and temperature by name and the adjustment
+// points.
+#include "calibrationTestSupport.h"
+#include "thisProgram.h"
+
+namespace readTest {
+namespace {
+
+TEST_F(Calibration, ACommittedAdjustmentCorrectsTheReadsOfNewTasks) {
+  const double ideal = readNew();
+  drift();
+  const double drifted = readNew();
+  EXPECT_NEAR(drifted, kDriftGain * ideal + kDriftOffset, 1e-9);
+
+  const int64_t before = nowSeconds();
+  const uint32_t handle = open();
+  ASSERT_EQ(VyrGorlineCalAdjust(handle, 5.0, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(readNew(), drifted, 1e-12) << "staged constants are not the device's";
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(readNew(), ideal, 1e-9);
+  const int64_t date = dateSeconds(true);
+  EXPECT_GE(date, before);
+  EXPECT_LE(date, nowSeconds());
+  // The session is closed: its handle is refused from now on.
+  EXPECT_EQ(VyrGorlineCalAdjust(handle, 5.0, errorOut), kErrorCalibrationSessionNotFound);
+  EXPECT_EQ(VyrCloseExtCal(handle, 0, errorOut), kErrorCalibrationSessionNotFound);
+}
+
+TEST_F(Calibration, ACancelledSessionChangesNothing) {
+  drift();
+  const double drifted = readNew();
+  const uint32_t handle = open();
+  ASSERT_EQ(VyrGorlineCalAdjust(handle, 5.0, errorOut), 0);
+  ASSERT_EQ(VyrCloseExtCal(handle, 1, errorOut), 0);
+  EXPECT_EQ(readNew(), drifted);
+  EXPECT_EQ(dateSeconds(true), 0);
+  // An incoming error cancels whatever the action says; another action is refused.
+  const uint32_t second = open();
+  ASSERT_EQ(VyrGorlineCalAdjust(second, 5.0, errorOut), 0);
+  EXPECT_EQ(VyrCloseExtCal(second, 2, errorOut), kErrorCalibrationActionInvalid);
+  EXPECT_NE(oxkrtTest::text(errorOut), "");
+  EXPECT_EQ(VyrCloseExtCal1620(second, 0, -200000, errorOut), 0);
+  EXPECT_EQ(readNew(), drifted);
+  EXPECT_EQ(dateSeconds(true), 0);
+  EXPECT_EQ(VyrCloseExtCal(second, 0, errorOut), kErrorCalibrationSessionNotFound);
+}
+
+TEST_F(Calibration, SelfCalibrationFixesOffsetsAndRestoreReloadsTheLastExternalSet) {
+  const double ideal = readNew();
+  drift();
+  const int64_t before = nowSeconds();
+  ASSERT_EQ(VyrSelfCalibrate(str("Dev1"), errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(readNew(), kDriftGain * ideal, 1e-9);
+  EXPECT_GE(dateSeconds(false), before);
+  EXPECT_EQ(dateSeconds(true), 0);
+
+  const uint32_t handle = open();
+  ASSERT_EQ(VyrGorlineCalAdjust(handle, 5.0, errorOut), 0);
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0);
+  EXPECT_NEAR(readNew(), ideal, 1e-9);
+  ASSERT_EQ(VyrSelfCalibrate(str("Dev1"), errorOut), 0);  // the offsets again, on the external gains
+  EXPECT_NEAR(readNew(), ideal, 1e-9);
+  qzvyxTesting::setFrontEndError(u"Dev1", 0, kDriftGain, 0.05);  // drifts on
+  ASSERT_EQ(VyrSelfCalibrate(str("Dev1"), errorOut), 0);
+  EXPECT_NEAR(readNew(), ideal, 1e-9);
+  qzvyxTesting::setFrontEndError(u"Dev1", 0, kDriftGain, kDriftOffset);
+  ASSERT_EQ(VyrRestoreLastExternCalConst(str("Dev1"), errorOut), 0);
+  EXPECT_NEAR(readNew(), ideal, 1e-9);
+}
+
+TEST_F(Calibration, RefusalsGiveTheirCodeAndTextAndNoHandle) {
+  uint32_t handle = 12345;
+  EXPECT_EQ(VyrInitExtCal(str("Dev1"), str("wrong"), &handle, errorOut), kErrorCalibrationPasswordInvalid);
+  EXPECT_EQ(handle, 12345u);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1"), std::string::npos) << oxkrtTest::text(errorOut);
+  EXPECT_EQ(oxkrtTest::text(errorOut).find("wrong"), std::string::npos);
+  EXPECT_EQ(VyrInitExtCal(str("Dev1"), str(kPassword), nullptr, errorOut), kErrorNullOutput);
+  EXPECT_EQ(VyrInitExtCal(str("NoSuchDevice"), str(kPassword), &handle, errorOut), kErrorDeviceNotFound);
+  EXPECT_EQ(VyrInitExtCal(str("Dev3"), str(kPassword), &handle, errorOut), kErrorCalibrationNotSupported);
+  EXPECT_EQ(handle, 12345u);
+
+  // One session per device; the handles are checked against the live ones.
+  const uint32_t first = open();
+  EXPECT_EQ(VyrInitExtCal(str("Dev1"), str(kPassword), &handle, errorOut), kErrorCalibrationSessionOpen);
+  EXPECT_EQ(handle, 12345u);
+  const uint32_t other = open("Dev2");
+  EXPECT_NE(first, other);
+  EXPECT_EQ(VyrGorlineCalAdjust(first ^ other ^ 1u, 5.0, errorOut), kErrorCalibrationSessionNotFound);
+  EXPECT_NE(oxkrtTest::text(errorOut), "");
+  EXPECT_EQ(VyrSelfCalibrate(str("Dev1"), errorOut), kErrorCalibrationSessionOpen);
+  // Channels of another device, or of no device, name the channel.
+  EXPECT_EQ(VyrBROV8454CalSetup(first, str("Dev2/ai0"), 10.0, errorOut), kErrorCalibrationChannelNotOfDevice);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev2/ai0"), std::string::npos);
+  EXPECT_EQ(Vyr7095CalAdjust(first, str("Dev1/ai99"), 1.0, 5.0, errorOut), kErrorCalibrationChannelNotOfDevice);
+  EXPECT_EQ(VyrCloseExtCal(first, 1, errorOut), 0);
+  EXPECT_EQ(VyrCloseExtCal(other, 1, errorOut), 0);
+
+  // The password changes only with the old one, and then only the new one opens.
+  EXPECT_EQ(VyrChangeExtCalPassword(str("Dev1"), str("wrong"), str("new one"), errorOut),
+            kErrorCalibrationPasswordInvalid);
+  ASSERT_EQ(VyrChangeExtCalPassword(str("Dev1"), str(kPassword), str("  new one\t"), errorOut), 0);
+  EXPECT_EQ(VyrInitExtCal(str("Dev1"), str(kPassword), &handle, errorOut), kErrorCalibrationPasswordInvalid);
+  EXPECT_EQ(VyrCloseExtCal(open("Dev1", "new one"), 1, errorOut), 0);
+  // A null error-text handle gets no text and changes nothing else.
+  EXPECT_EQ(VyrCloseExtCal(first, 1, nullptr), kErrorCalibrationSessionNotFound);
+}
+
+TEST_F(Calibration, SetUpChannelsAreAdjustedAloneAndPointsFollowTheCount) {
+  const double ideal0 = readNew("Dev1/ai0"), ideal1 = readNew("Dev1/ai1");
+  drift();
+  const double drifted1 = readNew("Dev1/ai1");
+  const uint32_t handle = open();
+  ASSERT_EQ(VyrBROV8454CalSetup(handle, str(" Dev1/ai0\r\n"), 10.0, errorOut), 0) << oxkrtTest::text(errorOut);
+  UHandle points = array(99);
+  ASSERT_EQ(Vyr8507GetAdjustmentPoints(handle, points, errorOut), 0);
+  ASSERT_EQ(dim(points, 0), 3);
+  const double* p = reinterpret_cast<const double*>(*points + 8);
+  EXPECT_EQ(p[0], -9.0);
+  EXPECT_EQ(p[1], 0.0);
+  EXPECT_EQ(p[2], 9.0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(VyrGorlineCalAdjust(handle, p[i], errorOut), 0);
+  qzvyxTesting::setCalibrationPointCount(5);
+  ASSERT_EQ(Vyr8507GetAdjustmentPoints(handle, points, errorOut), 0);
+  EXPECT_EQ(dim(points, 0), 5);
+  // A null array after a step that succeeded; a failed step leaves the array as it was.
+  EXPECT_EQ(Vyr8507GetAdjustmentPoints(handle, nullptr, errorOut), kErrorNullHandle);
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0);
+  EXPECT_EQ(Vyr8507GetAdjustmentPoints(handle, points, errorOut), kErrorCalibrationSessionNotFound);
+  EXPECT_EQ(dim(points, 0), 5);
+  EXPECT_NEAR(readNew("Dev1/ai0"), ideal0, 1e-9);
+  EXPECT_EQ(readNew("Dev1/ai1"), drifted1);
+  EXPECT_NE(drifted1, ideal1);
+}
+
+TEST_F(Calibration, ModuleAdjustmentsRefitTheirChannels) {
+  const double ideal = readNew("Dev1/ai2");
+  drift();
+  const uint32_t handle = open();
+  ASSERT_EQ(Vyr7042CalAdjust(handle, str("Dev1/ai2"), 1000.0, 2, -4.0, errorOut), 0) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(Vyr7092CalAdjust(handle, str("Dev1/ai2"), 1.0, 4.0, errorOut), 0);
+  ASSERT_EQ(VyrCloseExtCal1620(handle, 0, 0, errorOut), 0);
+  EXPECT_NEAR(readNew("Dev1/ai2"), ideal, 1e-9);
+  const auto calls = qzvyxTesting::callsTo("module7042CalAdjust");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["trackHoldEnabled"], "2");
+  EXPECT_EQ(qzvyxTesting::callsTo("aiChanGainCalAdjust").at(0)["calFunction"], "12569");
+}
+
+// After a commit another process reads the corrected values, the date and
+// the temperature; the store keeps the digest and salt but not the password.
+TEST_F(Calibration, TheCalibrationIsKeptInTheDefaultStore) {
+  drift();
+  const uint32_t handle = open();
+  ASSERT_EQ(VyrGorlineCalAdjust(handle, 5.0, errorOut), 0);
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0);
+  ASSERT_EQ(VyrChangeExtCalPassword(str("Dev1"), str(kPassword), str("Sesame42"), errorOut), 0);
+  double temperature = 0;
+  LStrHandle name = str("Dev1");
+  ASSERT_EQ(get1867(nullptr, &name, 0x1867, &temperature, &errorText), 0);
+  const std::string text = storeText();
+  EXPECT_NE(text.find("[Calibration Dev1]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Password.Digest"), std::string::npos);
+  EXPECT_NE(text.find("Password.Salt"), std::string::npos);
+  EXPECT_EQ(text.find("Sesame42"), std::string::npos);
+  EXPECT_EQ(text.find(kPassword), std::string::npos);
+  const std::string expected = std::to_string(dateSeconds(true)) + " " + std::to_string(temperature);
+  EXPECT_EQ(testSupport::runThisProgram("Calibration.ChildReadsTheStoredCalibration", kChildVariable,
+                                        storePath.string() + "|corrected|" + expected),
+            0);
+  // After a cancelled session the next process reads the same calibration.
+  const uint32_t cancelled = open("Dev1", "Sesame42");
+  qzvyxTesting::setFrontEndError(u"Dev1", 0, 1.5, 0.5);
+  ASSERT_EQ(VyrGorlineCalAdjust(cancelled, 5.0, errorOut), 0);
+  ASSERT_EQ(VyrCloseExtCal(cancelled, 1, errorOut), 0);
+  EXPECT_EQ(testSupport::runThisProgram("Calibration.ChildReadsTheStoredCalibration", kChildVariable,
+                                        storePath.string() + "|corrected|" + expected),
+            0);
+}
+
+class ChildReadsTheStoredCalibration : public Calibration {
+  void TestBody() override;
+};
+[[maybe_unused]] const bool kChildRegistered = testSupport::registerChildTest<Calibration, ChildReadsTheStoredCalibration>(
+    kChildVariable, "Calibration", "ChildReadsTheStoredCalibration");
+
+void ChildReadsTheStoredCalibration::TestBody() {
+  std::string argument = std::getenv(kChildVariable);
+  const std::string path = argument.substr(0, argument.find('|'));
+  const std::string expected = argument.substr(argument.rfind('|') + 1);
+  const double ideal = readNew();  // the store in memory: unit constants, no drift
+  qzvyxTesting::resetDeviceStates();
+  qzvyxTesting::setDefaultStore(std::filesystem::path(path).u16string());
+  drift();
+  EXPECT_NEAR(readNew(), ideal, 1e-9);
+  double temperature = 0;
+  LStrHandle name = str("Dev1");
+  ASSERT_EQ(get1867(nullptr, &name, 0x1867, &temperature, &errorText), 0);
+  EXPECT_EQ(std::to_string(dateSeconds(true)) + " " + std::to_string(temperature), expected);
+  EXPECT_EQ(VyrCloseExtCal(open("Dev1", "Sesame42"), 1, errorOut), 0);
+}
+
+TEST_F(Calibration, AnUnreadableStoredCalibrationLeavesTheDefaultsAndIsReportedOnce) {
+  const double ideal = readNew();
+  qzvyxTesting::resetDeviceStates();
+  {
+    std::ofstream out(storePath);
+    out << "[Calibration Dev1]\nConstants = 1.5, 0.25\nExtCal.Date = 17 0\n";
+  }
+  qzvyxTesting::setDefaultStore(storePath.u16string());
+  EXPECT_EQ(readNew(), ideal) << "a read goes on with the defaults and leaves the error to calibration";
+  uint32_t handle = 0;
+  EXPECT_EQ(VyrInitExtCal(str("Dev1"), str(kPassword), &handle, errorOut), kErrorCalibrationStoreUnreadable);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Dev1"), std::string::npos);
+  EXPECT_EQ(readNew(), ideal);
+  EXPECT_EQ(dateSeconds(true), 0);
+  EXPECT_EQ(VyrCloseExtCal(open(), 1, errorOut), 0);
+}
+
+TEST_F(Calibration, CalSupportedIsTheDevicesAnswerAsABoolean) {
+  uint8_t supported = 7;
+  ASSERT_EQ(VyrGetCalSupported(str("  Dev1\t\n"), &supported, errorOut), 0);
+  EXPECT_EQ(supported, 1);
+  ASSERT_EQ(VyrGetCalSupported(str("Dev3"), &supported, errorOut), 0);
+  EXPECT_EQ(supported, 0);
+  qzvyxTesting::scriptCalSupportedAnswer(256);
+  ASSERT_EQ(VyrGetCalSupported(str("Dev3"), &supported, errorOut), 0);
+  EXPECT_EQ(supported, 1);
+  qzvyxTesting::clearCallLog();
+  EXPECT_EQ(VyrGetCalSupported(str("Dev1"), nullptr, errorOut), kErrorNullOutput);
+  EXPECT_TRUE(qzvyxTesting::callsTo("MAPIGetCalSupported").empty());
+  EXPECT_NE(oxkrtTest::text(errorOut), "");
+  EXPECT_EQ(VyrGetCalSupported(str("NoSuchDevice"), &supported, errorOut), kErrorDeviceNotFound);
+  EXPECT_EQ(supported, 0);
+}
+
+TEST_F(Calibration, DatesByAnyIdentifierAndTheTemperatureReadBack) {
+  const uint32_t handle = open();
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0);
+  uint32_t words[4] = {};
+  LStrHandle name = str(" Dev1 ");
+  ASSERT_EQ(get1865(nullptr, &name, 0x1862, words, &errorText), 0);  // the identifier is not compared
+  EXPECT_NE(words[2], 0u);
+  LStrHandle unknown = str("NoSuchDevice");
+  std::fill(words, words + 4, 5u);
+  EXPECT_EQ(get1865(nullptr, &unknown, 0x1865, words, &errorText), kErrorDeviceNotFound);
+  EXPECT_EQ(words[0] | words[1] | words[2] | words[3], 0u) << "the zero date after a failure";
+  EXPECT_EQ(get1862(nullptr, &name, 0x1862, nullptr, &errorText), kErrorNullOutput);
+  double temperature = 31.25;
+  ASSERT_EQ(set1867(nullptr, &name, 0x1867, &temperature, &errorText), 0);
+  EXPECT_EQ(set1867(nullptr, &name, 0x1867, nullptr, &errorText), kErrorNullOutput);
+  double read = 0;
+  ASSERT_EQ(get1867(nullptr, &name, 0x1867, &read, &errorText), 0);
+  EXPECT_EQ(read, 31.25);
+  EXPECT_EQ(qzvyxTesting::callsTo("set1867").at(0)["value"], "31.25");
+}
+
+}  // namespace
+}  // namespace readTest
