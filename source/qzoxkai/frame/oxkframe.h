@@ -281,6 +281,9 @@ inline constexpr tFrameForm kCoreReadExportForm{tTaskNameTrace::kLocked, tTaskLo
                                                 tReturnsTrace::kAfterRelease};
 // On nothing, the text naming the task the host string names:
 inline constexpr tFrameForm kTasklessExportForm = formOn(tObjectKind::kNone);
+// ... the caller's own handle (the device services: routes, switches, network
+// devices, and untraced the meta-routing sessions):
+inline constexpr tFrameForm kTasklessHandleByValueForm = formOn(tObjectKind::kNone, tCallerText::kByValue);
 // ... without error text, the returns traced after the work with the caller's handle (the list exports):
 inline constexpr tFrameForm kListExportForm = formOn(tObjectKind::kNone, tCallerText::kNone,
                                                      tReturnsTrace::kAfterRelease);
