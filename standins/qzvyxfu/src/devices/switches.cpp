@@ -226,7 +226,10 @@ void changeSwitches(const std::vector<tDevicePtr>& devices, uint32_t waitForSett
                     if (status.isNotFatal()) settled = work.commit();
                   },
                   status);
-  if (status.isNotFatal() && waitForSettling != 0) std::this_thread::sleep_until(settled);
+  // A sleep may end a little early on some platforms: the wait lasts until
+  // the monotonic clock has passed the time.
+  if (status.isNotFatal() && waitForSettling != 0)
+    while (tClock::now() < settled) std::this_thread::sleep_until(settled);
 }
 
 void addDevice(std::vector<tDevicePtr>& devices, const tDevicePtr& device) {
