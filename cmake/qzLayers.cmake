@@ -71,9 +71,10 @@ set(QZ_AREA_RULES
   "only source/qzoxkai/frame text"
   # The areas of the configuration store, the device services and
   # calibration build on the frame and the text, not on each other (the
-  # store also on the task utilities' store locations and qualified names).
+  # store also on the task utilities' store locations and qualified names,
+  # the device services on their argument conversions).
   "only source/qzoxkai/store frame text tasks"
-  "only source/qzoxkai/devices frame text"
+  "only source/qzoxkai/devices frame text tasks"
   "only source/qzoxkai/calibration frame text"
   # The same areas of the simulated framework sit on top of its other areas.
   "top standins/qzvyxfu/src store devices calibration")

@@ -223,6 +223,10 @@ void i32VectorToHostArray(std::span<const int32_t> values, UHandle handle, tStat
   resizeInPlace(values, handle, status, convertI32VectorToHostArray);
 }
 
+void u32VectorToHostArray(std::span<const uint32_t> values, UHandle handle, tStatus2& status) {
+  resizeInPlace(values, handle, status, convertU32VectorToHostU32Array);
+}
+
 void hostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStatus2& status) {
   tStatusBridge bridge(status);
   convertHostF64ArrayToVector(handle, out, bridge);

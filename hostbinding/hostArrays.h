@@ -105,9 +105,10 @@ void convertByteStringsToHostStringArray(std::span<const std::string> strings, t
 // --- Bridged forms ---
 
 void u32VectorToHostU32Array(std::span<const uint32_t> values, UHandle* handle, tStatus2& status);
-// These two resize the host's own handle in place; a null handle gives kErrorNullHandle.
+// These resize the host's own handle in place; a null handle gives kErrorNullHandle.
 void f64VectorToHostArray(std::span<const double> values, UHandle handle, tStatus2& status);
 void i32VectorToHostArray(std::span<const int32_t> values, UHandle handle, tStatus2& status);
+void u32VectorToHostArray(std::span<const uint32_t> values, UHandle handle, tStatus2& status);
 void hostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStatus2& status);
 void hostU32ArrayToVector(const UHandle& handle, std::vector<uint32_t>& out, tStatus2& status);
 void hostStringArrayToWideStrings(const tHostStringArrayHandle& array, std::vector<tCaseInsensitiveWString>& out,

@@ -418,6 +418,44 @@ QZOXKAI_API int32_t get1865(void* session, LStrHandle* objectName, uint32_t attr
 QZOXKAI_API int32_t set1867(void* session, LStrHandle* objectName, uint32_t attributeID, double* value,
                             LStrHandle* extendedErrorInfo);
 
+/* Device services outside any task; each takes the caller's error-text
+   handle itself, last. Routes between terminals ("/Dev1/PFI0"), names
+   trimmed at both ends; modifySignal 0 as it is, 1 inverted. */
+QZOXKAI_API int32_t VyrConnectTerminals(LStrHandle sourceTerminal, LStrHandle destinationTerminal,
+                                        uint32_t modifySignal, LStrHandle errorText);
+QZOXKAI_API int32_t VyrDisconnectTerminals(LStrHandle sourceTerminal, LStrHandle destinationTerminal,
+                                           LStrHandle errorText);
+QZOXKAI_API int32_t VyrTristateOutputTerminal(LStrHandle outputTerminal, LStrHandle errorText);
+/* Switches: the path between two channels, and relay positions (10437 open,
+   10438 closed) and closure counts, of one relay or a list (the other switch
+   operations are rows of codegen/switchOperations.tsv). */
+QZOXKAI_API int32_t VyrSwitchFindPath(LStrHandle switchChannel1, LStrHandle switchChannel2, LStrHandle desiredPath,
+                                      int32_t* pathStatus, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSwitchGetSingleRelayPosition(LStrHandle relay, int32_t* relayPosition, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSwitchGetSingleRelayCount(LStrHandle relay, uint32_t* count, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSwitchGetMultipleRelayPositions(LStrHandle relays, UHandle positions, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSwitchGetMultipleRelayCounts(LStrHandle relays, UHandle counts, LStrHandle errorText);
+/* Meta-routing sessions, never traced: a route described by attributes and
+   made by its commit. */
+QZOXKAI_API int32_t VyrmetaRoutingOpen(uint32_t* session, LStrHandle errorText);
+QZOXKAI_API int32_t VyrmetaRoutingGetU32Attribute(uint32_t session, uint32_t attribute, uint32_t* value,
+                                                  LStrHandle errorText);
+QZOXKAI_API int32_t VyrmetaRoutingSetU32Attribute(uint32_t session, uint32_t attribute, uint32_t value,
+                                                  LStrHandle errorText);
+QZOXKAI_API int32_t VyrmetaRoutingGetStringAttribute(uint32_t session, uint32_t attribute, LStrHandle value,
+                                                     LStrHandle errorText);
+QZOXKAI_API int32_t VyrmetaRoutingSetStringAttribute(uint32_t session, uint32_t attribute, LStrHandle value,
+                                                     LStrHandle errorText);
+QZOXKAI_API int32_t VyrmetaRoutingClose(uint32_t session, LStrHandle errorText);
+/* Network devices, names white-space filtered: an add (the device's name,
+   given or the driver's, into deviceNameOut), delete, reserve, unreserve. */
+QZOXKAI_API int32_t VyrAddNetworkDevice(LStrHandle ipAddressOrHostname, uint8_t attemptReservation,
+                                        LStrHandle deviceName, double timeout, LStrHandle* deviceNameOut,
+                                        LStrHandle errorText);
+QZOXKAI_API int32_t VyrDeleteNetworkDevice(LStrHandle deviceName, LStrHandle errorText);
+QZOXKAI_API int32_t VyrReserveNetworkDevice(LStrHandle deviceName, uint8_t overrideReservation, LStrHandle errorText);
+QZOXKAI_API int32_t VyrUnreserveNetworkDevice(LStrHandle deviceName, LStrHandle errorText);
+
 /* The exports of the tables, each group under what it is: generated from
    the tables of codegen/ by their writers. */
 #include "generatedExports.h"

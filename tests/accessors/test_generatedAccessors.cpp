@@ -402,7 +402,7 @@ TEST_F(Lists, SystemGettersIgnoreTheirFirstArgumentAndTakeNoLock) {
 
   const tAnswers a = system.get();
   EXPECT_EQ(a.devices, 0);
-  EXPECT_EQ(a.deviceNames, "Dev1;Dev2;Dev3;Chassis1;Mod1;Mod2;Chassis2");
+  EXPECT_EQ(a.deviceNames, "Dev1;Dev2;Dev3;Chassis1;Mod1;Mod2;Chassis2;Switch1");
   EXPECT_EQ(a.major, 0);
   EXPECT_EQ(a.version, 25u);
   EXPECT_EQ(a.majorOfAny, 0);

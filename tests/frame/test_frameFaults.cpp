@@ -105,7 +105,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
                                 {&empty, ""}, {&namesOut, ""}, {&physical0, "Dev1/ai0"},
                                 {&gain, "gain"}, {&savedName, "frameFaultsSaved"},
                                 {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}, {&gages, "Dev2/ai0:2"},
-                                {&calculatedOut, ""}, {&taskName, ""}})
+                                {&calculatedOut, ""}, {&taskName, ""}, {&terminal, " /Dev1/PFI3 "},
+                                {&noTerminal, "/Dev1/PFI99"}})
       *handle = str(text);
     measurementTypes = DSNewHandle(12);
     const int32_t types[] = {2, nQZVYXA100::kRosettePrincipalStrain1, nQZVYXA100::kRosetteCartesianStrainX};
@@ -285,6 +286,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return getCapabilitiesWstringAP(nullptr, &device, kAttributeProductType, &value, &errorText); },
          [this] { return getCapabilitiesWstringAP(nullptr, &noDevice, kAttributeProductType, &value, &errorText); },
          kErrorDeviceNotFound, &errorText},
+        // The device services: the caller's own handle, no task.
+        {.name = "device service",
+         .succeeding = [this] { return VyrTristateOutputTerminal(terminal, errorOut); },
+         .failing = [this] { return VyrTristateOutputTerminal(noTerminal, errorOut); },
+         .failure = kErrorTerminalNotFound,
+         .errorText = &errorOut,
+         .locksTask = false},
         // The accessors by name: a string array of the device's channels.
         {"named accessor", [this] { return get231E(nullptr, &device, 0x231E, &names, &errorText); },
          [this] { return get231E(nullptr, &noDevice, 0x231E, &names, &errorText); }, kErrorDeviceNotFound,
@@ -478,7 +486,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
              physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
              gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr, gages = nullptr,
-             calculatedOut = nullptr, taskName = nullptr;
+             calculatedOut = nullptr, taskName = nullptr, terminal = nullptr, noTerminal = nullptr;
   LStrArrayHandle names = nullptr;
   LStrArrayHandle disconnected = nullptr;
   UHandle powerUpStates = nullptr;

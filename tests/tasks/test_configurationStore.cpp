@@ -520,9 +520,9 @@ TEST_F(StoreTest, EveryTriggerKindSurvivesTheTexts) {
 // refnum of its name.
 // A copy of the live routed task takes no route.
 TEST_F(StoreTest, TaskKindsScanListsWatchdogsAndRoutesComeBackFromTheStoreAndTheTexts) {
+  // The default hardware, which has the switch Switch1.
   qzmhwcfTesting::tScopedConfiguration hardware(
-      nQZMHWCF100::wideFromUtf8(nQZMHWCF100::embeddedDefaultConfiguration()) +
-      u"\n[Device Switch1]\nCategory = Switch\nSwitch.Channels = ch0:7, com0\n");
+      nQZMHWCF100::wideFromUtf8(nQZMHWCF100::embeddedDefaultConfiguration()));
   ASSERT_TRUE(hardware.loaded());
   nQZMDBG100::tStatus2 status;
   tTask* dog = nullptr;

@@ -293,7 +293,8 @@ inline constexpr tFrameForm kCoreReadExportForm{tTaskNameTrace::kLocked, tTaskLo
                                                 tReturnsTrace::kAfterRelease};
 // On nothing, the text naming the task the host string names:
 inline constexpr tFrameForm kTasklessExportForm = formOn(tObjectKind::kNone);
-// ... the caller's own handle (the device services: TEDS, the analog power-up
+// ... the caller's own handle (the device services: routes, switches, network
+// devices, untraced the meta-routing sessions, TEDS, the analog power-up
 // states, chassis synchronisation):
 inline constexpr tFrameForm kTasklessHandleByValueForm = formOn(tObjectKind::kNone, tCallerText::kByValue);
 // ... the returns traced with the caller's handle as it came in (the digital

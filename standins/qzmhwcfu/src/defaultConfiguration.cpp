@@ -6,7 +6,7 @@ namespace nQZMHWCF100 {
 
 const char* embeddedDefaultConfiguration() {
   return R"ini(; The built-in simulated hardware: a multifunction device, a device for
-; sensors and a power supply.
+; sensors, a power supply, a chassis with its modules and a switch.
 ;
 ; One section per device, "[Device <name>]". Counts are decimal or 0x hex;
 ; rates are samples per second per channel; lists are comma-separated, and a
@@ -171,6 +171,24 @@ ProductNumber = 0x7A10
 SerialNumber = 0x00C00002
 Bus.Type = 12589
 Chassis.SyncPorts = SyncIn, SyncOut0
+
+; A matrix switch of 8 rows and 2 columns: relay kN joins row ch(N / 2) to
+; column com(N % 2). Its relays settle 20 ms after they move.
+[Device Switch1]
+GUID = {5A1D0C3E-7B42-4F0E-9C11-00000000E001}
+ProductType = Simulated Matrix Switch
+ProductNumber = 0x7A20
+SerialNumber = 0x00E00001
+Category = Switch
+Simulated = 1
+SelfTest = Pass
+SelfCal.Supported = 0
+Switch.Channels = ch0:7, com0:1
+Switch.Rows = ch0:7
+Switch.Columns = com0:1
+Switch.Relays = k0:15
+Switch.Topologies = 2-Wire 8x2 Matrix, 1-Wire 16x2 Matrix
+Switch.SettlingTime = 0.02
 )ini";
 }
 

@@ -3,6 +3,7 @@
 #include <qzmhwcf/deviceClasses.h>
 #include <qzmhwcf/teds.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -349,6 +350,11 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   if (is(u"AccConnectionCount")) return parseU32(value, device.accessoryConnections);
   if (is(u"AccConnectionCountLimit")) return parseU32(value, device.accessoryConnectionLimit);
   if (is(u"Switch.Channels")) return parseNames(value, device.switchChannels);
+  if (is(u"Switch.Rows")) return parseNames(value, device.switchRows);
+  if (is(u"Switch.Columns")) return parseNames(value, device.switchColumns);
+  if (is(u"Switch.Relays")) return parseNames(value, device.relays);
+  if (is(u"Switch.Topologies")) return parseTexts(value, device.switchTopologies);
+  if (is(u"Switch.SettlingTime")) return parseDouble(value, device.settlingTime) && device.settlingTime >= 0;
 
   size_t dot = key.find(u'.');
   uint32_t first = 0, count = 0;
@@ -409,6 +415,9 @@ void parseConfiguration(tWideText text, tDeviceList& devices, std::vector<tTedsE
     caps[kSubsystemCounterInput].present = caps[kSubsystemCounterOutput].present = device->counters > 0;
     for (uint32_t s = 0; s < kSubsystemCount; ++s)
       if (caps[s].minimumRate > caps[s].maximumRate) return fail(section.line, __LINE__);
+    // One relay for each row and column.
+    if (!device->relays.empty() && device->relays.size() != device->switchRows.size() * device->switchColumns.size())
+      return fail(section.line, __LINE__);
     read.push_back(std::move(device));
   }
   devices.swap(read);
@@ -491,6 +500,43 @@ void tHardwareConfiguration::loadConfiguration(tWideText text, tStatus2& status,
     if (status.isFatal()) return;
     _state->install(std::move(devices));
     tTedsStore::getInstance().replace(std::move(teds));
+  } catch (const std::bad_alloc&) {
+    status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
+  }
+}
+
+void tHardwareConfiguration::addDevice(tDevicePtr device, tStatus2& status) {
+  if (status.isFatal()) return;
+  try {
+    std::unique_lock lock(_state->mutex);
+    for (const tDevicePtr& earlier : *_state->devices)
+      if (namesEqual(earlier->name, device->name) || namesEqual(earlier->guid, device->guid))
+      {
+        status.setCode(kErrorDeviceNameInUse, kComponent, kFile, __LINE__);
+        return;
+      }
+    auto fresh = std::make_shared<tDeviceList>(*_state->devices);
+    fresh->push_back(std::move(device));
+    _state->devices = std::move(fresh);
+  } catch (const std::bad_alloc&) {
+    status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
+  }
+}
+
+void tHardwareConfiguration::removeDevice(tWideText name, tStatus2& status) {
+  if (status.isFatal()) return;
+  name = trimName(name);
+  try {
+    std::unique_lock lock(_state->mutex);
+    auto fresh = std::make_shared<tDeviceList>(*_state->devices);
+    auto gone = std::find_if(fresh->begin(), fresh->end(),
+                             [&](const tDevicePtr& device) { return namesEqual(device->name, name); });
+    if (gone == fresh->end()) {
+      status.setCode(kErrorDeviceNotFound, kComponent, kFile, __LINE__);
+      return;
+    }
+    fresh->erase(gone);
+    _state->devices = std::move(fresh);
   } catch (const std::bad_alloc&) {
     status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
   }

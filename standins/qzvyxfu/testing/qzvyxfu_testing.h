@@ -343,6 +343,28 @@ QZVYXFU_API void closeAllCalibrationSessions();
 
 }  // namespace qzvyxTesting
 
+// --- Device services ---
+
+namespace qzvyxTesting {
+
+// What a terminal ("/Dev1/PFI1") carries: the source of the route into it
+// (empty: none), whether inverted, whether a task's exported signal holds it,
+// whether it is high-impedance. False for a terminal that does not exist.
+struct tTerminalCarriage {
+  std::u16string source;
+  bool inverted = false;
+  bool heldByTask = false;
+  bool highImpedance = false;
+};
+QZVYXFU_API bool terminalCarries(const std::u16string& terminal, tTerminalCarriage& carriage);
+// Makes an address or host name unreachable for network-device adds, or
+// reachable again.
+QZVYXFU_API void markAddressUnreachable(const std::u16string& address, bool unreachable);
+// Whether the network device of that name is reserved.
+QZVYXFU_API bool networkDeviceReserved(const std::u16string& name);
+
+}  // namespace qzvyxTesting
+
 // --- Reading ---
 
 #include <limits>

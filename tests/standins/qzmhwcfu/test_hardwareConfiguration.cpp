@@ -15,7 +15,8 @@ tHardwareConfiguration& hardware() { return tHardwareConfiguration::getInstance(
 
 TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
   std::vector<tDevicePtr> devices = hardware().getDevices();
-  ASSERT_EQ(devices.size(), 7u) << "Dev1, the sensor device Dev2, the power supply Dev3, Chassis1 and its modules, Chassis2";
+  ASSERT_EQ(devices.size(), 8u)
+      << "Dev1, the sensor device Dev2, the power supply Dev3, Chassis1 and its modules, Chassis2, the switch Switch1";
   const tDevice& dev1 = *devices[0];
   EXPECT_EQ(dev1.name, u"Dev1");
   EXPECT_EQ(dev1.category, u"Multifunction");
@@ -306,6 +307,75 @@ TEST(HardwareConfiguration, ResetAndSelfTestCountAndAFailingDeviceFailsItsSelfTe
   tStatus2 missing;
   hardware().resetDevice(u"Dev1", missing);
   EXPECT_EQ(missing.getCode(), kErrorDeviceNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HardwareConfiguration, ADeviceAddedAndRemovedLeavesTheRecordsCallersHold) {
+  tScopedConfiguration configuration(kTwoDevices);
+  ASSERT_TRUE(configuration.loaded());
+  tDevicePtr held = hardware().getDevices()[0];
+  auto added = std::make_shared<tDevice>();
+  added->name = u"Net1";
+  added->guid = u"{00000000-0000-0000-0000-0000000000A1}";
+  added->hostName = u"net-host";
+  tStatus2 status;
+  hardware().addDevice(added, status);
+  ASSERT_TRUE(status.isOK());
+  ASSERT_EQ(hardware().getDevices().size(), 3u);
+  EXPECT_EQ(hardware().findDevice(u"net1", status)->hostName, u"net-host");
+
+  // A name or a GUID in use is refused and changes nothing.
+  auto sameName = std::make_shared<tDevice>(*added);
+  sameName->guid = u"{00000000-0000-0000-0000-0000000000A2}";
+  auto sameGuid = std::make_shared<tDevice>(*added);
+  sameGuid->name = u"Net2";
+  for (const tDevicePtr& refused : {tDevicePtr(sameName), tDevicePtr(sameGuid)}) {
+    tStatus2 inUse;
+    hardware().addDevice(refused, inUse);
+    EXPECT_EQ(inUse.getCode(), kErrorDeviceNameInUse);
+  }
+  EXPECT_EQ(hardware().getDevices().size(), 3u);
+
+  tDevicePtr addedHeld = hardware().findDevice(u"Net1", status);
+  hardware().removeDevice(u" NET1 ", status);
+  ASSERT_TRUE(status.isOK());
+  tStatus2 gone;
+  EXPECT_EQ(hardware().findDevice(u"Net1", gone), nullptr);
+  EXPECT_EQ(gone.getCode(), kErrorDeviceNotFound);
+  tStatus2 again;
+  hardware().removeDevice(u"Net1", again);
+  EXPECT_EQ(again.getCode(), kErrorDeviceNotFound);
+  EXPECT_EQ(addedHeld->hostName, u"net-host");
+  EXPECT_EQ(held->name, u"DAQ7");
+  EXPECT_EQ(hardware().getDevices().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HardwareConfiguration, TheDefaultSwitchHasOneRelayForEachRowAndColumn) {
+  tStatus2 status;
+  tDevicePtr sw = hardware().findDevice(u"Switch1", status);
+  ASSERT_NE(sw, nullptr);
+  EXPECT_TRUE(sw->isSwitch());
+  EXPECT_EQ(sw->switchRows.size(), 8u);
+  EXPECT_EQ(sw->switchColumns.size(), 2u);
+  EXPECT_EQ(sw->relays.size(), 16u);
+  EXPECT_EQ(sw->relays[3], u"k3");
+  EXPECT_EQ(sw->switchTopologies.front(), u"2-Wire 8x2 Matrix");
+  EXPECT_DOUBLE_EQ(sw->settlingTime, 0.02);
+  // Relays that do not match the rows and columns are refused.
+  tStatus2 refused;
+  uint32_t line = 0;
+  hardware().loadConfiguration(u"[Device S]\nCategory = Switch\nSwitch.Rows = r0:1\nSwitch.Columns = c0\n"
+                               u"Switch.Relays = k0:2\n",
+                               refused, &line);
+  EXPECT_EQ(refused.getCode(), kErrorConfigurationSyntax);
+  EXPECT_NE(hardware().findDevice(u"Switch1", status), nullptr) << "the configuration stays";
 }
 
 }  // namespace

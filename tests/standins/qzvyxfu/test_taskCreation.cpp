@@ -20,10 +20,8 @@ qzvyxTesting::tTaskSnapshot snapshotOf(tTask* task) {
   return snapshot;
 }
 
-// The default hardware and a switch.
-std::u16string withSwitch() {
-  return wide(nQZMHWCF100::embeddedDefaultConfiguration()) + u"\n[Device Switch1]\nCategory = Switch\nSwitch.Channels = ch0:7, com0\n";
-}
+// The default hardware, which has the switch Switch1.
+std::u16string withSwitch() { return wide(nQZMHWCF100::embeddedDefaultConfiguration()); }
 
 class TaskCreation : public DriverTest {};
 

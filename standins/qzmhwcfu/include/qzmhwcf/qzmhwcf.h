@@ -216,6 +216,13 @@ struct tDevice {
   tRange powerCurrentRange{0.0, 0.0};
   std::vector<tWideString> terminals;       // without the device part: "PFI0", "ai/SampleClock"
   std::vector<tWideString> switchChannels;  // of a switch: "ch0", "com0"
+  // A switch's relays join its rows (Switch.Rows) to its columns
+  // (Switch.Columns): relay r * columns + c of Switch.Relays joins row r to
+  // column c. The topologies it takes (Switch.Topologies, the first its
+  // default) and the time its relays take to settle (Switch.SettlingTime,
+  // seconds).
+  std::vector<tWideString> switchRows, switchColumns, relays, switchTopologies;
+  double settlingTime = 0.0;
   tSubsystemCapabilities subsystems[kSubsystemCount];
 
   // Identity and bus (the framework's enumeration values, passed through):
@@ -315,6 +322,14 @@ class QZMHWCFU_API tHardwareConfiguration {
   void loadConfigurationFile(const std::filesystem::path& path, tStatus2& status, uint32_t* errorLine = nullptr);
   // Back to the embedded default.
   void restoreDefault();
+
+  // Adds one device at the end of the configuration, or removes the device
+  // of that name (compared ignoring case). Records callers hold stay as they
+  // are, a removed device's too. Errors: kErrorDeviceNameInUse (a device of
+  // that name or GUID is configured already), kErrorDeviceNotFound,
+  // kErrorOutOfMemory; the configuration then stays as it was.
+  void addDevice(tDevicePtr device, tStatus2& status);
+  void removeDevice(tWideText name, tStatus2& status);
 
   // Resets the device: every later self-test and reset counts from here.
   void resetDevice(tWideText name, tStatus2& status);

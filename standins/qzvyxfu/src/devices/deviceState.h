@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +66,14 @@ struct tDeviceState {
   std::map<uint32_t, tOutputPowerUp> outputPowerUp;
   int32_t logicFamily = 0;
   tCalibrationState calibration;
+  // A switch: its topology, each relay's position and closures (in the
+  // order of the record's relays), and when its relays have settled.
+  tWideString topology;
+  std::vector<uint8_t> relayClosed;
+  std::vector<uint32_t> relayClosures;
+  std::chrono::steady_clock::time_point settledAt{};
+  // A network device: whether it is reserved.
+  bool reserved = false;
 };
 
 // Runs `use` on the device's state under the states' lock (no other lock of
@@ -77,5 +86,17 @@ void useDeviceState(const nQZMHWCF100::tDevice& device, const std::function<void
 // The temperature of the device's last external (else self-) calibration,
 // as its calibration holds it (devices/calibration.cpp); false on an error.
 bool calibrationTemperature(const nQZMHWCF100::tDevice& device, bool external, double& value, tStatus2& status);
+
+// Runs `use` on the states of several devices at once (in the order given),
+// under the same lock.
+void useDeviceStates(const std::vector<nQZMHWCF100::tDevicePtr>& devices,
+                     const std::function<void(const std::vector<tDeviceState*>&)>& use, tStatus2& status);
+
+// The owner under which the device's routes between terminals are held in
+// the route table (timing/terminalSignals.h); a reset of the device releases
+// them. Null, with kErrorOutOfMemory, when the state cannot be made.
+const void* deviceRouteOwner(const nQZMHWCF100::tDevice& device, tStatus2& status);
+// Forgets the device's state and releases its routes (a deleted device).
+void forgetDeviceState(const nQZMHWCF100::tDevice& device);
 
 }  // namespace nQZMSAI100

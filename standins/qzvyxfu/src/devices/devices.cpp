@@ -9,11 +9,14 @@
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/taskApi.h>
 
+#include "devices/deviceServices.h"
+#include "devices/deviceState.h"
 #include "devices/powerUpStates.h"
 #include "support/callLog.h"
 #include "tasks/storeLocation.h"
 #include "tasks/taskModel.h"
 #include "tasks/taskRegistry.h"
+#include "timing/terminalSignals.h"
 
 namespace nQZMSAI100 {
 
@@ -51,8 +54,10 @@ tChannelKind kindOf(nQZMHWCF100::tPhysicalChannelKind kind) {
   }
 }
 
-// The endpoints of a scan list's connections ("Switch1/ch0"), in order.
-bool scanListEndpoints(const std::vector<tWideString>& entries, std::vector<tWideString>& endpoints) {
+}  // namespace
+
+bool scanListEndpoints(const std::vector<tWideString>& entries, std::vector<tWideString>& endpoints,
+                       std::vector<size_t>* sizes) {
   for (const tWideString& entry : entries) {
     std::u16string_view rest = entry;
     size_t count = 0;
@@ -66,11 +71,22 @@ bool scanListEndpoints(const std::vector<tWideString>& entries, std::vector<tWid
       rest = rest.substr(arrow + 2);
     }
     if (count < 2) return false;  // a connection joins two channels or more
+    if (sizes) sizes->push_back(count);
   }
   return true;
 }
 
-}  // namespace
+std::vector<tWideString> connectionListEntries(std::u16string_view list, bool commas) {
+  std::vector<tWideString> entries;
+  while (true) {
+    size_t end = list.find_first_of(commas ? u";&," : u";&");
+    std::u16string_view entry = trimName(list.substr(0, end));
+    if (!entry.empty()) entries.emplace_back(entry);
+    if (end == std::u16string_view::npos) break;
+    list = list.substr(end + 1);
+  }
+  return entries;
+}
 
 bool acquireResources(const tTask* owner, const std::vector<tResource>& resources, tStatus2& status) {
   if (status.isFatal()) return false;
@@ -220,6 +236,8 @@ void MAPIDeviceReset(const tWideString& device, tStatus2& status) {
     tTaskUse use(holder, ignored);
     if (use) use.model().abortIfHolding(folded);
   }
+  // The routes the device holds between its terminals end.
+  if (const void* routes = deviceRouteOwner(*found, status)) releaseRoutes(routes);
   hardware.resetDevice(found->name, status);
   if (status.isNotFatal()) applyPowerUpStates(*found, status);
 }

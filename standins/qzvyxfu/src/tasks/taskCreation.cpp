@@ -149,14 +149,7 @@ void MAPICreateSwitchScanlist(tTask*& task, tWideString& name, const tWideString
   create(task, name, registrar, status, [&](tCreation& creation) {
     creation.kind = kTaskKindSwitchScan;
     creation.name = name;
-    std::u16string_view rest = scanList;
-    while (true) {
-      size_t end = rest.find_first_of(u";&");
-      std::u16string_view entry = nQZMHWCF100::trimName(rest.substr(0, end));
-      if (!entry.empty()) creation.configuration.scanList.emplace_back(entry);
-      if (end == std::u16string_view::npos) break;
-      rest = rest.substr(end + 1);
-    }
+    creation.configuration.scanList = connectionListEntries(scanList, false);
     checkScanList(creation.configuration.scanList, status);
   });
 }

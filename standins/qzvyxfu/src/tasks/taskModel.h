@@ -479,6 +479,9 @@ void checkChannelsExist(const tChannelList& channels, tStatus2& status);
 void checkScanList(const std::vector<tWideString>& entries, tStatus2& status);
 // The devices a scan list names, folded.
 std::vector<tWideString> scanListDevices(const std::vector<tWideString>& entries);
+// The entries of a scan or connection list: separated by ';' or '&' (and,
+// with `commas`, ','), trimmed, empty ones dropped.
+std::vector<tWideString> connectionListEntries(std::u16string_view list, bool commas);
 void checkWatchdog(const tWatchdogSettings& watchdog, tStatus2& status);
 
 }  // namespace nQZMSAI100

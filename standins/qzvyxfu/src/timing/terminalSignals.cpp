@@ -42,13 +42,40 @@ struct tClockRun {
   tClock::time_point stop = tClock::time_point::max();
 };
 
+// The one route table: who holds each terminal, a task's signal (no source)
+// or a route from another terminal.
+struct tRoute {
+  tWideString terminal;  // folded
+  const void* owner;
+  tWideString source;    // folded; empty for a task's signal
+  bool inverted = false;
+  tWideString sourceName;  // as the route was made
+};
+
 struct tBus {
   std::mutex mutex;
   std::deque<tSignalEdge> edges;
   std::vector<tClockRun> clocks;
   std::vector<std::weak_ptr<tEdgeWatch>> watches;
-  std::vector<std::pair<tWideString, const void*>> routes;  // folded terminal, owner
+  std::vector<tRoute> routes;
+  std::vector<tWideString> highImpedance;  // folded
 };
+
+// A terminal that carries a signal, and whether it arrives there inverted.
+struct tCarrier {
+  tWideString terminal;
+  bool inverted;
+};
+
+// The terminal itself, then every terminal its signal reaches through routes.
+void carriersLocked(const tBus& b, const tWideString& folded, bool inverted, int depth,
+                    std::vector<tCarrier>& carriers) {
+  carriers.push_back(tCarrier{folded, inverted});
+  if (depth >= kMaximumRouteDepth) return;
+  for (const tRoute& route : b.routes)
+    if (!route.source.empty() && route.source == folded)
+      carriersLocked(b, route.terminal, inverted != route.inverted, depth + 1, carriers);
+}
 
 tBus& bus() {
   static tBus* instance = new tBus;  // outlives the tasks destroyed at exit
@@ -75,8 +102,8 @@ bool clockEdge(const tClockRun& clock, bool rising, tClock::time_point from, tCl
 
 void fireLocked(tBus& b, tEdgeWatch& watch, tClock::time_point at);
 
-// An edge, and the watches it fires.
-void edgeLocked(tBus& b, const tWideString& folded, bool rising, tClock::time_point at) {
+// An edge on one terminal, and the watches it fires.
+void terminalEdgeLocked(tBus& b, const tWideString& folded, bool rising, tClock::time_point at) {
   b.edges.push_back(tSignalEdge{folded, at, rising});
   if (b.edges.size() > kEdgeCapacity) b.edges.pop_front();
   for (size_t i = 0; i < b.watches.size(); ++i) {
@@ -85,6 +112,13 @@ void edgeLocked(tBus& b, const tWideString& folded, bool rising, tClock::time_po
         at >= watch->armedAt)
       fireLocked(b, *watch, at);
   }
+}
+
+// An edge on the terminal and on every terminal routed from it.
+void edgeLocked(tBus& b, const tWideString& folded, bool rising, tClock::time_point at) {
+  std::vector<tCarrier> carriers;
+  carriersLocked(b, folded, false, 0, carriers);
+  for (const tCarrier& carrier : carriers) terminalEdgeLocked(b, carrier.terminal, rising != carrier.inverted, at);
 }
 
 void pulseLocked(tBus& b, const std::vector<tWideString>& terminals, tClock::time_point at) {
@@ -100,8 +134,12 @@ void startLocked(tBus& b, const tTaskSignals& signals, tClock::time_point at) {
   if (!(signals.rate > 0) || !std::isfinite(signals.rate)) return;
   const tClock::duration period = periodOf(signals.rate);
   if (period <= tClock::duration::zero()) return;
-  for (const tWideString& terminal : signals.sampleClock) {
-    tClockRun clock{signals.owner, foldName(terminal), at + period, period};
+  std::vector<tCarrier> carriers;
+  for (const tWideString& terminal : signals.sampleClock) carriersLocked(b, foldName(terminal), false, 0, carriers);
+  for (const tCarrier& carrier : carriers) {
+    // An inverted clock rises where the clock falls.
+    tClockRun clock{signals.owner, carrier.terminal, at + period + (carrier.inverted ? period / 2 : tClock::duration()),
+                    period};
     b.clocks.push_back(clock);
     for (size_t i = 0; i < b.watches.size(); ++i) {
       std::shared_ptr<tEdgeWatch> watch = b.watches[i].lock();
@@ -249,17 +287,67 @@ bool claimRoute(const void* owner, const tWideString& terminal) {
   const tWideString folded = foldName(terminal);
   tBus& b = bus();
   std::lock_guard lock(b.mutex);
-  for (const auto& [routed, holder] : b.routes)
-    if (routed == folded) return holder == owner;
-  b.routes.emplace_back(folded, owner);
+  for (const tRoute& route : b.routes)
+    if (route.terminal == folded) return route.owner == owner && route.source.empty();
+  b.routes.push_back(tRoute{folded, owner, {}, false, {}});
   return true;
 }
 
 void releaseRoutes(const void* owner) {
   tBus& b = bus();
   std::lock_guard lock(b.mutex);
-  b.routes.erase(std::remove_if(b.routes.begin(), b.routes.end(), [&](const auto& r) { return r.second == owner; }),
-                 b.routes.end());
+  std::erase_if(b.routes, [&](const tRoute& r) { return r.owner == owner; });
+}
+
+tRouteOutcome connectRoute(const void* owner, const tWideString& source, const tWideString& destination,
+                           bool inverted, tWideString& holderSource) {
+  const tWideString from = foldName(source), to = foldName(destination);
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  for (tRoute& route : b.routes) {
+    if (route.terminal != to) continue;
+    if (route.source == from && route.owner == owner) {
+      route.inverted = inverted;
+      return tRouteOutcome::kExists;
+    }
+    holderSource = route.sourceName;
+    return tRouteOutcome::kHeld;
+  }
+  b.routes.push_back(tRoute{to, owner, from, inverted, source});
+  std::erase(b.highImpedance, to);
+  return tRouteOutcome::kMade;
+}
+
+bool disconnectRoute(const tWideString& source, const tWideString& destination) {
+  const tWideString from = foldName(source), to = foldName(destination);
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  return std::erase_if(b.routes, [&](const tRoute& r) { return r.terminal == to && r.source == from; }) > 0;
+}
+
+void tristateTerminal(const tWideString& terminal) {
+  const tWideString folded = foldName(terminal);
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  std::erase_if(b.routes, [&](const tRoute& r) { return r.terminal == folded && !r.source.empty(); });
+  if (std::find(b.highImpedance.begin(), b.highImpedance.end(), folded) == b.highImpedance.end())
+    b.highImpedance.push_back(folded);
+}
+
+tTerminalCarriage carriageOf(const tWideString& terminal) {
+  const tWideString folded = foldName(terminal);
+  tBus& b = bus();
+  std::lock_guard lock(b.mutex);
+  tTerminalCarriage carriage;
+  for (const tRoute& route : b.routes)
+    if (route.terminal == folded) {
+      carriage.source = route.sourceName;
+      carriage.inverted = route.inverted;
+      carriage.heldByTask = route.source.empty();
+    }
+  carriage.highImpedance =
+      std::find(b.highImpedance.begin(), b.highImpedance.end(), folded) != b.highImpedance.end();
+  return carriage;
 }
 
 void driveEdge(const tWideString& terminal, bool rising, tClock::time_point at) {

@@ -65,6 +65,33 @@ uint64_t countDrivenEdges(const tWideString& terminal, bool rising, tClock::time
 bool claimRoute(const void* owner, const tWideString& terminal);
 void releaseRoutes(const void* owner);
 
+// A route from one terminal to another outside any task, held by `owner` as
+// claimRoute's are: the destination then carries every edge and clock of the
+// source (through routes from it in turn, up to kMaximumRouteDepth), with
+// the polarity flipped when inverted. kHeld when another route or a task's
+// signal holds the destination (`holderSource` then names that route's
+// source, or is empty for a task's signal); kExists for this very route.
+inline constexpr int kMaximumRouteDepth = 8;
+enum class tRouteOutcome { kMade, kExists, kHeld };
+tRouteOutcome connectRoute(const void* owner, const tWideString& source, const tWideString& destination,
+                           bool inverted, tWideString& holderSource);
+// False when no route connects the two.
+bool disconnectRoute(const tWideString& source, const tWideString& destination);
+// Ends the routes into the terminal (not a task's signal) and leaves it
+// high-impedance until a route drives it again.
+void tristateTerminal(const tWideString& terminal);
+
+// What a terminal carries: the source of the route into it (empty: none),
+// whether inverted, whether a task's signal holds it, whether it is
+// high-impedance.
+struct tTerminalCarriage {
+  tWideString source;
+  bool inverted = false;
+  bool heldByTask = false;
+  bool highImpedance = false;
+};
+tTerminalCarriage carriageOf(const tWideString& terminal);
+
 // An edge on the terminal at `at`, as a test drives it.
 void driveEdge(const tWideString& terminal, bool rising, tClock::time_point at);
 
