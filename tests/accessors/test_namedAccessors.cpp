@@ -223,8 +223,10 @@ class NamedAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
 };
 
 TEST_F(NamedAccessors, EveryRowAnswersWithItsDevicesValueAndRefusesAnotherIdentifierOrANullValue) {
-  ASSERT_EQ(std::size(kRows), 54u);
+  size_t deviceRows = 0;
   for (const tRow& row : kRows) {
+    if (std::string(row.object) != "activeDevice") continue;  // the other objects' rows have a test of their own
+    ++deviceRows;
     SCOPED_TRACE(row.exportName);
     const auto it = expected().find(row.exportName);
     ASSERT_NE(it, expected().end());
@@ -300,6 +302,7 @@ TEST_F(NamedAccessors, EveryRowAnswersWithItsDevicesValueAndRefusesAnotherIdenti
       }
     }
   }
+  EXPECT_EQ(deviceRows, 54u);
 }
 
 const tRow& row(const char* exportName) {
@@ -328,6 +331,15 @@ TEST_F(NamedAccessors, TheNameIsQualifiedWithTheSessionUnlessItHoldsTheMarker) {
     ASSERT_EQ(frameworkCalls(productNumber).size(), 1u) << c.given;
     EXPECT_EQ(frameworkCalls(productNumber)[0]["name"], c.reached);
   }
+  // Without a session manager the name passes as it is, and nothing fails.
+  qzvyxTesting::withholdSessionManager(true);
+  qzvyxTesting::clearCallLog();
+  const tOutcome unqualified = call(productNumber, device("Dev1"), 0x231D, false, "", session);
+  qzvyxTesting::withholdSessionManager(false);
+  EXPECT_EQ(unqualified.code, 0);
+  EXPECT_EQ(unqualified.value, "31233");
+  ASSERT_EQ(frameworkCalls(productNumber).size(), 1u);
+  EXPECT_EQ(frameworkCalls(productNumber)[0]["name"], "Dev1");
   // A session pointer that names no session: refused, never used.
   qzvyxTesting::clearCallLog();
   int forged = 0;
