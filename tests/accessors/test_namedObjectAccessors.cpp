@@ -24,6 +24,7 @@
 #include <qzvyxfu_testing.h>
 
 #include "accessorTestSupport.h"
+#include "namedAccessorCalls.h"
 #include <namedAccessorRows.h>
 #include "oxkrtTestSupport.h"
 #include "tracingFixture.h"
@@ -38,16 +39,12 @@ using namedAccessorRows::kRows;
 using namedAccessorRows::tRow;
 using nQZMSAI100::tWideString;
 
-template <class T>
-using tExport = int32_t (*)(void*, LStrHandle*, uint32_t, T*, LStrHandle*);
+using namedAccessorTest::form;
+using namedAccessorTest::isGet;
+using namedAccessorTest::isScalar;
+using namedAccessorTest::isText;
+using namedAccessorTest::tOutcome;
 
-std::string form(const tRow& row) { return row.form; }
-bool isGet(const tRow& row) { return std::string(row.op) == "get"; }
-bool isScalar(const tRow& row) {
-  const std::string f = form(row);
-  return f == "u32" || f == "f64" || f == "enum" || f == "bool";
-}
-bool isText(const tRow& row) { return form(row) == "string" || form(row) == "text" || form(row) == "joinedList"; }
 bool isObjectRow(const tRow& row) { return std::string(row.object) != "activeDevice"; }
 
 const tRow& row(const char* exportName) {
@@ -124,12 +121,6 @@ const tRow& getterOf(const tRow& setter) {
     if (isGet(r) && r.identifier == setter.identifier) return r;
   return setter;
 }
-
-// What one call gave: its code and the value as text.
-struct tOutcome {
-  int32_t code;
-  std::string value;
-};
 
 class NamedObjectAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
  protected:
@@ -233,58 +224,11 @@ class NamedObjectAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
     return qzvyxTesting::callsTo(std::string("nQZMSAI100::") + r.exportName);
   }
 
-  // Calls the row's export. A getter's value starts as the caller's own (a
-  // scalar 77, a text "keep", an array of one element 5) unless
-  // `nullValue`; a setter's is `given` (lists ';'-separated).
+  // Calls the row's export on `objectName` with `id` (namedAccessorCalls.h).
   tOutcome call(const tRow& r, LStrHandle* objectName, uint32_t id, bool nullValue = false,
                 const std::string& given = "", void* session = nullptr) {
     clearText();
-    const std::string f = form(r);
-    auto scalar = [&]<class T>(T start) {
-      T v = start;
-      const int32_t code =
-          reinterpret_cast<tExport<T>>(r.function)(session, objectName, id, nullValue ? nullptr : &v, &errorText);
-      return tOutcome{code, valueText(v)};
-    };
-    if (!isGet(r)) {
-      if (f == "enum") return scalar.operator()<int32_t>(int32_t(std::stol(given)));
-      if (f == "f64") return scalar.operator()<double>(std::stod(given));
-      if (f == "bool" || f == "u32") return scalar.operator()<uint8_t>(uint8_t(std::stoul(given)));
-      if (f == "f64Array") {
-        UHandle array = hostArray(accessorTest::valueFrom<std::vector<double>>(given));
-        const int32_t code =
-            reinterpret_cast<tExport<UHandle>>(r.function)(session, objectName, id, nullValue ? nullptr : &array,
-                                                           &errorText);
-        disposeHandle(array);
-        return {code, given};
-      }
-      LStrHandle text = oxkrtTest::hostString(given);
-      const int32_t code =
-          reinterpret_cast<tExport<LStrHandle>>(r.function)(session, objectName, id, nullValue ? nullptr : &text,
-                                                            &errorText);
-      oxkrtTest::dispose(text);
-      return {code, given};
-    }
-    if (f == "u32") return scalar.operator()<uint32_t>(77);
-    if (f == "f64") return scalar.operator()<double>(77);
-    if (f == "enum") return scalar.operator()<int32_t>(77);
-    if (f == "bool") return scalar.operator()<uint8_t>(77);
-    if (isText(r)) {
-      LStrHandle text = oxkrtTest::hostString("keep");
-      const int32_t code =
-          reinterpret_cast<tExport<LStrHandle>>(r.function)(session, objectName, id, nullValue ? nullptr : &text,
-                                                            &errorText);
-      tOutcome out{code, text ? oxkrtTest::text(text) : "<null>"};
-      if (text) oxkrtTest::dispose(text);
-      return out;
-    }
-    UHandle array = f == "f64Array" ? hostArray(std::vector<double>{5}) : hostArray(std::vector<int32_t>{5});
-    const int32_t code =
-        reinterpret_cast<tExport<UHandle>>(r.function)(session, objectName, id, nullValue ? nullptr : &array,
-                                                       &errorText);
-    tOutcome out{code, f == "f64Array" ? hostArrayText<double>(array) : hostArrayText<int32_t>(array)};
-    disposeHandle(array);
-    return out;
+    return namedAccessorTest::callRow(r, objectName, id, nullValue, given, session, &errorText);
   }
   static int32_t valueType(const tRow& r) {
     const std::string f = form(r);
