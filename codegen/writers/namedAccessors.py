@@ -10,23 +10,42 @@ from .common import *  # noqa: F401,F403
 OPS = {"get", "set"}
 # The value forms: the frame's family of a get and of a set (None: no such
 # operation), the host value the export takes a pointer to, and the
-# framework's value of a get and of a set.
+# framework's value of a get and of a set. A set's family and value are
+# pairs: passed by value, and by constant reference.
 FORMS = {
-    "u32": ("tGetU32", "tSetU32", "uint32_t", "uint32_t&", "uint32_t"),
-    "f64": ("tGetF64", None, "double", "double&", None),
-    "enum": ("tGetEnum", None, "int32_t", "int32_t&", None),
-    "bool": ("tGetBool", "tSetBool", "uint8_t", "uint32_t&", "uint32_t"),
-    "string": ("tGetString", "tSetString", "LStrHandle", "tWideString&", "const tWideString&"),
+    "u32": ("tGetU32", ("tSetU32", None), "uint32_t", "uint32_t&", ("uint32_t", None)),
+    "f64": ("tGetF64", ("tSetF64", "tSetF64ByReference"), "double", "double&", ("double", "const double&")),
+    "enum": ("tGetEnum", ("tSetEnum", "tSetEnumByReference"), "int32_t", "int32_t&", ("int32_t", "const int32_t&")),
+    "bool": ("tGetBool", ("tSetBool", "tSetBoolByReference"), "uint8_t", "uint32_t&",
+             ("uint32_t", "const uint32_t&")),
+    # string: a set's value filtered as a name is; text: only trimmed at its ends.
+    "string": ("tGetString", (None, "tSetString"), "LStrHandle", "tWideString&", (None, "const tWideString&")),
+    "text": ("tGetString", (None, "tSetText"), "LStrHandle", "tWideString&", (None, "const tWideString&")),
+    "joinedList": ("tGetJoinedList", None, "LStrHandle", "nQZPAL100::tVector<tWideString>&", None),
     "stringArray": ("tGetStringArray", None, "LStrArrayHandle", "nQZPAL100::tVector<tWideString>&", None),
     "u32Array": ("tGetU32Array", None, "UHandle", "nQZPAL100::tVector<uint32_t>&", None),
     "enumArray": ("tGetEnumArray", None, "UHandle", "nQZPAL100::tVector<int32_t>&", None),
+    "u8Array": ("tGetU8Array", None, "UHandle", "nQZPAL100::tVector<uint8_t>&", None),
+    "f64Array": ("tGetF64Array", (None, "tSetF64Array"), "UHandle", "nQZPAL100::tVector<double>&",
+                 (None, "const nQZPAL100::tVector<double>&")),
 }
 SCALARS = {"u32", "f64", "enum", "bool"}
-NUMERIC_ARRAYS = {"u32Array", "enumArray"}
+NUMERIC_ARRAYS = {"u32Array", "enumArray", "u8Array", "f64Array"}
 # How a numeric array's elements are named at 8 or more elements.
 ARRAY_NAMINGS = {".size": "kElementsBySizeName", "label": "kElementsByLabel", "-": "kElementsByLabel"}
+# How a text, list or array getter takes a null output (- for the others).
+NULL_OUTPUTS = {"refused": "kNullOutputRefused", "afterCall": "kNullOutputAfterCall", "-": "kNullOutputRefused"}
+# How a set passes its value (- for a get).
+PASSINGS = {"value": 0, "ref": 1, "-": None}
 # What the stand-in answers each kind of object from (its dispatch).
-OBJECT_SOURCES = {"activeDevice": "namedDevice"}
+OBJECT_SOURCES = {"activeDevice": "namedDevice", "activeChannel": "namedStoredObject",
+                  "activeTask": "namedStoredObject", "activeScale": "namedScale",
+                  "activePhysicalChannels": "namedPhysicalChannel", "activeTimingSource": "namedTimingSource"}
+
+
+def _set_side(r, column):
+    """The set's family (column 1) or framework value (column 4) as the row passes it."""
+    return FORMS[r["form"]][column][PASSINGS[r["passing"]]]
 
 
 def accessor_tables(table):
@@ -44,8 +63,12 @@ def accessor_rows(path):
         identifier = r.number("identifier", 1, 0xFFFF)
         if export != "%s%X" % (op, identifier):
             r.refuse("export", "the name is not %s%X" % (op, identifier))
-        if FORMS[form][0 if op == "get" else 1] is None:
-            r.refuse("form", "there is no %s of the %s form" % (op, form))
+        passing = r.field("passing", set(PASSINGS))
+        if (passing == "-") != (op == "get"):
+            r.refuse("passing", "a set passes its value by value or ref, a get gives -")
+        if (FORMS[form][0] if op == "get" else FORMS[form][1] and _set_side(r, 1)) is None:
+            r.refuse("form", "there is no %s of the %s form%s"
+                     % (op, form, "" if op == "get" else " passed by " + passing))
         r.field("property")
         r.field("object", set(OBJECT_SOURCES))
         label = r.field("label")
@@ -54,6 +77,9 @@ def accessor_rows(path):
         naming = r.field("arrayNaming", set(ARRAY_NAMINGS))
         if (naming != "-") != (form in NUMERIC_ARRAYS):
             r.refuse("arrayNaming", "a numeric array names its elements (.size or label), the others give -")
+        null = r.field("nullOutput", set(NULL_OUTPUTS))
+        if (null == "-") != (op == "set" or form in SCALARS):
+            r.refuse("nullOutput", "a text, list or array get says refused or afterCall, the others give -")
         r.number("line", 1, 100000)
         out.append(r)
     return out
@@ -71,7 +97,7 @@ def translation_unit(path):
 def _host_param(r):
     form = FORMS[r["form"]]
     host = form[2]
-    if r["op"] == "set" and r["form"] != "string":
+    if r["op"] == "set" and r["form"] not in ("string", "text"):
         return "const %s* value" % host
     return "%s* value" % host
 
@@ -82,14 +108,15 @@ def _signature(r):
 
 
 def _framework_declaration(r):
-    value = FORMS[r["form"]][3 if r["op"] == "get" else 4]
+    value = FORMS[r["form"]][3] if r["op"] == "get" else _set_side(r, 4)
     return "void %s(const tWideString& name, %s value, tStatus2& status)" % (r["export"], value)
 
 
 def _framework_definition(r):
     log = "tCallLogEntry(\"nQZMSAI100::%s\").text(\"name\", name)" % r["export"]
     if r["op"] == "set":
-        log += ".text(\"value\", value)" if r["form"] == "string" else ".number(\"value\", value)"
+        log += {"string": ".text(\"value\", value)", "text": ".text(\"value\", value)",
+                "f64Array": ".numbers(\"value\", value)"}.get(r["form"], ".number(\"value\", value)")
     return ("%s {\n  %s;\n  %s%s(0x%04X, name, value, status);\n}\n"
             % (_framework_declaration(r), log, OBJECT_SOURCES[r["object"]], "Get" if r["op"] == "get" else "Set",
                r.number("identifier")))
@@ -113,6 +140,7 @@ def named_accessors(table, library_dir, standin_dir):
             "#include <qzoxkai_nr_mbcs.h>\n\nnamespace namedAccessorRows {\n\nstruct tRow {\n",
             "  const char* exportName;\n  uint32_t identifier;\n  const char* op;\n  const char* form;\n",
             "  const char* cookie;\n  const char* object;\n  const char* label;\n  const char* arrayNaming;\n",
+            "  const char* nullOutput;\n  const char* passing;\n",
             "  uint32_t line;\n  void (*function)();  // the export, to be called as its operation and form say\n};\n\n",
             "inline const tRow kRows[] = {\n"]
     seen = {}
@@ -130,20 +158,21 @@ def named_accessors(table, library_dir, standin_dir):
             seen[export] = r
             signature = _signature(r)
             h.append(signature + ";\n")
-            form = FORMS[r["form"]]
-            family = form[0] if r["op"] == "get" else form[1]
-            cpp.append("%s {\n  static constexpr nNamed::tRow kRow{\"%s%s\", \"%s\", \"%s\", 0x%04X, %d, nNamed::%s};\n"
+            family = FORMS[r["form"]][0] if r["op"] == "get" else _set_side(r, 1)
+            cpp.append("%s {\n  static constexpr nNamed::tRow kRow{\"%s%s\", \"%s\", \"%s\", 0x%04X, %d, nNamed::%s,\n"
+                       "                                    nNamed::%s};\n"
                        "  return nNamed::run<nNamed::%s>(kRow, session, objectName, attributeID, value, "
                        "extendedErrorInfo,\n      &nQZMSAI100::%s);\n}\n\n"
                        % (signature, r["op"], r["property"], r["object"], r["label"], r.number("identifier"),
-                          r.number("line"), ARRAY_NAMINGS[r["arrayNaming"]], family, export))
+                          r.number("line"), ARRAY_NAMINGS[r["arrayNaming"]], NULL_OUTPUTS[r["nullOutput"]], family,
+                          export))
             declaration = _framework_declaration(r)
             api.append("QZVYXFU_API %s;\n" % declaration)
             inc.append(_framework_definition(r))
-            test.append("    {\"%s\", 0x%04X, \"%s\", \"%s\", \"%s%s\", \"%s\", \"%s\", \"%s\", %d,\n"
+            test.append("    {\"%s\", 0x%04X, \"%s\", \"%s\", \"%s%s\", \"%s\", \"%s\", \"%s\", \"%s\", \"%s\", %d,\n"
                         "     reinterpret_cast<void (*)()>(&%s)},\n"
                         % (export, r.number("identifier"), r["op"], r["form"], r["op"], r["property"], r["object"],
-                           r["label"], r["arrayNaming"], r.number("line"), export))
+                           r["label"], r["arrayNaming"], r["nullOutput"], r["passing"], r.number("line"), export))
         write_if_changed(os.path.join(library_dir, translation_unit(path)), "".join(cpp))
     api.append("\n}  // namespace nQZMSAI100\n")
     test.append("};\n\n}  // namespace namedAccessorRows\n")
@@ -165,10 +194,13 @@ GENERATES = [Generation("namedAccessors*.tsv",
                named_accessor_files,
                exports=exports,
                declarations="namedAccessorExports.h",
-               about="""The accessors of devices by name: get<ID> and set<ID> with the attribute
-identifier in hexadecimal (get231D reads attribute 0x231D of a device). session is
-the caller's configuration session (null: this system's default store), objectName
-the device's name, qualified with the session's text unless it holds "::||::";
-attributeID must be the export's own. A null value pointer is refused (-200604).
+               about="""The accessors of objects by name (devices, stored channels, scales and
+tasks, physical channels, custom scales, timing sources): get<ID> and set<ID> with
+the attribute identifier in hexadecimal (get231D reads attribute 0x231D of a
+device). session is the caller's configuration session (null: this system's
+default store), objectName the object's name, qualified with the session's text
+unless it holds "::||::"; attributeID must be the export's own. A null value
+pointer is refused (-200604; a text, list or array getter of a stored object,
+physical channel, scale or timing source first returns the framework's error).
 String-array values are the caller's host string array, replaced whole; numeric
 arrays the caller's host array.""")]

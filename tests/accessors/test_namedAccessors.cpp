@@ -19,6 +19,7 @@
 #include <qzvyxfu_testing.h>
 
 #include "accessorTestSupport.h"
+#include "namedAccessorCalls.h"
 #include <namedAccessorRows.h>
 #include "oxkrtTestSupport.h"
 #include "tracingFixture.h"
@@ -34,27 +35,10 @@ using accessorTest::valueText;
 using namedAccessorRows::kRows;
 using namedAccessorRows::tRow;
 
-template <class T>
-using tExport = int32_t (*)(void*, LStrHandle*, uint32_t, T*, LStrHandle*);
-
-std::string form(const tRow& row) { return row.form; }
-bool isGet(const tRow& row) { return std::string(row.op) == "get"; }
-bool isScalar(const tRow& row) { return form(row) == "u32" || form(row) == "f64" || form(row) == "enum" || form(row) == "bool"; }
-
-// A host string array of the texts.
-LStrArrayHandle stringArray(const std::vector<std::string>& texts) {
-  UHandle h = DSNewHClr(8 + texts.size() * 8);
-  *reinterpret_cast<int32_t*>(*h) = int32_t(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) reinterpret_cast<LStrHandle*>(*h + 8)[i] = oxkrtTest::hostString(texts[i]);
-  return reinterpret_cast<LStrArrayHandle>(h);
-}
-
-// What one call gave: its code and the value as text ("<null>" for a value
-// the caller's variable no longer holds).
-struct tOutcome {
-  int32_t code;
-  std::string value;
-};
+using namedAccessorTest::form;
+using namedAccessorTest::isGet;
+using namedAccessorTest::isScalar;
+using namedAccessorTest::tOutcome;
 
 // Which device each row reads, and what it answers there: a value as text,
 // or "!code" for an error.
@@ -154,57 +138,11 @@ class NamedAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
     return qzvyxTesting::callsTo(std::string("nQZMSAI100::") + row.exportName);
   }
 
-  // Calls the row's export on `objectName` with `id`. A getter's value
-  // starts as the caller's own (a scalar 77, a text "keep", an array of one
-  // element) unless `nullValue`; a setter's is `given`.
+  // Calls the row's export on `objectName` with `id` (namedAccessorCalls.h).
   tOutcome call(const tRow& row, LStrHandle* objectName, uint32_t id, bool nullValue = false,
                 const std::string& given = "", void* session = nullptr) {
     clearText();
-    const std::string f = form(row);
-    auto scalar = [&]<class T>(T start) {
-      T v = start;
-      const int32_t code = reinterpret_cast<tExport<T>>(row.function)(session, objectName, id, nullValue ? nullptr : &v,
-                                                                       &errorText);
-      return tOutcome{code, valueText(v)};
-    };
-    if (!isGet(row)) {
-      if (f == "u32") return scalar.operator()<uint32_t>(uint32_t(std::stoul(given)));
-      if (f == "bool") return scalar.operator()<uint8_t>(uint8_t(std::stoul(given)));
-      LStrHandle text = oxkrtTest::hostString(given);
-      const int32_t code =
-          reinterpret_cast<tExport<LStrHandle>>(row.function)(session, objectName, id, nullValue ? nullptr : &text,
-                                                              &errorText);
-      oxkrtTest::dispose(text);
-      return {code, given};
-    }
-    if (f == "u32") return scalar.operator()<uint32_t>(77);
-    if (f == "f64") return scalar.operator()<double>(77);
-    if (f == "enum") return scalar.operator()<int32_t>(77);
-    if (f == "bool") return scalar.operator()<uint8_t>(77);
-    if (f == "string") {
-      LStrHandle text = oxkrtTest::hostString("keep");
-      const int32_t code =
-          reinterpret_cast<tExport<LStrHandle>>(row.function)(session, objectName, id, nullValue ? nullptr : &text,
-                                                              &errorText);
-      tOutcome out{code, text ? oxkrtTest::text(text) : "<null>"};
-      if (text) oxkrtTest::dispose(text);
-      return out;
-    }
-    if (f == "stringArray") {
-      LStrArrayHandle array = stringArray({"keep"});
-      const int32_t code = reinterpret_cast<tExport<LStrArrayHandle>>(row.function)(
-          session, objectName, id, nullValue ? nullptr : &array, &errorText);
-      tOutcome out{code, stringArrayText(array)};
-      disposeStringArray(array);
-      return out;
-    }
-    UHandle array = hostArray(std::vector<uint32_t>{5});
-    const int32_t code =
-        reinterpret_cast<tExport<UHandle>>(row.function)(session, objectName, id, nullValue ? nullptr : &array,
-                                                         &errorText);
-    tOutcome out{code, f == "u32Array" ? hostArrayText<uint32_t>(array) : hostArrayText<int32_t>(array)};
-    disposeHandle(array);
-    return out;
+    return namedAccessorTest::callRow(row, objectName, id, nullValue, given, session, &errorText);
   }
   // The type code of the row's value in the trace.
   static int32_t valueType(const tRow& row) {
@@ -223,8 +161,10 @@ class NamedAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
 };
 
 TEST_F(NamedAccessors, EveryRowAnswersWithItsDevicesValueAndRefusesAnotherIdentifierOrANullValue) {
-  ASSERT_EQ(std::size(kRows), 54u);
+  size_t deviceRows = 0;
   for (const tRow& row : kRows) {
+    if (std::string(row.object) != "activeDevice") continue;  // the other objects' rows have a test of their own
+    ++deviceRows;
     SCOPED_TRACE(row.exportName);
     const auto it = expected().find(row.exportName);
     ASSERT_NE(it, expected().end());
@@ -300,6 +240,7 @@ TEST_F(NamedAccessors, EveryRowAnswersWithItsDevicesValueAndRefusesAnotherIdenti
       }
     }
   }
+  EXPECT_EQ(deviceRows, 54u);
 }
 
 const tRow& row(const char* exportName) {
@@ -328,6 +269,15 @@ TEST_F(NamedAccessors, TheNameIsQualifiedWithTheSessionUnlessItHoldsTheMarker) {
     ASSERT_EQ(frameworkCalls(productNumber).size(), 1u) << c.given;
     EXPECT_EQ(frameworkCalls(productNumber)[0]["name"], c.reached);
   }
+  // Without a session manager the name passes as it is, and nothing fails.
+  qzvyxTesting::withholdSessionManager(true);
+  qzvyxTesting::clearCallLog();
+  const tOutcome unqualified = call(productNumber, device("Dev1"), 0x231D, false, "", session);
+  qzvyxTesting::withholdSessionManager(false);
+  EXPECT_EQ(unqualified.code, 0);
+  EXPECT_EQ(unqualified.value, "31233");
+  ASSERT_EQ(frameworkCalls(productNumber).size(), 1u);
+  EXPECT_EQ(frameworkCalls(productNumber)[0]["name"], "Dev1");
   // A session pointer that names no session: refused, never used.
   qzvyxTesting::clearCallLog();
   int forged = 0;

@@ -9,11 +9,14 @@
 //      null; a text always, empty for a null pointer);
 //   2. a status and its watcher for the caller's error text;
 //   3. a scalar getter presets its value (0, 0.0, -1, the byte 0); then the
-//      checks: a null value pointer (of every family: nothing is ever read or
-//      written through one) kErrorNullOutput at L, an identifier other than
-//      the row's kErrorAttributeClassMismatch at L + 4; either ends the call
-//      with nothing converted, the framework not called and the outputs as
-//      the caller left them (but for the preset);
+//      checks: a null value pointer kErrorNullOutput at L, an identifier
+//      other than the row's kErrorAttributeClassMismatch at L + 4; either
+//      ends the call with nothing converted, the framework not called and
+//      the outputs as the caller left them (but for the preset). A text,
+//      list or array getter whose row says so (kNullOutputAfterCall) lets a
+//      null output through the checks: the framework is called into a
+//      local that is dropped, and its error, else kErrorNullOutput at L, is
+//      the result. Nothing is ever read or written through a null pointer;
 //   4. the name: the host's text, white-space filtered and qualified with
 //      the caller's session by the frame (readSessionQualifiedName): a
 //      session pointer that names no session is the framework's
@@ -28,6 +31,14 @@
 //      as "label[k]" cut to 31 characters, or up to 8 numeric elements under
 //      the row's naming, enumeration arrays elements first), the error text
 //      and the status.
+// A setter reads its value as the row passes it: a scalar by value (a copy
+// read at the call) or by constant reference (the caller's own variable; a
+// Boolean a local 0 or 1); a text as a name is read and either filtered as
+// a name (tSetString) or only trimmed at its ends (tSetText: a description
+// or units are text, "0,5 V" stays as it is); an f64 list from the host
+// array (a null handle or block the empty list, a negative count
+// kErrorOutOfMemory from the conversion), traced as the count and up to 8
+// elements.
 // The errors name the component and the source oxkgeneratedAttributes
 // (nGenerated::raiseAt); the framework's arrive as it gave them.
 #pragma once
@@ -35,6 +46,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #include <qzoxkai_nr_mbcs.h>
 #include <qzpal/tVector.h>
@@ -55,6 +67,10 @@ using tList = nQZPAL100::tVector<T>;
 // What a numeric array's elements are traced under at 8 or more elements.
 enum tArrayNaming : uint8_t { kElementsByLabel, kElementsBySizeName };
 
+// How a text, list or array getter takes a null output: refused by the
+// checks, before the framework is asked, or after the framework's call.
+enum tNullOutput : uint8_t { kNullOutputRefused, kNullOutputAfterCall };
+
 // What a row gives the frame.
 struct tRow {
   const char* cookie;  // the traced call name: the operation and the property
@@ -63,6 +79,7 @@ struct tRow {
   uint32_t identifier;
   uint32_t line;       // L
   tArrayNaming naming;
+  tNullOutput nullOutput = kNullOutputRefused;
 };
 
 // The line of the identifier check after the row's L.
@@ -132,62 +149,112 @@ struct tGetStringArray {
   }
 };
 
-// The count and the elements of a 1-D host numeric array, or false when
-// the pointer, the handle or its block is missing.
-bool hostArrayParts(const UHandle* value, int32_t*& count, uint8_t*& elements);
+// The count and the elements of a 1-D host numeric array (the elements at
+// byte 4, or at byte 8 for 8-byte elements), or false when the pointer, the
+// handle or its block is missing.
+bool hostArrayParts(const UHandle* value, int32_t*& count, uint8_t*& elements, int32_t width = 4);
 // The count, then (up to 8 of) the elements, or the elements first.
 void traceNumericArray(tTraceDescriptors& d, const tRow& row, const UHandle* value, tTraceType elements,
-                       bool elementsFirst);
+                       bool elementsFirst, int32_t width = 4);
 
-// The caller's host numeric array of u32 (type code 7) or i32 (type code 3)
-// elements; after a failure its count is 0 in its old block.
+// The caller's host numeric array of u32 (type code 7), i32 (3), u8 (5) or
+// f64 (10) elements; after a failure its count is 0 in its old block.
 template <class T>
 struct tGetNumericArray {
   using tValue = UHandle*;
   using tEntry = void (*)(const tWideString&, tList<T>&, tStatus2&);
   static constexpr bool kGet = true, kScalar = false;
+  static constexpr int32_t kWidth = int32_t(sizeof(T)) == 8 ? 8 : int32_t(sizeof(T)) == 1 ? 1 : 4;
   static void call(tEntry entry, const tWideString& name, UHandle& value, tStatus2& status);
   static void notFound(tValue value) {
     int32_t* count = nullptr;
     uint8_t* elements = nullptr;
-    if (hostArrayParts(value, count, elements)) *count = 0;
+    if (hostArrayParts(value, count, elements, kWidth)) *count = 0;
   }
   static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
     if constexpr (std::is_same_v<T, int32_t>)
       traceNumericArray(d, row, value, kTraceEnumArray, true);
+    else if constexpr (std::is_same_v<T, uint8_t>)
+      traceNumericArray(d, row, value, kTraceU8Array, false, 1);
+    else if constexpr (std::is_same_v<T, double>)
+      traceNumericArray(d, row, value, kTraceF64Array, false, 8);
     else
       traceNumericArray(d, row, value, kTraceU32Array, false);
   }
 };
 using tGetU32Array = tGetNumericArray<uint32_t>;
 using tGetEnumArray = tGetNumericArray<int32_t>;
+using tGetU8Array = tGetNumericArray<uint8_t>;
+using tGetF64Array = tGetNumericArray<double>;
 extern template struct tGetNumericArray<uint32_t>;
 extern template struct tGetNumericArray<int32_t>;
+extern template struct tGetNumericArray<uint8_t>;
+extern template struct tGetNumericArray<double>;
 
-struct tSetU32 {
-  using tValue = const uint32_t*;
-  using tEntry = void (*)(const tWideString&, uint32_t, tStatus2&);
+// A list of names joined into one channel-list text by the framework (the
+// join is called whatever the status), then as a text getter's result.
+struct tGetJoinedList {
+  using tValue = LStrHandle*;
+  using tEntry = void (*)(const tWideString&, tList<tWideString>&, tStatus2&);
+  static constexpr bool kGet = true, kScalar = false;
+  static void call(tEntry entry, const tWideString& name, LStrHandle& value, tStatus2& status);
+  static void notFound(tValue value) { tGetString::notFound(value); }
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) { tGetString::trace(d, row, value); }
+};
+
+// A scalar set: the value read through the pointer at the call and passed
+// by value, or the caller's own variable passed by constant reference.
+template <class T, tTraceType Trace, bool ByReference>
+struct tSetScalar {
+  using tValue = const T*;
+  using tEntry = std::conditional_t<ByReference, void (*)(const tWideString&, const T&, tStatus2&),
+                                    void (*)(const tWideString&, T, tStatus2&)>;
   static constexpr bool kGet = false, kScalar = false;
-  static void call(tEntry entry, const tWideString& name, const uint32_t& value, tStatus2& status) {
+  static void call(tEntry entry, const tWideString& name, const T& value, tStatus2& status) {
     entry(name, value, status);
   }
   static void notFound(tValue) {}
   static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
-    if (value) d.scalar(row.label, *value, kTraceU32);
+    if (value) d.scalar(row.label, *value, Trace);
   }
 };
+using tSetU32 = tSetScalar<uint32_t, kTraceU32, false>;
+using tSetEnum = tSetScalar<int32_t, kTraceEnumResult, false>;
+using tSetEnumByReference = tSetScalar<int32_t, kTraceEnumResult, true>;
+using tSetF64 = tSetScalar<double, kTraceF64, false>;
+using tSetF64ByReference = tSetScalar<double, kTraceF64, true>;
 
-// The framework's u32: 1 for any non-zero host byte.
-struct tSetBool {
+// The framework's u32: 1 for any non-zero host byte, by value or as a
+// local passed by constant reference.
+template <bool ByReference>
+struct tSetBoolean {
   using tValue = const uint8_t*;
-  using tEntry = void (*)(const tWideString&, uint32_t, tStatus2&);
+  using tEntry = std::conditional_t<ByReference, void (*)(const tWideString&, const uint32_t&, tStatus2&),
+                                    void (*)(const tWideString&, uint32_t, tStatus2&)>;
   static constexpr bool kGet = false, kScalar = false;
   static void call(tEntry entry, const tWideString& name, const uint8_t& value, tStatus2& status) {
-    entry(name, value != 0 ? 1 : 0, status);
+    const uint32_t framework = value != 0 ? 1 : 0;
+    entry(name, framework, status);
   }
   static void notFound(tValue) {}
   static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
     if (value) d.scalar(row.label, *value, kTraceBool);
+  }
+};
+using tSetBool = tSetBoolean<false>;
+using tSetBoolByReference = tSetBoolean<true>;
+
+// The caller's host f64 array as a list: a null handle or block the empty
+// list, a negative count kErrorOutOfMemory from the host conversion (the
+// list then empty); the framework is called with it either way.
+struct tSetF64Array {
+  using tValue = const UHandle*;
+  using tEntry = void (*)(const tWideString&, const tList<double>&, tStatus2&);
+  static constexpr bool kGet = false, kScalar = false;
+  static void call(tEntry entry, const tWideString& name, const UHandle& value, tStatus2& status);
+  static void notFound(tValue) {}
+  static void trace(tTraceDescriptors& d, const tRow& row, tValue value) {
+    traceNumericArray(d, row, value, kTraceF64Array, false, 8);
   }
 };
 
@@ -202,6 +269,20 @@ struct tSetString {
   static void trace(tTraceDescriptors& d, const tRow& row, tValue value) { d.text(row.label, value ? *value : nullptr); }
 };
 
+// The caller's text converted as a name is (one trailing NUL dropped), with
+// only the white space at its ends removed; never qualified.
+struct tSetText : tSetString {
+  static void call(tEntry entry, const tWideString& name, const LStrHandle& value, tStatus2& status);
+};
+
+// A framework call whose result nobody takes (a null output let through to
+// the call): into a local, dropped.
+template <class V>
+void callDiscarding(void (*entry)(const tWideString&, V&, tStatus2&), const tWideString& name, tStatus2& status) {
+  V dropped{};
+  entry(name, dropped, status);
+}
+
 // --- The frame ---
 
 template <class Family>
@@ -209,10 +290,12 @@ int32_t run(const tRow& row, void* session, LStrHandle* objectName, uint32_t att
             typename Family::tValue value, LStrHandle* errorText, typename Family::tEntry entry) {
   if constexpr (Family::kScalar)
     if (value) Family::preset(*value);
+  constexpr bool kMayCallWithoutOutput = Family::kGet && !Family::kScalar;
+  const bool nullAfterCall = kMayCallWithoutOutput && row.nullOutput == kNullOutputAfterCall;
   const tNamedObject<> object{.session = session,
                               .name = objectName,
                               .tracedName = row.object,
-                              .checks = {.checksOutput = true,
+                              .checks = {.checksOutput = !nullAfterCall,
                                          .output = value,
                                          .nullLine = row.line,
                                          .ownAttributeID = row.identifier,
@@ -226,7 +309,16 @@ int32_t run(const tRow& row, void* session, LStrHandle* objectName, uint32_t att
         if constexpr (!Family::kGet) Family::trace(d, row, value);
       },
       workOrNotFound(
-          [&](tStatus2& status, const tCaseInsensitiveWString& name) { Family::call(entry, name.str(), *value, status); },
+          [&](tStatus2& status, const tCaseInsensitiveWString& name) {
+            if constexpr (kMayCallWithoutOutput) {
+              if (!value) {
+                callDiscarding(entry, name.str(), status);
+                if (status.isNotFatal()) nGenerated::raiseAt(kErrorNullOutput, row.line, status);
+                return;
+              }
+            }
+            Family::call(entry, name.str(), *value, status);
+          },
           [&](tStatus2&) { Family::notFound(value); }),
       [&](tTraceDescriptors& d) {
         if constexpr (Family::kGet) Family::trace(d, row, value);

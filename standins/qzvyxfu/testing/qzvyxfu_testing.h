@@ -698,6 +698,9 @@ struct tReportedStatus {
   uint32_t line = 0;
 };
 QZVYXFU_API tReportedStatus lastReportedStatus();
+// Makes tConfigSessionManager::getInstance give no manager (true) or the
+// process's one again (false).
+QZVYXFU_API void withholdSessionManager(bool withheld);
 // The store location of a task's session, whose text getURLForSession gives
 // for the task ("::||::URL=" and the location; empty: the default store).
 QZVYXFU_API void setTaskSessionLocation(const nQZMSAI100::tTask* task, const std::u16string& location);

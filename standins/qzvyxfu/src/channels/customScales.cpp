@@ -227,6 +227,33 @@ std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLoca
   return std::nullopt;
 }
 
+bool changeCustomScale(const tWideString& qualified, const std::function<bool(tCustomScale&, tStatus2&)>& edit,
+                       tStatus2& status) {
+  if (status.isFatal()) return false;
+  tLocation location;
+  tWideString plain;
+  if (!parseQualifiedName(qualified, plain, location, status)) return false;
+  // One change at a time, from the lookup to the table: no change is lost.
+  static std::mutex changes;
+  std::lock_guard<std::mutex> one(changes);
+  std::optional<tCustomScale> scale = findCustomScale(qualified, location, 0, status);
+  if (!scale || !edit(*scale, status) || status.isFatal() || !checkParameters(*scale, status)) return false;
+  if (!knownPreScaledUnits(scale->preScaledUnits))
+    return tErrorReport()
+               .context(scale->name)
+               .property(kAttributeScalePreScaledUnits)
+               .offendingValue(kAttributeScalePreScaledUnits, scale->preScaledUnits)
+               .raise(status, kErrorValueNotSupported, kFile, __LINE__),
+           false;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    tScaleTable& table = scaleTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    const tWideString key = keyOf(location, scale->name);
+    table.scales[key] = std::move(*scale);
+  });
+  return status.isNotFatal();
+}
+
 bool preScaledRange(const tCustomScale& scale, double minimum, double maximum, double& low, double& high,
                     tStatus2& status) {
   if (status.isFatal()) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,14 @@ struct tCustomScale {
 // the scale and the attribute that named it (0: none) when there is none.
 std::optional<tCustomScale> findCustomScale(const tWideString& name, const tLocation& fallback,
                                             uint32_t scaleAttribute, tStatus2& status);
+
+// Changes the scale of that name (found as findCustomScale finds it, a name
+// without a store part in the default store) by `edit`, which raises its
+// own refusal and returns false; the changed scale is checked as its
+// creation checks it and then lives in the process in place of the old.
+// False with the error when it is not changed.
+bool changeCustomScale(const tWideString& name, const std::function<bool(tCustomScale&, tStatus2&)>& edit,
+                       tStatus2& status);
 
 // The pre-scaled range of a channel whose scaled range is [minimum, maximum]
 // through the scale's reverse; kErrorScaleParameterInvalid when the reverse

@@ -17,7 +17,10 @@
 #include <qzmhwcf/qzmhwcf.h>
 #include <qzvyx/tConfigSessionManager.h>
 
+#include "channels/namedScales.h"
 #include "devices/deviceState.h"
+#include "tasks/namedStoredObjects.h"
+#include "timing/namedTimingSources.h"
 #include "status/frameworkStatus.h"
 #include "support/callLog.h"
 
@@ -268,6 +271,53 @@ void namedDeviceSet(uint32_t id, const tWideString& name, const tWideString& val
         d, [&](tDeviceState& s) { guardAllocation(status, kFile, __LINE__, [&] { s.userCalibrationText = value; }); },
         status);
   });
+}
+
+// A physical channel's supported types: "<device>/ai<n>" the analog-input
+// measurement types, "<device>/ao<n>" the output types, "<device>/ctr<n>"
+// the counter-input measurement and counter-output types of its device.
+void namedPhysicalChannelGet(uint32_t id, const tWideString& qualified, tVector<int32_t>& value, tStatus2& status) {
+  if (status.isFatal() || scriptedError(status)) return;
+  std::u16string_view name = qualified;
+  name = nQZMHWCF100::trimName(name.substr(0, std::min(name.find(kSessionMarker), name.size())));
+  const size_t slash = name.find(u'/');
+  tDevicePtr device = slash == std::u16string_view::npos ? nullptr : namedDevice(tWideString(name.substr(0, slash)), status);
+  if (status.isFatal()) return;
+  // The channel's kind and number.
+  std::u16string_view channel = slash == std::u16string_view::npos ? name : name.substr(slash + 1);
+  struct tKind {
+    const char16_t* prefix;
+    uint32_t tDevice::*count;
+    uint32_t identifiers[2];
+  };
+  static constexpr tKind kKinds[] = {{u"ai", &tDevice::analogInputs, {0x2FD7, 0}},
+                                     {u"ao", &tDevice::analogOutputs, {0x2FD9, 0}},
+                                     {u"ctr", &tDevice::counters, {0x2FDA, 0x2FDB}}};
+  const tKind* kind = nullptr;
+  uint32_t number = 0;
+  for (const tKind& k : kKinds) {
+    const std::u16string_view prefix = k.prefix;
+    if (!device || channel.size() <= prefix.size() || !nQZMHWCF100::namesEqual(channel.substr(0, prefix.size()), prefix))
+      continue;
+    std::u16string_view digits = channel.substr(prefix.size());
+    bool isNumber = digits.size() <= 6;
+    number = 0;
+    for (char16_t c : digits) {
+      isNumber = isNumber && c >= u'0' && c <= u'9';
+      number = number * 10 + uint32_t(c - u'0');
+    }
+    if (isNumber && number < (*device).*k.count) kind = &k;
+  }
+  if (!kind) return tErrorReport().context(name).raise(status, kErrorPhysicalChannelNotFound, kFile, __LINE__);
+  if (id != kind->identifiers[0] && (id != kind->identifiers[1] || id == 0))
+    return tErrorReport().property(id).context(name).raise(status, kErrorAttributeNotSupported, kFile, __LINE__);
+  const tDevice& d = *device;
+  switch (id) {
+    case 0x2FD7: return copyList(d.analogInputMeasurementTypes, value, status);
+    case 0x2FD9: return copyList(d.analogOutputTypes, value, status);
+    case 0x2FDA: return copyList(d.counterInputMeasurementTypes, value, status);
+    default: return copyList(d.counterOutputTypes, value, status);
+  }
 }
 
 }  // namespace nQZMSAI100

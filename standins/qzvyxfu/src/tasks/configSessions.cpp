@@ -418,9 +418,13 @@ tWideString newGuidText() {
 
 // --- The sessions ---
 
+namespace {
+std::atomic<bool> gManagerWithheld{false};  // set by the testing header
+}  // namespace
+
 tConfigSessionManager* tConfigSessionManager::getInstance(tStatus2&) {
   static tConfigSessionManager manager;
-  return &manager;
+  return gManagerWithheld.load() ? nullptr : &manager;
 }
 
 void tConfigSessionManager::getSessionForURL(const tWideString& location, tConfigSession*& session,
@@ -469,6 +473,8 @@ void tConfigSessionManager::getURLForSession(const void* session, tWideString& t
 }  // namespace nQZMSAI100
 
 namespace qzvyxTesting {
+
+void withholdSessionManager(bool withheld) { nQZMSAI100::gManagerWithheld = withheld; }
 
 void setDefaultStore(const std::u16string& path) {
   nQZMSAI100::tSessions& s = nQZMSAI100::sessions();

@@ -149,6 +149,14 @@ bool readStoredKey(const tIniEntry& entry, tStoredObject& object, bool& hasGuid)
   if (is(u"ClassID")) return trimName(value).empty() || readGuid(value, object.classID);
   if (is(u"Simulated")) return readNumber(value, object.simulated) && object.simulated <= 1;
   if (is(u"Dependencies")) return readGuids(value, object.dependencies);
+  // The saver's options: a flag that is no number reads as absent.
+  if (is(u"Author")) return object.author = unquotedValue(value), true;
+  if (is(u"AllowInteractiveEditing") || is(u"AllowInteractiveDeletion")) {
+    uint32_t flag = 0;
+    if (readNumber(value, flag))
+      (is(u"AllowInteractiveEditing") ? object.allowInteractiveEditing : object.allowInteractiveDeletion) = flag;
+    return true;
+  }
   if (key.size() > kStoredValuePrefix.size() && namesEqual(key.substr(0, kStoredValuePrefix.size()), kStoredValuePrefix)) {
     uint32_t identifier = 0;
     std::string hex = nQZMHWCF100::utf8FromWide(key.substr(kStoredValuePrefix.size()));
@@ -847,6 +855,37 @@ tConfigUISessionTokenManager* getConfigUISessionTokenManager() {
 
 }  // namespace nQZMS100::nStorageTokenManagers
 
+namespace nQZMSAI100 {
+
+namespace {
+
+// The cache of the store at the location, made on first use (null after an error).
+tStoreCache* storeCacheFor(const tLocation& location, tStatus2& status) {
+  const void* identity = storeIdentity(location, status);
+  if (status.isFatal()) return nullptr;
+  tStoreCache* store = nullptr;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    std::lock_guard<std::mutex> guard(live().lock);
+    std::unique_ptr<tStoreCache>& entry = live().stores[identity];
+    if (!entry) {
+      entry = std::make_unique<tStoreCache>();
+      entry->location = location;
+    }
+    store = entry.get();
+  });
+  return store;
+}
+
+}  // namespace
+
+std::shared_ptr<const tStoreState> committedStoreState(const tLocation& location, tStatus2& status) {
+  if (status.isFatal()) return nullptr;
+  tStoreCache* store = storeCacheFor(location, status);
+  return store ? committed(*store, status) : nullptr;
+}
+
+}  // namespace nQZMSAI100
+
 namespace nQZDPAI100 {
 
 using namespace nQZMSAI100;
@@ -855,22 +894,10 @@ nQZMS100::iStorageSession* getSession(const tWideString& url, tStatus2& status) 
   if (status.isFatal()) return nullptr;
   tLocation location;
   if (!parseLocation(url, location, status)) return nullptr;
-  const void* identity = storeIdentity(location, status);
-  if (status.isFatal()) return nullptr;
-  tStoreCache* store = nullptr;
+  tStoreCache* store = storeCacheFor(location, status);
+  if (!store) return nullptr;
   std::unique_ptr<tStorageSession> session;
-  guardAllocation(status, kFile, __LINE__, [&] {
-    {
-      std::lock_guard<std::mutex> guard(live().lock);
-      std::unique_ptr<tStoreCache>& entry = live().stores[identity];
-      if (!entry) {
-        entry = std::make_unique<tStoreCache>();
-        entry->location = location;
-      }
-      store = entry.get();
-    }
-    session = std::make_unique<tStorageSession>(store);
-  });
+  guardAllocation(status, kFile, __LINE__, [&] { session = std::make_unique<tStorageSession>(store); });
   // A store that cannot be read opens no session.
   if (!committed(*store, status)) return nullptr;
   tStorageSession* opened = nullptr;

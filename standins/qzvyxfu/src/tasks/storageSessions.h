@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,6 +38,10 @@ struct tStoredObject {
   uint32_t simulated = 0;
   std::vector<tSSGUID> dependencies;
   std::map<uint32_t, tStoredValue> attributes;
+  // What the saver gave (none when the section lacks the key): the author,
+  // and whether the object may be edited and deleted interactively (0: not).
+  std::optional<tWideString> author;
+  std::optional<uint32_t> allowInteractiveEditing, allowInteractiveDeletion;
   size_t section = 0;    // its section among the store's; kNoSection for a new object
   bool changed = false;  // by a writer's edit: its section is written again
 };
@@ -63,6 +69,10 @@ void readStoredObjects(const std::vector<nQZMHWCF100::tIniSection>& sections, tS
 // (their class's other keys kept) and removes the deleted objects' sections
 // (throws std::bad_alloc).
 void writeChangedObjects(const tStoreState& state, std::vector<nQZMHWCF100::tIniSection>& sections);
+// The committed objects of the store at the location, as a read operation
+// of a storage session on it would see them now; null with the error of a
+// store that cannot be read.
+std::shared_ptr<const tStoreState> committedStoreState(const tLocation& location, tStatus2& status);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the store writes GUIDs.
 tWideString storedGuidText(const tSSGUID& guid);
 

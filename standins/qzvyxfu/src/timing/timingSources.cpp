@@ -28,6 +28,7 @@
 #include "tasks/taskModel.h"
 #include "tasks/taskRegistry.h"
 #include "timing/kernelChannels.h"
+#include "timing/namedTimingSources.h"
 #include "qzvyxfu_testing.h"
 
 namespace nQZMAS100 {
@@ -285,7 +286,7 @@ namespace {
 // The common configuration: a live task that does not run takes the signal
 // into every timing object's attribute 0x224F.
 void configureTimingSource(const char* entryPoint, tTask* task, const tWideString& name, int32_t signal,
-                           tStatus2& status) {
+                           tStatus2& status, int32_t type, uint32_t edgeCount = 1) {
   tCallLogEntry(entryPoint).task("task", task).text("name", name).number("signal", signal);
   if (status.isFatal()) return;
   tTaskUse use(task, status);
@@ -306,27 +307,31 @@ void configureTimingSource(const char* entryPoint, tTask* task, const tWideStrin
   for (const auto& follower : model.clockFollowers()) write(*follower);
   for (const auto& follower : model.triggerFollowers()) write(*follower);
   model.attributesChanged(status);
+  if (status.isNotFatal()) rememberTimingSource(name, {task, type, edgeCount ? edgeCount : 1}, status);
 }
 
 }  // namespace
 
 void configureTimingSourceFrequency(tTask* task, const tWideString& name, int32_t signal, tStatus2& status) {
-  configureTimingSource("configureTimingSourceFrequency", task, name, signal, status);
+  configureTimingSource("configureTimingSourceFrequency", task, name, signal, status, kTimingSourceFrequency);
 }
 
 void configureTimingSourceDigitalChangeDetection(tTask* task, const tWideString& name, int32_t signal,
                                                  tStatus2& status) {
-  configureTimingSource("configureTimingSourceDigitalChangeDetection", task, name, signal, status);
+  configureTimingSource("configureTimingSourceDigitalChangeDetection", task, name, signal, status,
+                        kTimingSourceChangeDetection);
 }
 
 void configureTimingSourceDigitalEdgeUsingCounter(tTask* task, const tWideString& name, int32_t signal,
                                                   uint32_t edgeCount, tStatus2& status) {
   tCallLogEntry("configureTimingSourceDigitalEdgeUsingCounter.edgeCount").number("edgeCount", edgeCount);
-  configureTimingSource("configureTimingSourceDigitalEdgeUsingCounter", task, name, signal, status);
+  configureTimingSource("configureTimingSourceDigitalEdgeUsingCounter", task, name, signal, status,
+                        kTimingSourceDigitalEdgeCounter, edgeCount);
 }
 
 void configureTimingSourceSignalFromTask(tTask* task, const tWideString& name, int32_t signal, tStatus2& status) {
-  configureTimingSource("configureTimingSourceSignalFromTask", task, name, signal, status);
+  configureTimingSource("configureTimingSourceSignalFromTask", task, name, signal, status,
+                        kTimingSourceSignalFromTask);
 }
 
 void MAPICreateCOPulseChanTicks(tTask* task, const tWideString& counter, const tWideString& channelName,
