@@ -35,7 +35,7 @@ template <class T>
 void appendAll(const std::vector<T>& from, tList<T>& to, tStatus2& status) {
   for (const T& value : from)
     if (!to.push_back(value)) {
-      if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, kArrayCopyLine);
+      if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertArrayCopy);
       return;
     }
 }
@@ -90,7 +90,7 @@ void writeHostNames(const tList<tWideString>& names, LStrArrayHandle* array, tSt
   if (!allocationSucceeded([&] {
         for (const tWideString& name : names) strings.emplace_back(name);
       })) {
-    status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, kArrayCopyLine);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertArrayCopy);
     return;
   }
   tStatusBridge bridge(status);
