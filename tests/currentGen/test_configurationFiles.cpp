@@ -207,6 +207,11 @@ TEST_F(ConfigurationFiles, RefusedLinesAndNamesInUseChangeNothing) {
       {"a section of nothing known", "[Tasks New]\nChannels = Dev1/ai2\n", kIni, kErrorConfigurationSyntax, "1"},
       {"a name in use", "Task\tNew\nChannels\tDev1/ai2\nChan\tvolts\nPhysicalChannel\tDev1/ai3\n", kTab,
        kErrorStoredNameInUse, "volts"},
+      {"a list that does not end", "Scale\tNew\nValue.0x1930\tF64[] \"1, 2\n", kTab, kErrorConfigurationSyntax, "2"},
+      {"a number beyond its type", "[Scale New]\nValue.0x1929 = I32 99999999999\n", kIni, kErrorConfigurationSyntax,
+       "2"},
+      {"a name with a control character", "Chan\tNe\x01w\nPhysicalChannel\tDev1/ai2\n", kTab,
+       kErrorNameInvalidCharacter, "Ne"},
       {"a channel of no device", "Chan\tNew\nPhysicalChannel\tDev9/ai0\n", kTab, kErrorDeviceNotFound, "Dev9"},
   };
   for (const auto& c : cases) {
