@@ -685,7 +685,7 @@ tWideString writeConfigurationSections(tURL::tFileFormat format, const std::vect
       text += u"\n";
     } else {
       size_t space = section.name.find(u' ');
-      if (space == tWideString::npos) continue;  // only tasks and channels have a tab-delimited form
+      if (space == tWideString::npos) continue;  // only stored objects ("<class> <name>") have a tab-delimited form
       text += section.name.substr(0, space) + u"\t" + section.name.substr(space + 1) + u"\n";
       for (const tIniEntry& entry : section.entries) text += entry.key + u"\t" + entry.value + u"\n";
     }
