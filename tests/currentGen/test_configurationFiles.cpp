@@ -141,7 +141,8 @@ TEST_F(ConfigurationFiles, AnIniExportOpensAsAStore) {
   EXPECT_EQ(VyrStorage_releaseSession(session, &errorText), 0);
 }
 
-// Imported into the default store, the task is made by name and starts.
+// Imported into the default store, the task is made by name and starts,
+// and the scale serves a channel's creation.
 TEST_F(ConfigurationFiles, TheImportedTaskStarts) {
   const std::filesystem::path source = file("source.ini", kSource), exported = file("exported.txt");
   ASSERT_EQ(exportTo(exported, source, kTab), 0) << text(errorText);
@@ -153,6 +154,12 @@ TEST_F(ConfigurationFiles, TheImportedTaskStarts) {
   EXPECT_EQ(snapshot(task).channels.size(), 1u);
   EXPECT_EQ(VyrControl(task, nQZMSAI100::kActionStart, &errorText), 0) << text(errorText);
   VyrDestroyTask110(refnum, nullptr);
+  // The imported scale scales a new channel: 0..50 through the table is 0..5 V.
+  RefnumCookie scaled = oxkrtTesting::newRefnum("scaled");
+  EXPECT_EQ(VyrCreateAIVoltageChan(nullptr, scaled, str("Dev1/ai2"), str("scaled"), -1, 0.0, 50.0,
+                                   nQZVYXA100::kUnitsFromCustomScale, str("Table1"), nullptr, nullptr),
+            0);
+  VyrDestroyTask110(scaled, nullptr);
 }
 
 // The four exports as the framework receives them: the format alone tells
