@@ -455,6 +455,21 @@ QZOXKAI_API int32_t VyrAddNetworkDevice(LStrHandle ipAddressOrHostname, uint8_t 
 QZOXKAI_API int32_t VyrDeleteNetworkDevice(LStrHandle deviceName, LStrHandle errorText);
 QZOXKAI_API int32_t VyrReserveNetworkDevice(LStrHandle deviceName, uint8_t overrideReservation, LStrHandle errorText);
 QZOXKAI_API int32_t VyrUnreserveNetworkDevice(LStrHandle deviceName, LStrHandle errorText);
+/* Filter preferences: per filter kind a filter value and a list of names
+   that the framework keeps; the attributes of a host property class that a
+   value shows, as the host's property identifiers in the host's order; the
+   configured devices. Each old form is its 120 form with filter kind 0.
+   Never traced, no error text: the status code alone. */
+QZOXKAI_API int32_t VyrexGetFilteredIDs(LStrHandle* className, uint32_t* filterValue, UHandle* identifiers);
+QZOXKAI_API int32_t VyrexGetFilteredIDs120(LStrHandle* className, uint32_t* filterValue, UHandle* identifiers,
+                                           uint32_t filterKind);
+QZOXKAI_API int32_t VyrexGetConfDevices(LStrArrayHandle* names);
+QZOXKAI_API int32_t VyrexGetConfDevices120(uint32_t filterKind, LStrArrayHandle* names);
+QZOXKAI_API int32_t VyrexSetFilterPref(uint32_t filterValue, LStrArrayHandle names);
+QZOXKAI_API int32_t VyrexSetFilterPref120(uint32_t filterKind, uint32_t filterValue, LStrArrayHandle names);
+QZOXKAI_API int32_t VyrexGetFilterPref(uint32_t* filterValue, LStrArrayHandle* names);
+QZOXKAI_API int32_t VyrexGetFilterPref120(uint32_t filterKind, uint32_t* filterValue, LStrArrayHandle* names);
+
 
 /* The exports of the tables, each group under what it is: generated from
    the tables of codegen/ by their writers. */

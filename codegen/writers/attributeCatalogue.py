@@ -134,6 +134,7 @@ def attribute_catalogue(table, standin_dir):
             if (values and integer not in values) or (has_range and not lo <= integer <= hi):
                 r.refuse("default", "the default is not allowed")
 
+        filter_levels = 1 if r.field("filter") == "-" else r.number("filter", 0, 2**32 - 1)
         allowed_name = "nullptr"
         if values:
             allowed_name = "kAllowed%04X" % ident
@@ -141,14 +142,14 @@ def attribute_catalogue(table, standin_dir):
                                   % (allowed_name, ", ".join(integer_literal(v) for v in values)))
         entries[ident] = (
             "    {0x%04X, \"%s\", tAttributeOwnerKind::%s, tAttributeValueType::%s, "
-            "%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %d},\n"
+            "%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %d, 0x%X},\n"
             % (ident, r["name"], ATTRIBUTE_OWNERS[r["owner"]], enumerator,
                "true" if r["class"] == "observable" else "false",
                "true" if r["commit"] == "atOnce" else "false",
                "true" if r["retrieve"] == "yes" else "false",
                integer_literal(integer), real_literal(real), "nullptr" if text is None else wide_literal(text),
                "true" if has_range else "false", real_literal(lo), real_literal(hi),
-               allowed_name, len(values)))
+               allowed_name, len(values), filter_levels))
     if not entries:
         refuse_table(table, "the catalogue needs a row")
     out = [banner(table),

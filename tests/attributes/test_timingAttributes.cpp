@@ -28,7 +28,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr tAttributeID kTriggerTimed = 0x1362;
 const nQZMSAI100::tAttributeCatalogueEntry kTriggerTimedEntry{
     kTriggerTimed, "TriggerTimedF64", nQZMSAI100::tAttributeOwnerKind::kTiming, nQZMSAI100::tAttributeValueType::kF64,
-    false, false, false, 0, 0.0, nullptr, false, 0, 0, nullptr, 0};
+    false, false, false, 0, 0.0, nullptr, false, 0, 0, nullptr, 0, 1};
 
 template <class T>
 tAttribute<T>& attributeOf(tAttributeOwner& owner, tAttributeID id) {

@@ -23,8 +23,8 @@ READ = ("export\ttwin\ttraced\tform\telement\tcore\thostType\tformat\tresizeLine
         "VyrReadFixture_130\tVyrReadFixture\tVyrReadFixture\tnChanNSamp\t%s\t-\t%s\tkScaledUnscaledI16\t1\tkTraceI16Array"
         "\tkSampleClassCounter\tyes\n")
 ACCESSOR = "export\top\tclass\tvalue\tworker\tretry\n%s\tget\tTask\tBool\tgetTaskValue\t-\n"
-CATALOGUE = ("identifier\tname\towner\ttype\tclass\tdefault\tallowed\tcommit\tretrieve\tconstant\n"
-             "0x1300\tFixture\ttiming\t%s\tplain\t1\t-\tdeferred\tno\t%s\n")
+CATALOGUE = ("identifier\tname\towner\ttype\tclass\tdefault\tallowed\tcommit\tretrieve\tconstant\tfilter\n"
+             "0x1300\tFixture\ttiming\t%s\tplain\t1\t-\tdeferred\tno\t%s\t%s\n")
 PACK = ("group\tid\tenglish\tfrench\tgerman\tjapanese\tkorean\tchinese_s\n"
         "1\t2\tone\t%s\teins\tichi\thana\tyi\n")
 
@@ -72,8 +72,11 @@ CASES = [
      "shape", "'2chan' is not one of"),
     ("hostFunctions.tsv", "name\tresult\tparameters\tbinding\n%s\tvoid\tvoid\tstub\n" % ("F" * 32), 2, "F" * 32, "name",
      "fits the descriptor"),
-    ("attributeCatalogue.tsv", CATALOGUE % ("u33", "-"), 2, "0x1300", "type", "'u33' is not one of"),
-    ("attributeCatalogue.tsv", CATALOGUE % ("i32", "SampleMode"), 2, "0x1300", "constant", "no constant name"),
+    ("attributeCatalogue.tsv", CATALOGUE % ("u33", "-", "-"), 2, "0x1300", "type", "'u33' is not one of"),
+    ("attributeCatalogue.tsv", CATALOGUE % ("i32", "SampleMode", "-"), 2, "0x1300", "constant", "no constant name"),
+    ("attributeCatalogue.tsv", CATALOGUE % ("i32", "-", "high"), 2, "0x1300", "filter", "is not a number"),
+    ("configurationFiles.tsv", "export\tdirection\tformat\tlines\nVyrFixture\tsideways\t0\t1 2\n", 2,
+     "VyrFixture", "direction", "'sideways' is not one of"),
     ("enumerations.tsv", "type\tenumerator\tvalue\tname\tnote\ntA\tkA\t1\t-\t-\ntA\tkA\t2\t-\t-\n", 3, "tA", "enumerator",
      "kA is given twice"),
     ("stringPacks.tsv", PACK % "", 2, "1", "french", "has no text"),

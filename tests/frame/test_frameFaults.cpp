@@ -330,6 +330,12 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .failure = kErrorNullOutput,
          .errorText = &errorText,
          .locksTask = false},
+        {.name = "filter preferences",
+         .succeeding = [this] { return VyrexGetFilterPref120(5, &filterValue, &names); },
+         .failing = [this] { return VyrexGetFilterPref120(5, nullptr, &names); },
+         .failure = kErrorNullOutput,
+         .errorText = nullptr,
+         .locksTask = false},
         {.name = "code-page text to UTF-8",
          .succeeding = [this] { return ConvertCpmbStringToUTF8(selector, &value); },
          .failing = [this] { return ConvertCpmbStringToUTF8(selector, nullptr); },
@@ -501,6 +507,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   }
   uint32_t storage = 0;
   double reading = 0;
+  uint32_t filterValue = 0;
   LStrArrayHandle channels = nullptr;
 
  private:

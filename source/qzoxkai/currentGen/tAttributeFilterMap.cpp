@@ -1,22 +1,114 @@
 #include "source/qzoxkai/currentGen/tAttributeFilterMap.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "hostFunctions.h"
+#include "hostbinding/hostArrays.h"
+#include "hostbinding/hostStrings.h"
+#include "utilities/allocationOutcome.h"
+#include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
 
-// The editor support fills the map; until then it has no entries to free.
+namespace {
+
+constexpr const char* kSource = "tAttributeFilterMap";
+
+// One of the host's identifiers of a class, with its 1-based place in the
+// host's list.
+struct tListedProperty {
+  uint32_t identifier;
+  uint32_t ordinal;
+};
+
+}  // namespace
+
+// Per class name its listed properties, sorted by identifier as signed
+// values (equal ones in the host's order).
 class tAttributeFilterMap {
  public:
-  void clear() {}
+  std::unordered_map<tCaseInsensitiveWString, std::vector<tListedProperty>> classes;
 };
 
 namespace {
+
 constinit std::atomic<tAttributeFilterMap*> gMap{nullptr};
+std::mutex gLock;
+
+void raise(nQZMDBG100::tStatus2& status, uint32_t line) {
+  if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kSource, line);
 }
+
+// The host's list of the class, sorted for lookup; false when it could not
+// be made whole.
+bool fetchClass(const tCaseInsensitiveWString& className, std::vector<tListedProperty>& listed,
+                nQZMDBG100::tStatus2& status) {
+  LStrHandle library = nullptr, name = nullptr;
+  UHandle ids = nullptr;
+  std::vector<uint32_t> identifiers;
+  if (setHostStringBytes(library, "QZVYR", 5) != 0) raise(status, __LINE__);
+  wideStringToHostString(className.str(), name, status);
+  if (status.isNotFatal()) {
+    OMGetClassPropListIds(library, name, &ids);  // its result is not examined: no array is an empty list
+    hostU32ArrayToVector(ids, identifiers, status);
+  }
+  if (ids) DSDisposeHandle(ids);
+  disposeHostString(library);
+  disposeHostString(name);
+  if (status.isFatal()) return false;
+  if (!allocationSucceeded([&] {
+        listed.clear();
+        for (size_t i = 0; i < identifiers.size(); ++i) listed.push_back({identifiers[i], uint32_t(i + 1)});
+      }))
+    return raise(status, __LINE__), false;
+  std::stable_sort(listed.begin(), listed.end(), [](const tListedProperty& a, const tListedProperty& b) {
+    return int32_t(a.identifier) < int32_t(b.identifier);
+  });
+  return true;
+}
+
+}  // namespace
 
 tAttributeFilterMap* attributeFilterMapIfCreated() { return gMap.load(); }
 
-void destroyAttributeFilterMap(tAttributeFilterMap& map) { map.clear(); }
+void getFilteredAttributeIds(const tCaseInsensitiveWString& className, const std::vector<int32_t>& allowed,
+                             UHandle* identifiers, nQZMDBG100::tStatus2& status) {
+  std::lock_guard<std::mutex> guard(gLock);
+  if (status.isFatal()) return;
+  tAttributeFilterMap* map = gMap.load();
+  if (!map && allocationSucceeded([&] { map = new tAttributeFilterMap; })) gMap.store(map);
+  if (!map) return raise(status, __LINE__);
+  auto found = map->classes.find(className);
+  if (found == map->classes.end()) {
+    std::vector<tListedProperty> listed;
+    if (!fetchClass(className, listed, status)) return;
+    if (!allocationSucceeded([&] { found = map->classes.emplace(className, std::move(listed)).first; }))
+      return raise(status, __LINE__);
+  }
+  const std::vector<tListedProperty>& listed = found->second;
+  std::vector<tListedProperty> chosen;
+  if (!allocationSucceeded([&] {
+        for (int32_t identifier : allowed) {
+          auto at = std::lower_bound(listed.begin(), listed.end(), identifier,
+                                     [](const tListedProperty& p, int32_t v) { return int32_t(p.identifier) < v; });
+          if (at != listed.end() && int32_t(at->identifier) == identifier) chosen.push_back(*at);
+        }
+      }))
+    return raise(status, __LINE__);
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [](const tListedProperty& a, const tListedProperty& b) { return a.ordinal < b.ordinal; });
+  std::vector<uint32_t> out;
+  if (!allocationSucceeded([&] {
+        for (const tListedProperty& p : chosen) out.push_back(p.identifier);
+      }))
+    return raise(status, __LINE__);
+  u32VectorToHostU32Array(out, identifiers, status);
+}
+
+void destroyAttributeFilterMap(tAttributeFilterMap& map) { map.classes.clear(); }
 
 void releaseAttributeFilterMap() {
   if (tAttributeFilterMap* map = gMap.exchange(nullptr)) {

@@ -18,9 +18,7 @@ constexpr const char* kSource = nStatusSource::kCreateScale;
 // A local string with room for a short name; false (raising at `line`) when
 // it cannot be made.
 bool makeString(tCaseInsensitiveWString& text, nQZMDBG100::tStatus2& status, uint32_t line) {
-  if (allocationSucceeded([&] { text.str().reserve(8); })) return true;
-  if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kSource, line);
-  return false;
+  return makeLocalString(text, status, kSource, line);
 }
 
 }  // namespace

@@ -662,6 +662,9 @@ QZVYXFU_API void limitLiveSessionTokens(size_t sessions, size_t writers);
 // Reads a store's text as getSession does (its sections, then its stored
 // objects); the count of stored objects. For the store reader's fuzz target.
 QZVYXFU_API size_t readStoredObjectsFromText(const std::u16string& text, nQZMDBG100::tStatus2& status);
+// A configuration file's text read and checked as an import into an empty
+// store reads and checks it (format 0 INI, 1 tab-delimited); its status code.
+QZVYXFU_API int32_t checkConfigurationText(const std::u16string& text, uint32_t format);
 
 }  // namespace qzvyxTesting
 

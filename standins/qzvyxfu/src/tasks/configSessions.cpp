@@ -275,33 +275,45 @@ bool readOnly(const std::filesystem::path& file) {
 // Writes the text to a temporary file beside the store (beside a link's
 // target, so that the link stays a link), named for this process and this
 // write so that no other writer uses it, syncs it and renames it over the
-// store; false when the file is read-only or any step fails (the temporary
-// file is removed, the store untouched).
-bool writeAtomically(const std::filesystem::path& store, const std::string& bytes) {
+// store (without `replace`, moves it only where no file is); failed when
+// the file is read-only or any step fails (the temporary file is removed,
+// the store untouched).
+tWriteOutcome writeAtomically(const std::filesystem::path& store, const std::string& bytes, bool replace) {
   const std::filesystem::path file = replacedFile(store);
-  if (readOnly(file)) return false;
+  std::error_code error;
+  if (!replace && std::filesystem::exists(std::filesystem::symlink_status(store, error))) return tWriteOutcome::exists;
+  if (readOnly(file)) return tWriteOutcome::failed;
   static std::atomic<uint64_t> serial{0};
   std::filesystem::path temporary = file;
   temporary += std::filesystem::path("." + std::to_string(processId()) + "-" + std::to_string(++serial) + ".tmp");
-  std::error_code error;
+  tWriteOutcome outcome = tWriteOutcome::failed;
   if (writeSynced(temporary, bytes) && !takeFailure(&tSessions::failRenames)) {
-    std::filesystem::rename(temporary, file, error);
-#ifdef _WIN32
-    // Another process reading the store holds it open for a moment, and
-    // Windows refuses a rename over an open file: try again for a while.
-    for (int tries = 0; error && tries < 200; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      error.clear();
+    if (replace) {
       std::filesystem::rename(temporary, file, error);
-    }
+#ifdef _WIN32
+      // Another process reading the store holds it open for a moment, and
+      // Windows refuses a rename over an open file: try again for a while.
+      for (int tries = 0; error && tries < 200; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        error.clear();
+        std::filesystem::rename(temporary, file, error);
+      }
 #endif
-    if (!error) {
-      syncFolder(file);
-      return true;
+      if (!error) outcome = tWriteOutcome::written;
+    } else {
+      // Moved only where no file is: one that appeared since the check stays.
+#ifdef _WIN32
+      if (MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) outcome = tWriteOutcome::written;
+      else if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) outcome = tWriteOutcome::exists;
+#else
+      if (::link(temporary.c_str(), file.c_str()) == 0) outcome = tWriteOutcome::written;
+      else if (errno == EEXIST) outcome = tWriteOutcome::exists;
+#endif
     }
+    if (outcome == tWriteOutcome::written) syncFolder(file);
   }
   std::filesystem::remove(temporary, error);
-  return false;
+  return outcome;
 }
 
 uint64_t changeNumberOf(const std::vector<nQZMHWCF100::tIniSection>& sections) {
@@ -317,6 +329,10 @@ uint64_t changeNumberOf(const std::vector<nQZMHWCF100::tIniSection>& sections) {
 }  // namespace
 
 // --- The stores ---
+
+tWriteOutcome writeFileAtomically(const std::filesystem::path& file, const std::string& bytes, bool replace) {
+  return writeAtomically(file, bytes, replace);
+}
 
 void readStore(const tLocation& location, std::vector<nQZMHWCF100::tIniSection>& sections, tStatus2& status) {
   if (status.isFatal()) return;
@@ -357,7 +373,7 @@ void changeStore(const tLocation& location,
       ++session->changes;
       return;
     }
-    if (!writeAtomically(file, nQZMHWCF100::utf8FromWide(text)))
+    if (writeAtomically(file, nQZMHWCF100::utf8FromWide(text), true) != tWriteOutcome::written)
       return tErrorReport().context(file.u16string()).raise(status, kErrorFileNotWritable, kFile, __LINE__);
     ++session->changes;
   });

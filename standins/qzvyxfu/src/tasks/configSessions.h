@@ -3,7 +3,9 @@
 // through its session, which holds the store's lock for the change.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tasks/storeLocation.h"
@@ -24,6 +26,13 @@ void readStore(const tLocation& location, std::vector<nQZMHWCF100::tIniSection>&
 void changeStore(const tLocation& location,
                  const std::function<void(std::vector<nQZMHWCF100::tIniSection>&, tStatus2&)>& change,
                  tStatus2& status);
+
+// Writes the bytes to the file whole or not at all, as a store's change is
+// written (a temporary file beside it, synced, then renamed over it); with
+// `replace` false an existing file stays (exists). Failed when the file is
+// read-only or a step fails; the file is then as it was.
+enum class tWriteOutcome { written, exists, failed };
+tWriteOutcome writeFileAtomically(const std::filesystem::path& file, const std::string& bytes, bool replace);
 
 // The store a location names: the same value for every spelling of it (a
 // store lives as long as the process); null on an error.

@@ -427,14 +427,14 @@ bool readRouteField(std::u16string_view field, std::u16string_view value, tSigna
 // Reads one entry into the configuration; false for an unknown key or a
 // value that cannot be read.
 bool readTaskEntry(const tIniEntry& entry, const tLocation& store, tTaskConfiguration& configuration,
-                   tIndexedParts& parts, tStatus2& status) {
+                   tIndexedParts& parts, tStatus2& status, const std::vector<tIniSection>* storeSections) {
   auto is = [&](const char16_t* key) { return namesEqual(entry.key, key); };
   tWatchdogSettings& watchdog = configuration.watchdog;
   tTimingSettings& timing = configuration.timing;
   tTriggerSettings& triggers = configuration.triggers;
   if (is(u"Channels")) {
     std::vector<tChannel> channels;
-    channelsFromList(unquotedValue(entry.value), store, channels, status);
+    channelsFromList(unquotedValue(entry.value), store, channels, status, storeSections);
     configuration.channels.add(channels, status);
     return true;
   }
@@ -659,7 +659,8 @@ void readConfigurationSections(tURL::tFileFormat format, const tWideString& text
       size_t tab = line.find(u'\t');
       std::u16string_view key = tab == std::u16string_view::npos ? line : trimName(line.substr(0, tab));
       std::u16string_view value = tab == std::u16string_view::npos ? std::u16string_view() : trimName(line.substr(tab + 1));
-      if (tab != std::u16string_view::npos && (namesEqual(key, u"Task") || namesEqual(key, u"Chan"))) {
+      if (tab != std::u16string_view::npos &&
+          (namesEqual(key, u"Task") || namesEqual(key, u"Chan") || namesEqual(key, u"Scale"))) {
         read.push_back(tIniSection{tWideString(key) + u" " + tWideString(value), lineNumber, {}});
       } else if (tab == std::u16string_view::npos || read.empty() || key.empty() || read.back().find(key)) {
         return tErrorReport().text(nQZMDBG100::kReportKeyAttributeValue, numberText(uint64_t(lineNumber)))
@@ -684,7 +685,7 @@ tWideString writeConfigurationSections(tURL::tFileFormat format, const std::vect
       text += u"\n";
     } else {
       size_t space = section.name.find(u' ');
-      if (space == tWideString::npos) continue;  // only tasks and channels have a tab-delimited form
+      if (space == tWideString::npos) continue;  // only stored objects ("<class> <name>") have a tab-delimited form
       text += section.name.substr(0, space) + u"\t" + section.name.substr(space + 1) + u"\n";
       for (const tIniEntry& entry : section.entries) text += entry.key + u"\t" + entry.value + u"\n";
     }
@@ -745,12 +746,13 @@ bool findStoredTask(const tLocation& location, std::u16string_view name, tIniSec
 }
 
 void applyTaskSection(const tIniSection& section, const tLocation& store, tTaskConfiguration& configuration,
-                      tStatus2& status) {
+                      tStatus2& status, const std::vector<tIniSection>* storeSections) {
   tIndexedParts parts;
   guardAllocation(status, kFile, __LINE__, [&] {
     for (const tIniEntry& entry : section.entries) {
       if (status.isFatal()) return;
-      if (!readTaskEntry(entry, store, configuration, parts, status)) return raiseSyntax(entry, status, __LINE__);
+      if (!readTaskEntry(entry, store, configuration, parts, status, storeSections))
+        return raiseSyntax(entry, status, __LINE__);
     }
     std::vector<tChannel> channels;
     for (auto& [index, stored] : parts.channels) {
@@ -783,11 +785,12 @@ void applyTaskSection(const tIniSection& section, const tLocation& store, tTaskC
 }
 
 void channelsFromList(const tWideString& list, const tLocation& store, std::vector<tChannel>& channels,
-                      tStatus2& status) {
+                      tStatus2& status, const std::vector<tIniSection>* storeSections) {
   tVector<tWideString> names;
   parseColonSyntaxStringToVectorW(list, names, status);
   std::vector<tIniSection> sections;
-  bool storeRead = false;
+  if (storeSections) sections = *storeSections;
+  bool storeRead = storeSections != nullptr;
   for (const tWideString& name : names) {
     if (status.isFatal()) return;
     nQZMHWCF100::tPhysicalChannel physical;

@@ -37,8 +37,9 @@ bool readStoredName(const tWideString& text, const tLocation& otherwise, tWideSt
                     tStatus2& status);
 
 // The sections of a configuration text: INI "[<title>]" sections, or
-// tab-delimited lines where "Task<TAB><name>" and "Chan<TAB><name>" begin
-// the sections "Task <name>" and "Chan <name>".
+// tab-delimited lines where "Task<TAB><name>", "Chan<TAB><name>" and
+// "Scale<TAB><name>" begin the sections "Task <name>", "Chan <name>" and
+// "Scale <name>".
 void readConfigurationSections(tURL::tFileFormat format, const tWideString& text,
                                std::vector<nQZMHWCF100::tIniSection>& sections, tStatus2& status);
 // The configuration text of sections in `format` (throws std::bad_alloc).
@@ -63,14 +64,16 @@ bool findStoredTask(const tLocation& location, std::u16string_view name, nQZMHWC
 // channel list of physical channels and the global channels of `store`, then
 // the task's own channels), its timing and trigger keys replace those
 // values, the assistant's data is kept; then the whole is checked as the
-// timing and trigger functions check their values.
+// timing and trigger functions check their values. With `storeSections`
+// the global channels are those sections' rather than the store's.
 void applyTaskSection(const nQZMHWCF100::tIniSection& section, const tLocation& store,
-                      tTaskConfiguration& configuration, tStatus2& status);
+                      tTaskConfiguration& configuration, tStatus2& status,
+                      const std::vector<nQZMHWCF100::tIniSection>* storeSections = nullptr);
 
 // The channels of a channel list: physical channels with their defaults and
 // the global channels of the store (a physical channel's name wins).
 void channelsFromList(const tWideString& list, const tLocation& store, std::vector<tChannel>& channels,
-                      tStatus2& status);
+                      tStatus2& status, const std::vector<nQZMHWCF100::tIniSection>* storeSections = nullptr);
 
 // A number of the store: the whole text (blanks around it aside) one value of T.
 template <class T>

@@ -92,6 +92,8 @@ struct tAttributeCatalogueEntry {
   // When allowedCount is not 0, integers must be one of these.
   const int64_t* allowedValues;
   uint32_t allowedCount;
+  // The filter levels that show the attribute (bits; the filter preferences).
+  uint32_t filterLevels;
 };
 
 // The whole catalogue, sorted by identifier.
