@@ -40,7 +40,7 @@ TEST(HardwareConfiguration, TheEmbeddedDefaultHasTheMultifunctionDeviceDev1) {
   tStatus2 status;
   EXPECT_EQ(hardware().getDeviceGUIDs(), (std::vector<std::u16string>{dev1.guid, devices[1]->guid, devices[2]->guid,
                                                                     devices[3]->guid, devices[4]->guid,
-                                                                    devices[5]->guid, devices[6]->guid}));
+                                                                    devices[5]->guid, devices[6]->guid, devices[7]->guid}));
   // The chassis names its modules, each module its chassis and slot.
   EXPECT_EQ(devices[3]->moduleNames, (std::vector<std::u16string>{u"Mod1", u"Mod2"}));
   EXPECT_EQ(devices[5]->chassisName, u"Chassis1");
