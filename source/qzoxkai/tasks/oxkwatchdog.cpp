@@ -16,8 +16,6 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-constexpr const char* kSource = nStatusSource::kOxktask;
-
 using nQZMSAI100::tTask;
 tTask* asTask(VyrTaskHandle task) { return static_cast<tTask*>(task); }
 

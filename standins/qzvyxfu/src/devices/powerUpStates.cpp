@@ -210,9 +210,12 @@ void outputsOfList(const tWideString& list, std::vector<std::pair<tPhysicalChann
       return true;
     });
   });
-  for (auto& [physical, setting] : found)
+  for (auto& entry : found) {
+    const tPhysicalChannel& physical = entry.first;
+    tOutputPowerUp& setting = entry.second;
     useDeviceState(*physical.device, [&](tDeviceState& state) { setting = outputSetting(state, physical.index); },
                    status);
+  }
 }
 
 template <class T>
