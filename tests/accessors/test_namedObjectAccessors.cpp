@@ -128,8 +128,11 @@ class NamedObjectAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
     tTraced::SetUp();
     SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
     qzvyxTesting::clearCallLog();
+    // One file per test case: ctest runs the cases side by side, each in a
+    // process of its own, where a fixture's address can be the same.
     storePath = std::filesystem::temp_directory_path() /
-                ("namedObjects_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".ini");
+                ("namedObjects_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 ".ini");
     std::ofstream(storePath) << "[Store]\nChangeNumber = 1\n"
                                 "[Chan Temp1]\nAuthor = Ada Ob\nAllowInteractiveEditing = 1\n"
                                 "AllowInteractiveDeletion = 0\nPhysicalChannel = Dev1/ai0\n"
