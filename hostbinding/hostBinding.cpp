@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <qzoxkai_nr_mbcs.h>
 
@@ -25,15 +26,18 @@ constexpr uint64_t kSlotBusy = ~uint64_t{0};
 // with another module's entry point.
 constinit std::atomic_flag gSlotWriteLock = ATOMIC_FLAG_INIT;
 
+// A writer that finds the lock taken yields until it is free rather than
+// waiting on the flag: the standard library's atomic wait on the second target
+// parks on a shared condition variable that can miss a notification made
+// between its check and its wait, and its static pool of those variables is
+// destroyed when the module unloads, after the process's other threads are
+// gone. Writes are rare and short, so yielding costs nothing measurable.
 class tSlotWriteLock {
  public:
   tSlotWriteLock() {
-    while (gSlotWriteLock.test_and_set(std::memory_order_acquire)) gSlotWriteLock.wait(true);
+    while (gSlotWriteLock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   }
-  ~tSlotWriteLock() {
-    gSlotWriteLock.clear(std::memory_order_release);
-    gSlotWriteLock.notify_one();
-  }
+  ~tSlotWriteLock() { gSlotWriteLock.clear(std::memory_order_release); }
 };
 
 // The scratch buffer of the reclaim's module-file-name probe (written under

@@ -13,7 +13,7 @@ LABEL_TABLES = ("closeAction",)
 FORMS = {"single", "setup", "points"}
 # The frame form of each error-text variant, and the name the caller's text is traced under.
 ERROR_TEXTS = {
-    "fresh": ("kCalibrationForm", None),
+    "fresh": ("kTasklessHandleByValueForm", None),
     "callers": ("kCalibrationCallersTextForm", "\"extendedErrorInfo\""),
     "callersHdlPtr": ("kCalibrationCallersTextForm", "\"extendedErrorInfoHdlPtr\""),
     "none": ("kCalibrationNoTextTraceForm", None),

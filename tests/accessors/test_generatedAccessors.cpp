@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <latch>
 #include <thread>
 
 #include <qzvyx/attributeTransactions.h>
@@ -350,15 +349,15 @@ class Lists : public GeneratedAccessorTest {};
 // the test instead of hanging it.
 TEST_F(Lists, SystemGettersIgnoreTheirFirstArgumentAndTakeNoLock) {
   tTask* task = inputTask("Dev1/ai0");
-  std::latch held(1), release(1);
+  std::promise<void> held, release;
   std::thread holder([&] {
     tStatus2 status;
     nQZOXKAI100::tTaskMutexLock lock(task, status);
     EXPECT_EQ(status.getCode(), 0);
-    held.count_down();
-    release.wait();
+    held.set_value();
+    release.get_future().wait();
   });
-  held.wait();
+  held.get_future().wait();
   struct tAnswers {
     int32_t devices = -1, major = -1, majorOfAny = -1, tasks = -1;
     std::string deviceNames, taskNames = "unset";
@@ -395,7 +394,7 @@ TEST_F(Lists, SystemGettersIgnoreTheirFirstArgumentAndTakeNoLock) {
   while (wrapper->lockCount.load() < 2 && channels.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     std::this_thread::yield();
   EXPECT_EQ(channels.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-  release.count_down();
+  release.set_value();
   holder.join();
   EXPECT_EQ(channels.get(), 1u);
   nQZOXKAI100::tTaskMutexLock::dropReference(*wrapper);

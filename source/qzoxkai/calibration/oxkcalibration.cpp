@@ -49,7 +49,7 @@ void tracePassword(tTraceDescriptors& params, const char* name) { params.text(na
 // and handed to `call(device, status)`.
 template <class Call>
 int32_t runDeviceExport(const char* tracedName, LStrHandle deviceID, LStrHandle errorText, Call&& call) {
-  return runCalibrationExport<kCalibrationForm>(
+  return runCalibrationExport<kTasklessHandleByValueForm>(
       tracedName, errorText, [&](tTraceDescriptors& params) { params.text("deviceID", deviceID); },
       [&](tStatus2& status) {
         tCaseInsensitiveWString device;
@@ -124,7 +124,7 @@ QZOXKAI_API int32_t VyrRestoreLastExternCalConst(LStrHandle deviceID, LStrHandle
 
 QZOXKAI_API int32_t VyrInitExtCal(LStrHandle deviceID, LStrHandle password, uint32_t* calHandle,
                                   LStrHandle extendedErrorInfo) {
-  return runCalibrationExport<kCalibrationForm>(
+  return runCalibrationExport<kTasklessHandleByValueForm>(
       "VyrInitExtCal", extendedErrorInfo,
       [&](tTraceDescriptors& params) {
         params.text("deviceID", deviceID);
@@ -141,7 +141,7 @@ QZOXKAI_API int32_t VyrInitExtCal(LStrHandle deviceID, LStrHandle password, uint
 
 QZOXKAI_API int32_t VyrChangeExtCalPassword(LStrHandle deviceID, LStrHandle password, LStrHandle newPassword,
                                             LStrHandle extendedErrorInfo) {
-  return runCalibrationExport<kCalibrationForm>(
+  return runCalibrationExport<kTasklessHandleByValueForm>(
       "VyrChangeExtCalPassword", extendedErrorInfo,
       [&](tTraceDescriptors& params) {
         params.text("deviceID", deviceID);
@@ -159,7 +159,7 @@ QZOXKAI_API int32_t VyrChangeExtCalPassword(LStrHandle deviceID, LStrHandle pass
 }
 
 QZOXKAI_API int32_t VyrCloseExtCal(uint32_t calHandle, uint32_t calAction, LStrHandle extendedErrorInfo) {
-  return runCalibrationExport<kCalibrationForm>(
+  return runCalibrationExport<kTasklessHandleByValueForm>(
       "VyrCloseExtCal", extendedErrorInfo,
       [&](tTraceDescriptors& params) { traceCloseAction(params, calHandle, calAction); },
       [&](tStatus2& status) {
@@ -169,7 +169,7 @@ QZOXKAI_API int32_t VyrCloseExtCal(uint32_t calHandle, uint32_t calAction, LStrH
 
 QZOXKAI_API int32_t VyrCloseExtCal1620(uint32_t calHandle, uint32_t calAction, int32_t incomingStatus,
                                        LStrHandle extendedErrorInfo) {
-  return runCalibrationExport<kCalibrationForm>(
+  return runCalibrationExport<kTasklessHandleByValueForm>(
       "VyrCloseExtCal", extendedErrorInfo,
       [&](tTraceDescriptors& params) {
         traceCloseAction(params, calHandle, calAction);
@@ -184,7 +184,7 @@ QZOXKAI_API int32_t VyrCloseExtCal1620(uint32_t calHandle, uint32_t calAction, i
 // zero (256 included, which its low eight bits alone would make false).
 QZOXKAI_API int32_t VyrGetCalSupported(LStrHandle deviceID, uint8_t* calSupportedValue,
                                        LStrHandle extendedErrorInfo) {
-  return runCalibrationExport<kCalibrationForm>(
+  return runCalibrationExport<kTasklessHandleByValueForm>(
       "VyrGetCalSupported", extendedErrorInfo, [&](tTraceDescriptors& params) { params.text("deviceID", deviceID); },
       [&](tStatus2& status) {
         if (!calSupportedValue) {

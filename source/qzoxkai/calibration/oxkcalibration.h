@@ -2,7 +2,7 @@
 // (the framework's sessions are named by the calHandle the export hands on),
 // takes no lock, receives the caller's error-text handle by value (null: no
 // text) and traces the error text as its form says: the text made for the
-// trace (kCalibrationForm), the caller's handle as it came in
+// trace (kTasklessHandleByValueForm), the caller's handle as it came in
 // (kCalibrationCallersTextForm, under `errorTextName`) or not at all
 // (kCalibrationNoTextTraceForm). The frame's own errors name oxkcalibration.
 #pragma once

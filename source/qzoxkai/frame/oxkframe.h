@@ -295,7 +295,7 @@ inline constexpr tFrameForm kCoreReadExportForm{tTaskNameTrace::kLocked, tTaskLo
 inline constexpr tFrameForm kTasklessExportForm = formOn(tObjectKind::kNone);
 // ... the caller's own handle (the device services: routes, switches, network
 // devices, untraced the meta-routing sessions, TEDS, the analog power-up
-// states, chassis synchronisation):
+// states, chassis synchronisation, the calibration exports):
 inline constexpr tFrameForm kTasklessHandleByValueForm = formOn(tObjectKind::kNone, tCallerText::kByValue);
 // ... the returns traced with the caller's handle as it came in (the digital
 // power-up states, whose error text arrives by address):
@@ -319,9 +319,9 @@ inline constexpr tFrameForm kNamedObjectExportForm = formOn(tObjectKind::kNamed)
 inline constexpr tFrameForm kNamedObjectStatusOnlyForm = formOn(tObjectKind::kNamed, tCallerText::kByAddress,
                                                                 tReturnsTrace::kStatusOnly);
 
-// On nothing, the caller's own handle (the calibration exports):
-inline constexpr tFrameForm kCalibrationForm = formOn(tObjectKind::kNone, tCallerText::kByValue);
-// ... the returns traced with the caller's handle as it came in:
+// On nothing, the caller's own handle (the calibration exports; the text made
+// for the trace is kTasklessHandleByValueForm), the returns traced with the
+// caller's handle as it came in:
 inline constexpr tFrameForm kCalibrationCallersTextForm = formOn(tObjectKind::kNone, tCallerText::kByValue,
                                                                  tReturnsTrace::kUnderLockCallersText);
 // ... the returns without an error-text descriptor:
