@@ -233,8 +233,8 @@ void trimWideStringWithStatus(tCaseInsensitiveWString& text, tStatus2& status) {
   trimWhitespaceW(text, bridge);
 }
 
-bool makeLocalString(tCaseInsensitiveWString& text, tStatus2& status, const char* source, uint32_t line) {
-  if (allocationSucceeded([&] { text.str().reserve(8); })) return true;
+bool makeWorkingString(std::u16string& text, const char* source, uint32_t line, tStatus2& status) {
+  if (allocationSucceeded([&] { text.reserve(8); })) return true;
   if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
   return false;
 }

@@ -104,9 +104,12 @@ void hostStringToWideString(const LStrHandle& handle, tCaseInsensitiveWString& o
 void wideStringToHostString(std::u16string_view text, LStrHandle& handle, tStatus2& status);
 // Removes leading and trailing space, tab, CR, LF, form feed and vertical tab.
 void trimWideStringWithStatus(tCaseInsensitiveWString& text, tStatus2& status);
-// An export's local string, with room for a short text; false, raising
+// An export's working string, with room for a short text; false, raising
 // kErrorOutOfMemory at the export's `source` and `line` (while the status
 // holds no error), when it cannot be made.
-bool makeLocalString(tCaseInsensitiveWString& text, tStatus2& status, const char* source, uint32_t line);
+bool makeWorkingString(std::u16string& text, const char* source, uint32_t line, tStatus2& status);
+inline bool makeWorkingString(tCaseInsensitiveWString& text, const char* source, uint32_t line, tStatus2& status) {
+  return makeWorkingString(text.str(), source, line, status);
+}
 
 }  // namespace nQZOXKAI100

@@ -58,7 +58,7 @@ QZOXKAI_API int32_t VyrexGetFilteredIDs120(LStrHandle* className, uint32_t* filt
     if (!allocationSucceeded([&] { allowed.reserve(1); }))
       return void(status.setCode(kErrorOutOfMemory, kComponent, kSource, kListLine));
     tCaseInsensitiveWString name;
-    if (!makeLocalString(name, status, kSource, kNameLine)) return;
+    if (!makeWorkingString(name, kSource, kNameLine, status)) return;
     hostStringToWideString(className ? *className : nullptr, name, status);
     uint32_t value = *filterValue;
     preferences.getFilteredIDs(filterKind, name.str(), value, allowed, status);

@@ -6,7 +6,7 @@ namespace nQZOXKAI100 {
 
 tCaseInsensitiveWString configurationText(LStrHandle text, nQZMDBG100::tStatus2& status, uint32_t line) {
   tCaseInsensitiveWString out;
-  if (makeLocalString(out, status, kExportImportSource, line)) hostStringToWideString(text, out, status);
+  if (makeWorkingString(out, kExportImportSource, line, status)) hostStringToWideString(text, out, status);
   return out;
 }
 

@@ -42,15 +42,9 @@ void appendAll(const std::vector<T>& from, tList<T>& to, tStatus2& status) {
 
 }  // namespace
 
-bool makeLocalString(std::u16string& text, const char* source, uint32_t line, tStatus2& status) {
-  if (allocationSucceeded([&] { text.reserve(8); })) return true;
-  if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
-  return false;
-}
-
 void readTrimmedName(LStrHandle handle, tCaseInsensitiveWString& name, const char* source, uint32_t line,
                      tStatus2& status) {
-  if (!makeLocalString(name.str(), source, line, status)) return;
+  if (!makeWorkingString(name, source, line, status)) return;
   hostStringToWideString(handle, name, status);
   trimWideStringWithStatus(name, status);
 }

@@ -78,8 +78,6 @@ using nQZMSAI100::tWideString;
 template <class T>
 using tList = nQZPAL100::tVector<T>;
 
-// A local string, made empty: false (and the error) when it cannot be.
-bool makeLocalString(std::u16string& text, const char* source, uint32_t line, tStatus2& status);
 // A name: made at `line`, converted from the host string, then trimmed.
 void readTrimmedName(LStrHandle handle, tCaseInsensitiveWString& name, const char* source, uint32_t line,
                      tStatus2& status);

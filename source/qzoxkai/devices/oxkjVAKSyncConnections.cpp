@@ -125,7 +125,7 @@ int32_t changeConnections(const char* traced, uint32_t listLine, LStrArrayHandle
         tList<tWideString> names;
         readHostNames(connections, names, status);
         tWideString list;
-        makeLocalString(list, kSource, listLine, status);
+        makeWorkingString(list, kSource, listLine, status);
         nQZMSAI100::cpVectorToStringWc(names, list, status);
         const nQZMSAI100::tURL location;
         change(location, list, status);
@@ -142,7 +142,7 @@ void scanSession(LStrHandle chassisDevicesPorts, double timeout, tScan scan, tLi
   readTrimmedName(chassisDevicesPorts, ports, kSource, __LINE__, status);
   const nQZMSAI100::tURL location;
   tWideString result;
-  makeLocalString(result, kSource, __LINE__, status);
+  makeWorkingString(result, kSource, __LINE__, status);
   tAbortableCalls& calls = tAbortableCalls::instance();
   const uintptr_t key = calls.enter();
   uint32_t session = 0;

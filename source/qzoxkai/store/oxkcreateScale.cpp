@@ -18,7 +18,7 @@ constexpr const char* kSource = nStatusSource::kCreateScale;
 // A local string with room for a short name; false (raising at `line`) when
 // it cannot be made.
 bool makeString(tCaseInsensitiveWString& text, nQZMDBG100::tStatus2& status, uint32_t line) {
-  return makeLocalString(text, status, kSource, line);
+  return makeWorkingString(text, kSource, line, status);
 }
 
 }  // namespace

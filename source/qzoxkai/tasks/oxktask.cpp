@@ -55,13 +55,6 @@ void filteredNames(LStrHandle handle, tCaseInsensitiveWString& text, tNameVector
   nQZMSAI100::parseColonSyntaxStringToVectorW(text.str(), out, status);
 }
 
-// A string that cannot be made fails at the caller's line of its own source.
-bool makeWorkingString(std::u16string& text, const char* source, uint32_t line, tStatus2& status) {
-  if (allocationSucceeded([&] { text.reserve(8); })) return true;
-  if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, source, line);
-  return false;
-}
-
 void hostNames(LStrArrayHandle handle, tNameVector& out, tStatus2& status) {
   eachHostString(reinterpret_cast<tHostStringArrayHandle>(handle), status,
                  [&](std::u16string&& name) { return out.push_back(std::move(name)); });

@@ -10,6 +10,7 @@
 #include <oxkrt/hostTypes.h>
 #include <qzpal/tVector.h>
 
+#include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 #include "source/qzoxkai/tasks/oxkTaskRegistration.h"
 #include "utilities/caseInsensitive.h"
@@ -46,10 +47,8 @@ inline uint32_t registrationMode(uint32_t autoCleanup) {
 // creators and the control exports give it.
 void reportWarning(const tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle name, LStrHandle* errorText);
 
-// Makes the string a host argument is converted into, with room for 8
-// units; one that cannot be made is -50352 at `line` of `source` (unless the
-// status holds an error already). True when it was made.
-bool makeWorkingString(std::u16string& text, const char* source, uint32_t line, tStatus2& status);
+// makeWorkingString (hostbinding/hostStrings.h) makes the string a host
+// argument is converted into.
 
 // A code the task exports raise themselves, at `line` of oxktask.
 void raiseTaskError(tStatus2& status, int32_t code, uint32_t line);
