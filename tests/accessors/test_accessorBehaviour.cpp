@@ -106,13 +106,19 @@ TEST_F(AccessorTest, AnAttributeOfAnotherClassIsTheWrongIdentifierForTheExport) 
   EXPECT_EQ(held(master(false), 0x3F02, tClass::F64), "6@1");
 }
 
+// A get of an attribute that nothing addressed holds is an error; a set or
+// a reset on the timing scope walks the entries it finds, none here, and
+// succeeds with nothing changed.
 TEST_F(AccessorTest, AnAttributeNothingAddressedHoldsIsAnError) {
   double value = 8;
   EXPECT_EQ(getTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), kErrorAttributeNotSupported);
   EXPECT_EQ(value, 0.0);
   EXPECT_TRUE(textHas(errorText, "not supported")) << oxkrtTest::text(errorText);
-  EXPECT_EQ(setTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), kErrorAttributeNotSupported);
-  EXPECT_EQ(resetTimingF64AP(task, nullptr, 0x3FEE, &errorText), kErrorAttributeNotSupported);
+  value = 8;
+  EXPECT_EQ(setTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_EQ(resetTimingF64AP(task, nullptr, 0x3FEE, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_EQ(getTimingF64AP(task, nullptr, 0x3FEE, &value, &errorText), kErrorAttributeNotSupported)
+      << "the set made no entry";
   EXPECT_EQ(getChannelF64AP(task, nullptr, 0x3FEE, &value, &errorText), kErrorAttributeNotSupported);
 
   tTask* empty = qzvyxTesting::createTask(u"noChannels");

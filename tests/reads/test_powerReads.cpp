@@ -132,4 +132,22 @@ TEST_F(PowerReads, TheOutputsShowWhatTheCallRead) {
   EXPECT_EQ(i, 8.0);
 }
 
+// The scalar read stores its pair only when the read ended without error: a
+// read that delivered its sample and then failed leaves both outputs, one
+// that ended in a warning stores them.
+TEST_F(PowerReads, TheScalarReadStoresItsPairOnlyWithoutAnError) {
+  tTask* task = supplyTask("Dev3/power0", 3.0, 2.0);
+  double v = 7.0, i = 8.0;
+  ASSERT_TRUE(qzvyxTesting::failAfterNextRead(task, kErrorReadTimedOut));
+  EXPECT_STATUS(kErrorReadTimedOut, VyrPowerRead1Chan1SampF64(task, 5.0, &v, &i, errorText), errorText);
+  EXPECT_EQ(v, 7.0);
+  EXPECT_EQ(i, 8.0);
+  ASSERT_TRUE(qzvyxTesting::failAfterNextRead(task, kWarningStoppedBeforeDone));
+  EXPECT_EQ(VyrPowerRead1Chan1SampF64(task, 5.0, &v, &i, errorText), kWarningStoppedBeforeDone);
+  EXPECT_NE(v, 7.0);
+  EXPECT_NE(i, 8.0);
+  EXPECT_GT(v, 0.0);
+  EXPECT_GT(i, 0.0);
+}
+
 }  // namespace

@@ -386,6 +386,18 @@ int32_t runGetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
   return code;
 }
 
+// The selection of a set or a reset: on the timing scope only the names, so
+// that the workers walk what they find (none: success, nothing changed);
+// only a get refuses an attribute that nothing addressed holds.
+template <class Selector>
+void selectToChange(Selector& selector, tTask& task, LStrHandle* activeProperty, uint32_t attributeID,
+                    tStatus2& status) {
+  if constexpr (std::is_same_v<Selector, nAccessor::tDeviceSelector>)
+    selector.selectNames(task, activeProperty, status);
+  else
+    selector.select(task, activeProperty, attributeID, status);
+}
+
 template <class Selector, class Kind, class... Workers>
 int32_t runSetAccessor(const char* tracedName, void* taskHandle, LStrHandle* activeProperty, uint32_t attributeID,
                        const typename Kind::tHost* paramValue, LStrHandle* errorText, Workers... workers) {
@@ -401,7 +413,7 @@ int32_t runSetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
       [&](tStatus2& status) {
         if (!paramValue) return raiseNullValuePointer(status, __LINE__);
         Selector selector;
-        selector.select(*task, activeProperty, attributeID, status);
+        selectToChange(selector, *task, activeProperty, attributeID, status);
         if (status.isNotFatal()) Kind::set(*task, selector.names(), attributeID, *paramValue, status, workers...);
         reportClassMismatch(attributeID, status);
       });
@@ -421,7 +433,7 @@ int32_t runResetAccessor(const char* tracedName, void* taskHandle, LStrHandle* a
       },
       [&](tStatus2& status) {
         Selector selector;
-        selector.select(*task, activeProperty, attributeID, status);
+        selectToChange(selector, *task, activeProperty, attributeID, status);
         if (status.isNotFatal()) {
           reset(*task, selector.names(), attributeID, status);
           if constexpr (sizeof...(Reset64) == 1)

@@ -511,6 +511,10 @@ QZVYXFU_API bool fixedPulseTrain(const std::u16string& terminal, double& frequen
 // a full disk would (0: none). False for a task that is not live.
 QZVYXFU_API bool failLogWrites(nQZMSAI100::tTask* task, uint64_t n);
 
+// Makes the task's next read deliver its samples and then raise `code` (an
+// error, or a warning when positive). False for a task that is not live.
+QZVYXFU_API bool failAfterNextRead(nQZMSAI100::tTask* task, int32_t code);
+
 }  // namespace qzvyxTesting
 
 // --- Writing ---

@@ -1056,6 +1056,7 @@ void tTaskReader::read(uint32_t sampleClass, uint64_t samplesPerChannel, iScalin
                        uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver, tStatus2& status) {
   tReadLog log("iTaskReader::read", _task, sampleClass, samplesPerChannel, receiver, samplesPerChannelRead);
   readScaled(sampleClass, samplesPerChannel, strategy, samplesPerChannelRead, receiver, status);
+  raiseScriptedFailure(status);
 }
 
 void tTaskReader::readWithAttributes(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
@@ -1064,6 +1065,12 @@ void tTaskReader::readWithAttributes(uint32_t sampleClass, uint64_t samplesPerCh
   tReadLog log("iTaskReader::readWithAttributes", _task, sampleClass, samplesPerChannel, receiver,
                samplesPerChannelRead);
   readScaled(sampleClass, samplesPerChannel, strategy, samplesPerChannelRead, receiver, status);
+  raiseScriptedFailure(status);
+}
+
+void tTaskReader::raiseScriptedFailure(tStatus2& status) {
+  const int32_t code = _failAfterRead.exchange(0);
+  if (code) status.setCode(code, "qzvyxTesting", "scripted", 1);
 }
 
 void tTaskReader::refetchAttributes(uint32_t sampleClass, iMultiChannelStreamAttributes2* receiver, tStatus2& status) {

@@ -3,6 +3,7 @@
 // in the task's run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,9 @@ class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
   // The bytes the next read in a line format delivers for the first sample
   // of the digital channel `channelIndex` (the testing header's script).
   void scriptLineBytes(uint32_t channelIndex, const std::vector<uint8_t>& bytes);  // throws std::bad_alloc
+  // The next read (read or readWithAttributes) delivers its samples, then
+  // raises `code` (the testing header's script; 0: none).
+  void failAfterNextRead(int32_t code) { _failAfterRead.store(code); }
 
  private:
   struct tClassChannels;
@@ -132,6 +136,8 @@ class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
   // the channels changed; `rate` back, or 0 with -50352.
   double prepareSampling(double rate, tStatus2& status);
   const tClassChannels* classChannels(uint32_t sampleClass, tStatus2& status);
+  // Raises and clears the failure failAfterNextRead scripted.
+  void raiseScriptedFailure(tStatus2& status);
   void readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, iScalingStrategy* strategy,
                   uint64_t* samplesPerChannelRead, iMultiChannelStreamAttributes2* receiver, tStatus2& status);
   uint64_t bufferSizeFor(const tTaskModel::tRunView& view) const;
@@ -170,6 +176,7 @@ class tTaskReader final : public iTaskReader, public tTaskModel::iStartCheck {
   std::atomic<uint64_t> _positionRunMirror{0};  // _positionRun and _position, for the log without the lock
   std::atomic<uint64_t> _positionMirror{0};
   tDataLog _log;
+  std::atomic<int32_t> _failAfterRead{0};
 };
 
 // The samples per second of signal time of a run: its rate, or the spacing

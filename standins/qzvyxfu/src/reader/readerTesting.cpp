@@ -50,6 +50,14 @@ bool failLogWrites(tTask* task, uint64_t n) {
   return true;
 }
 
+bool failAfterNextRead(tTask* task, int32_t code) {
+  nQZMDBG100::tStatus2 status;
+  tTaskUse use(task, status);
+  if (!use) return false;
+  use.task()->readerObject().failAfterNextRead(code);
+  return true;
+}
+
 bool setPowerLoad(const std::u16string& physicalChannel, double ohms) {
   return setPowerLoadOhms(physicalChannel, ohms);
 }
