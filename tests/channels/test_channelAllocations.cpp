@@ -222,4 +222,70 @@ TEST_F(ChannelAllocations, TheStringsOfTheTedsAndRosetteCreationsAreMadeFirstEac
   }
 }
 
+// The counter creations: each string that cannot be made (the counter, the
+// name, a source terminal or scale, the names out) fails at the line given
+// for it, in the order they are made. (The simulated framework reports its
+// own failure when the channel list cannot grow, so the list's line is not
+// reached here.)
+TEST_F(ChannelAllocations, TheCounterCreationsFailAtTheLineOfEachString) {
+  using namespace nQZVYXA100;
+  LStrHandle counter = str("Dev1/ctr0"), empty = str(""), terminal = str("/Dev1/PFI0");
+  const struct {
+    const char* name;
+    std::function<int32_t(RefnumCookie)> call;
+    std::vector<uint32_t> lines;
+  } rows[] = {
+      {"VyrCreateCOPulseChanFreq",
+       [&](RefnumCookie t) {
+         return VyrCreateCOPulseChanFreq(nullptr, t, counter, empty, kFrequencyUnitsHertz, kLevelLow, 0, 1000, 0.5,
+                                         namesOut, errorOut);
+       },
+       {7475, 7479, 7498}},
+      {"VyrCreateCOPulseChanTicks",
+       [&](RefnumCookie t) {
+         return VyrCreateCOPulseChanTicks(nullptr, t, counter, empty, terminal, kLevelLow, 0, 10, 10, namesOut,
+                                          errorOut);
+       },
+       {7649, 7653, 7658, 7676}},
+      {"VyrCreateCIFreqChan",
+       [&](RefnumCookie t) {
+         return VyrCreateCIFreqChan(nullptr, t, counter, empty, 10, 1000, kFrequencyUnitsHertz, kEdgeRising,
+                                    kCounterLowFrequency1Counter, 0.001, 4, empty, namesOut, errorOut);
+       },
+       {6106, 6110, 6115, 6137}},
+      {"VyrCreateCIPulseChanTicks",
+       [&](RefnumCookie t) {
+         return VyrCreateCIPulseChanTicks(nullptr, t, counter, empty, terminal, 2, 100, namesOut, errorOut);
+       },
+       {7384, 7388, 7393, 7409}},
+  };
+  int runs = 0;
+  RefnumCookie task = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    create(std::string(row.name) + "first", "", 1, &task);
+    row.call(task);  // what is made once, on a first call, made before the sweep
+    std::vector<uint32_t> reached;
+    const int32_t code = failingNew::eachFailedAllocation(
+        [&] {
+          if (task) VyrDestroyTask110(task, nullptr);
+          create(std::string(row.name) + std::to_string(++runs), "", 1, &task);
+          (**errorOut).cnt = 0;
+        },
+        [&] { return row.call(task); },
+        [&](long, int32_t failedCode) {
+          const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+          if (failedCode != kErrorOutOfMemory || reported.code != failedCode) return;
+          if (reported.file != nQZOXKAI100::kCreateChannelSource) return;
+          if (std::find(row.lines.begin(), row.lines.end(), reported.line) == row.lines.end()) return;
+          if (std::find(reached.begin(), reached.end(), reported.line) == reached.end())
+            reached.push_back(reported.line);
+        },
+        5000);
+    EXPECT_STATUS(0, code, errorOut) << "the call that reached no failed allocation";
+    EXPECT_EQ(reached, row.lines);
+  }
+  if (task) VyrDestroyTask110(task, nullptr);
+}
+
 }  // namespace
