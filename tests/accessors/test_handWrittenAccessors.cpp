@@ -174,8 +174,9 @@ TEST_F(HandWrittenAccessors, AResetWhoseCommitFailsPutsTheTimeBack) {
   }
 }
 
-// Each timing worker's attribute list that cannot be made (the platform
-// allocator failing in turn) is raised at the place given for it.
+// Each timing worker's and channel time or desired worker's attribute list
+// that cannot be made (the platform allocator failing in turn) is raised at
+// the place given for it.
 TEST_F(HandWrittenAccessors, ATimingWorkersListThatCannotBeMadeFailsAtItsPlace) {
   tTask* task = analogTask("lists", "Dev1/ai0");
   const nQZOXKAI100::tSSTimeAbsolute time{};
@@ -185,6 +186,8 @@ TEST_F(HandWrittenAccessors, ATimingWorkersListThatCannotBeMadeFailsAtItsPlace) 
     nStatusLine::tPlace at;
   };
   const auto& devices = nQZMSAI100::emptyDeviceListW();
+  nQZMSAI100::tChannelNameList channels;
+  ASSERT_TRUE(channels.push_back(u"Dev1/ai0"));
   const std::vector<tCase> cases = {
       {"get", [&](tStatus2& s) { nQZOXKAI100::tSSTimeAbsolute v{}; nQZOXKAI100::getTimingAttributeTime(*task, devices, 0x3182, v, s); },
        nStatusLine::kTimingTimeGetList},
@@ -194,6 +197,14 @@ TEST_F(HandWrittenAccessors, ATimingWorkersListThatCannotBeMadeFailsAtItsPlace) 
        nStatusLine::kTimingTimeResetList},
       {"desired", [&](tStatus2& s) { double v = 0; nQZOXKAI100::getTimingAttributeDesiredF64(*task, devices, 0x1344, v, s); },
        nStatusLine::kTimingDesiredList},
+      {"channel get", [&](tStatus2& s) { nQZOXKAI100::tSSTimeAbsolute v{}; nQZOXKAI100::getChannelAttributeTime(*task, channels, 0x229A, v, s); },
+       nStatusLine::kChannelTimeGetList},
+      {"channel set", [&](tStatus2& s) { nQZOXKAI100::setChannelAttributeTime(*task, channels, 0x229A, time, s); },
+       nStatusLine::kChannelTimeSetList},
+      {"channel reset", [&](tStatus2& s) { nQZOXKAI100::resetChannelAttributeTime(*task, channels, 0x229A, s); },
+       nStatusLine::kChannelTimeResetList},
+      {"channel desired", [&](tStatus2& s) { double v = 0; nQZOXKAI100::getChannelAttributeDesiredF64(*task, channels, 0x17DD, v, s); },
+       nStatusLine::kChannelDesiredList},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +222,7 @@ TEST_F(HandWrittenAccessors, ATimingWorkersListThatCannotBeMadeFailsAtItsPlace) 
     EXPECT_TRUE(reached) << c.at.source << " " << c.at.line;
     tStatus2 clean;
     c.work(clean);
-    EXPECT_TRUE(clean.isNotFatal()) << clean.getCode();
+    EXPECT_TRUE(clean.isNotFatal()) << clean.getCode() << " " << clean.getFile() << ":" << clean.getLine();
   }
 }
 

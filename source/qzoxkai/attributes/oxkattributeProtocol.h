@@ -25,10 +25,12 @@
 #include <cstdint>
 
 #include <qzstatus/statusCodes.h>
+#include <qzvyx/attributeTransactions.h>
 #include <qzvyx/attributes/tAttribute.h>
 #include <qzstatus/statusSources.h>
 
 #include "utilities/caseInsensitive.h"
+#include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
 
@@ -290,6 +292,16 @@ inline uint32_t setVectorAttribute2(tF64VectorAttribute& a, const tF64Vector& v,
 
 inline uint32_t setVectorAttributeWithCommit(tStringVectorAttribute& a, const tWStringVector& v, tStatus2& s) {
   return setAttributeCommitted(a, 1, v, s);
+}
+
+// Makes a worker's attribute list with room for one entry, so that a list
+// that cannot be made is raised at the place given for it (unless the status
+// holds an error); false then. Without a place the list is made as it grows.
+inline bool madeAttributeList(nQZMSAI100::tAttributePtrList& attributes, const nStatusLine::tPlace* place,
+                              tStatus2& status) {
+  if (!place || attributes.reserve(1)) return true;
+  if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, *place);
+  return false;
 }
 
 }  // namespace nQZOXKAI100

@@ -65,11 +65,13 @@ inline constexpr tDisagreementLines kDesiredDisagreementLines{283, 289, 295};
 
 template <class A, bool Observable, bool RefuseEmpty = false, const tDisagreementLines* Lines = &kWorkerLines>
 void getChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
-                         typename A::value_type& value, tStatus2& status) {
+                         typename A::value_type& value, tStatus2& status,
+                         const nStatusLine::tPlace* listPlace = nullptr) {
   using T = typename A::value_type;
   if (status.isFatal()) return;
   nQZMSAI100::verifyAttributes(task, status);
   tAttributePtrList attributes;
+  if (!madeAttributeList(attributes, listPlace, status)) return;
   if (!listChannelAttributes(task, names, attributeID, attributes, RefuseEmpty, status)) return;
 
   auto* first = castEntry<A, Observable>(attributes[0], status);
@@ -116,8 +118,9 @@ void attachChannelContext(tTask& task, tAttributeID attributeID, const tChannelN
 // to the framework's rule for a failed status.
 template <class A, class Each>
 void changeChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeID attributeID, tStatus2& status,
-                            Each each) {
+                            const nStatusLine::tPlace* listPlace, Each each) {
   tAttributePtrList attributes;
+  if (!madeAttributeList(attributes, listPlace, status)) return;
   tAttributeTransactionList transactions;
   nQZMSAI100::getChannelAttributeList(task, attributeID, names, attributes, transactions, status);
   nQZMSAI100::beginAttributeTransaction(transactions, attributeID, status);
@@ -138,6 +141,13 @@ void changeChannelAttribute(tTask& task, const tChannelNameList& names, tAttribu
   nQZMDBG100::mergeStatusInto(status, transactionStatus);
 }
 
+// The place of a time member's list (the calibration dates), which is given;
+// the other members make their lists as they grow.
+template <class A>
+const nStatusLine::tPlace* listPlace(const nStatusLine::tPlace& timePlace) {
+  return std::is_same_v<A, tTimeAttribute> ? &timePlace : nullptr;
+}
+
 template <class A>
 bool setLeavesUnchanged(const A& attribute, const typename A::value_type& value) {
   return attribute.state == nQZMEL200::kAttributeStateSet && !attribute.committalStrategy &&
@@ -150,7 +160,8 @@ bool setLeavesUnchanged(const A& attribute, const typename A::value_type& value)
 template <class A, class O, class Set, class ObservableSet>
 void setChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
                          const typename A::value_type& value, tStatus2& status, Set set, ObservableSet observableSet) {
-  changeChannelAttribute<A>(task, names, attributeID, status, [&](iAttribute* entry, uint32_t position) -> uint32_t {
+  changeChannelAttribute<A>(task, names, attributeID, status, listPlace<A>(nStatusLine::kChannelTimeSetList),
+                            [&](iAttribute* entry, uint32_t position) -> uint32_t {
     uint32_t result = 0;
     void* observable = nullptr;
     if constexpr (!std::is_void_v<O>)
@@ -168,7 +179,8 @@ void setChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeI
 template <class A, class O, class ObservableReset>
 void resetChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeID attributeID, tStatus2& status,
                            ObservableReset observableReset) {
-  changeChannelAttribute<A>(task, names, attributeID, status, [&](iAttribute* entry, uint32_t) -> uint32_t {
+  changeChannelAttribute<A>(task, names, attributeID, status, listPlace<A>(nStatusLine::kChannelTimeResetList),
+                            [&](iAttribute* entry, uint32_t) -> uint32_t {
     if constexpr (!std::is_void_v<O>)
       if (void* observable = entry ? entry->___CPPKRLDynamicCast(O::___classID) : nullptr)
         return observableReset(*static_cast<O*>(observable), status);
@@ -186,6 +198,7 @@ void getChannelAttributeDesired(tTask& task, const tChannelNameList& names, tAtt
                                 typename A::value_type& value, tStatus2& status) {
   if (status.isFatal()) return;
   tAttributePtrList attributes;
+  if (!madeAttributeList(attributes, &nStatusLine::kChannelDesiredList, status)) return;
   if (!listChannelAttributes(task, names, attributeID, attributes, true, status)) return;
   bool disagree = false;
   if (!desiredValueOfAll<A>(attributes, value, disagree, status) && disagree)
@@ -216,7 +229,8 @@ QZOXKAI_GET_MEMBER(F64, tF64Attribute, false)
 // The time member refuses a list without entries.
 void getChannelAttributeTime(tTask& task, const tChannelNameList& names, tAttributeID attributeID,
                              tSSTimeAbsolute& value, tStatus2& status) {
-  getChannelAttribute<tTimeAttribute, false, true, &kTimeDisagreementLines>(task, names, attributeID, value, status);
+  getChannelAttribute<tTimeAttribute, false, true, &kTimeDisagreementLines>(task, names, attributeID, value, status,
+                                                                          &nStatusLine::kChannelTimeGetList);
 }
 QZOXKAI_GET_MEMBER(I32Observable, tObservableI32Attribute, true)
 QZOXKAI_GET_MEMBER(F64Vtr, tF64VectorAttribute, false)

@@ -25,15 +25,6 @@ constexpr uint32_t kEmptyListLine = 1465;
 template <class O>
 using tPlainOf = tAttribute<typename O::value_type, typename O::strategy_type>;
 
-// Makes a worker's attribute list with room for one entry, so that a list
-// that cannot be made is raised at the place given for it (unless the status
-// holds an error); false then. Without a place the list is made as it grows.
-bool madeList(tAttributePtrList& attributes, const nStatusLine::tPlace* place, tStatus2& status) {
-  if (!place || attributes.reserve(1)) return true;
-  if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, *place);
-  return false;
-}
-
 // The master's objects of a timing attribute into `attributes`; false (with
 // kErrorAttributeNotSupported naming the identifier when `refuseEmpty`) when
 // there is none to read.
@@ -58,7 +49,7 @@ bool getTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeI
   if (status.isFatal()) return false;
   nQZMSAI100::verifyAttributes(task, status);
   tAttributePtrList attributes;
-  if (!madeList(attributes, listPlace, status)) return false;
+  if (!madeAttributeList(attributes, listPlace, status)) return false;
   // No attribute of that identifier: nothing to give (and, unless the
   // member refuses it, nothing wrong).
   if (!listMasterAttributes(task, devices, attributeID, attributes, RefuseEmpty, status)) return false;
@@ -102,7 +93,7 @@ void setTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeI
                         const typename A::value_type& value, tStatus2& status, Set set,
                         const nStatusLine::tPlace* listPlace = nullptr) {
   tAttributePtrList attributes;
-  if (!madeList(attributes, listPlace, status)) return;
+  if (!madeAttributeList(attributes, listPlace, status)) return;
   nQZMSAI100::getTimingAttributePtrList(task, devices, attributeID, attributes, status);
   for (iAttribute* entry : attributes) setPlainEntry<A>(task, entry, value, status, set);
 }
@@ -129,7 +120,7 @@ template <class A, class Reset>
 void resetTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID, tStatus2& status,
                           Reset reset, const nStatusLine::tPlace* listPlace = nullptr) {
   tAttributePtrList attributes;
-  if (!madeList(attributes, listPlace, status)) return;
+  if (!madeAttributeList(attributes, listPlace, status)) return;
   nQZMSAI100::getTimingAttributePtrList(task, devices, attributeID, attributes, status);
   for (iAttribute* entry : attributes) {
     A* attribute = castToAttribute<A>(entry, status);
@@ -227,7 +218,7 @@ void getTimingAttributeDesired(tTask& task, const tDeviceNameList& devices, tAtt
                                typename A::value_type& value, tStatus2& status) {
   if (status.isFatal()) return;
   tAttributePtrList attributes;
-  if (!madeList(attributes, &nStatusLine::kTimingDesiredList, status)) return;
+  if (!madeAttributeList(attributes, &nStatusLine::kTimingDesiredList, status)) return;
   if (!listMasterAttributes(task, devices, attributeID, attributes, true, status)) return;
   bool disagree = false;
   if (!desiredValueOfAll<A>(attributes, value, disagree, status) && disagree)
