@@ -1,8 +1,11 @@
 // The attribute protocol over every kind of attribute the framework makes:
 // the no-change test, refusal, coercion, immediate commit with rollback, the
 // observers, reset, and the casts.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 #include <qzpalu_testing.h>
 
@@ -271,6 +274,20 @@ TYPED_TEST(ObservableProtocol, AFailingObserverUndoesASetOrAResetAndNothingIsCom
 
 // Strings and vectors whose copies cannot be allocated.
 
+// The lines of the attribute protocol at which a plain kind's copy that
+// cannot be made is raised (an observable's set also makes the previous-value
+// object, whose failure has no line of its own).
+template <class K>
+std::vector<uint32_t> copyLines() {
+  if constexpr (std::is_same_v<K, StringKind>) return {445};
+  if constexpr (std::is_same_v<K, ChannelNameKind>) return {454};
+  if constexpr (std::is_same_v<K, ScaleNameKind>) return {463};
+  if constexpr (std::is_same_v<K, I32VectorKind>) return {471};
+  if constexpr (std::is_same_v<K, F64VectorKind>) return {503};
+  if constexpr (std::is_same_v<K, StringVectorKind>) return {513, 515};
+  return {};
+}
+
 template <class K>
 class GrowableProtocol : public AttributeProtocol<K> {
  protected:
@@ -295,6 +312,9 @@ TYPED_TEST(GrowableProtocol, ACopyThatCannotBeAllocatedLeavesTheAttributeAsItWas
       EXPECT_EQ(result, 0u);
       EXPECT_EQ(status.getCode(), kErrorOutOfMemory);
       EXPECT_STREQ(status.getFile(), kAttributeSource);
+      if (const std::vector<uint32_t> lines = copyLines<K>(); !lines.empty()) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), status.getLine()), lines.end()) << status.getLine();
+      }
       this->expectFields(*x, {1, 2, K::a(), K::a()});
     }
   }

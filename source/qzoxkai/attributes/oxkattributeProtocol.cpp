@@ -1,6 +1,7 @@
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "utilities/statusRecord.h"
@@ -11,6 +12,25 @@ namespace {
 
 void raiseOutOfMemory(tStatus2& status, uint32_t line) {
   status.setCode(kErrorOutOfMemory, kComponent, kAttributeSource, line);
+}
+void raiseOutOfMemory(tStatus2& status, const nStatusLine::tPlace& place) {
+  QZ_RAISE_AT(status, kErrorOutOfMemory, place);
+}
+
+// A copy of a value of an attribute whose values `S` serialises: a text of
+// the channel-name or scale-name strategy fails at that strategy's place,
+// any other value as checkAttributeAllocation says.
+template <class S, class T>
+void checkCopy(const T& value, tStatus2& status) {
+  if constexpr (std::is_same_v<T, tAttributeWString> &&
+                std::is_same_v<S, nQZMEL200::tChannelNameAttributeSerializationStrategy>) {
+    if (value.allocationFailed()) raiseOutOfMemory(status, nStatusLine::kAttributeChannelNameCopy);
+  } else if constexpr (std::is_same_v<T, tAttributeWString> &&
+                       std::is_same_v<S, nQZMEL200::tScaleNameAttributeSerializationStrategy>) {
+    if (value.allocationFailed()) raiseOutOfMemory(status, nStatusLine::kAttributeScaleNameCopy);
+  } else {
+    checkAttributeAllocation(value, status);
+  }
 }
 
 // The fields of an observable attribute that are not values, but for its
@@ -31,12 +51,13 @@ void copyOtherFields(A& to, const A& from) {
 template <class A>
 void takeSnapshot(A& previous, const A& attribute, tStatus2& status) {
   copyOtherFields(previous, attribute);
+  using S = typename A::strategy_type;
   nQZMEL200::copyAttributeValue(previous.defaultValue, attribute.defaultValue);
-  checkAttributeAllocation(previous.defaultValue, status);
+  checkCopy<S>(previous.defaultValue, status);
   nQZMEL200::copyAttributeValue(previous.desiredValue, attribute.desiredValue);
-  checkAttributeAllocation(previous.desiredValue, status);
+  checkCopy<S>(previous.desiredValue, status);
   nQZMEL200::copyAttributeValue(previous.coercedValue, attribute.coercedValue);
-  checkAttributeAllocation(previous.coercedValue, status);
+  checkCopy<S>(previous.coercedValue, status);
 }
 
 // Puts every field of the snapshot back (moving the values: nothing to fail).
@@ -70,18 +91,18 @@ const uint32_t kTriggerTimingRuns[][2] = {
 }  // namespace
 
 void checkAttributeAllocation(const tAttributeWString& value, tStatus2& status) {
-  if (value.allocationFailed()) raiseOutOfMemory(status, __LINE__);
+  if (value.allocationFailed()) raiseOutOfMemory(status, nStatusLine::kAttributeTextCopy);
 }
 void checkAttributeAllocation(const tI32Vector& value, tStatus2& status) {
-  if (value.allocationFailed()) raiseOutOfMemory(status, __LINE__);
+  if (value.allocationFailed()) raiseOutOfMemory(status, nStatusLine::kAttributeI32VectorCopy);
 }
 void checkAttributeAllocation(const tF64Vector& value, tStatus2& status) {
-  if (value.allocationFailed()) raiseOutOfMemory(status, __LINE__);
+  if (value.allocationFailed()) raiseOutOfMemory(status, nStatusLine::kAttributeF64VectorCopy);
 }
 void checkAttributeAllocation(const tWStringVector& value, tStatus2& status) {
   for (const tAttributeWString& element : value)
-    if (element.allocationFailed()) raiseOutOfMemory(status, __LINE__);
-  if (value.allocationFailed()) raiseOutOfMemory(status, __LINE__);
+    if (element.allocationFailed()) raiseOutOfMemory(status, nStatusLine::kAttributeTextElementCopy);
+  if (value.allocationFailed()) raiseOutOfMemory(status, nStatusLine::kAttributeTextVectorCopy);
 }
 
 void setBareStatusCode(tStatus2& status, int32_t code) {
@@ -101,9 +122,9 @@ uint32_t setAttributeValue(tAttribute<T, S>& attribute, uint32_t state, const T&
   // Both copies first: a failed one leaves the attribute alone. The coercer
   // sees the candidate also when a copy failed, with the status saying so.
   T desired(value);
-  checkAttributeAllocation(desired, status);
+  checkCopy<S>(desired, status);
   T candidate(value);
-  checkAttributeAllocation(candidate, status);
+  checkCopy<S>(candidate, status);
   if (attribute.coercer) attribute.coercer->coerce(candidate, attribute.identifier, attribute.coercerContext, status);
   if (status.isFatal()) return 0;
   attribute.state = state;
@@ -120,9 +141,9 @@ uint32_t setAttributeCommitted(tAttribute<T, S>& attribute, uint32_t state, cons
   const uint32_t savedFlag = attribute.flag;
   const uint32_t savedState = attribute.state;
   T savedDesired(attribute.desiredValue);
-  checkAttributeAllocation(savedDesired, status);
+  checkCopy<S>(savedDesired, status);
   T savedCoerced(attribute.coercedValue);
-  checkAttributeAllocation(savedCoerced, status);
+  checkCopy<S>(savedCoerced, status);
   if (status.isFatal()) return 0;
   setAttributeValue(attribute, state, value, status);
   uint32_t result = attribute._invokeCommittalStrategy(status);
@@ -140,9 +161,9 @@ template <class T, class S>
 uint32_t resetAttributeValue(tAttribute<T, S>& attribute, tStatus2& status) {
   if (status.isFatal()) return 0;
   T desired(attribute.defaultValue);
-  checkAttributeAllocation(desired, status);
+  checkCopy<S>(desired, status);
   T coerced(attribute.defaultValue);
-  checkAttributeAllocation(coerced, status);
+  checkCopy<S>(coerced, status);
   if (status.isFatal()) return 0;
   attribute.state = nQZMEL200::kAttributeStateDefault;
   attribute.flag = 0;
