@@ -262,13 +262,22 @@ TEST_F(DeviceServices, FindPathGivesThePathAndItsStatusOrLeavesThePathAlone) {
   ASSERT_EQ(VyrSwitchFindPath(str("Switch1/ch5"), str("Switch1/com1"), path, &pathStatus, errorText), 0);
   EXPECT_EQ(pathStatus, nQZMSAI100::kPathChannelInUse);
 
+  // Two rows meet through a column: the first free one (com1 is in use).
+  ASSERT_EQ(VyrSwitchFindPath(str("Switch1/ch0"), str("Switch1/ch1"), path, &pathStatus, errorText), 0);
+  EXPECT_EQ(text(path), "Switch1/ch0->Switch1/com0->Switch1/ch1");
+  EXPECT_EQ(pathStatus, nQZMSAI100::kPathAvailable);
+  ASSERT_EQ(VyrSwitchConnectMultiple(path, 0, errorText), 0) << text(errorText);
+  ASSERT_EQ(VyrSwitchFindPath(str("Switch1/ch1"), str("Switch1/ch0"), path, &pathStatus, errorText), 0);
+  EXPECT_EQ(text(path), "Switch1/ch1->Switch1/com0->Switch1/ch0");
+  EXPECT_EQ(pathStatus, nQZMSAI100::kPathExists);
+
   LStrHandle kept = str("keep");
   pathStatus = 9;
-  EXPECT_EQ(VyrSwitchFindPath(str("Switch1/ch0"), str("Switch1/ch1"), kept, &pathStatus, errorText), kErrorNoSwitchPath);
+  EXPECT_EQ(VyrSwitchFindPath(str("Switch1/ch0"), str("Switch1/ch0"), kept, &pathStatus, errorText), kErrorNoSwitchPath);
   EXPECT_EQ(text(kept), "keep");
   EXPECT_EQ(pathStatus, 9);
   const std::vector<qzpeekrTesting::tCall> traced = callsOf("VyrSwitchFindPath");
-  ASSERT_EQ(traced.size(), 5u);
+  ASSERT_EQ(traced.size(), 7u);
   EXPECT_EQ(tracingTests::shape(traced[0].results), "extendedErrorInfoForPeekr:79,:23") << "no pointer, no status";
   EXPECT_EQ(tracingTests::shape(traced[1].results), "*pathStatus:3,extendedErrorInfoForPeekr:79,:23");
   EXPECT_EQ(textOf(traced[1].params[2]), "keep") << "the path as it came in";
@@ -374,6 +383,15 @@ TEST_F(DeviceServices, ANetworkDeviceIsAddedReservedReleasedAndDeleted) {
   EXPECT_EQ(VyrAddNetworkDevice(str("lab-host"), 0, str(name), 1.0, &nameOut, errorText), kErrorDeviceNameInUse);
   ASSERT_EQ(VyrDeleteNetworkDevice(str(name), errorText), 0) << text(errorText);
   EXPECT_EQ(get2A8B(nullptr, &device, 0x2A8B, &host, noText), kErrorDeviceNotFound);
+
+  // An empty name returned: the handle holds 0 bytes, traced so.
+  qzvyxTesting::nextNetworkAddNamesNothing();
+  ASSERT_EQ(VyrAddNetworkDevice(str("192.168.7.41"), 1, str("Unnamed"), 1.0, &nameOut, errorText), 0)
+      << text(errorText);
+  ASSERT_NE(nameOut, nullptr);
+  EXPECT_EQ((*nameOut)->cnt, 0);
+  EXPECT_EQ(textOf(callsOf("VyrAddNetworkDevice").back().results[0]), "");
+  ASSERT_EQ(VyrDeleteNetworkDevice(str("Unnamed"), errorText), 0) << text(errorText);
   oxkrtTest::dispose(nameOut);
 }
 

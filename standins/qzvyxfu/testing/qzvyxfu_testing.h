@@ -360,6 +360,8 @@ QZVYXFU_API bool terminalCarries(const std::u16string& terminal, tTerminalCarria
 // Makes an address or host name unreachable for network-device adds, or
 // reachable again.
 QZVYXFU_API void markAddressUnreachable(const std::u16string& address, bool unreachable);
+// Makes the next network-device add that succeeds return an empty name.
+QZVYXFU_API void nextNetworkAddNamesNothing();
 // Whether the network device of that name is reserved.
 QZVYXFU_API bool networkDeviceReserved(const std::u16string& name);
 

@@ -35,6 +35,10 @@ tUnreachable& unreachable() {
   return *addresses;
 }
 
+// Set by the testing header: the next add that succeeds returns no name, as
+// a framework that names nothing would.
+std::atomic<bool> gNextAddNamesNothing{false};
+
 bool isUnreachable(std::u16string_view address) {
   tUnreachable& u = unreachable();
   std::lock_guard guard(u.lock);
@@ -119,7 +123,7 @@ void MAPIAddNetworkDevice(const tWideString& address, uint32_t attemptReservatio
     }
     if (attemptReservation != 0)
       useDeviceState(*device, [](tDeviceState& state) { state.reserved = true; }, status);
-    if (status.isNotFatal()) nameOut = device->name;
+    if (status.isNotFatal()) nameOut = gNextAddNamesNothing.exchange(false) ? tWideString() : device->name;
   });
 }
 
@@ -167,6 +171,8 @@ QZVYXFU_API void markAddressUnreachable(const std::u16string& address, bool unre
   else
     u.addresses.erase(folded);
 }
+
+QZVYXFU_API void nextNetworkAddNamesNothing() { nQZMSAI100::gNextAddNamesNothing.store(true); }
 
 QZVYXFU_API bool networkDeviceReserved(const std::u16string& name) {
   nQZMSAI100::tStatus2 status;

@@ -388,21 +388,64 @@ void MAPISwitchFindPath(const tWideString& channel1, const tWideString& channel2
   tCallLogEntry("MAPISwitchFindPath").text("channel1", channel1).text("channel2", channel2);
   guardAllocation(status, kFile, __LINE__, [&] {
     tSwitchChannel a, b;
-    tRelay relay;
-    if (!findChannel(channel1, a, status) || !findChannel(channel2, b, status) || !relayBetween(a, b, relay, status))
-      return;
+    if (!findChannel(channel1, a, status) || !findChannel(channel2, b, status)) return;
+    // A row and a column meet at one relay; two rows (or two columns) of one
+    // switch are joined through a channel of the other kind, the first whose
+    // path exists, else the first free, else the first (in use).
+    std::vector<tSwitchChannel> via;
+    if (a.device == b.device && a.row == b.row && a.index != b.index &&
+        !a.device->relays.empty()) {
+      const size_t count = a.row ? a.device->switchColumns.size() : a.device->switchRows.size();
+      for (size_t i = 0; i < count; ++i) via.push_back(tSwitchChannel{a.device, !a.row, i});
+    }
+    std::vector<tSwitchChannel> hops;  // the chosen path's channels
+    std::vector<tRelay> relays;
     int32_t found = kPathAvailable;
+    auto judge = [&](tSwitchWork& work, const std::vector<tSwitchChannel>& channels, const std::vector<tRelay>& own) {
+      bool closed = true;
+      for (const tRelay& relay : own) closed = closed && work.isClosed(relay);
+      if (closed) return kPathExists;
+      for (const tSwitchChannel& channel : channels)
+        if (work.inUse(channel, own)) return kPathChannelInUse;
+      return kPathAvailable;
+    };
+    if (via.empty()) {
+      tRelay relay;
+      if (!relayBetween(a, b, relay, status)) return;
+      hops = {a, b};
+      relays = {relay};
+    }
     useDeviceStates({a.device},
                     [&](const std::vector<tDeviceState*>& states) {
                       tSwitchWork work(states, {a.device});
-                      if (work.isClosed(relay))
-                        found = kPathExists;
-                      else if (work.inUse(a, {relay}) || work.inUse(b, {relay}))
-                        found = kPathChannelInUse;
+                      if (via.empty()) {
+                        found = judge(work, hops, relays);
+                        return;
+                      }
+                      int32_t best = 0;  // the rank of the chosen: exists 3, available 2, in use 1
+                      for (const tSwitchChannel& x : via) {
+                        tRelay first, second;
+                        if (!relayBetween(a, x, first, status) || !relayBetween(x, b, second, status)) return;
+                        const int32_t judged = judge(work, {a, x, b}, {first, second});
+                        const int32_t rank = judged == kPathExists ? 3 : judged == kPathAvailable ? 2 : 1;
+                        if (rank <= best) continue;
+                        best = rank;
+                        found = judged;
+                        hops = {a, x, b};
+                        relays = {first, second};
+                        if (rank == 3) break;
+                      }
                     },
                     status);
     if (status.isFatal()) return;
-    path = channelName(a) + u"->" + channelName(b);
+    if (hops.empty()) {  // a switch without channels of the other kind
+      tErrorReport().context(channelName(a)).text(nQZMDBG100::kReportKeyName, channelName(b))
+          .raise(status, kErrorNoSwitchPath, kFile, __LINE__);
+      return;
+    }
+    tWideString text;
+    for (const tSwitchChannel& channel : hops) text += (text.empty() ? u"" : u"->") + channelName(channel);
+    path = std::move(text);
     pathStatus = found;
   });
 }
