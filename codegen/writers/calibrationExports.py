@@ -8,8 +8,12 @@ from .arguments import parse_arguments, statement_block, trace_lambda
 from .common import *  # noqa: F401,F403
 from .triggerExports import write_labels
 
-CALIBRATION_KINDS = {"u32", "i32", "f64", "byte", "wide", "wideAsIs", "f64array", "enumAs", "points"}
-LABEL_TABLES = ("closeAction",)
+CALIBRATION_KINDS = {"u32", "i32", "f64", "byte", "wide", "wideAsIs", "f64array", "enumAs", "points",
+                     "i32points", "label", "ulabel", "u32As", "f64ref"}
+LABEL_TABLES = ("closeAction", "calMode", "calSubMode", "calFunction", "coupling", "powerCalibrationType")
+# The kinds of a points array, and what moves the framework's vector into it.
+POINTS = {"points": "f64VectorToHostArray", "i32points": "i32VectorToHostArray"}
+CHANNELS = {"wide", "wideAsIs"}
 FORMS = {"single", "setup", "points"}
 # The frame form of each error-text variant, and the name the caller's text is traced under.
 ERROR_TEXTS = {
@@ -17,11 +21,14 @@ ERROR_TEXTS = {
     "callers": ("kCalibrationCallersTextForm", "\"extendedErrorInfo\""),
     "callersHdlPtr": ("kCalibrationCallersTextForm", "\"extendedErrorInfoHdlPtr\""),
     "none": ("kCalibrationNoTextTraceForm", None),
+    "freshAndCallers": ("kCalibrationBothTextsForm", "\"extendedErrorInfo\""),
 }
 # What the framework's declaration takes for each kind.
 FRAMEWORK_TYPES = {"u32": "uint32_t", "i32": "int32_t", "f64": "double", "byte": "uint32_t",
                    "wide": "const tWideString&", "wideAsIs": "const tWideString&",
-                   "f64array": "const std::vector<double>&", "enumAs": "int32_t", "points": "std::vector<double>&"}
+                   "f64array": "const std::vector<double>&", "enumAs": "int32_t", "points": "std::vector<double>&",
+                   "i32points": "std::vector<int32_t>&", "label": "int32_t", "ulabel": "uint32_t", "u32As": "uint32_t",
+                   "f64ref": "double*"}
 _CONSTANT = re.compile(r"^(-?[0-9]+(\.[0-9]+)?|[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*)$")
 
 
@@ -35,52 +42,85 @@ def calibration_rows(table):
         traced = r.field("traced")
         if traced != "-" and not re.match(r"[A-Za-z][A-Za-z0-9]*$", traced):
             r.refuse("traced", "%r is no traced name" % traced)
-        args = parse_arguments(r, "arguments", CALIBRATION_KINDS)
+        args, trace_order = traced_arguments(r)
         if not args or args[0].name != "calHandle" or args[0].kind != "u32":
             r.refuse("arguments", "the first argument is the session, calHandle:u32")
-        if form == "setup" and (len(args) < 2 or args[1].kind != "wide"):
-            r.refuse("arguments", "a setup's second argument is its channels, a wide string")
-        points = [a for a in args if a.kind == "points"]
+        if form == "setup" and not any(a.kind in CHANNELS for a in args[1:3]):
+            r.refuse("arguments", "a setup's channels, a wide string, come second (or third, after a calibration function)")
+        for a in args:
+            if a.kind in ("label", "ulabel") and a.details[0] not in LABEL_TABLES:
+                a.refuse("no label table %r in codegen/calibrationLabels.tsv (%s)" % (a.details[0], ", ".join(LABEL_TABLES)))
+        points = [a for a in args if a.kind in POINTS]
         if (form == "points") != (len(points) == 1) or (points and args[-1] is not points[0]):
             r.refuse("arguments", "a points row, and only one, ends with its one points array")
-        if form == "single" and any(a.kind not in ("u32", "f64") for a in args):
-            r.refuse("arguments", "a single-value row takes the session and values (u32, f64) only")
+        if form == "single" and any(a.kind in ("byte", "f64array") or a.kind in POINTS for a in args):
+            r.refuse("arguments", "a single-value row takes the session, values and strings only")
         constants = [] if r.field("constants") == "-" else r["constants"].split()
         for c in constants:
             if not _CONSTANT.match(c):
                 r.refuse("constants", "%r is no constant" % c)
         r.field("errorText", set(ERROR_TEXTS))
-        rows.append((r, args, constants))
+        rows.append((r, args, constants, trace_order))
     return rows
 
 
+def traced_arguments(r):
+    """The arguments of a row, and the order their traces follow: the host's,
+    but for an argument written "~name:kind", which is traced after the one
+    that follows it."""
+    tokens = r["arguments"].split() if r.get("arguments") else []
+    moved = [t.startswith("~") for t in tokens]
+    if moved and moved[-1]:
+        r.refuse("arguments", "%s: no argument follows to be traced before it" % tokens[-1])
+    plain = Row(r.table, r.line, r.key, dict(r, arguments=" ".join(t.lstrip("~") for t in tokens)))
+    args = parse_arguments(plain, "arguments", CALIBRATION_KINDS)
+    order = list(range(len(args)))
+    for i, m in enumerate(moved):
+        if m:
+            order[i], order[i + 1] = order[i + 1], order[i]
+    return args, [args[i] for i in order]
+
+
+def trace_statement(a):
+    """An argument's trace, its name traced with a blank for each underscore
+    (a traced name the host's parameter name cannot spell)."""
+    text = a.trace()
+    return text.replace('"%s"' % a.name, '"%s"' % a.name.replace("_", " "), 1) if text else None
+
+
 def exports(table):
-    return [(r["export"], r) for r, _, _ in calibration_rows(table)]
+    return [(r["export"], r) for r, _, _, _ in calibration_rows(table)]
+
+
+def framework_types(args, constants):
+    types = [a.framework_type() or FRAMEWORK_TYPES[a.kind] if a.kind == "ulabel" else FRAMEWORK_TYPES[a.kind]
+             for a in args]
+    for c in constants:
+        types.append("nQZVYXA100::tCalFunction" if "kCalFunction" in c else "double")
+    return types
 
 
 def framework_declaration(r, args, constants):
-    types = [FRAMEWORK_TYPES[a.kind] for a in args]
-    for c in constants:
-        types.append("nQZVYXA100::tCalFunction" if "kCalFunction" in c else "double")
+    types = framework_types(args, constants)
     params = ["%s %s" % (t, a.name) for t, a in zip(types, args)]
     params += ["%s constant%d" % (t, i) for i, t in enumerate(types[len(args):])]
     return "QZVYXFU_API void %s(%s);\n" % (r["framework"], ", ".join(params + ["tStatus2& status"]))
 
 
-def export_definition(r, args, constants):
+def export_definition(r, args, constants, trace_order):
     params = [a.host_parameter() for a in args] + ["LStrHandle errorText"]
     signature = "QZOXKAI_API int32_t %s(%s)" % (r["export"], ", ".join(params))
     work = []
     for a in args:
         work += a.conversion()
     work.append("nQZMSAI100::%s(%s);" % (r["framework"], ", ".join([a.value() for a in args] + constants + ["status"])))
-    work += ["f64VectorToHostArray(%s_, %s, status);" % (a.name, a.name) for a in args if a.kind == "points"]
+    work += ["%s(%s_, %s, status);" % (POINTS[a.kind], a.name, a.name) for a in args if a.kind in POINTS]
     results = [a.result_trace() for a in args if a.result_trace()]
     form, text_name = ERROR_TEXTS[r["errorText"]]
     traced = r["export"] if r["traced"] == "-" else r["traced"]
     definition = ("%s {\n  return runCalibrationExport<%s>(\n      \"%s\", errorText,\n      %s,\n"
                   "      [&](tStatus2& status) {\n%s      },\n      %s%s);\n}\n\n"
-                  % (signature, form, traced, trace_lambda([a.trace() for a in args if a.trace()], 6),
+                  % (signature, form, traced, trace_lambda([trace_statement(a) for a in trace_order if a.trace()], 6),
                      statement_block(work, 8), trace_lambda(results, 6, "results"),
                      ", " + text_name if text_name else ""))
     return signature + ";\n", definition
@@ -90,20 +130,24 @@ def calibration_exports(table, library_dir, standin_dir):
     rows = calibration_rows(table)
     h = [banner(table), "// Included by the public header.\n\n"]
     cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/calibrationApi.h>\n\n"
-           "#include \"hostbinding/hostArrays.h\"\n#include \"hostbinding/hostStrings.h\"\n"
+           "#include \"calibrationLabels.h\"\n#include \"hostbinding/hostArrays.h\"\n#include \"hostbinding/hostStrings.h\"\n"
+           "#include \"signalLabels.h\"\n"
            "#include \"source/qzoxkai/calibration/oxkcalibration.h\"\n\nusing namespace nQZOXKAI100;\n\n"]
     api = [banner(table), "// The entry points of the calibration exports of the table; included by\n"
            "// qzvyx/calibrationApi.h.\n#pragma once\n\n#include <cstdint>\n#include <vector>\n\n"
            "#include <qzvyx/enums.h>\n#include <qzvyx/qzvyx.h>\n\nnamespace nQZMSAI100 {\n\n"]
+    # Rows that share an entry point pass it the same types; one with more
+    # arguments than another calls an overload of its own.
     declared = {}
-    for r, args, constants in rows:
-        declaration = framework_declaration(r, args, constants)
-        if r["framework"] in declared and declared[r["framework"]][0] != declaration:
-            r.refuse("arguments", "%s takes other arguments at %s" % (r["framework"], declared[r["framework"]][1].where()))
-        if r["framework"] not in declared:
-            declared[r["framework"]] = (declaration, r)
-            api.append(declaration)
-        export_declaration, definition = export_definition(r, args, constants)
+    for r, args, constants, trace_order in rows:
+        types = framework_types(args, constants)
+        key = (r["framework"], len(types))
+        if key in declared and declared[key][0] != types:
+            r.refuse("arguments", "%s takes other arguments at %s" % (r["framework"], declared[key][1].where()))
+        if key not in declared:
+            declared[key] = (types, r)
+            api.append(framework_declaration(r, args, constants))
+        export_declaration, definition = export_definition(r, args, constants, trace_order)
         h.append(export_declaration)
         cpp.append(definition)
     api.append("\n}  // namespace nQZMSAI100\n")

@@ -216,6 +216,7 @@ enum class tReturnsTrace : uint8_t {
   kAfterRelease,  // the results, the caller's handle as the call leaves it, the status
   kStatusOnly,    // the status alone
   kResultsUnderLock,  // the results and the status, before the release (exports without error text)
+  kUnderLockBothTexts,  // the results, the text made for the trace, the caller's handle as it came in, the status
 };
 
 // `taskName`, `locking` and `textNamesTask` are the task kind's; a form of
@@ -327,6 +328,10 @@ inline constexpr tFrameForm kCalibrationCallersTextForm = formOn(tObjectKind::kN
 // ... the returns without an error-text descriptor:
 inline constexpr tFrameForm kCalibrationNoTextTraceForm = formOn(tObjectKind::kNone, tCallerText::kByValue,
                                                                  tReturnsTrace::kResultsUnderLock);
+// ... the returns traced with the text made for the trace, then the caller's
+// handle as it came in (a procedure's update value):
+inline constexpr tFrameForm kCalibrationBothTextsForm = formOn(tObjectKind::kNone, tCallerText::kByValue,
+                                                               tReturnsTrace::kUnderLockBothTexts);
 // On a name, the returns traced with the caller's handle as it came in (the
 // calibration dates and temperature):
 inline constexpr tFrameForm kNamedObjectCallersTextForm = formOn(tObjectKind::kNamed, tCallerText::kByAddress,
@@ -606,6 +611,16 @@ int32_t runFrame(const tFrameCall& call, Object&& object, TraceParams&& tracePar
         if constexpr (Form.returns == tReturnsTrace::kUnderLockCallersText) {
           if (trace.on()) {
             traceResults(trace.results);
+            trace.results.text(call.errorTextName, callerText ? *callerText : nullptr);
+            trace.functionReturn(status.getCode());
+          }
+          progress.returnsTraced = true;
+        }
+        if constexpr (Form.returns == tReturnsTrace::kUnderLockBothTexts) {
+          if (trace.on()) {
+            traceResults(trace.results);
+            if (status.isFatal()) reportStatusToHost(status, textTask, nullptr, &progress.tracedErrorText);
+            trace.results.text(kTracedErrorTextName, progress.tracedErrorText);
             trace.results.text(call.errorTextName, callerText ? *callerText : nullptr);
             trace.functionReturn(status.getCode());
           }

@@ -340,6 +340,9 @@ QZVYXFU_API void setCalibrationPointCount(uint32_t count);
 // The next answer of whether a device supports calibration, in place of the device's (once).
 QZVYXFU_API void scriptCalSupportedAnswer(uint32_t value);
 QZVYXFU_API void closeAllCalibrationSessions();
+// The last update value a calibration procedure was given in the open
+// session and the setup codes written in it, in order; false for no session.
+QZVYXFU_API bool calibrationSessionValues(uint32_t calHandle, int32_t& update, std::vector<int32_t>& setupCodes);
 
 }  // namespace qzvyxTesting
 

@@ -36,6 +36,7 @@
 #include <qzvyx/tConfigSessionManager.h>
 
 #include "channels/signalTables.h"
+#include "devices/calibrationSessions.h"
 #include "devices/deviceState.h"
 #include "status/frameworkStatus.h"
 #include "support/callLog.h"
@@ -360,6 +361,7 @@ struct tSession {
   nQZMHWCF100::tRange range{-10.0, 10.0};
   std::vector<std::vector<std::pair<double, double>>> points;  // per input: reference, reading
   std::vector<tCalibrationLine> staged;
+  tSessionSettings settings;  // what the procedure steps set (calibrationSessions.h)
 };
 
 struct tSessions {
@@ -428,10 +430,10 @@ void refit(tSession& session, uint32_t input, const tCalibrationLine& frontEnd) 
   session.staged[input] = {1.0 / a, -b / a};
 }
 
-// Records a reference and its reading on the inputs of the session (its set
-// up ones, else all), then refits them; `measured` is the caller's reading.
-void adjust(uint32_t handle, const tWideString* names, double reference, const double* measured,
-            tStatus2& status) {
+// Runs `each(session, input, front end)` on the inputs a step names (the set
+// up ones when it names none, else all).
+template <class Each>
+void onInputs(uint32_t handle, const tWideString* names, tStatus2& status, Each&& each) {
   inSession(handle, status, [&](tSession& session) {
     std::vector<uint32_t> inputs;
     guardAllocation(status, kFile, __LINE__, [&] {
@@ -445,12 +447,25 @@ void adjust(uint32_t handle, const tWideString* names, double reference, const d
       std::vector<tCalibrationLine> frontEnd;
       useCalibration(*session.device, status, [&](tCalibrationState& c) { frontEnd = c.frontEnd; });
       if (status.isFatal()) return;
-      for (uint32_t input : inputs) {
-        const tCalibrationLine fe = input < frontEnd.size() ? frontEnd[input] : tCalibrationLine{};
-        session.points[input].push_back({reference, measured ? *measured : fe.gain * reference + fe.offset});
-        refit(session, input, fe);
-      }
+      for (uint32_t input : inputs) each(session, input, input < frontEnd.size() ? frontEnd[input] : tCalibrationLine{});
     });
+  });
+}
+
+// Records a reference and its reading on the inputs of the session (its set
+// up ones, else all), then refits them; `measured` is the caller's reading.
+// `asFound` (when given) receives the line the first input went through
+// before the refit: its staged constants over its front end.
+void adjust(uint32_t handle, const tWideString* names, double reference, const double* measured, tStatus2& status,
+            tCalibrationLine* asFound = nullptr) {
+  bool first = true;
+  onInputs(handle, names, status, [&](tSession& session, uint32_t input, const tCalibrationLine& fe) {
+    if (asFound && std::exchange(first, false)) {
+      const tCalibrationLine k = session.staged[input];
+      *asFound = {k.gain * fe.gain, k.gain * fe.offset + k.offset};
+    }
+    session.points[input].push_back({reference, measured ? *measured : fe.gain * reference + fe.offset});
+    refit(session, input, fe);
   });
 }
 
@@ -483,7 +498,8 @@ void closeSession(uint32_t handle, nQZCAL100::tEndCalAction action, bool cancel,
       c.constants = session.staged;
       c.lastExternal = session.staged;
       c.externalDate = now();
-      c.externalTemperature = session.device->temperature;
+      c.externalTemperature =
+          session.settings.temperatureSet ? session.settings.temperature : session.device->temperature;
     });
   } else {
     tStatus2 local;
@@ -701,15 +717,35 @@ void module7042CalAdjust(uint32_t calHandle, const tWideString& physicalChannelN
 
 void MAPILumarin8507GetAdjustmentPointsF64(uint32_t calHandle, std::vector<double>& data, tStatus2& status) {
   tCallLogEntry("MAPILumarin8507GetAdjustmentPointsF64").number("calHandle", calHandle);
-  inSession(calHandle, status, [&](tSession& session) {
-    const uint32_t count = gPointCount.load();
-    const double middle = (session.range.minimum + session.range.maximum) / 2.0;
-    const double half = 0.9 * (session.range.maximum - session.range.minimum) / 2.0;
-    guardAllocation(status, kFile, __LINE__, [&] {
-      data.clear();
-      for (uint32_t i = 0; i < count; ++i)
-        data.push_back(count == 1 ? middle : middle - half + 2.0 * half * double(i) / double(count - 1));
-    });
+  inSession(calHandle, status,
+            [&](tSession& session) { adjustmentPoints(session.range.minimum, session.range.maximum, data, status); });
+}
+
+void adjustmentPoints(double minimum, double maximum, std::vector<double>& data, tStatus2& status) {
+  const uint32_t count = gPointCount.load();
+  const double middle = (minimum + maximum) / 2.0;
+  const double half = 0.9 * (maximum - minimum) / 2.0;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    data.clear();
+    for (uint32_t i = 0; i < count; ++i)
+      data.push_back(count == 1 ? middle : middle - half + 2.0 * half * double(i) / double(count - 1));
+  });
+}
+
+void inCalibrationSession(uint32_t handle, tStatus2& status, const tSessionStep& step) {
+  inSession(handle, status, [&](tSession& session) { step(session.settings, *session.device, status); });
+}
+
+void sessionSetUp(uint32_t handle, const tWideString& names, tStatus2& status) { setUp(handle, names, status); }
+
+void sessionAdjust(uint32_t handle, const tWideString* names, double reference, const double* measured,
+                   tStatus2& status, tCalibrationLine* asFound) {
+  adjust(handle, names, reference, measured, status, asFound);
+}
+
+void sessionOffsetAdjust(uint32_t handle, const tWideString* names, tStatus2& status) {
+  onInputs(handle, names, status, [&](tSession& session, uint32_t input, const tCalibrationLine& fe) {
+    session.staged[input].offset = -session.staged[input].gain * fe.offset;
   });
 }
 
@@ -743,6 +779,18 @@ QZVYXFU_API void setFrontEndError(const std::u16string& device, uint32_t input, 
 
 QZVYXFU_API void setCalibrationPointCount(uint32_t count) { nQZMSAI100::gPointCount = count; }
 QZVYXFU_API void scriptCalSupportedAnswer(uint32_t value) { nQZMSAI100::gScriptedSupported = value; }
+
+QZVYXFU_API bool calibrationSessionValues(uint32_t calHandle, int32_t& update, std::vector<int32_t>& setupCodes) {
+  tStatus2 status;
+  bool found = false;
+  nQZMSAI100::inCalibrationSession(calHandle, status,
+                                   [&](nQZMSAI100::tSessionSettings& settings, const nQZMHWCF100::tDevice&, tStatus2&) {
+                                     update = settings.update;
+                                     setupCodes = settings.setupCodes;
+                                     found = true;
+                                   });
+  return found;
+}
 
 QZVYXFU_API void closeAllCalibrationSessions() {
   nQZMSAI100::tSessions& table = nQZMSAI100::sessions();
