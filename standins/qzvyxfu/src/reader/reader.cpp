@@ -131,20 +131,22 @@ struct tLanesOf<8> {
 // into the caller, so that its instruction set is theirs.
 template <int Lanes, class Stream, class One, class Run, class Group>
 [[gnu::always_inline]] inline void blockValuesThrough(double middle, double a, double b, const double* c,
-                                                      const double* d, uint64_t n, uint8_t* at, Stream&& stream,
-                                                      One&& one, Run&& run, Group&& group) {
+                                                      const double* d, uint64_t n, uint8_t* at, bool streaming,
+                                                      Stream&& stream, One&& one, Run&& run, Group&& group) {
   using tLanes = typename tLanesOf<Lanes>::type;
   tLanes vm, va, vb;
   for (int lane = 0; lane < Lanes; ++lane) vm[lane] = middle, va[lane] = a, vb[lane] = b;
   uint64_t i = 0;
-  const bool streamed = reinterpret_cast<uintptr_t>(at) % sizeof(double) == 0;
+  const bool streamed = streaming && reinterpret_cast<uintptr_t>(at) % sizeof(double) == 0;
   if (streamed)
     for (; i < n && reinterpret_cast<uintptr_t>(at + i * sizeof(double)) % sizeof(tLanes); ++i)
       put(at + i * sizeof(double), one(middle + (a * c[i] + b * d[i])));
-  auto valuesAt = [&](uint64_t k, tLanes& values) QZVYX_INLINE {
+  // By value: the stores below may alias anything, so what is held by
+  // reference would be loaded again after each of them.
+  auto valuesAt = [vm, va, vb, c, d](uint64_t k, tLanes& values) QZVYX_INLINE {
     values = vm + (va * *reinterpret_cast<const tLanes*>(c + k) + vb * *reinterpret_cast<const tLanes*>(d + k));
   };
-  auto store = [&](uint64_t k, const tLanes& values) QZVYX_INLINE {
+  auto store = [at, streamed, &stream](uint64_t k, const tLanes& values) QZVYX_INLINE {
     if (streamed)
       stream(at + k * sizeof(double), values);
     else
@@ -164,7 +166,7 @@ template <int Lanes, class Stream, class One, class Run, class Group>
 template <int Lanes, class Stream, class Inside>
 [[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
                                                  uint64_t n, uint8_t* at, const tCustomScale* scale,
-                                                 Stream&& stream, Inside&& inside) {
+                                                 bool streaming, Stream&& stream, Inside&& inside) {
   using tLanes = typename tLanesOf<Lanes>::type;
   if (!scale) {
     auto all = [](uint64_t i, uint64_t n, auto&& valuesAt, auto&& store) QZVYX_INLINE {
@@ -176,7 +178,8 @@ template <int Lanes, class Stream, class Inside>
       return i;
     };
     return blockValuesThrough<Lanes>(
-        middle, a, b, c, d, n, at, stream, [](double x) QZVYX_INLINE { return x; }, all, [](tLanes&) QZVYX_INLINE {});
+        middle, a, b, c, d, n, at, streaming, stream, [](double x) QZVYX_INLINE { return x; }, all,
+        [](tLanes&) QZVYX_INLINE {});
   }
   auto each = [scale](tLanes& values) QZVYX_INLINE {
     for (int lane = 0; lane < Lanes; ++lane) values[lane] = scale->scale(values[lane]);
@@ -184,7 +187,8 @@ template <int Lanes, class Stream, class Inside>
   if (scale->kind != tScaleKind::table) {
     auto none = [](uint64_t i, uint64_t, auto&&, auto&&) QZVYX_INLINE { return i; };
     return blockValuesThrough<Lanes>(
-        middle, a, b, c, d, n, at, stream, [scale](double x) QZVYX_INLINE { return scale->scale(x); }, none, each);
+        middle, a, b, c, d, n, at, streaming, stream, [scale](double x) QZVYX_INLINE { return scale->scale(x); }, none,
+        each);
   }
   // A table scale: the segment of the values so far, and its piece in lanes.
   tTableScaleWalk walk(*scale);
@@ -216,18 +220,18 @@ template <int Lanes, class Stream, class Inside>
     each(values);
     seek(values[Lanes - 1]);
   };
-  blockValuesThrough<Lanes>(middle, a, b, c, d, n, at, stream, one, within, across);
+  blockValuesThrough<Lanes>(middle, a, b, c, d, n, at, streaming, stream, one, within, across);
 }
 #undef QZVYX_INLINE
 
 using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, uint8_t*,
-                              const tCustomScale*);
+                              const tCustomScale*, bool);
 
 void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at,
-                 const tCustomScale* scale) {
+                 const tCustomScale* scale, bool streaming) {
   using tLanes = tLanesOf<2>::type;
   blockValuesOf<2>(
-      middle, a, b, c, d, n, at, scale,
+      middle, a, b, c, d, n, at, scale, streaming,
       [](uint8_t* to, tLanes values) { _mm_stream_pd(reinterpret_cast<double*>(to), __m128d(values)); },
       [](const tLanes& x, const tLanes& low, const tLanes& high) {
         return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(__m128d(x), __m128d(low)),
@@ -241,10 +245,10 @@ void blockValues(double middle, double a, double b, const double* c, const doubl
 // takes neither the attribute nor the wide vectors through the templates.
 #define QZVYX_WIDER(isa) __attribute__((target(isa), optimize("fp-contract=off")))
 QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
-                                       uint64_t n, uint8_t* at, const tCustomScale* scale) {
+                                       uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
   using tLanes = tLanesOf<4>::type;
   blockValuesOf<4>(
-      middle, a, b, c, d, n, at, scale,
+      middle, a, b, c, d, n, at, scale, streaming,
       [](uint8_t* to, tLanes values)
           QZVYX_WIDER("avx") { _mm256_stream_pd(reinterpret_cast<double*>(to), __m256d(values)); },
       [](const tLanes& x, const tLanes& low, const tLanes& high) QZVYX_WIDER("avx") {
@@ -253,10 +257,10 @@ QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const 
       });
 }
 QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
-                                              uint64_t n, uint8_t* at, const tCustomScale* scale) {
+                                              uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
   using tLanes = tLanesOf<8>::type;
   blockValuesOf<8>(
-      middle, a, b, c, d, n, at, scale,
+      middle, a, b, c, d, n, at, scale, streaming,
       [](uint8_t* to, tLanes values)
           QZVYX_WIDER("avx512f") { _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values)); },
       [](const tLanes& x, const tLanes& low, const tLanes& high) QZVYX_WIDER("avx512f") {
@@ -279,13 +283,21 @@ tBlockValues widestBlockValues() { return blockValues; }
 
 const tBlockValues gBlockValues = widestBlockValues();
 
+// A channel's values of one read from this size on are streamed past the
+// cache: a read that size is no longer read back from the cache, and its
+// values would only push out what is. A smaller one (the common case of a
+// program that reads a buffer's worth again and again into the same array)
+// is stored through the cache, where the array already is.
+constexpr uint64_t kStreamedChannelBytes = uint64_t(4) << 20;
+
 // The f64 values of an analog input side by side, scaled by the signal's
 // scale when it has one.
 void writeAnalogF64(const tSignal& s, const tSineSampling& sampling, uint8_t* at, uint64_t first, uint64_t count) {
   const tCustomScale* scale = s.scale.get();
+  const bool streaming = count * sizeof(double) >= kStreamedChannelBytes;
   forEachAnalogBlock(s, sampling, first, count,
                      [&](uint64_t done, uint64_t n, double a, double b, const double* c, const double* d) {
-                       gBlockValues(s.middle, a, b, c, d, n, at + done * sizeof(double), scale);
+                       gBlockValues(s.middle, a, b, c, d, n, at + done * sizeof(double), scale, streaming);
                      });
   _mm_sfence();  // the streamed values are in place before anyone reads them
 }
