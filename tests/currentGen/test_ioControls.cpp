@@ -165,6 +165,30 @@ TEST_F(IOControls, AnUnforcedRepeatAnswersOneUntilTheStoreChanges) {
   EXPECT_EQ(listedNames(), (std::vector<std::string>{"First", "Second"}));
 }
 
+TEST_F(IOControls, AFailurePartWayCountsTheItemsWritten) {
+  storeTask("A");
+  storeTask("B");
+  // The array, the first name's text, then the second's: that one fails.
+  oxkrtTesting::failAllocation(3);
+  EXPECT_EQ(names("VyrexTask", nullptr, 1), 7);
+  oxkrtTesting::failAllocation(0);
+  ASSERT_NE(items_, nullptr);
+  EXPECT_EQ(count(items_), 1);
+  EXPECT_EQ(listedNames(), std::vector<std::string>{"A"});
+}
+
+TEST_F(IOControls, ControlGUIDs) {
+  LStrHandle name = str(" dev1 "), type = str("VyrexDevice"), url = str("");
+  LStrHandle* guid = slot();
+  EXPECT_EQ(GetVyrexIOControlGUID(&name, &type, &url, guid, slot()), 0);
+  EXPECT_EQ(text(*guid).size(), 36u);
+  EXPECT_EQ(text(name), "Dev1") << "the name as the configuration spells it";
+  LStrHandle unknown = str("Nothing");
+  LStrHandle* error = slot();
+  EXPECT_EQ(GetVyrexIOControlGUID(&name, &unknown, &url, guid, error), kErrorItemNotSupported);
+  EXPECT_FALSE(text(*error).empty());
+}
+
 TEST_F(IOControls, VyrexNamesGiveTheFieldsRawInTheirArrays) {
   LStrHandle type = str("VyrexDevice"), url = str(""), device = str("");
   LStrArrayHandle listed = nullptr;
@@ -236,6 +260,17 @@ TEST_F(IOControls, MenusByTypeFlagsSelectionAndStore) {
   EXPECT_FALSE(read(items_)[1].name.empty());
 }
 
+TEST_F(IOControls, FailedLabelsLeaveTheItemsUnlabelled) {
+  qzvyxTesting::failStringPackLookups(kErrorResourceNotAvailable);
+  std::vector<uint8_t> task = pascal("VyrexTask");
+  LStrHandle current = str("T");
+  EXPECT_EQ(GetIOControlRtClickMenuItems(0, 0, task.data(), nullptr, &current, 4, &items_),
+            kErrorResourceNotAvailable);
+  qzvyxTesting::failStringPackLookups(0);
+  ASSERT_EQ(count(items_), 5);
+  for (const tItem& item : read(items_)) EXPECT_FALSE(item.hasName) << item.numbers.at("id");
+}
+
 TEST_F(IOControls, AMenuArrayThatCannotGrowIsLeftAlone) {
   std::vector<uint8_t> task = pascal("VyrexTask");
   LStrHandle current = str("T");
@@ -297,6 +332,16 @@ TEST_F(MenuHandler, NewItemRunsTheTemplateWithEditsBlocked) {
   EXPECT_EQ(handle(2), 0u);
   EXPECT_EQ(handle(4), 0u);
   EXPECT_EQ(oxkrtTesting::fakeVIRuns().size(), ran);
+}
+
+TEST_F(MenuHandler, ANewItemAddedByTheTemplateShowsInTheNextList) {
+  ASSERT_EQ(names("VyrexTask", nullptr, 0), 0);
+  EXPECT_EQ(names("VyrexTask", nullptr, 0), 1);
+  oxkrtTesting::registerFakeVI(std::string(kFolder) + "briskVIs210.llb\\vyrexNewItem.vit", false,
+                               [this](const oxkrtTesting::tFakeVIRun&) { storeTask("MadeByTheAssistant"); });
+  EXPECT_EQ(handle(1001), 1u);
+  EXPECT_EQ(names("VyrexTask", nullptr, 0), 0);
+  EXPECT_EQ(listedNames(), std::vector<std::string>{"MadeByTheAssistant"});
 }
 
 TEST_F(MenuHandler, TheFolderFollowsTheHostVersion) {
