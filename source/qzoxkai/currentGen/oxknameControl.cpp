@@ -114,7 +114,7 @@ bool widenPascal(ConstPStr text, std::u16string& out, tStatus2& status, uint32_t
 
 // A host string's text from the system code page (a null handle is empty).
 void hostText(const LStrHandle* handle, tCaseInsensitiveWString& out, tStatus2& status, uint32_t line) {
-  if (!makeLocalString(out, status, kSource, line)) return;
+  if (!makeWorkingString(out, kSource, line, status)) return;
   hostStringToWideString(handle ? *handle : nullptr, out, status);
 }
 
@@ -241,7 +241,7 @@ bool readControlFilters(OxkVariant* control, tFilterMap& filters, tStatus2& stat
     filters.add(tIOControlInfo::kIOControlFilter_showInvalidItems, showInvalid, status);
   }
   tCaseInsensitiveWString device;
-  if (!makeLocalString(device, status, kSource, kDeviceNameLine)) return false;
+  if (!makeWorkingString(device, kSource, kDeviceNameLine, status)) return false;
   if (narrow && status.isNotFatal()) {
     LStrHandle text = nullptr;
     if (hostAttributeRead(control ? OxkVariantPStrGetStringAttr(control, kDeviceName, &text) : kAttributeAbsent, status, kDeviceAttributeLine,
@@ -650,7 +650,7 @@ QZOXKAI_API uint32_t GetInfo(uint32_t applicationReference, void*, void*, void*,
   if (TargetURL(applicationReference, &target) < 0) return kNotLocal;
   tStatus2 status;
   tCaseInsensitiveWString url;
-  if (makeLocalString(url, status, kSource, kGetInfoUrlLine)) hostStringToWideString(target, url, status);
+  if (makeWorkingString(url, kSource, kGetInfoUrlLine, status)) hostStringToWideString(target, url, status);
   disposeHostString(target);
   if (status.isFatal()) return kNotLocal;
   tStatusBridge bridge(status);
