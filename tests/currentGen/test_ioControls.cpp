@@ -354,6 +354,13 @@ TEST_F(MenuHandler, TheFolderFollowsTheHostVersion) {
 }
 
 TEST_F(MenuHandler, ARefusedBlockerOrNoTableRunsNothing) {
+  // A host without the blocker: the template that is there does not run.
+  oxkrtTesting::setVersionText("20.0");
+  oxkrtTesting::registerFakeVI(std::string(kFolder) + "briskVIs200.llb\\vyrexNewItem.vit", false);
+  EXPECT_EQ(handle(1001), 1u);
+  EXPECT_TRUE(oxkrtTesting::fakeVIRuns().empty());
+  EXPECT_EQ(oxkrtTesting::openFakeVICount(), 0);
+  oxkrtTesting::setVersionText("21.0");
   oxkrtTesting::failCInterfaceEntry(5, 7);
   EXPECT_EQ(handle(1001), 1u);
   EXPECT_TRUE(oxkrtTesting::fakeVIRuns().empty());

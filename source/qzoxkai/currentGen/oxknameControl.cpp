@@ -573,23 +573,23 @@ void merge(const tStatus2& from, tStatus2& into) {
 uint32_t HandleIOCtrlMenuItem(uint32_t applicationReference, uint32_t callerReference, const char16_t*,
                               OxkVariant* control, const char16_t*, int32_t itemId, int32_t, tStatus2& status) {
   if (status.isFatal()) return 1;
-  const tMenuActionRow* action = actionOf(itemId);
-  if (action && action->url == kMenuUrlHost) return 0;
   tVICallMgr* manager = getThreadVICallMgr(status);
   if (status.isFatal() || !manager) return 1;
-  if (!action) return 1;
   std::string folder;
   tCaseInsensitiveWString url;
   if (!allocationSucceeded([&] {
-        if (!templateFolder(folder, status)) return;
-        hostContextURL(applicationReference, control, url, status);
-        if (action->url == kMenuUrlAssistant) {
-          tCaseInsensitiveWString host;
-          assistantTarget(url, host, status);
-          url = host;
-        }
+        if (templateFolder(folder, status)) hostContextURL(applicationReference, control, url, status);
       }))
     raise(status, kErrorOutOfMemory, kVersionTextLine);
+  const tMenuActionRow* action = actionOf(itemId);
+  if (action && action->url == kMenuUrlHost) return 0;
+  if (!action || status.isFatal()) return 1;
+  if (action->url == kMenuUrlAssistant && !allocationSucceeded([&] {
+        tCaseInsensitiveWString host;
+        assistantTarget(url, host, status);
+        url = host;
+      }))
+    raise(status, kErrorOutOfMemory, kAssistantHostLine);
   if (status.isFatal()) return 1;
 
   // The editor's user edits stay blocked while the template runs.
