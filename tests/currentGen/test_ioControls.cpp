@@ -26,7 +26,7 @@ using nQZMDBG100::tStatus2;
 constexpr const char* kFolder = "C:\\Program Files\\Vyrex\\Assistants\\Vyr Assistant\\common\\supportFiles\\";
 
 // A length-prefixed host string.
-std::vector<uint8_t> pascal(const std::string& text) {
+std::vector<uint8_t> lengthPrefixed(const std::string& text) {
   std::vector<uint8_t> p(text.size() + 1, uint8_t(text.size()));
   for (size_t i = 0; i < text.size(); ++i) p[1 + i] = uint8_t(text[i]);
   return p;
@@ -64,11 +64,11 @@ class IOControls : public StoreTest {
       tItem item;
       for (const char* key : {"id", "g", "f", "l", "u"}) {
         uint32_t v = 0;
-        std::vector<uint8_t> name = pascal(key);
+        std::vector<uint8_t> name = lengthPrefixed(key);
         if (OxkVariantPStrGetUI32Attr(&slots[i], name.data(), &v) == 0) item.numbers[key] = v;
       }
       LStrHandle n = nullptr;
-      std::vector<uint8_t> nName = pascal("n");
+      std::vector<uint8_t> nName = lengthPrefixed("n");
       item.hasName = OxkVariantPStrGetStringAttr(&slots[i], nName.data(), &n) == 0;
       if (n) item.name = text(n), oxkrtTest::dispose(n);
       out.push_back(item);
@@ -77,11 +77,11 @@ class IOControls : public StoreTest {
   }
   OxkVariant& variant() { return variants_.emplace_back(nullptr); }
   void setU32(OxkVariant& v, const std::string& key, uint32_t value) {
-    std::vector<uint8_t> name = pascal(key);
+    std::vector<uint8_t> name = lengthPrefixed(key);
     ASSERT_EQ(OxkVariantPStrSetUI32Attr(&v, name.data(), value), 0);
   }
   void setText(OxkVariant& v, const std::string& key, const std::string& value) {
-    std::vector<uint8_t> name = pascal(key);
+    std::vector<uint8_t> name = lengthPrefixed(key);
     LStrHandle h = str(value);
     ASSERT_EQ(OxkVariantPStrSetStringAttr(&v, name.data(), h), 0);
   }
@@ -91,7 +91,7 @@ class IOControls : public StoreTest {
     out << "[Task " << name << "]\nKind = AI\n";
   }
   int32_t names(const std::string& type, OxkVariant* control, int32_t force) {
-    std::vector<uint8_t> t = pascal(type);
+    std::vector<uint8_t> t = lengthPrefixed(type);
     return GetIOControlNames(0, t.data(), nullptr, &items_, control, force);
   }
   std::vector<std::string> listedNames() {
@@ -233,7 +233,7 @@ TEST_F(IOControls, MenusByTypeFlagsSelectionAndStore) {
       oxkrtTesting::setConfigSetting(0, "QZ-Vyrex.OfflineStorage", "C:\\stores\\a.ini");
     else
       oxkrtTesting::removeConfigSetting(0, "QZ-Vyrex.OfflineStorage");
-    std::vector<uint8_t> type = pascal(c.type);
+    std::vector<uint8_t> type = lengthPrefixed(c.type);
     LStrHandle current = str(c.text);
     EXPECT_EQ(GetIOControlRtClickMenuItems(0, 0, type.data(), nullptr, &current, c.flags, &items_), 0) << c.type;
     std::vector<uint32_t> ids;
@@ -253,7 +253,7 @@ TEST_F(IOControls, MenusByTypeFlagsSelectionAndStore) {
   }
   // The labels are the host's language.
   oxkrtTesting::setLanguage("German");
-  std::vector<uint8_t> task = pascal("VyrexTask");
+  std::vector<uint8_t> task = lengthPrefixed("VyrexTask");
   LStrHandle current = str("T");
   ASSERT_EQ(GetIOControlRtClickMenuItems(0, 0, task.data(), nullptr, &current, 4, &items_), 0);
   EXPECT_NE(read(items_)[1].name, "New Task");
@@ -262,7 +262,7 @@ TEST_F(IOControls, MenusByTypeFlagsSelectionAndStore) {
 
 TEST_F(IOControls, FailedLabelsLeaveTheItemsUnlabelled) {
   qzvyxTesting::failStringPackLookups(kErrorResourceNotAvailable);
-  std::vector<uint8_t> task = pascal("VyrexTask");
+  std::vector<uint8_t> task = lengthPrefixed("VyrexTask");
   LStrHandle current = str("T");
   EXPECT_EQ(GetIOControlRtClickMenuItems(0, 0, task.data(), nullptr, &current, 4, &items_),
             kErrorResourceNotAvailable);
@@ -272,13 +272,13 @@ TEST_F(IOControls, FailedLabelsLeaveTheItemsUnlabelled) {
 }
 
 TEST_F(IOControls, AMenuArrayThatCannotGrowIsLeftAlone) {
-  std::vector<uint8_t> task = pascal("VyrexTask");
+  std::vector<uint8_t> task = lengthPrefixed("VyrexTask");
   LStrHandle current = str("T");
   ASSERT_EQ(GetIOControlRtClickMenuItems(0, 0, task.data(), nullptr, &current, 8, &items_), 0);
   ASSERT_EQ(count(items_), 5);
   // Shrinking to one item disposes the variants beyond it.
   const long variants = oxkrtTesting::liveVariantCount();
-  std::vector<uint8_t> device = pascal("VyrexDevice");
+  std::vector<uint8_t> device = lengthPrefixed("VyrexDevice");
   ASSERT_EQ(GetIOControlRtClickMenuItems(0, 0, device.data(), nullptr, &current, 0, &items_), 0);
   EXPECT_EQ(count(items_), 1);
   EXPECT_EQ(oxkrtTesting::liveVariantCount(), variants - 4);
@@ -300,7 +300,7 @@ class MenuHandler : public IOControls {
                                    [](const oxkrtTesting::tFakeVIRun& run) { blockedDuringRun = run.editsBlocked; });
   }
   uint32_t handle(int32_t id, uint32_t caller = 77) {
-    std::vector<uint8_t> type = pascal("VyrexTask");
+    std::vector<uint8_t> type = lengthPrefixed("VyrexTask");
     LStrHandle current = str("T");
     return HandleIOControlMenuItem(0, caller, type.data(), nullptr, &current, id, 0);
   }
