@@ -14,6 +14,7 @@
 
 #include "source/qzoxkai/currentGen/oxkcinterface.h"
 #include "source/qzoxkai/currentGen/tAttributeFilterMap.h"
+#include "eventually.h"
 #include "storeTestSupport.h"
 
 namespace {
@@ -430,8 +431,10 @@ TEST(VICallManagers, OnePerThreadAndTheMapGrows) {
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(found, kThreads);
-  // Each ended thread's manager went, its host context released.
-  EXPECT_EQ(oxkrtTesting::liveCInterfaceContexts(), contexts);
+  // Each ended thread's manager went, its host context released (a thread
+  // may still be ending after its join on the second target).
+  EXPECT_TRUE(testSupport::eventually([&] { return oxkrtTesting::liveCInterfaceContexts() == contexts; }))
+      << oxkrtTesting::liveCInterfaceContexts() << " contexts, " << threadVICallMgrCount() << " managers";
   EXPECT_EQ(getThreadVICallMgr(status), mine);
 }
 

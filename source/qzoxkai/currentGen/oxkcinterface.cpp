@@ -217,13 +217,51 @@ struct tThreadManagerOwner {
   }
 };
 
+#if defined(_WIN32)
+// On Windows the owner is a fiber-local value whose callback the system runs
+// as each thread ends, for threads of any origin.
+void WINAPI endThreadOwner(void* owner) { delete static_cast<tThreadManagerOwner*>(owner); }
+
+DWORD ownerSlot() {
+  static const DWORD slot = FlsAlloc(&endThreadOwner);
+  return slot;
+}
+
+// At unload the slot goes first, which ends every thread's owner while the
+// callback is still loaded.
+void freeOwnerSlot() {
+  if (ownerSlot() != FLS_OUT_OF_INDEXES) FlsFree(ownerSlot());
+}
+
+tThreadManagerOwner* threadOwner() {
+  const DWORD slot = ownerSlot();
+  if (slot == FLS_OUT_OF_INDEXES) return nullptr;
+  auto* owner = static_cast<tThreadManagerOwner*>(FlsGetValue(slot));
+  if (!owner) {
+    owner = new (std::nothrow) tThreadManagerOwner;
+    if (owner && !FlsSetValue(slot, owner)) {
+      delete owner;
+      owner = nullptr;
+    }
+  }
+  return owner;
+}
+#else
 thread_local tThreadManagerOwner gThreadOwner;
+tThreadManagerOwner* threadOwner() { return &gThreadOwner; }
+void freeOwnerSlot() {}
+#endif
 
 }  // namespace
 
 tVICallMgr* getThreadVICallMgr(tStatus2& status) {
   tManagers& m = managers();
-  tThreadManagerOwner& owner = gThreadOwner;
+  tThreadManagerOwner* ownerOfThread = threadOwner();
+  if (!ownerOfThread) {
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kSource, kNoTableLine);
+    return nullptr;
+  }
+  tThreadManagerOwner& owner = *ownerOfThread;
   const uint32_t thread = uint32_t(GetCurrentThreadId());
   tVICallMgr* stale = nullptr;
   tVICallMgr* made = nullptr;
@@ -265,6 +303,7 @@ uint32_t threadVICallMgrBuckets() {
 }
 
 void destroyThreadVICallMgrs() {
+  freeOwnerSlot();
   tManagers& m = managers();
   std::lock_guard<std::mutex> guard(m.lock);
   m.map.forEach([](uint32_t, tVICallMgr*& manager) {
