@@ -470,6 +470,29 @@ QZOXKAI_API int32_t VyrexSetFilterPref120(uint32_t filterKind, uint32_t filterVa
 QZOXKAI_API int32_t VyrexGetFilterPref(uint32_t* filterValue, LStrArrayHandle* names);
 QZOXKAI_API int32_t VyrexGetFilterPref120(uint32_t filterKind, uint32_t* filterValue, LStrArrayHandle* names);
 
+/* The host editor's I/O controls: the names a control lists (0 produced, 1
+   unchanged, 7 failed), the names and fields by filter, a control's GUID,
+   its right-click menu items and their handling, whether its target is this
+   machine, and the host the configuration assistant targets. */
+QZOXKAI_API int32_t GetIOControlNames(uint32_t applicationReference, ConstPStr controlType, UHandle* names,
+                                      UHandle* items, OxkVariant* control, int32_t force);
+QZOXKAI_API int32_t GetVyrexIOControlNames(LStrHandle* controlType, LStrHandle* storageURL, uint32_t projectFilter,
+                                           uint32_t classBitField, LStrHandle* device, LStrArrayHandle* names,
+                                           UHandle* identifiers, UHandle* flags, UHandle* groups,
+                                           LStrHandle* errorText);
+QZOXKAI_API int32_t GetVyrexIOControlGUID(LStrHandle* name, LStrHandle* controlType, LStrHandle* storageURL,
+                                          LStrHandle* guid, LStrHandle* errorText);
+QZOXKAI_API int32_t GetIOControlRtClickMenuItems(uint32_t applicationReference, uint32_t unused,
+                                                 ConstPStr controlType, OxkVariant* control, LStrHandle* text,
+                                                 int32_t flags, UHandle* items);
+QZOXKAI_API uint32_t HandleIOControlMenuItem(uint32_t applicationReference, uint32_t callerReference,
+                                             ConstPStr controlType, OxkVariant* control, LStrHandle* text,
+                                             int32_t itemId, int32_t unused);
+QZOXKAI_API uint32_t GetInfo(uint32_t applicationReference, void* unused2, void* unused3, void* unused4,
+                             int32_t selector);
+QZOXKAI_API int32_t VyrGetTargetHostnameForAssistant(LStrHandle* storageURL, LStrHandle* hostName,
+                                                     LStrHandle* errorText);
+
 
 /* The exports of the tables, each group under what it is: generated from
    the tables of codegen/ by their writers. */
@@ -502,6 +525,21 @@ class iItemAdder;
  * nothing when `status` holds an error. */
 QZOXKAI_API void getAuxiliaryTermStringFromZelt(uint32_t termId, nQZDPAI100::iItemAdder<char16_t>& adder,
                                                 nQZMDBG100::tStatus2& status);
+
+/* The I/O-control entry points behind GetIOControlNames,
+   GetIOControlRtClickMenuItems and HandleIOControlMenuItem, on wide texts and
+   the caller's status. */
+namespace nQZOXKAI100 {
+QZOXKAI_API int32_t GetIOCtrlNames(uint32_t applicationReference, const char16_t* controlType,
+                                   const char16_t* storageURL, UHandle* names, UHandle* items, OxkVariant* control,
+                                   int32_t force, void* unused, nQZMDBG100::tStatus2& status);
+QZOXKAI_API void GetRtClickMenuItems(uint32_t applicationReference, uint32_t unused, const char16_t* controlType,
+                                     OxkVariant* control, const char16_t* text, int32_t flags, UHandle* items,
+                                     nQZMDBG100::tStatus2& status);
+QZOXKAI_API uint32_t HandleIOCtrlMenuItem(uint32_t applicationReference, uint32_t callerReference,
+                                          const char16_t* controlType, OxkVariant* control, const char16_t* text,
+                                          int32_t itemId, int32_t unused, nQZMDBG100::tStatus2& status);
+}  // namespace nQZOXKAI100
 #endif
 
 #endif

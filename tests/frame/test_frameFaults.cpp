@@ -106,7 +106,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
                                 {&gain, "gain"}, {&savedName, "frameFaultsSaved"},
                                 {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}, {&gages, "Dev2/ai0:2"},
                                 {&calculatedOut, ""}, {&taskName, ""}, {&terminal, " /Dev1/PFI3 "},
-                                {&noTerminal, "/Dev1/PFI99"}})
+                                {&noTerminal, "/Dev1/PFI99"}, {&ioType, "VyrexDevice"}, {&noIoType, "Nothing"}})
       *handle = str(text);
     measurementTypes = DSNewHandle(12);
     const int32_t types[] = {2, nQZVYXA100::kRosettePrincipalStrain1, nQZVYXA100::kRosetteCartesianStrainX};
@@ -292,6 +292,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .failing = [this] { return VyrTristateOutputTerminal(noTerminal, errorOut); },
          .failure = kErrorTerminalNotFound,
          .errorText = &errorOut,
+         .locksTask = false},
+        // The editor's I/O controls: a control's GUID, its name given back.
+        {.name = "I/O control",
+         .succeeding = [this] { return GetVyrexIOControlGUID(&device, &ioType, &empty, &value, &errorText); },
+         .failing = [this] { return GetVyrexIOControlGUID(&device, &noIoType, &empty, &value, &errorText); },
+         .failure = kErrorItemNotSupported,
+         .errorText = &errorText,
          .locksTask = false},
         // The accessors by name: a string array of the device's channels.
         {"named accessor", [this] { return get231E(nullptr, &device, 0x231E, &names, &errorText); },
@@ -492,7 +499,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
              physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
              gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr, gages = nullptr,
-             calculatedOut = nullptr, taskName = nullptr, terminal = nullptr, noTerminal = nullptr;
+             calculatedOut = nullptr, taskName = nullptr, terminal = nullptr, noTerminal = nullptr, ioType = nullptr,
+             noIoType = nullptr;
   LStrArrayHandle names = nullptr;
   LStrArrayHandle disconnected = nullptr;
   UHandle powerUpStates = nullptr;

@@ -783,3 +783,18 @@ QZVYXFU_API long openKernelObjects();
 QZVYXFU_API long blockedKernelCalls();
 
 }  // namespace qzvyxTesting
+
+// --- I/O controls ---
+
+namespace qzvyxTesting {
+
+// The filter map the I/O-control manager was last handed, entry by entry
+// (has* false: the key was absent or its value null).
+struct tIOControlFiltersSeen {
+  bool hasBitfield = false, hasShowInvalid = false, hasDevice = false, hasProject = false;
+  uint32_t bitfield = 0, showInvalid = 0, project = 0;
+  std::u16string device;
+};
+QZVYXFU_API tIOControlFiltersSeen lastIOControlFilters();
+
+}  // namespace qzvyxTesting
