@@ -470,6 +470,27 @@ QZOXKAI_API int32_t VyrexSetFilterPref120(uint32_t filterKind, uint32_t filterVa
 QZOXKAI_API int32_t VyrexGetFilterPref(uint32_t* filterValue, LStrArrayHandle* names);
 QZOXKAI_API int32_t VyrexGetFilterPref120(uint32_t filterKind, uint32_t* filterValue, LStrArrayHandle* names);
 
+/* Device-class data of a store, never traced: classes by product number and
+   type, a class's product display names (first, second) with their class
+   IDs, the plug-in devices and the chassis-family modules that can be
+   simulated, a base class's sub-classes (the class attributes are rows of
+   codegen/deviceClassAttributes.tsv). Class IDs are 36 lowercase
+   characters without braces; the caller's error-text handle comes last. */
+QZOXKAI_API int32_t VyrSDC_getClassIDFromProductNumber(LStrHandle storeURL, uint32_t productNumber, uint32_t* found,
+                                                       LStrHandle classID, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getClassIDsFromProductType(LStrHandle storeURL, LStrHandle productType,
+                                                      LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getProductDisplayNamesFromClassID(LStrHandle storeURL, LStrHandle classID,
+                                                             LStrArrayHandle* firstNames, LStrArrayHandle* secondNames,
+                                                             LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getPluginDevicesSupportingSimulation(LStrHandle storeURL, LStrArrayHandle* firstNames,
+                                                                LStrArrayHandle* secondNames,
+                                                                LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getjVAKModulesSupportingSimulation(LStrHandle storeURL, LStrHandle familyClassID,
+                                                              LStrArrayHandle* sortedNames, LStrArrayHandle* names,
+                                                              LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getSubClassGUIDsFromBaseClass(LStrHandle storeURL, LStrHandle baseClassID,
+                                                         LStrArrayHandle* subClassIDs, LStrHandle errorText);
 
 /* The exports of the tables, each group under what it is: generated from
    the tables of codegen/ by their writers. */
