@@ -61,7 +61,7 @@ class ClassAttribute:
         else:
             work.append("%s values;" % self.local)
             if self.conversion == "string":
-                work.append("nSDC::makeValueString(values, %d, status);" % self.lines[1])
+                work.append("makeWorkingString(values, nSDC::kSource, %d, status);" % self.lines[1])
             work.append(get % "values")
             if self.conversion == "string":
                 work.append("nSDC::stringValueOut(values, value, status);")

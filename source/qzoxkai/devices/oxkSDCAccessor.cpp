@@ -24,7 +24,7 @@ namespace nQZOXKAI100::nSDC {
 
 std::u16string readHostText(LStrHandle text, uint32_t line, tStatus2& status) {
   tCaseInsensitiveWString wide;
-  if (!makeLocalString(wide, status, kSource, line)) return {};
+  if (!makeWorkingString(wide, kSource, line, status)) return {};
   hostStringToWideString(text, wide, status);
   return std::move(wide.str());
 }
@@ -33,10 +33,6 @@ bool outputGiven(const void* output, tStatus2& status) {
   if (output) return true;
   QZ_SET_STATUS_FROM(status, kErrorNullOutput, kSource);
   return false;
-}
-
-bool makeValueString(std::u16string& text, uint32_t line, tStatus2& status) {
-  return nDevices::makeLocalString(text, kSource, line, status);
 }
 
 void stringValueOut(const std::u16string& text, LStrHandle out, tStatus2& status) {
@@ -158,7 +154,7 @@ QZOXKAI_API int32_t VyrSDC_getjVAKModulesSupportingSimulation(LStrHandle storeUR
     const nQZMS100::tURL url = readStoreURL(storeURL, 256, status);
     const tSSGUID familyClass = guidFromHostString(familyClassID, status);
     std::u16string family;
-    makeValueString(family, 265, status);
+    makeWorkingString(family, kSource, 265, status);
     tCapabilitiesAccessor::getClassStringAttribute(url, familyClass, nQZMS100::kClassAttributeModuleFamily, family,
                                                    status);
     std::vector<tSSGUID> candidates;
@@ -174,7 +170,7 @@ QZOXKAI_API int32_t VyrSDC_getjVAKModulesSupportingSimulation(LStrHandle storeUR
           nQZDPAI100::getDeviceClassSupportsSimulation(url.location.c_str(), rawGuid(candidate));
       if (simulatable == 0 || keptOut != 0) continue;
       std::u16string name;
-      makeValueString(name, 308, status);
+      makeWorkingString(name, kSource, 308, status);
       tCapabilitiesAccessor::getClassStringAttribute(url, candidate, nQZMS100::kClassAttributeModuleName, name,
                                                      status);
       if (name.empty() || nQZMS100::nStorageSessionJVAK::isModuleInFamily(url, candidate, family, status) == 0)

@@ -60,8 +60,7 @@ int32_t scalarAttributeExport(LStrHandle url, LStrHandle classID, uint32_t urlLi
 }
 
 // A string value into the caller's handle, resized in place (a null handle
-// receives nothing); its local string, when it cannot be made, -50352 at `line`.
-bool makeValueString(std::u16string& text, uint32_t line, tStatus2& status);
+// receives nothing). Its local string is made by makeWorkingString.
 void stringValueOut(const std::u16string& text, LStrHandle out, tStatus2& status);
 
 }  // namespace nQZOXKAI100::nSDC
