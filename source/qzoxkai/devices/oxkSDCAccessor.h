@@ -38,25 +38,32 @@ inline nQZMS100::tURL readStoreURL(LStrHandle url, uint32_t line, tStatus2& stat
 // raised before anything else is done; false then.
 bool outputGiven(const void* output, tStatus2& status);
 
-// The class attributes' common shape: the class ID parsed, the URL read at
-// `urlLine`, then `get(url, classID, status)` (the framework's getter and the
-// conversion of its value). `scalar` is the scalar output the framework
-// stores into, which must not be null; the list and text outputs give none.
+namespace detail {
 template <class Get>
-int32_t classAttributeExport(LStrHandle url, LStrHandle classID, uint32_t urlLine, LStrHandle errorText, Get&& get,
-                             const void* scalar = nullptr, bool hasScalar = false) {
+int32_t classAttribute(LStrHandle url, LStrHandle classID, uint32_t urlLine, LStrHandle errorText,
+                       const void* scalar, bool checksScalar, Get& get) {
   return runClassExport(errorText, [&](tStatus2& status) {
-    if (hasScalar && !outputGiven(scalar, status)) return;
+    if (checksScalar && !outputGiven(scalar, status)) return;
     const nQZPAL100::tSSGUID id = guidFromHostString(classID, status);
     const nQZMS100::tURL location = readStoreURL(url, urlLine, status);
     get(location, id, status);
   });
 }
-// The same for a scalar output.
+}  // namespace detail
+
+// The class attributes' common shape: the class ID parsed, the URL read at
+// `urlLine`, then `get(url, classID, status)` (the framework's getter and the
+// conversion of its value into the caller's string or array).
+template <class Get>
+int32_t classAttributeExport(LStrHandle url, LStrHandle classID, uint32_t urlLine, LStrHandle errorText, Get&& get) {
+  return detail::classAttribute(url, classID, urlLine, errorText, nullptr, false, get);
+}
+// The same for a scalar the framework stores into the caller's variable
+// `value`, which must not be null.
 template <class Value, class Get>
 int32_t scalarAttributeExport(LStrHandle url, LStrHandle classID, uint32_t urlLine, Value* value,
                               LStrHandle errorText, Get&& get) {
-  return classAttributeExport(url, classID, urlLine, errorText, get, value, true);
+  return detail::classAttribute(url, classID, urlLine, errorText, value, true, get);
 }
 
 // A string value into the caller's handle, resized in place (a null handle
