@@ -493,6 +493,27 @@ QZOXKAI_API uint32_t GetInfo(uint32_t applicationReference, void* unused2, void*
 QZOXKAI_API int32_t VyrGetTargetHostnameForAssistant(LStrHandle* storageURL, LStrHandle* hostName,
                                                      LStrHandle* errorText);
 
+/* Device-class data of a store, never traced: classes by product number and
+   type, a class's product display names (first, second) with their class
+   IDs, the plug-in devices and the chassis-family modules that can be
+   simulated, a base class's sub-classes (the class attributes are rows of
+   codegen/deviceClassAttributes.tsv). Class IDs are 36 lowercase
+   characters without braces; the caller's error-text handle comes last. */
+QZOXKAI_API int32_t VyrSDC_getClassIDFromProductNumber(LStrHandle storeURL, uint32_t productNumber, uint32_t* found,
+                                                       LStrHandle classID, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getClassIDsFromProductType(LStrHandle storeURL, LStrHandle productType,
+                                                      LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getProductDisplayNamesFromClassID(LStrHandle storeURL, LStrHandle classID,
+                                                             LStrArrayHandle* firstNames, LStrArrayHandle* secondNames,
+                                                             LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getPluginDevicesSupportingSimulation(LStrHandle storeURL, LStrArrayHandle* firstNames,
+                                                                LStrArrayHandle* secondNames,
+                                                                LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getjVAKModulesSupportingSimulation(LStrHandle storeURL, LStrHandle familyClassID,
+                                                              LStrArrayHandle* sortedNames, LStrArrayHandle* names,
+                                                              LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getSubClassGUIDsFromBaseClass(LStrHandle storeURL, LStrHandle baseClassID,
+                                                         LStrArrayHandle* subClassIDs, LStrHandle errorText);
 
 /* The exports of the tables, each group under what it is: generated from
    the tables of codegen/ by their writers. */

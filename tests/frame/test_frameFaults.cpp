@@ -106,7 +106,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
                                 {&gain, "gain"}, {&savedName, "frameFaultsSaved"},
                                 {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}, {&gages, "Dev2/ai0:2"},
                                 {&calculatedOut, ""}, {&taskName, ""}, {&terminal, " /Dev1/PFI3 "},
-                                {&noTerminal, "/Dev1/PFI99"}, {&ioType, "VyrexDevice"}, {&noIoType, "Nothing"}})
+                                {&noTerminal, "/Dev1/PFI99"}, {&ioType, "VyrexDevice"}, {&noIoType, "Nothing"},
+                                {&dev1Class, "5a1d0c3e-7b42-4f0e-9c12-000000007a01"}})
       *handle = str(text);
     measurementTypes = DSNewHandle(12);
     const int32_t types[] = {2, nQZVYXA100::kRosettePrincipalStrain1, nQZVYXA100::kRosetteCartesianStrainX};
@@ -299,6 +300,14 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .failing = [this] { return GetVyrexIOControlGUID(&device, &noIoType, &empty, &value, &errorText); },
          .failure = kErrorItemNotSupported,
          .errorText = &errorText,
+         .locksTask = false},
+        // The device-class data: a class ID parsed, the store URL read, a
+        // class attribute's text written into the caller's handle.
+        {.name = "device class",
+         .succeeding = [this] { return VyrSDC_getClassAttributeString(empty, dev1Class, 0x2A04, value, errorOut); },
+         .failing = [this] { return VyrSDC_getClassAttributeString(empty, dev1Class, 0x2AFF, value, errorOut); },
+         .failure = kErrorDeviceClassAttributeNotFound,
+         .errorText = &errorOut,
          .locksTask = false},
         // The accessors by name: a string array of the device's channels.
         {"named accessor", [this] { return get231E(nullptr, &device, 0x231E, &names, &errorText); },
@@ -500,7 +509,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
              physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
              gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr, gages = nullptr,
              calculatedOut = nullptr, taskName = nullptr, terminal = nullptr, noTerminal = nullptr, ioType = nullptr,
-             noIoType = nullptr;
+             noIoType = nullptr, dev1Class = nullptr;
   LStrArrayHandle names = nullptr;
   LStrArrayHandle disconnected = nullptr;
   UHandle powerUpStates = nullptr;
