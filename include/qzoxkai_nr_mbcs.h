@@ -149,6 +149,10 @@ QZOXKAI_API int32_t VyrStorage_releaseSessionWriter(uint32_t writerToken, LStrHa
 // of codegen/storageSessionExports.tsv.
 QZOXKAI_API int32_t VyrStorage_getConfigUISession(const char* url, uint32_t options, uint32_t* sessionToken);
 QZOXKAI_API int32_t VyrStorage_releaseConfigUISession(uint32_t sessionToken);
+// Returns once the device (its GUID text) saved in the store at `url` has
+// loaded as a configured device, after `timeout` ms with the timeout error.
+QZOXKAI_API int32_t VyrStorage_waitForDeviceToLoad(LStrHandle url, LStrHandle deviceGuid, uint32_t timeout,
+                                                   LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_getConfigUIInMemoryStorageWriterToken(uint32_t sessionToken, uint32_t* writerToken,
                                                                     LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_getConfigUISourceStorageSessionToken(uint32_t sessionToken, uint32_t* storageToken,

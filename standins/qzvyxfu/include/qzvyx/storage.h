@@ -25,6 +25,7 @@
 
 #include <qzpal/tSSGUID.h>
 #include <qzvyx/attributes/attributeValues.h>
+#include <qzvyx/enums.h>
 #include <qzvyx/qzvyx.h>
 #include <qzvyx/storageTokens.h>
 
@@ -525,6 +526,22 @@ QZVYXFU_API nQZMS100::tStorageSessionWriterWithLock* beginWriteOperation(nQZMS10
 QZVYXFU_API void endWriteOperation(nQZMS100::tStorageSessionWriterWithLock* writer, tStatus2& status);
 
 }  // namespace nQZDPAI100
+
+// Devices saved in the default store load: a stored object of the device
+// class whose class is the catalogue's becomes a configured simulated
+// device of that class (its name and GUID) once the store has held it for
+// kStoredDeviceLoadTime, and leaves the configuration when the store no
+// longer holds it.
+namespace nQZDCL100::nDeviceAccessor {
+inline constexpr uint32_t kStoredDeviceLoadTime = 50;  // ms
+// Returns once the device of the store at `url` is loaded; blocks no other
+// caller of the store meanwhile. kErrorStoredObjectNotFound at once for a
+// GUID of no device of the store, kErrorDeviceNameInUse for a device whose
+// name another configured device has, kErrorDeviceLoadTimedOut after
+// `timeout` ms (a device of a store other than the default never loads).
+QZVYXFU_API void waitForDeviceToLoad(const nQZMS100::tURL& url, const nQZPAL100::tSSGUID& device, uint32_t timeout,
+                                     nQZMSAI100::tStatus2& status);
+}  // namespace nQZDCL100::nDeviceAccessor
 
 namespace nQZMSAI100 {
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <set>
 
 #include <qzmhwcf/teds.h>
 
@@ -276,6 +278,27 @@ void writeStoreAt(const tWideString& url,
   if (session) nQZDPAI100::releaseSession(session, released);
 }
 
+namespace {
+struct tCreatedDevices {
+  std::mutex lock;
+  std::set<tSSGUID> guids;
+};
+tCreatedDevices& createdDevices() {
+  static auto* created = new tCreatedDevices;  // lives as long as the process
+  return *created;
+}
+}  // namespace
+
+bool isCreatedDevice(const tSSGUID& device) {
+  std::lock_guard<std::mutex> guard(createdDevices().lock);
+  return createdDevices().guids.count(device) != 0;
+}
+
+void forgetCreatedDevice(const tSSGUID& device) {
+  std::lock_guard<std::mutex> guard(createdDevices().lock);
+  createdDevices().guids.erase(device);
+}
+
 tSSGUID createStoredHardware(nQZMS100::tStorageSessionWriterWithLock& writer, tDeviceClassKind kind,
                              const tSSGUID& parent, const tSSGUID& classID, uint32_t slot, tStatus2& status) {
   if (status.isFatal()) return {};
@@ -302,6 +325,12 @@ tSSGUID createStoredHardware(nQZMS100::tStorageSessionWriterWithLock& writer, tD
     if (slot != 0) object.attributes[nQZMS100::kStoredSlotAttribute] = slot;
     addStoredObject(state, std::move(object));
   });
+  if (status.isFatal()) return {};
+  if (deviceClass->storageClass == kStorageClassDevice)
+    guardAllocation(status, kFile, __LINE__, [&] {
+      std::lock_guard<std::mutex> guard(createdDevices().lock);
+      createdDevices().guids.insert(guid);
+    });
   return status.isFatal() ? tSSGUID{} : guid;
 }
 

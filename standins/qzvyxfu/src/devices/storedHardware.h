@@ -22,6 +22,12 @@ const nQZMHWCF100::tDeviceClass* storedObjectClass(const tStoreState& state, con
 tSSGUID createStoredHardware(nQZMS100::tStorageSessionWriterWithLock& writer, nQZMHWCF100::tDeviceClassKind kind,
                              const tSSGUID& parent, const tSSGUID& classID, uint32_t slot, tStatus2& status);
 
+// Whether a create function made a device of that GUID in a writer's copy
+// (saved or not) in this process.
+bool isCreatedDevice(const tSSGUID& device);
+// A device that was saved and is gone from the store again: no longer waited for.
+void forgetCreatedDevice(const tSSGUID& device);
+
 // Runs `work` on a writer of the store at `url` ("" the default store) and
 // saves it (nothing is saved when `work` leaves an error).
 void writeStoreAt(const tWideString& url,
