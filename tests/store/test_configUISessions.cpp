@@ -164,6 +164,30 @@ TEST_F(ConfigUISessions, BothURLsAndTheInMemoryStoreOpensAsASession) {
   EXPECT_NE(text(errorText).find("-200"), std::string::npos) << text(errorText);
 }
 
+TEST_F(ConfigUISessions, TheTedsRefreshCopiesTheNamedChannelsVirtualTedsFromTheSource) {
+  StoreFile store(std::string(kSeed) +
+                  "\n[Device Dev7]\nGUID = {11111111-0000-4000-8000-000000000007}\n"
+                  "Value.0x7F01 = String[] \"ai0\", \"ai1\"\nValue.0x7F02 = String[] \"0a0b\", \"0c0d\"\n");
+  const std::string dev7 = "11111111-0000-4000-8000-000000000007";
+  const uint32_t config = open(store);
+  const uint32_t memoryWriter = writerOf(config);
+  // The source's sheet of ai0 changes after the copy was made; ai1's is dropped.
+  const uint32_t sourceWriter = writer(session(store));
+  ASSERT_EQ(VyrStorage_setAttribute1DString(sourceWriter, str(dev7), 0x7F01, strings({"ai0"}), &errorText), 0);
+  ASSERT_EQ(VyrStorage_setAttribute1DString(sourceWriter, str(dev7), 0x7F02, strings({"ffee"}), &errorText), 0);
+  ASSERT_EQ(VyrStorage_save(sourceWriter, &errorText), 0) << text(errorText);
+  const std::string copy = inMemory(config, dev7);
+  auto sheets = [&] {
+    LStrArrayHandle* out = outStrings();
+    EXPECT_EQ(VyrStorage_getAttribute1DString(memoryWriter, str(copy), 0x7F02, out, &errorText), 0) << text(errorText);
+    return texts(*out);
+  };
+  EXPECT_EQ(sheets(), (std::vector<std::string>{"0a0b", "0c0d"}));
+  ASSERT_EQ(VyrStorage_updateHardwareTedsInfo(config, str("Dev7/ai0, Dev7/ai1"), &errorText), 0) << text(errorText);
+  EXPECT_EQ(sheets(), (std::vector<std::string>{"ffee"}));
+  EXPECT_EQ(VyrStorage_updateHardwareTedsInfo(config, str("Dev99/ai0"), &errorText), kErrorDeviceNotFound);
+}
+
 TEST_F(ConfigUISessions, AReleaseWithdrawsTheSessionAndTheTokensItIssued) {
   StoreFile store;
   const uint32_t config = open(store);

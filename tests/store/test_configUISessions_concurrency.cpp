@@ -2,6 +2,7 @@
 // runs a configuration-interface export and a third a writer export with
 // its in-memory writer token: neither deadlocks nor touches the freed
 // session; once the release is through, both get the unknown token.
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -24,9 +25,12 @@ TEST_F(StorageExports, AReleaseBesideAConfigurationInterfaceAndAWriterExportEnds
     std::promise<void> go;
     std::shared_future<void> start = go.get_future().share();
     // Each runs until its token is gone; any other code is a fault.
+    // (A slow machine may run many calls before the release: only a
+    // release that never comes ends a loop by the clock.)
     auto untilGone = [start](auto call) {
       start.wait();
-      for (int i = 0; i < 100000; ++i) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (std::chrono::steady_clock::now() < deadline) {
         const int32_t code = call();
         if (code == kErrorNoSuchToken) return 0;
         if (code != 0) return code;
