@@ -142,6 +142,21 @@ QZOXKAI_API int32_t VyrStorage_getSession(LStrHandle url, uint32_t* sessionToken
 QZOXKAI_API int32_t VyrStorage_releaseSession(uint32_t sessionToken, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_getSessionWriter(uint32_t sessionToken, uint32_t* writerToken, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_releaseSessionWriter(uint32_t writerToken, LStrHandle* errorText);
+// Configuration-interface sessions: an editor's in-memory copy of the store
+// at `url` (a NUL-terminated text of the system code page; null: ""),
+// saved into it per object or whole, or reverted; neither the opening nor
+// the release writes error text. The exports on an open session are rows
+// of codegen/storageSessionExports.tsv.
+QZOXKAI_API int32_t VyrStorage_getConfigUISession(const char* url, uint32_t options, uint32_t* sessionToken);
+QZOXKAI_API int32_t VyrStorage_releaseConfigUISession(uint32_t sessionToken);
+// Returns once the device (its GUID text) saved in the store at `url` has
+// loaded as a configured device, after `timeout` ms with the timeout error.
+QZOXKAI_API int32_t VyrStorage_waitForDeviceToLoad(LStrHandle url, LStrHandle deviceGuid, uint32_t timeout,
+                                                   LStrHandle* errorText);
+QZOXKAI_API int32_t VyrStorage_getConfigUIInMemoryStorageWriterToken(uint32_t sessionToken, uint32_t* writerToken,
+                                                                    LStrHandle* errorText);
+QZOXKAI_API int32_t VyrStorage_getConfigUISourceStorageSessionToken(uint32_t sessionToken, uint32_t* storageToken,
+                                                                   LStrHandle* errorText);
 /* Hardware invoke: BROV chassis and modules added to and deleted from the
    default store by name, each saved at once. Every text is the caller's
    handle variable, trimmed of blanks (a null pointer or handle: empty). */

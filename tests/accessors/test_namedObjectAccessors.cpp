@@ -45,7 +45,10 @@ using namedAccessorTest::isScalar;
 using namedAccessorTest::isText;
 using namedAccessorTest::tOutcome;
 
-bool isObjectRow(const tRow& row) { return std::string(row.object) != "activeDevice"; }
+// The switches' rows have a test of their own.
+bool isObjectRow(const tRow& row) {
+  return std::string(row.object) != "activeDevice" && std::string(row.table) != "namedAccessorsSwitch.tsv";
+}
 
 const tRow& row(const char* exportName) {
   for (const tRow& r : kRows)

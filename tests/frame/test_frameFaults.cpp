@@ -107,7 +107,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
                                 {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}, {&gages, "Dev2/ai0:2"},
                                 {&calculatedOut, ""}, {&taskName, ""}, {&terminal, " /Dev1/PFI3 "},
                                 {&noTerminal, "/Dev1/PFI99"}, {&ioType, "VyrexDevice"}, {&noIoType, "Nothing"},
-                                {&dev1Class, "5a1d0c3e-7b42-4f0e-9c12-000000007a01"}})
+                                {&dev1Class, "5a1d0c3e-7b42-4f0e-9c12-000000007a01"},
+                                {&absentDevice, "99999999-0000-4000-8000-000000000000"}})
       *handle = str(text);
     measurementTypes = DSNewHandle(12);
     const int32_t types[] = {2, nQZVYXA100::kRosettePrincipalStrain1, nQZVYXA100::kRosetteCartesianStrainX};
@@ -186,6 +187,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     for (int32_t i = 0; disconnected && i < (*disconnected)->dimSize; ++i)
       DSDisposeHandle(reinterpret_cast<UHandle>((*disconnected)->elements[i]));
     if (disconnected) DSDisposeHandle(reinterpret_cast<UHandle>(disconnected));
+    if (config) VyrStorage_releaseConfigUISession(config);
     if (storage) VyrStorage_releaseSession(storage, nullptr);
     qzvyxTesting::clearDefaultStore();
     qzvyxTesting::resetChassisSync();
@@ -314,6 +316,23 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          [this] { return get231E(nullptr, &noDevice, 0x231E, &names, &errorText); }, kErrorDeviceNotFound,
          &errorText},
 
+        // A configuration-interface session by its token (opened once, on
+        // the default store), its URL into the caller's handle.
+        {.name = "configuration-interface session",
+         .succeeding = [this] { return VyrStorage_getConfigUISessionURL(configSession(), 1, value, &errorText); },
+         .failing = [this] { return VyrStorage_getConfigUISessionURL(0xC0FFFFFE, 1, value, &errorText); },
+         .failure = kErrorNoSuchToken,
+         .errorText = &errorText,
+         .locksTask = false},
+        // The wait for a device of the default store to load: the one saved
+        // there in the preparation, loaded by its first wait.
+        {.name = "device load wait",
+         .succeeding = [this] { return VyrStorage_waitForDeviceToLoad(empty, loadedDevice(), 5000, &errorText); },
+         .failing = [this] { return VyrStorage_waitForDeviceToLoad(empty, absentDevice, 5000, &errorText); },
+         .failure = kErrorStoredObjectNotFound,
+         .errorText = &errorText,
+         .prepare = [this] { VyrStorage_waitForDeviceToLoad(empty, loadedDevice(), 5000, nullptr); },
+         .locksTask = false},
         // The device services: the digital power-up states (the caller's
         // text by address, traced as it came in) and a chassis scan (its
         // abort registered with the host around it, the caller's own handle).
@@ -523,6 +542,25 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     return storage;
   }
   uint32_t storage = 0;
+  // A configuration-interface session on the default store, opened once.
+  uint32_t configSession() {
+    if (!config) VyrStorage_getConfigUISession(nullptr, 0, &config);
+    return config;
+  }
+  uint32_t config = 0;
+  // A device saved in the default store once (its GUID text).
+  LStrHandle loadedDevice() {
+    if (loaded) return loaded;
+    uint32_t w = 0;
+    VyrStorage_getSessionWriter(storageSession(), &w, nullptr);
+    loaded = str("");
+    VyrStorage_createDevice(w, str("5a1d0c3e-7b42-4f0e-9c12-000000007a01"), 0, loaded, nullptr);
+    VyrStorage_setName(w, loaded, str("FaultsDev7"), 0, nullptr);
+    VyrStorage_save(w, nullptr);
+    VyrStorage_releaseSessionWriter(w, nullptr);
+    return loaded;
+  }
+  LStrHandle loaded = nullptr, absentDevice = nullptr;
   double reading = 0;
   uint32_t filterValue = 0;
   LStrArrayHandle channels = nullptr;

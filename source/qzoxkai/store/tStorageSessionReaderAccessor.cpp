@@ -213,6 +213,11 @@ void storageGuidInto(const nQZPAL100::tSSGUID& guid, LStrHandle handle, tStatus2
   guidToHostString(g, handle, status);
 }
 
+void storageTextInto(const std::u16string& text, LStrHandle handle, tStatus2& status) {
+  if (status.isFatal() || !handle) return;
+  wideStringToHostString(text, handle, status);
+}
+
 void storageTextOut(const std::u16string& text, LStrHandle* out, tStatus2& status) {
   if (stringOutput(out, status)) wideStringToHostString(text, *out, status);
 }

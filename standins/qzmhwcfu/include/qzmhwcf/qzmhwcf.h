@@ -223,6 +223,16 @@ struct tDevice {
   // seconds).
   std::vector<tWideString> switchRows, switchColumns, relays, switchTopologies;
   double settlingTime = 0.0;
+  // What each channel of a switch can carry and switch (Switch.MaxACCarryCurrent,
+  // Switch.MaxACSwitchCurrent, ... amperes, watts and volts), its bandwidth
+  // (Switch.Bandwidth, hertz), impedance (Switch.Impedance, ohms) and wire
+  // mode (Switch.WireMode).
+  struct tSwitchChannelLimits {
+    double maxACCarryCurrent = 0, maxACSwitchCurrent = 0, maxACCarryPower = 0, maxACSwitchPower = 0;
+    double maxDCCarryCurrent = 0, maxDCSwitchCurrent = 0, maxDCCarryPower = 0, maxDCSwitchPower = 0;
+    double maxACVoltage = 0, maxDCVoltage = 0, bandwidth = 0, impedance = 0;
+    uint32_t wireMode = 0;
+  } switchLimits;
   tSubsystemCapabilities subsystems[kSubsystemCount];
 
   // Identity and bus (the framework's enumeration values, passed through):
@@ -293,6 +303,12 @@ struct tPhysicalChannel {
 
 // The built-in configuration, as INI text.
 QZMHWCFU_API const char* embeddedDefaultConfiguration();
+
+// A simulated device of the device-class catalogue's class of that product
+// number (qzmhwcf/deviceClasses.h), named and identified as given, as a
+// device section with those keys would configure it; null with
+// kErrorConfigurationSyntax for a name or GUID that cannot be configured.
+QZMHWCFU_API tDevicePtr deviceOfClass(tWideText name, tWideText guid, uint32_t productNumber, tStatus2& status);
 
 class QZMHWCFU_API tHardwareConfiguration {
  public:

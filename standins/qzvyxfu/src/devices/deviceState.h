@@ -72,9 +72,22 @@ struct tDeviceState {
   std::vector<uint8_t> relayClosed;
   std::vector<uint32_t> relayClosures;
   std::chrono::steady_clock::time_point settledAt{};
+  // What the switch attributes set (namedSwitches.cpp): the settling time
+  // (negative: the record's), the device's analog-bus and latching-relay
+  // options, and per switch channel (by its place in the record's
+  // channels) its usage and analog-bus sharing.
+  double settlingTime = -1.0;
+  uint32_t autoConnectAnalogBus = 0, powerDownLatchingRelays = 0;
+  std::map<uint32_t, int32_t> channelUsage;
+  std::map<uint32_t, uint32_t> analogBusSharing;
   // A network device: whether it is reserved.
   bool reserved = false;
 };
+
+// The time a switch's relays take to settle: the one set, else the record's.
+inline double settlingTimeOf(const nQZMHWCF100::tDevice& device, const tDeviceState& state) {
+  return state.settlingTime >= 0 ? state.settlingTime : device.settlingTime;
+}
 
 // Runs `use` on the device's state under the states' lock (no other lock of
 // the framework is taken inside it, but for the store's, which the

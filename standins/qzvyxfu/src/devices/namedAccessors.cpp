@@ -19,6 +19,7 @@
 
 #include "channels/namedScales.h"
 #include "devices/deviceState.h"
+#include "devices/namedSwitches.h"
 #include "tasks/namedStoredObjects.h"
 #include "timing/namedTimingSources.h"
 #include "status/frameworkStatus.h"
@@ -140,7 +141,9 @@ void namedDeviceGet(uint32_t id, const tWideString& name, uint32_t& value, tStat
         return useDeviceState(d, [&](tDeviceState& s) { value = s.accessoryConnections; }, status);
       case 0x2ECF:
         return useDeviceState(d, [&](tDeviceState& s) { value = s.legacyCompatibility; }, status);
-      default: return notSupported(d, id, status);
+      default:
+        if (!switchDeviceGet(d, id, value, status)) notSupported(d, id, status);
+        return;
     }
   });
   const int64_t scripted = gScriptedU32.exchange(-1);
@@ -154,7 +157,9 @@ void namedDeviceGet(uint32_t id, const tWideString& name, double& value, tStatus
         return d.selfCalibration ? void(calibrationTemperature(d, false, value, status)) : notSupported(d, id, status);
       case 0x1867: return void(calibrationTemperature(d, true, value, status));
       case 0x223B: return void(value = d.temperature);
-      default: return notSupported(d, id, status);
+      default:
+        if (!switchDeviceGet(d, id, value, status)) notSupported(d, id, status);
+        return;
     }
   });
 }
@@ -191,7 +196,9 @@ void namedDeviceGet(uint32_t id, const tWideString& name, tWideString& value, tS
         return useDeviceState(
             d, [&](tDeviceState& s) { guardAllocation(status, kFile, __LINE__, [&] { value = s.userCalibrationText; }); },
             status);
-      default: return notSupported(d, id, status);
+      default:
+        if (!switchDeviceGet(d, id, value, status)) notSupported(d, id, status);
+        return;
     }
   });
 }
@@ -253,8 +260,16 @@ void namedDeviceSet(uint32_t id, const tWideString& name, uint32_t value, tStatu
       case 0x2FEB: return useDeviceState(d, [&](tDeviceState& s) { s.accessoryConnections = value; }, status);
       case 0x2ECF:
         return useDeviceState(d, [&](tDeviceState& s) { s.legacyCompatibility = value != 0 ? 1 : 0; }, status);
-      default: return notSupported(d, id, status);
+      default:
+        if (!switchDeviceSet(d, id, value, status)) notSupported(d, id, status);
+        return;
     }
+  });
+}
+
+void namedDeviceSet(uint32_t id, const tWideString& name, double value, tStatus2& status) {
+  answer(name, status, [&](const tDevice& d) {
+    if (!switchDeviceSet(d, id, value, status)) notSupported(d, id, status);
   });
 }
 

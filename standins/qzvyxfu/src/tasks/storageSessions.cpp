@@ -541,6 +541,17 @@ void editStore(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status
   edit(&writer, status, std::move(change));
 }
 
+void discardWriterEdits(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status) {
+  if (status.isFatal()) return;
+  tWriteOperation& op = operation(&writer);
+  std::shared_ptr<const tStoreState> latest = committed(*op.store, status);
+  guardAllocation(status, kFile, __LINE__, [&] {
+    if (!latest) return;
+    op.reset(std::make_unique<tStoreState>(*latest));
+    op.edits.clear();
+  });
+}
+
 }  // namespace nQZMSAI100
 
 namespace nQZMS100 {

@@ -87,5 +87,7 @@ void editStore(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status
 void addStoredObject(tStoreState& state, tStoredObject object);
 // A new random GUID.
 tSSGUID newStoredGuid();
+// Drops the writer's unsaved edits: it sees its store's latest committed state.
+void discardWriterEdits(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status);
 
 }  // namespace nQZMSAI100
