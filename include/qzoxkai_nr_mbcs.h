@@ -305,6 +305,26 @@ QZOXKAI_API int32_t VyrCreateChannelAITeds(RefnumCookie task, LStrHandle channel
                                            LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
                                            uint32_t lineGroupingType, LStrHandle customScale,
                                            LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
+/* The TEDS configuration of physical channels: a channel's TEDS from a file
+   (a path of "/" takes it from the sensor), directly or on a hardware
+   configuration a handle names; a sensor written from a file or a byte
+   array; sensors scanned into the configuration; a channel's TEDS cleared;
+   whether a channel has one and its template; unsaved changes reverted or
+   saved. Names are trimmed, paths white-space filtered. */
+QZOXKAI_API int32_t VyrConfigureTeds(LStrHandle physicalChannel, LStrHandle filePath, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrConfigureRemoteTeds(uint32_t mhwConfiguration, LStrHandle physicalChannel,
+                                           LStrHandle filePath, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrWriteToTedsFromFile(LStrHandle physicalChannel, LStrHandle filePath,
+                                           uint32_t basicTEDSOptions, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrWriteToTedsFromArray(LStrHandle physicalChannel, UHandle bitstream, uint32_t basicTEDSOptions,
+                                            LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrScanForHardwareTeds(LStrHandle system, LStrHandle device, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrClearTeds(LStrHandle physicalChannel, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrClearRemoteTeds(LStrHandle system, LStrHandle physicalChannel, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrIsTedsConfigured(LStrHandle hostname, LStrHandle physicalChannel, uint32_t* isTedsConfigured,
+                                        uint32_t* templateID, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrRevertTedsChanges(LStrHandle device, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSaveTeds(LStrHandle hostname, LStrHandle physicalChannel, LStrHandle extendedErrorInfo);
 
 
 

@@ -201,6 +201,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     tTraced::TearDown();
   }
   LStrHandle str(const std::string& text) { return strings_.emplace_back(oxkrtTest::hostString(text)); }
+  uint32_t tedsConfigured = 0, tedsTemplate = 0;
   int32_t registerEvent(tTask* on, uint32_t type, int32_t count, void** params) {
     return VyrRegisterEvent(on, type, count, params, &errorText);
   }
@@ -348,6 +349,17 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .failure = kErrorSyncPortNotFound,
          .errorText = &errorOut,
          .prepare = [] { qzvyxTesting::setChassisSyncScanTime(0); },
+         .locksTask = false},
+        // The TEDS configuration: two names, no task, the caller's own handle.
+        {.name = "TEDS configuration",
+         .succeeding = [this, host = str(""), channel = str("Dev2/ai4")] {
+           return VyrIsTedsConfigured(host, channel, &tedsConfigured, &tedsTemplate, errorOut);
+         },
+         .failing = [this, host = str(""), channel = str("Dev2/ao0")] {
+           return VyrIsTedsConfigured(host, channel, &tedsConfigured, &tedsTemplate, errorOut);
+         },
+         .failure = kErrorPhysicalChannelNotFound,
+         .errorText = &errorOut,
          .locksTask = false},
         // The calibration exports: the device's answer, the caller's handle by value.
         {.name = "calibration",

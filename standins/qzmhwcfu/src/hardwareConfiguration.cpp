@@ -723,4 +723,40 @@ uint64_t tHardwareConfiguration::getSelfTestCount(tWideText name) const {
   return it == _state->selfTests.end() ? 0 : it->second;
 }
 
+namespace {
+
+struct tIssuedConfigurations {
+  std::mutex mutex;
+  uint32_t next = 0x4D480001;
+  std::map<uint32_t, std::unique_ptr<tMHWConfiguration>> issued;
+};
+tIssuedConfigurations& issuedConfigurations() {
+  static auto* issued = new tIssuedConfigurations;  // outlives every caller
+  return *issued;
+}
+
+}  // namespace
+
+tMHWConfiguration* tMHWConfiguration::handleToPtr(uint32_t handle) {
+  tIssuedConfigurations& c = issuedConfigurations();
+  std::lock_guard lock(c.mutex);
+  auto found = c.issued.find(handle);
+  return found == c.issued.end() ? nullptr : found->second.get();
+}
+
+uint32_t tMHWConfiguration::issue(tWideText system) {
+  tIssuedConfigurations& c = issuedConfigurations();
+  std::unique_ptr<tMHWConfiguration> configuration(new tMHWConfiguration(system));
+  std::lock_guard lock(c.mutex);
+  const uint32_t handle = c.next++;
+  c.issued.emplace(handle, std::move(configuration));
+  return handle;
+}
+
+void tMHWConfiguration::withdraw(uint32_t handle) {
+  tIssuedConfigurations& c = issuedConfigurations();
+  std::lock_guard lock(c.mutex);
+  c.issued.erase(handle);
+}
+
 }  // namespace nQZMHWCF100

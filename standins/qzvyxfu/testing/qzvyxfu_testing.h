@@ -691,7 +691,8 @@ QZVYXFU_API void setFaultCondition(const std::u16string& physicalChannel, const 
                                    bool present);
 // An accessory inserted into or removed from the device.
 QZVYXFU_API void setAccessoryChanged(const std::u16string& device, bool changed);
-// The units the physical channel's TEDS declares (empty: it has none).
+// The units the physical channel's TEDS declares, written into its record
+// in the TEDS store (empty: the channel's record is taken off).
 QZVYXFU_API void setTedsUnits(const std::u16string& physicalChannel, const std::u16string& units);
 // The next entry point of the generated accessors (nQZMSAI100::get186C, ...)
 // raises `code` (an error or a warning) and answers nothing else.

@@ -363,4 +363,23 @@ class QZMHWCFU_API tHardwareConfiguration {
   tState* _state;
 };
 
+// A hardware configuration that a caller holds open on a system by a u32
+// handle (handles issued by the testing header, tScopedMHWConfiguration).
+class QZMHWCFU_API tMHWConfiguration {
+ public:
+  // The configuration of an issued handle; null for any other.
+  static tMHWConfiguration* handleToPtr(uint32_t handle);
+  // Issues a handle on the configuration of a system ("" this one), and
+  // withdraws one (its configuration is then freed).
+  static uint32_t issue(tWideText system);
+  static void withdraw(uint32_t handle);
+
+  // The system whose devices it configures.
+  const tWideString& system() const { return _system; }
+
+ private:
+  explicit tMHWConfiguration(tWideText system) : _system(system) {}
+  tWideString _system;
+};
+
 }  // namespace nQZMHWCF100

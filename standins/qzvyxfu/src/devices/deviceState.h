@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <qzvyx/attributes/attributeValues.h>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzmhwcf/teds.h>
 #include <qzvyx/enums.h>
 #include <qzvyx/qzvyx.h>
 
@@ -55,6 +57,16 @@ struct tCalibrationState {
   uint32_t session = 0;     // the open session's handle, 0: none
 };
 
+// A change of a channel's TEDS configuration not saved yet
+// (tedsConfiguration.cpp): the channel configured with a data sheet (its
+// record and bytes) or without one.
+struct tPendingTeds {
+  tWideString physicalChannel;  // canonical
+  bool configured = false;
+  nQZMHWCF100::tTedsRecord record;
+  std::string bitstream;
+};
+
 struct tDeviceState {
   tWideString userCalibrationText;   // Cal.UserDefinedInfo
   uint32_t accessoryConnections = 0;  // AccConnectionCount
@@ -82,6 +94,8 @@ struct tDeviceState {
   std::map<uint32_t, uint32_t> analogBusSharing;
   // A network device: whether it is reserved.
   bool reserved = false;
+  // The TEDS configuration's pending changes, in the order made.
+  std::vector<tPendingTeds> pendingTeds;
 };
 
 // The time a switch's relays take to settle: the one set, else the record's.

@@ -12,9 +12,11 @@
 #include <qzvyx/namedAccessorsApi.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzmhwcf/teds.h>
 #include <qzvyx/tConfigSessionManager.h>
 
 #include "channels/namedScales.h"
@@ -333,6 +335,79 @@ void namedPhysicalChannelGet(uint32_t id, const tWideString& qualified, tVector<
     case 0x2FDA: return copyList(d.counterInputMeasurementTypes, value, status);
     default: return copyList(d.counterOutputTypes, value, status);
   }
+}
+
+namespace {
+
+// The data sheet configured on a physical channel (the TEDS store's record
+// and bytes): kErrorPhysicalChannelNotFound for no such channel,
+// kErrorTedsNotFound for one without a TEDS.
+bool channelTeds(const tWideString& qualified, nQZMHWCF100::tTedsRecord& record, std::string* bytes,
+                 tStatus2& status) {
+  if (status.isFatal() || scriptedError(status)) return false;
+  std::u16string_view name = qualified;
+  name = nQZMHWCF100::trimName(name.substr(0, std::min(name.find(kSessionMarker), name.size())));
+  nQZMHWCF100::tPhysicalChannel channel;
+  tStatus2 local;
+  if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(name, channel, local)) {
+    tErrorReport().context(name).raise(status, local.getCode(), kFile, __LINE__);
+    return false;
+  }
+  auto& store = nQZMHWCF100::tTedsStore::getInstance();
+  bool found = false;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    found = store.find(channel.name, record) && (!bytes || store.findBitstream(channel.name, *bytes));
+  });
+  if (status.isFatal()) return false;
+  if (!found) tErrorReport().context(channel.name).raise(status, kErrorTedsNotFound, kFile, __LINE__);
+  return found;
+}
+
+void teds(uint32_t id, const tWideString& name, tStatus2& status, uint32_t expected,
+          const std::function<void(const nQZMHWCF100::tTedsRecord&, const std::string&)>& give) {
+  nQZMHWCF100::tTedsRecord record;
+  std::string bytes;
+  if (status.isFatal()) return;
+  if (id != expected && (expected != 0x21DA || id < 0x21DA || id > 0x21DD))
+    return tErrorReport().property(id).context(name).raise(status, kErrorAttributeNotSupported, kFile, __LINE__);
+  if (!channelTeds(name, record, &bytes, status)) return;
+  give(record, bytes);
+  scriptedWarning(status);
+}
+
+}  // namespace
+
+// A physical channel's TEDS: its basic TEDS, its template and its bytes.
+void namedPhysicalChannelGet(uint32_t id, const tWideString& name, uint32_t& value, tStatus2& status) {
+  teds(id, name, status, 0x21DA, [&](const nQZMHWCF100::tTedsRecord& r, const std::string&) {
+    switch (id) {
+      case 0x21DA: value = r.manufacturerId; break;
+      case 0x21DB: value = r.modelNumber; break;
+      case 0x21DC: value = r.serialNumber; break;
+      default: value = r.versionNumber; break;
+    }
+  });
+}
+
+void namedPhysicalChannelGet(uint32_t id, const tWideString& name, tWideString& value, tStatus2& status) {
+  teds(id, name, status, 0x21DE, [&](const nQZMHWCF100::tTedsRecord& r, const std::string&) {
+    guardAllocation(status, kFile, __LINE__, [&] { value.assign(1, r.versionLetter); });
+  });
+}
+
+void namedPhysicalChannelGet(uint32_t id, const tWideString& name, tVector<uint8_t>& value, tStatus2& status) {
+  teds(id, name, status, 0x21DF, [&](const nQZMHWCF100::tTedsRecord&, const std::string& bytes) {
+    value.clear();
+    for (char c : bytes)
+      if (!value.push_back(uint8_t(c))) return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  });
+}
+
+void namedPhysicalChannelGet(uint32_t id, const tWideString& name, tVector<uint32_t>& value, tStatus2& status) {
+  teds(id, name, status, 0x228F, [&](const nQZMHWCF100::tTedsRecord& r, const std::string&) {
+    value.clear();
+    if (!value.push_back(nQZMHWCF100::tedsTemplateId(r.kind))) setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  });
 }
 
 }  // namespace nQZMSAI100

@@ -406,7 +406,16 @@ void addVirtualTedsBitstream(tStorageSessionWriterWithLock& writer, const tWideS
   }
   const tSSGUID device = owner.stored->guid;
   tWideString channel = owner.channel, hex;
-  guardAllocation(status, kFile, __LINE__, [&] { hex = hexOf(bitstream); });
+  guardAllocation(status, kFile, __LINE__, [&] {
+    hex = hexOf(bitstream);
+    // Saved in the default store, the virtual TEDS is the configured
+    // channel's record in the one TEDS store (a device not configured has none).
+    afterSave(writer, [physical = owner.stored->name + u"/" + channel, bitstream](const tLocation& location) {
+      if (!location.storePath.empty()) return;
+      tStatus2 local;
+      nQZMHWCF100::tTedsStore::getInstance().writeBitstream(physical, bitstream, local);
+    });
+  });
   editStore(writer, status, [=](tStoreState& state, tStatus2& s) {
     tStoredObject* object = state.find(device);
     if (!object)

@@ -82,6 +82,10 @@ tWideString storedGuidText(const tSSGUID& guid);
 const tStoreState& storeView(const nQZMS100::tStorageSessionReaderWithLock& reader);
 void editStore(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status,
                std::function<void(tStoreState&, tStatus2&)> change);
+// Runs `saved(location)` once the writer's next save has succeeded (the
+// store's location), for what a saved store changes beyond itself; a
+// failed save keeps it for the next. Throws std::bad_alloc.
+void afterSave(nQZMS100::tStorageSessionWriterWithLock& writer, std::function<void(const tLocation&)> saved);
 // Adds an object that has no section yet (its save appends one) and indexes
 // the state again (throws std::bad_alloc).
 void addStoredObject(tStoreState& state, tStoredObject object);
