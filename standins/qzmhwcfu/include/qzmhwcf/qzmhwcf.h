@@ -271,6 +271,11 @@ struct tDevice {
 
 using tDevicePtr = std::shared_ptr<const tDevice>;
 
+// A terminal of the device (as in tDevice::terminals) by its canonical name, "/Dev1/PFI0".
+inline tWideString canonicalTerminal(const tDevice& device, tWideText terminal) {
+  return u"/" + device.name + u"/" + tWideString(terminal);
+}
+
 enum tPhysicalChannelKind : uint32_t {
   kPhysicalAnalogInput,
   kPhysicalAnalogOutput,
@@ -294,6 +299,8 @@ struct tPhysicalChannel {
 // The built-in configuration, as INI text.
 QZMHWCFU_API const char* embeddedDefaultConfiguration();
 
+class tDeviceConfiguration;  // qzmhwcf/deviceConfiguration.h
+
 class QZMHWCFU_API tHardwareConfiguration {
  public:
   static tHardwareConfiguration& getInstance();
@@ -302,6 +309,8 @@ class QZMHWCFU_API tHardwareConfiguration {
   std::vector<tDevicePtr> getDevices() const;
   // Their GUIDs, in configuration order.
   std::vector<tWideString> getDeviceGUIDs() const;
+  // The configured devices by GUID, as they are now (qzmhwcf/deviceConfiguration.h).
+  tDeviceConfiguration getDeviceConfiguration() const;
   // The device of that name or GUID (compared ignoring case); null, and
   // kErrorDeviceNotFound, when there is none.
   tDevicePtr findDevice(tWideText name, tStatus2& status) const;
