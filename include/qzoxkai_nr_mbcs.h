@@ -550,6 +550,42 @@ QZOXKAI_API int32_t VyrSDC_getjVAKModulesSupportingSimulation(LStrHandle storeUR
 QZOXKAI_API int32_t VyrSDC_getSubClassGUIDsFromBaseClass(LStrHandle storeURL, LStrHandle baseClassID,
                                                          LStrArrayHandle* subClassIDs, LStrHandle errorText);
 
+/* The store's lists, as one text each (names joined by ", "): the saved
+   tasks and global channels (the filter is traced only), the configured
+   devices, their canonical terminals with each terminal's device beside it,
+   and the global channels in case-insensitive order with each one's device
+   beside it. The status code alone reports the outcome; the first three are
+   traced. */
+QZOXKAI_API int32_t VyrGetTaskNames(LStrHandle* taskNames);
+QZOXKAI_API int32_t VyrGetChannelNames(LStrHandle* channelNames, uint32_t filter);
+QZOXKAI_API int32_t VyrGetTerminalInfos(LStrHandle* terminalNames, LStrHandle* deviceNames);
+QZOXKAI_API int32_t VyrGetDeviceInfos(LStrHandle* deviceNames);
+QZOXKAI_API int32_t VyrGetChannelInfos(LStrHandle* channelNames, LStrHandle* deviceNames);
+
+/* A GUID as the host holds it: 16 bytes, the first three fields little-endian. */
+typedef struct VyrGUID {
+  uint32_t data1;
+  uint16_t data2;
+  uint16_t data3;
+  uint8_t data4[8];
+} VyrGUID;
+
+/* Name controls, never traced: query lists over the default store's tasks,
+   global channels or scales (a handle the framework makes when *query is
+   null and checks at every call; *isCurrent is the framework's answer even
+   with an error), the objects they hold by index, a global channel's type,
+   and a device's terminals (with error text). The fixed control GUIDs, the
+   GUIDs by name and the task and global-channel name lists are rows of
+   codegen/nameControls.tsv. */
+QZOXKAI_API int32_t VyrexIsCurrentQuery(int32_t storageClass, int32_t sorted, void** query, uint32_t* isCurrent);
+QZOXKAI_API int32_t VyrexGetInfoObjectI32(void* query, int32_t index, uint32_t info, int32_t* value);
+QZOXKAI_API int32_t VyrexGetInfoObjectGUID(void* query, int32_t index, uint32_t info, VyrGUID* guid);
+QZOXKAI_API int32_t VyrexGetInfoObjectStr(void* query, int32_t index, uint32_t info, LStrHandle* text);
+QZOXKAI_API int32_t VyrexDestroyQuery(void* query);
+QZOXKAI_API int32_t VyrexGetChannelType(LStrHandle* name, int32_t* type);
+QZOXKAI_API int32_t VyrexGetTerminals(LStrHandle* device, LStrHandle* filter, uint32_t first, uint32_t second,
+                                      LStrArrayHandle* names, LStrHandle* errorText);
+
 /* The exports of the tables, each group under what it is: generated from
    the tables of codegen/ by their writers. */
 #include "generatedExports.h"

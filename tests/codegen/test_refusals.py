@@ -31,6 +31,7 @@ PACK = ("group\tid\tenglish\tfrench\tgerman\tjapanese\tkorean\tchinese_s\n"
 REPORT = "export\titem\tvalue\n%s\t%s\t%s\n"
 CALIBRATION = ("export\ttraced\tform\tframework\targuments\tconstants\terrorText\n"
                "VyrFixtureCal\t-\tsingle\tMAPIFixtureCal\t%s\t-\tfresh\n")
+NAME_CONTROL = "export\tkind\tframework\tline\tguid\nVyrexGetFixtureGUID\t%s\t%s\t%s\t%s\n"
 
 GENERATED = ("export\tidentifier\top\tscope\tshape\tcookie\tlabel\tline\tvalue\n"
              "%s\t0x186C\tget\ttask\tu32u64\tgetInput.BufSize\t%s\t65\t%s\n")
@@ -95,6 +96,12 @@ CASES = [
      "no label table 'colour'"),
     ("calibrationExports.tsv", CALIBRATION % "calHandle:u32 ~value:f64", 2, "VyrFixtureCal", "arguments",
      "no argument follows"),
+    ("nameControls.tsv", NAME_CONTROL % ("control", "-", "-", "0A806145-1bf3-3a50-0b5e-f969f56c8e2a"), 2,
+     "VyrexGetFixtureGUID", "guid", "no lower-case GUID text"),
+    ("nameControls.tsv", NAME_CONTROL % ("guid", "GetTaskGUID", "271", "-"), 2, "VyrexGetFixtureGUID", "framework",
+     "no MAPI... function"),
+    ("nameControls.tsv", NAME_CONTROL % ("names", "GetTaskNames", "-", "-"), 2, "VyrexGetFixtureGUID", "line",
+     "not a number"),
 ]
 
 

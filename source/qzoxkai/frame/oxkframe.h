@@ -305,6 +305,9 @@ inline constexpr tFrameForm kTasklessCallersTextForm = formOn(tObjectKind::kNone
 // ... without error text, the returns traced after the work with the caller's handle (the list exports):
 inline constexpr tFrameForm kListExportForm = formOn(tObjectKind::kNone, tCallerText::kNone,
                                                      tReturnsTrace::kAfterRelease);
+// ... without error text, the results and the status traced after the work (the store's lists):
+inline constexpr tFrameForm kTasklessResultsForm = formOn(tObjectKind::kNone, tCallerText::kNone,
+                                                          tReturnsTrace::kResultsUnderLock);
 // ... without error text, the returns the status alone (the in-place lists, a new error report):
 inline constexpr tFrameForm kTasklessStatusOnlyForm = formOn(tObjectKind::kNone, tCallerText::kNone,
                                                              tReturnsTrace::kStatusOnly);

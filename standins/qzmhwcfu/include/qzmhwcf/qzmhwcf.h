@@ -281,6 +281,11 @@ struct tDevice {
 
 using tDevicePtr = std::shared_ptr<const tDevice>;
 
+// A terminal of the device (as in tDevice::terminals) by its canonical name, "/Dev1/PFI0".
+inline tWideString canonicalTerminal(const tDevice& device, tWideText terminal) {
+  return u"/" + device.name + u"/" + tWideString(terminal);
+}
+
 enum tPhysicalChannelKind : uint32_t {
   kPhysicalAnalogInput,
   kPhysicalAnalogOutput,
@@ -309,6 +314,7 @@ QZMHWCFU_API const char* embeddedDefaultConfiguration();
 // device section with those keys would configure it; null with
 // kErrorConfigurationSyntax for a name or GUID that cannot be configured.
 QZMHWCFU_API tDevicePtr deviceOfClass(tWideText name, tWideText guid, uint32_t productNumber, tStatus2& status);
+class tDeviceConfiguration;  // qzmhwcf/deviceConfiguration.h
 
 class QZMHWCFU_API tHardwareConfiguration {
  public:
@@ -318,6 +324,8 @@ class QZMHWCFU_API tHardwareConfiguration {
   std::vector<tDevicePtr> getDevices() const;
   // Their GUIDs, in configuration order.
   std::vector<tWideString> getDeviceGUIDs() const;
+  // The configured devices by GUID, as they are now (qzmhwcf/deviceConfiguration.h).
+  tDeviceConfiguration getDeviceConfiguration() const;
   // The device of that name or GUID (compared ignoring case); null, and
   // kErrorDeviceNotFound, when there is none.
   tDevicePtr findDevice(tWideText name, tStatus2& status) const;

@@ -224,7 +224,7 @@ void namedDeviceGet(uint32_t id, const tWideString& name, tVector<tWideString>& 
       case 0x2A40: {
         std::vector<tWideString> terminals;
         guardAllocation(status, kFile, __LINE__, [&] {
-          for (const tWideString& t : d.terminals) terminals.push_back(u"/" + d.name + u"/" + t);
+          for (const tWideString& t : d.terminals) terminals.push_back(nQZMHWCF100::canonicalTerminal(d, t));
         });
         if (status.isNotFatal()) copyList(terminals, value, status);
         return;

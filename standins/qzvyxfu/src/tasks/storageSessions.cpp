@@ -904,6 +904,13 @@ std::shared_ptr<const tStoreState> committedStoreState(const tLocation& location
   return store ? committed(*store, status) : nullptr;
 }
 
+bool storageSessionLocation(const nQZMS100::iStorageSession* session, tLocation& location, tStatus2& status) {
+  const tStorageSession* open = findLive(live().sessions, session, status, __LINE__);
+  if (!open) return false;
+  guardAllocation(status, kFile, __LINE__, [&] { location = open->store->location; });
+  return status.isNotFatal();
+}
+
 }  // namespace nQZMSAI100
 
 namespace nQZDPAI100 {

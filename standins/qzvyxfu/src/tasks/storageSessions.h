@@ -73,6 +73,9 @@ void writeChangedObjects(const tStoreState& state, std::vector<nQZMHWCF100::tIni
 // of a storage session on it would see them now; null with the error of a
 // store that cannot be read.
 std::shared_ptr<const tStoreState> committedStoreState(const tLocation& location, tStatus2& status);
+// The location of a live session's store; false with kErrorInvalidSession
+// for a session that is not live.
+bool storageSessionLocation(const nQZMS100::iStorageSession* session, tLocation& location, tStatus2& status);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the store writes GUIDs.
 tWideString storedGuidText(const tSSGUID& guid);
 
