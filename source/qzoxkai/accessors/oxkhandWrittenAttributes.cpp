@@ -246,9 +246,11 @@ namespace {
 
 constexpr uint32_t kTaskNameIDLine = 52;
 constexpr uint32_t k2304IDLine = 86;
-// The lines of get2307 and get2308: the null test, then the identifier test.
-constexpr uint32_t k2307Lines[2] = {121, 125};
-constexpr uint32_t k2308Lines[2] = {171, 175};
+// The lines of get2307 and get2308: the null test, the identifier test, then
+// the session's text, the name's text and the qualified name that cannot be
+// made.
+constexpr uint32_t k2307Lines[5] = {121, 125, 132, 135, 146};
+constexpr uint32_t k2308Lines[5] = {171, 175, 182, 185, 196};
 // A null value pointer names the export's identifier-test line; the
 // channels to read have none.
 constexpr uint32_t kChannelsToReadNullLine = 0;
@@ -275,7 +277,7 @@ void writeByte(uint8_t* value, uint32_t framework) { *value = framework != 0 ? 1
 // refuses a null value, then another identifier, before the name is read.
 // The byte is 0 after a name the frame could not qualify.
 int32_t getByQualifiedName(void* session, LStrHandle* objectName, uint32_t attributeID, uint8_t* value,
-                           LStrHandle* extendedErrorInfo, uint32_t identifier, const uint32_t (&lines)[2],
+                           LStrHandle* extendedErrorInfo, uint32_t identifier, const uint32_t (&lines)[5],
                            void (*get)(const std::u16string&, uint32_t&, tStatus2&)) {
   const tNamedObject<> object{.session = session,
                               .name = objectName,
@@ -284,7 +286,8 @@ int32_t getByQualifiedName(void* session, LStrHandle* objectName, uint32_t attri
                                          .nullLine = lines[0],
                                          .ownAttributeID = identifier,
                                          .attributeID = attributeID,
-                                         .attributeLine = lines[1]}};
+                                         .attributeLine = lines[1],
+                                         .qualifyLines = {lines[2], lines[3], lines[4]}}};
   return runFrame<kNamedObjectStatusOnlyForm>(
       {.errorTextAddress = extendedErrorInfo, .source = kHandWrittenSource}, object, tTraceNothing{},
       workOrNotFound(

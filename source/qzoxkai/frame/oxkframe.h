@@ -121,6 +121,13 @@ struct tToken {
 // a null output (kErrorNullOutput), then an identifier other than the
 // export's own (kErrorAttributeClassMismatch), each at its line of the
 // object's source. Neither the work nor the work's not-found step runs.
+// The lines of a qualified name's three strings (tNameChecks::qualifyLines).
+struct tQualifyLines {
+  uint32_t session = 0;
+  uint32_t name = 0;
+  uint32_t combined = 0;
+};
+
 struct tNameChecks {
   bool checksOutput = false;
   const void* output = nullptr;
@@ -128,6 +135,10 @@ struct tNameChecks {
   uint32_t ownAttributeID = 0;  // 0: any identifier passes
   uint32_t attributeID = 0;
   uint32_t attributeLine = 0;
+  // Where the session's text, the name's text and the qualified name that
+  // cannot be made are raised (of the export's source); 0: not given, the
+  // strings made as they grow.
+  tQualifyLines qualifyLines = {};
 };
 
 // The object name of a named-object export: the host's text in
@@ -140,6 +151,9 @@ struct tNameChecks {
 // Defined beside the name qualification of the task utilities.
 void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
                               tStatus2& status);
+// The same with each of its strings made first, at the lines given of `source`.
+void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
+                              const tQualifyLines& lines, const char* source, tStatus2& status);
 
 // The names of a configuration session as they are: the object is the
 // qualified name, which the framework resolves.
@@ -150,6 +164,10 @@ struct tSessionNames {
   using tObject = tCaseInsensitiveWString;
   static void lookUp(void* session, LStrHandle* name, tObject& qualified, tStatus2& status) {
     readSessionQualifiedName(session, name, qualified, status);
+  }
+  static void lookUp(void* session, LStrHandle* name, tObject& qualified, const tQualifyLines& lines,
+                     const char* source, tStatus2& status) {
+    readSessionQualifiedName(session, name, qualified, lines, source, status);
   }
 };
 
@@ -484,7 +502,14 @@ class tObjectHold<Form, tNamedObject<Names>> {
     const char* source = key.source ? key.source : callSource;
     if (!passNameChecks(key.checks, status, source)) return;
     try {
-      Names::lookUp(key.session, key.name, _object, status);
+      if constexpr (requires { Names::lookUp(key.session, key.name, _object, key.checks.qualifyLines, source, status); }) {
+        if (key.checks.qualifyLines.name)
+          Names::lookUp(key.session, key.name, _object, key.checks.qualifyLines, source, status);
+        else
+          Names::lookUp(key.session, key.name, _object, status);
+      } else {
+        Names::lookUp(key.session, key.name, _object, status);
+      }
     } catch (...) {
       raiseCurrentException(status, source, __LINE__);
     }

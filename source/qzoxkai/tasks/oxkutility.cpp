@@ -221,9 +221,10 @@ bool holdsQualifiedMarker(const tCaseInsensitiveWString& name) {
 }
 
 void qualifyNameWithSession(const void* session, tCaseInsensitiveWString& name, nQZMDBG100::tStatus2& status,
-                            const char* source, uint32_t line) {
-  if (holdsQualifiedMarker(name)) return;
+                            const char* source, uint32_t line, uint32_t sessionLine) {
   nQZMDBG100::tWideString sessionText;
+  if (sessionLine && !makeWorkingString(sessionText, source, sessionLine, status)) return;
+  if (holdsQualifiedMarker(name)) return;
   if (nQZMSAI100::tConfigSessionManager* manager = nQZMSAI100::tConfigSessionManager::getInstance(status))
     manager->getURLForSession(session, sessionText, status);
   if (sessionText.empty()) return;
@@ -270,27 +271,37 @@ void splitQualifiedName(const tCaseInsensitiveWString& qualified, tCaseInsensiti
 }
 
 // The host's name, white space filtered by the framework or trimmed, then
-// qualified with the session.
+// qualified with the session. With `lines` the session's text and the
+// name's are made first, at their lines of `source`, and the qualified
+// name's failure is raised at its own.
 static void readQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified, bool trimmed,
-                              tStatus2& status) {
+                              const tQualifyLines* lines, const char* source, tStatus2& status) {
   if (status.isFatal()) return;
+  if (lines && !makeWorkingString(qualified, source, lines->name, status)) return;
   hostStringToWideString(name ? *name : nullptr, qualified, status);
   if (trimmed)
     trimWideStringWithStatus(qualified, status);
   else
     nQZMSAI100::filterWhiteSpaceW(qualified.str(), status);
   if (status.isFatal()) return;
-  qualifyNameWithSession(session, qualified, status, kSource, __LINE__);
+  if (lines)
+    qualifyNameWithSession(session, qualified, status, source, lines->combined, lines->session);
+  else
+    qualifyNameWithSession(session, qualified, status, kSource, __LINE__);
 }
 
 // Declared with the frame's object kinds, which read every session name through them.
 void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
                               tStatus2& status) {
-  readQualifiedName(session, name, qualified, false, status);
+  readQualifiedName(session, name, qualified, false, nullptr, kSource, status);
+}
+void readSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
+                              const tQualifyLines& lines, const char* source, tStatus2& status) {
+  readQualifiedName(session, name, qualified, false, &lines, source, status);
 }
 void readTrimmedSessionQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveWString& qualified,
                                      tStatus2& status) {
-  readQualifiedName(session, name, qualified, true, status);
+  readQualifiedName(session, name, qualified, true, nullptr, kSource, status);
 }
 
 void hostStringToSingleTerminalW(uint32_t attributeID, LStrHandle terminal, std::u16string& out,

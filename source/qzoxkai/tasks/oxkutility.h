@@ -55,8 +55,10 @@ bool holdsQualifiedMarker(const tCaseInsensitiveWString& name);
 // gives for the caller's session appended unchanged (none without a manager,
 // or once the status holds an error). A name that cannot grow raises
 // kErrorOutOfMemory at `source`, `line`.
+// With `sessionLine` the session's text is made first, its failure raised
+// there.
 void qualifyNameWithSession(const void* session, tCaseInsensitiveWString& name, nQZMDBG100::tStatus2& status,
-                            const char* source, uint32_t line);
+                            const char* source, uint32_t line, uint32_t sessionLine = 0);
 
 // The scale form: name + "::||::URL=" + the store of the host application
 // (empty without one; a null reference counts as 0). Nothing once the status
