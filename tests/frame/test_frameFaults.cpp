@@ -568,9 +568,11 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     return storage;
   }
   uint32_t storage = 0;
-  // A configuration-interface session on the default store, opened once.
+  // A configuration-interface session on the default store, opened once (an
+  // open that failed, which gives the no-token value back, is tried again).
   uint32_t configSession() {
-    if (!config) VyrStorage_getConfigUISession(nullptr, 0, &config);
+    uint32_t opened = 0;
+    if (!config && VyrStorage_getConfigUISession(nullptr, 0, &opened) == 0) config = opened;
     return config;
   }
   uint32_t config = 0;
