@@ -260,3 +260,71 @@ TEST_F(Calibration, DatesByAnyIdentifierAndTheTemperatureReadBack) {
 
 }  // namespace
 }  // namespace readTest
+
+namespace readTest {
+namespace {
+
+constexpr const char* kModuleChild = "QZ_CALIBRATION_MODULE_CHILD";
+
+// A module's channel calibrated through its accessory: the points of the
+// range set up, the reference connected, one adjustment per point; after the
+// commit a new task reads the ideal values, in this process and the next.
+TEST_F(Calibration, AModuleCalibratedThroughItsAccessoryReadsTheIdealValues) {
+  const double ideal = readNew("Dev2/ai0");
+  qzvyxTesting::setFrontEndError(u"Dev2", 0, kDriftGain, kDriftOffset);
+  const double drifted = readNew("Dev2/ai0");
+  ASSERT_NE(drifted, ideal);
+  const uint32_t handle = open("Dev2");
+  ASSERT_EQ(VyrSetup8549AICal(handle, str("Dev2/ai0"), 10.0, -10.0, errorOut), 0) << oxkrtTest::text(errorOut);
+  UHandle points = array();
+  ASSERT_EQ(Vyr8549GetAdjustmentPoints(handle, points, errorOut), 0);
+  ASSERT_EQ(dim(points, 0), 3);
+  EXPECT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai0"), str("Ground"), errorOut),
+            kErrorCalibrationAccessoryConnection);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Ground"), std::string::npos);
+  ASSERT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai0"), str("Reference"), errorOut), 0);
+  for (int32_t i = 0; i < 3; ++i)
+    ASSERT_EQ(VyrAdjust8549AICal(handle, at<double>(points, 1, size_t(i)), errorOut), 0) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(VyrDisconnectAccessoryChannels(handle, errorOut), 0);
+  EXPECT_EQ(readNew("Dev2/ai0"), drifted) << "staged until the commit";
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(readNew("Dev2/ai0"), ideal, 1e-9);
+  EXPECT_EQ(testSupport::runThisProgram("Calibration.ChildReadsTheCalibratedModule", kModuleChild,
+                                        storePath.string() + "|" + std::to_string(ideal)),
+            0);
+}
+
+class ChildReadsTheCalibratedModule : public Calibration {
+  void TestBody() override;
+};
+[[maybe_unused]] const bool kModuleChildRegistered =
+    testSupport::registerChildTest<Calibration, ChildReadsTheCalibratedModule>(kModuleChild, "Calibration",
+                                                                               "ChildReadsTheCalibratedModule");
+
+void ChildReadsTheCalibratedModule::TestBody() {
+  const std::string argument = std::getenv(kModuleChild);
+  qzvyxTesting::resetDeviceStates();
+  qzvyxTesting::setDefaultStore(std::filesystem::path(argument.substr(0, argument.find('|'))).u16string());
+  qzvyxTesting::setFrontEndError(u"Dev2", 0, kDriftGain, kDriftOffset);
+  EXPECT_NEAR(readNew("Dev2/ai0"), std::stod(argument.substr(argument.find('|') + 1)), 1e-6);
+}
+
+// Shorted inputs read 0 V: an adjustment through the short fits the offset
+// alone, whatever the reference given.
+TEST_F(Calibration, TheAccessorysShortAppliesNoVoltage) {
+  const double ideal = readNew("Dev2/ai1");
+  qzvyxTesting::setFrontEndError(u"Dev2", 1, 1.0, kDriftOffset);
+  const uint32_t handle = open("Dev2");
+  ASSERT_EQ(VyrSetup8549AICal(handle, str("Dev2/ai1"), 10.0, -10.0, errorOut), 0);
+  ASSERT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai1"), str("short"), errorOut), 0);
+  ASSERT_EQ(VyrAdjust8549AICal(handle, 5.0, errorOut), 0);
+  ASSERT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai1"), str("BridgeOutput"), errorOut), 0);
+  ASSERT_EQ(VyrSetAccessoryBridgeOutput(handle, 0.002, errorOut), 0);
+  ASSERT_EQ(VyrSetup850xAICal(handle, str("Dev2/ai1"), 2500.0, errorOut), 0);  // 5 V of bridge output
+  ASSERT_EQ(VyrAdjust8549AICal(handle, -3.0, errorOut), 0);
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0);
+  EXPECT_NEAR(readNew("Dev2/ai1"), ideal, 1e-9);
+}
+
+}  // namespace
+}  // namespace readTest
