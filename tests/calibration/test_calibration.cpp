@@ -328,3 +328,86 @@ TEST_F(Calibration, TheAccessorysShortAppliesNoVoltage) {
 
 }  // namespace
 }  // namespace readTest
+
+namespace readTest {
+namespace {
+
+// Tasks of Dev2's bridge and thermocouple channels, read on demand.
+class TaskCalibration : public Calibration {
+ protected:
+  tTask* task(const std::string& name, bool voltageToo = false) {
+    const RefnumCookie refnum = oxkrtTesting::newRefnum(name);
+    EXPECT_EQ(VyrCreateTask110(refnum, str(name), nullptr, 1, str(""), &errorText), 0) << oxkrtTest::text(errorText);
+    EXPECT_EQ(VyrCreateAIBridgeChan(nullptr, refnum, str("Dev2/ai0"), str("bridge"), -5, 5,
+                                    nQZVYXA100::kBridgeUnitsMillivoltsPerVolt, nQZVYXA100::kBridgeFull,
+                                    nQZVYXA100::kExcitationInternal, 2.5, 350, str(""), nullptr, errorOut),
+              0)
+        << oxkrtTest::text(errorOut);
+    EXPECT_EQ(VyrCreateAIThrmcplChan(nullptr, refnum, str("Dev2/ai1"), str("tc"), 0, 100, nQZVYXA100::kTemperatureDegC,
+                                     nQZVYXA100::kThermocoupleK, nQZVYXA100::kCJCConstant, 25, str(""), nullptr,
+                                     errorOut),
+              0)
+        << oxkrtTest::text(errorOut);
+    if (voltageToo) {
+      EXPECT_EQ(VyrCreateAIVoltageChan(nullptr, refnum, str("Dev2/ai2"), str("volts"), nQZVYXA100::kTerminalDefault,
+                                       -10.0, 10.0, nQZVYXA100::kVoltageUnitsVolts, str(""), str(""), errorOut),
+                0);
+    }
+    return sessionOf(refnum);
+  }
+  // The first sample of each channel of a run made now, as the simulation
+  // makes it with the channels' settings; and a read of the task.
+  std::vector<double> readAll(tTask* t) {
+    UHandle data = array();
+    EXPECT_EQ(VyrReadNChan1Samp1DF64(t, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+    std::vector<double> values;
+    for (int32_t i = 0; i < dim(data, 0); ++i) values.push_back(expected(t, uint32_t(i), 0));
+    return values;
+  }
+};
+
+TEST_F(TaskCalibration, NullingCentresAndShuntCalibrationCorrectsTheGain) {
+  tTask* same = task("ideal", true);
+  const std::vector<double> ideal = readAll(same);
+  ASSERT_EQ(ideal.size(), 3u);
+  VyrDestroyTask(same, &errorText);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai0", 0.4, 0.0);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai1", 0.0, 1.5);
+  tTask* t = task("nulled", true);
+  const std::vector<double> atRest = readAll(t);
+  EXPECT_NEAR(atRest[0], ideal[0] + 0.4, 1e-9);
+  EXPECT_NEAR(atRest[1], ideal[1] + 1.5, 1e-9);
+  // The voltage channel is refused naming it, and nothing changes; skipped
+  // with a skip flag that is not 0.
+  EXPECT_EQ(VyrPerformBridgeOffsetNullingCalibration(t, str(""), errorOut), kErrorCalibrationChannelUnsuitable);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("tc"), std::string::npos) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(readAll(t)[0], atRest[0], 1e-12);
+  ASSERT_EQ(VyrPerformBridgeOffsetNullingCalibration110(t, str(""), 2, errorOut), 0) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(VyrexPerformThermocoupleLeadOffsetNullingCalibration(t, str(" tc\n"), 0, errorOut), 0);
+  std::vector<double> nulled = readAll(t);
+  EXPECT_NEAR(nulled[0], ideal[0], 1e-9);
+  EXPECT_NEAR(nulled[1], ideal[1], 1e-9);
+  EXPECT_EQ(nulled[2], ideal[2]);
+  EXPECT_EQ(VyrPerformBridgeOffsetNullingCalibration(t, str("nosuch"), errorOut), kErrorChannelNotInTask);
+
+  // A gain error on the bridge's input: nulled again and shunt-calibrated, it reads true.
+  qzvyxTesting::setFrontEndError(u"Dev2", 0, 1.05, 0.0);
+  ASSERT_EQ(VyrPerformBridgeOffsetNullingCalibration(t, str("bridge"), errorOut), 0);
+  ASSERT_EQ(VyrPerformBridgeShuntCalibrationEx(t, str("bridge"), 100e3, 12465, 12513, 10200, 350, 0, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(readAll(t)[0], ideal[0], 1e-9);
+  EXPECT_EQ(VyrPerformStrainShuntCalibration(t, str("tc"), 100e3, 12465, 0, errorOut),
+            kErrorCalibrationChannelUnsuitable);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("tc"), std::string::npos);
+  EXPECT_EQ(VyrPerformBridgeShuntCalibration(t, str("bridge"), -1.0, 12465, 350, 0, errorOut),
+            kErrorCalibrationValuesInvalid);
+  EXPECT_NEAR(readAll(t)[0], ideal[0], 1e-9) << "a refused shunt calibration changes nothing";
+  // A null task is the lock's error.
+  EXPECT_EQ(VyrPerformBridgeOffsetNullingCalibration(nullptr, str(""), errorOut), kErrorInvalidTask);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai0", 0.0, 0.0);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai1", 0.0, 0.0);
+  VyrDestroyTask(t, &errorText);
+}
+
+}  // namespace
+}  // namespace readTest

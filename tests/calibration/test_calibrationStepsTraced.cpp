@@ -161,9 +161,11 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
                    "calHandle:1", kPoints, "MAPILumarin8542GetAdjustmentPointsF64", "calHandle"});
   cases.push_back({"Vyr8548GetAdjustmentPoints", [&] { return Vyr8548GetAdjustmentPoints(h, points, errorOut); },
                    "calHandle:1", kPoints, "MAPILumarin8548GetAdjustmentPointsF64", "calHandle"});
-  // The task's calibrations: "taskName" first; the simulation refuses them.
-  const int32_t refused = kErrorCalibrationNotSupported;
+  // The task's calibrations: "taskName" first; its voltage channel is
+  // refused, or skipped with the skip flag 2.
+  const int32_t refused = kErrorCalibrationChannelUnsuitable;
   struct tTaskCase {
+    int32_t code;
     const char* traced;
     std::function<int32_t()> call;
     const char* params;
@@ -171,35 +173,35 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
     const char* arguments;
   };
   const tTaskCase taskCases[] = {
-      {"VyrPerformBridgeOffsetNullingCalibration",
+      {kErrorChannelNotInTask, "VyrPerformBridgeOffsetNullingCalibration",
        [&] { return VyrPerformBridgeOffsetNullingCalibration(task, str("  steps/x\n"), errorOut); },
        "taskName:79,channels:79", "performBridgeOffsetNullingCalibration", "task,channels"},
-      {"VyrPerformBridgeOffsetNullingCalibration110",
+      {0, "VyrPerformBridgeOffsetNullingCalibration110",
        [&] { return VyrPerformBridgeOffsetNullingCalibration110(task, str(""), 2, errorOut); },
        "taskName:79,channels:79,skipUnsupportedChannels:21", "performBridgeOffsetNullingCalibration",
        "task,channels,skipUnsupportedChannels"},
-      {"VyrexPerformThermocoupleLeadOffsetNullingCalibration",
+      {0, "VyrexPerformThermocoupleLeadOffsetNullingCalibration",
        [&] { return VyrexPerformThermocoupleLeadOffsetNullingCalibration(task, str(""), 2, errorOut); },
        "taskName:79,channels:79,skipUnsupportedChannels:21", "performThermocoupleLeadOffsetNullingCalibration",
        "task,channels,skipUnsupportedChannels"},
-      {"VyrPerformStrainShuntCalibration",
+      {0, "VyrPerformStrainShuntCalibration",
        [&] { return VyrPerformStrainShuntCalibration(task, str(""), 1e5, 14813, 2, errorOut); },
        "taskName:79,channels:79,shuntResistorValue:19,shuntElementLocation:79,skipUnsupportedChannels:1",
        "performStrainShuntCalibration", "task,channels,shuntResistorValue,shuntElementLocation,skipUnsupportedChannels"},
-      {"VyrPerformStrainShuntCalibration",
+      {0, "VyrPerformStrainShuntCalibration",
        [&] { return VyrPerformStrainShuntCalibrationEx(task, str(""), 1e5, 12468, 5, 5, 2, errorOut); },
        "taskName:79,channels:79,shuntResistorValue:19,shuntElementLocation:79,shuntSelection:79,shuntSourcer:79,"
        "skipUnsupportedChannels:1",
        "performStrainShuntCalibrationEx",
        "task,channels,shuntResistorValue,shuntElementLocation,shuntSelection,shuntSourcer,skipUnsupportedChannels"},
-      {"VyrPerformBridgeShuntCalibration",
+      {0, "VyrPerformBridgeShuntCalibration",
        [&] { return VyrPerformBridgeShuntCalibration(task, str(""), 1e5, 12465, 350, 2, errorOut); },
        "taskName:79,channels:79,shuntResistorValue:19,shuntElementLocation:79,nominalBridgeResistance:19,"
        "skipUnsupportedChannels:1",
        "performBridgeShuntCalibration",
        "task,channels,shuntResistorValue,shuntElementLocation,nominalBridgeResistance,skipUnsupportedChannels"},
-      {"VyrPerformBridgeShuntCalibration",
-       [&] { return VyrPerformBridgeShuntCalibrationEx(task, str(""), 1e5, 10230, 12515, 10200, 350, 2, errorOut); },
+      {refused, "VyrPerformBridgeShuntCalibration",
+       [&] { return VyrPerformBridgeShuntCalibrationEx(task, str(""), 1e5, 10230, 12515, 10200, 350, 0, errorOut); },
        "taskName:79,channels:79,shuntResistorValue:19,shuntElementLocation:79,shuntSelection:79,shuntSourcer:79,"
        "nominalBridgeResistance:19,skipUnsupportedChannels:1",
        "performBridgeShuntCalibrationEx",
@@ -250,17 +252,19 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
     SCOPED_TRACE(c.entry);
     tool->clear();
     qzvyxTesting::clearCallLog();
-    EXPECT_EQ(c.call(), refused);
+    EXPECT_EQ(c.call(), c.code) << oxkrtTest::text(errorOut);
     const auto call = single(c.traced);
     EXPECT_EQ(shape(call.params), c.params);
     EXPECT_EQ(call.params[0].bytes, "steps");
     EXPECT_EQ(shape(call.results), "extendedErrorInfoForPeekr:79,:23");
-    EXPECT_NE(call.results[0].size, 0);
-    EXPECT_NE(oxkrtTest::text(errorOut).find("steps"), std::string::npos) << "the text names the task";
+    EXPECT_EQ(call.results[0].size != 0, c.code < 0);
+    if (c.code < 0) {
+      EXPECT_NE(oxkrtTest::text(errorOut).find("steps"), std::string::npos) << "the text names the task";
+    }
     const auto logged = qzvyxTesting::callsTo(c.entry);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].names(), c.arguments);
-    if (std::string(c.arguments).find("skip") != std::string::npos) {
+    if (std::string(c.arguments).find("skip") != std::string::npos && c.code == 0) {
       EXPECT_EQ(logged[0]["skipUnsupportedChannels"], "2");
     }
     const std::string last = std::string(c.params).substr(std::string(c.params).rfind(':') + 1);
