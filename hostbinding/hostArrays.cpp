@@ -227,6 +227,14 @@ void wideStringsToWholeHostStringArray(std::span<const std::u16string> strings, 
   *array = made;
 }
 
+void wideStringsToHostStringArray(std::span<const std::u16string> strings, tHostStringArrayHandle* array,
+                                  tStatus2& status) {
+  tStatusBridge bridge(status);
+  writeStringArray(strings, array, bridge.record(), [](const std::u16string& s, LStrHandle& h, tStatusRecord& r) {
+    convertWideStringToHostString(s, h, r);
+  });
+}
+
 void u32VectorToHostU32Array(std::span<const uint32_t> values, UHandle* handle, tStatus2& status) {
   tStatusBridge bridge(status);
   convertU32VectorToHostU32Array(values, handle, bridge);

@@ -119,5 +119,9 @@ void hostF64ArrayToVector(const UHandle& handle, std::vector<double>& out, tStat
 void hostU32ArrayToVector(const UHandle& handle, std::vector<uint32_t>& out, tStatus2& status);
 void hostStringArrayToWideStrings(const tHostStringArrayHandle& array, std::vector<tCaseInsensitiveWString>& out,
                                   tStatus2& status);
+// The framework's texts into the caller's string array, as
+// convertWideStringsToHostStringArray (nothing while the status holds an error).
+void wideStringsToHostStringArray(std::span<const std::u16string> strings, tHostStringArrayHandle* array,
+                                  tStatus2& status);
 
 }  // namespace nQZOXKAI100

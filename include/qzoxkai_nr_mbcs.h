@@ -142,6 +142,21 @@ QZOXKAI_API int32_t VyrStorage_getSession(LStrHandle url, uint32_t* sessionToken
 QZOXKAI_API int32_t VyrStorage_releaseSession(uint32_t sessionToken, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_getSessionWriter(uint32_t sessionToken, uint32_t* writerToken, LStrHandle* errorText);
 QZOXKAI_API int32_t VyrStorage_releaseSessionWriter(uint32_t writerToken, LStrHandle* errorText);
+// Configuration-interface sessions: an editor's in-memory copy of the store
+// at `url` (a NUL-terminated text of the system code page; null: ""),
+// saved into it per object or whole, or reverted; neither the opening nor
+// the release writes error text. The exports on an open session are rows
+// of codegen/storageSessionExports.tsv.
+QZOXKAI_API int32_t VyrStorage_getConfigUISession(const char* url, uint32_t options, uint32_t* sessionToken);
+QZOXKAI_API int32_t VyrStorage_releaseConfigUISession(uint32_t sessionToken);
+// Returns once the device (its GUID text) saved in the store at `url` has
+// loaded as a configured device, after `timeout` ms with the timeout error.
+QZOXKAI_API int32_t VyrStorage_waitForDeviceToLoad(LStrHandle url, LStrHandle deviceGuid, uint32_t timeout,
+                                                   LStrHandle* errorText);
+QZOXKAI_API int32_t VyrStorage_getConfigUIInMemoryStorageWriterToken(uint32_t sessionToken, uint32_t* writerToken,
+                                                                    LStrHandle* errorText);
+QZOXKAI_API int32_t VyrStorage_getConfigUISourceStorageSessionToken(uint32_t sessionToken, uint32_t* storageToken,
+                                                                   LStrHandle* errorText);
 /* Hardware invoke: BROV chassis and modules added to and deleted from the
    default store by name, each saved at once. Every text is the caller's
    handle variable, trimmed of blanks (a null pointer or handle: empty). */
@@ -290,6 +305,26 @@ QZOXKAI_API int32_t VyrCreateChannelAITeds(RefnumCookie task, LStrHandle channel
                                            LStrHandle physicalChannelName, int32_t usageType, uint32_t channelType,
                                            uint32_t lineGroupingType, LStrHandle customScale,
                                            LStrHandle channelNamesOut, LStrHandle extendedErrorInfo);
+/* The TEDS configuration of physical channels: a channel's TEDS from a file
+   (a path of "/" takes it from the sensor), directly or on a hardware
+   configuration a handle names; a sensor written from a file or a byte
+   array; sensors scanned into the configuration; a channel's TEDS cleared;
+   whether a channel has one and its template; unsaved changes reverted or
+   saved. Names are trimmed, paths white-space filtered. */
+QZOXKAI_API int32_t VyrConfigureTeds(LStrHandle physicalChannel, LStrHandle filePath, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrConfigureRemoteTeds(uint32_t mhwConfiguration, LStrHandle physicalChannel,
+                                           LStrHandle filePath, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrWriteToTedsFromFile(LStrHandle physicalChannel, LStrHandle filePath,
+                                           uint32_t basicTEDSOptions, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrWriteToTedsFromArray(LStrHandle physicalChannel, UHandle bitstream, uint32_t basicTEDSOptions,
+                                            LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrScanForHardwareTeds(LStrHandle system, LStrHandle device, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrClearTeds(LStrHandle physicalChannel, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrClearRemoteTeds(LStrHandle system, LStrHandle physicalChannel, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrIsTedsConfigured(LStrHandle hostname, LStrHandle physicalChannel, uint32_t* isTedsConfigured,
+                                        uint32_t* templateID, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrRevertTedsChanges(LStrHandle device, LStrHandle extendedErrorInfo);
+QZOXKAI_API int32_t VyrSaveTeds(LStrHandle hostname, LStrHandle physicalChannel, LStrHandle extendedErrorInfo);
 
 
 
@@ -473,6 +508,86 @@ QZOXKAI_API int32_t VyrexSetFilterPref120(uint32_t filterKind, uint32_t filterVa
 QZOXKAI_API int32_t VyrexGetFilterPref(uint32_t* filterValue, LStrArrayHandle* names);
 QZOXKAI_API int32_t VyrexGetFilterPref120(uint32_t filterKind, uint32_t* filterValue, LStrArrayHandle* names);
 
+/* The host editor's I/O controls: the names a control lists (0 produced, 1
+   unchanged, 7 failed), the names and fields by filter, a control's GUID,
+   its right-click menu items and their handling, whether its target is this
+   machine, and the host the configuration assistant targets. */
+QZOXKAI_API int32_t GetIOControlNames(uint32_t applicationReference, ConstPStr controlType, UHandle* names,
+                                      UHandle* items, OxkVariant* control, int32_t force);
+QZOXKAI_API int32_t GetVyrexIOControlNames(LStrHandle* controlType, LStrHandle* storageURL, uint32_t projectFilter,
+                                           uint32_t classBitField, LStrHandle* device, LStrArrayHandle* names,
+                                           UHandle* identifiers, UHandle* flags, UHandle* groups,
+                                           LStrHandle* errorText);
+QZOXKAI_API int32_t GetVyrexIOControlGUID(LStrHandle* name, LStrHandle* controlType, LStrHandle* storageURL,
+                                          LStrHandle* guid, LStrHandle* errorText);
+QZOXKAI_API int32_t GetIOControlRtClickMenuItems(uint32_t applicationReference, uint32_t unused,
+                                                 ConstPStr controlType, OxkVariant* control, LStrHandle* text,
+                                                 int32_t flags, UHandle* items);
+QZOXKAI_API uint32_t HandleIOControlMenuItem(uint32_t applicationReference, uint32_t callerReference,
+                                             ConstPStr controlType, OxkVariant* control, LStrHandle* text,
+                                             int32_t itemId, int32_t unused);
+QZOXKAI_API uint32_t GetInfo(uint32_t applicationReference, void* unused2, void* unused3, void* unused4,
+                             int32_t selector);
+QZOXKAI_API int32_t VyrGetTargetHostnameForAssistant(LStrHandle* storageURL, LStrHandle* hostName,
+                                                     LStrHandle* errorText);
+
+/* Device-class data of a store, never traced: classes by product number and
+   type, a class's product display names (first, second) with their class
+   IDs, the plug-in devices and the chassis-family modules that can be
+   simulated, a base class's sub-classes (the class attributes are rows of
+   codegen/deviceClassAttributes.tsv). Class IDs are 36 lowercase
+   characters without braces; the caller's error-text handle comes last. */
+QZOXKAI_API int32_t VyrSDC_getClassIDFromProductNumber(LStrHandle storeURL, uint32_t productNumber, uint32_t* found,
+                                                       LStrHandle classID, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getClassIDsFromProductType(LStrHandle storeURL, LStrHandle productType,
+                                                      LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getProductDisplayNamesFromClassID(LStrHandle storeURL, LStrHandle classID,
+                                                             LStrArrayHandle* firstNames, LStrArrayHandle* secondNames,
+                                                             LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getPluginDevicesSupportingSimulation(LStrHandle storeURL, LStrArrayHandle* firstNames,
+                                                                LStrArrayHandle* secondNames,
+                                                                LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getjVAKModulesSupportingSimulation(LStrHandle storeURL, LStrHandle familyClassID,
+                                                              LStrArrayHandle* sortedNames, LStrArrayHandle* names,
+                                                              LStrArrayHandle* classIDs, LStrHandle errorText);
+QZOXKAI_API int32_t VyrSDC_getSubClassGUIDsFromBaseClass(LStrHandle storeURL, LStrHandle baseClassID,
+                                                         LStrArrayHandle* subClassIDs, LStrHandle errorText);
+
+/* The store's lists, as one text each (names joined by ", "): the saved
+   tasks and global channels (the filter is traced only), the configured
+   devices, their canonical terminals with each terminal's device beside it,
+   and the global channels in case-insensitive order with each one's device
+   beside it. The status code alone reports the outcome; the first three are
+   traced. */
+QZOXKAI_API int32_t VyrGetTaskNames(LStrHandle* taskNames);
+QZOXKAI_API int32_t VyrGetChannelNames(LStrHandle* channelNames, uint32_t filter);
+QZOXKAI_API int32_t VyrGetTerminalInfos(LStrHandle* terminalNames, LStrHandle* deviceNames);
+QZOXKAI_API int32_t VyrGetDeviceInfos(LStrHandle* deviceNames);
+QZOXKAI_API int32_t VyrGetChannelInfos(LStrHandle* channelNames, LStrHandle* deviceNames);
+
+/* A GUID as the host holds it: 16 bytes, the first three fields little-endian. */
+typedef struct VyrGUID {
+  uint32_t data1;
+  uint16_t data2;
+  uint16_t data3;
+  uint8_t data4[8];
+} VyrGUID;
+
+/* Name controls, never traced: query lists over the default store's tasks,
+   global channels or scales (a handle the framework makes when *query is
+   null and checks at every call; *isCurrent is the framework's answer even
+   with an error), the objects they hold by index, a global channel's type,
+   and a device's terminals (with error text). The fixed control GUIDs, the
+   GUIDs by name and the task and global-channel name lists are rows of
+   codegen/nameControls.tsv. */
+QZOXKAI_API int32_t VyrexIsCurrentQuery(int32_t storageClass, int32_t sorted, void** query, uint32_t* isCurrent);
+QZOXKAI_API int32_t VyrexGetInfoObjectI32(void* query, int32_t index, uint32_t info, int32_t* value);
+QZOXKAI_API int32_t VyrexGetInfoObjectGUID(void* query, int32_t index, uint32_t info, VyrGUID* guid);
+QZOXKAI_API int32_t VyrexGetInfoObjectStr(void* query, int32_t index, uint32_t info, LStrHandle* text);
+QZOXKAI_API int32_t VyrexDestroyQuery(void* query);
+QZOXKAI_API int32_t VyrexGetChannelType(LStrHandle* name, int32_t* type);
+QZOXKAI_API int32_t VyrexGetTerminals(LStrHandle* device, LStrHandle* filter, uint32_t first, uint32_t second,
+                                      LStrArrayHandle* names, LStrHandle* errorText);
 
 /* The exports of the tables, each group under what it is: generated from
    the tables of codegen/ by their writers. */
@@ -505,6 +620,21 @@ class iItemAdder;
  * nothing when `status` holds an error. */
 QZOXKAI_API void getAuxiliaryTermStringFromZelt(uint32_t termId, nQZDPAI100::iItemAdder<char16_t>& adder,
                                                 nQZMDBG100::tStatus2& status);
+
+/* The I/O-control entry points behind GetIOControlNames,
+   GetIOControlRtClickMenuItems and HandleIOControlMenuItem, on wide texts and
+   the caller's status. */
+namespace nQZOXKAI100 {
+QZOXKAI_API int32_t GetIOCtrlNames(uint32_t applicationReference, const char16_t* controlType,
+                                   const char16_t* storageURL, UHandle* names, UHandle* items, OxkVariant* control,
+                                   int32_t force, void* unused, nQZMDBG100::tStatus2& status);
+QZOXKAI_API void GetRtClickMenuItems(uint32_t applicationReference, uint32_t unused, const char16_t* controlType,
+                                     OxkVariant* control, const char16_t* text, int32_t flags, UHandle* items,
+                                     nQZMDBG100::tStatus2& status);
+QZOXKAI_API uint32_t HandleIOCtrlMenuItem(uint32_t applicationReference, uint32_t callerReference,
+                                          const char16_t* controlType, OxkVariant* control, const char16_t* text,
+                                          int32_t itemId, int32_t unused, nQZMDBG100::tStatus2& status);
+}  // namespace nQZOXKAI100
 #endif
 
 #endif

@@ -60,6 +60,12 @@ says the host type, how the argument is traced and what the callee receives
     name:stringsOut     a host string array output (the caller's array handle variable), which
                         receives the callee's vector of names whole, or is left as it was (traced
                         among the returns as "name.size" and its first 5 elements)
+    name:i32points      the same of 32-bit integers
+    name:ulabel:Table[:Type]  a uint32_t traced as its text label of the family's label table Table
+                        (the empty text without one), passed as the framework's enumeration Type when given
+    name:u32As:Attr     a uint32_t traced as the pair of the identifier Attr and the value
+    name:f64ref         a double* handed on as it is; what it holds is traced as "*name" (no
+                        bytes for a null pointer)
 
 Types without "::" are the framework's enumerations of nQZVYXA100.
 """
@@ -141,6 +147,11 @@ KINDS = {
     "stringsOut": Kind("LStrArrayHandle*",
                        result="if ({n}) results.stringArray(\"{n}\", reinterpret_cast<UHandle>(*{n}));",
                        convert=["std::vector<std::u16string> {n}_;"], value="{n}_"),
+    "i32points": Kind("UHandle", result="results.numericArray(\"{n}\", {n}, 1, 4, kTraceI32Array);",
+                      convert=["std::vector<int32_t> {n}_;"], value="{n}_"),
+    "ulabel": Kind("uint32_t", "traceLabel(params, \"{n}\", {d}Label(int32_t({n})));", details=1, typed=True),
+    "u32As": Kind("uint32_t", "params.enumeration(\"{n}\", {d}, int32_t({n}));", details=1),
+    "f64ref": Kind("double*", "params.scalar(\"*{n}\", {n} ? {n} : &kUnreadResult, {n} ? 8 : 0, kTraceF64);"),
 }
 # The kinds a host string or array stands behind: converted before the call.
 CONVERTED = {k for k, v in KINDS.items() if v.convert}
@@ -160,8 +171,8 @@ class Argument:
         self.type = None
         if kind == "enum":
             self.type = details[1]
-        elif form.typed and details:
-            self.type = details[0]
+        elif form.typed and len(details) > form.details:
+            self.type = details[form.details]
 
     def refuse(self, message):
         self.row.refuse(self.column, "%s: %s" % (self.token, message))

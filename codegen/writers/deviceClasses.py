@@ -6,10 +6,18 @@ from .common import *  # noqa: F401,F403
 
 KINDS = ["device", "product", "accessory", "moduleProduct", "tedsInterface", "jvakChassis", "dorvaneModule",
          "brovChassis", "brovModule", "wkvCarrier", "wkvModule", "vambCable", "tarnbeckCarrier", "tarnbeckDevice",
-         "tarnbeckCard"]
+         "tarnbeckCard", "abstract"]
 STORAGE_CLASSES = {"Device": "kStorageClassDevice", "Chassis": "kStorageClassChassis",
                    "Accessory": "kStorageClassAccessory"}
 SUPPORTS = ["wkvDigitization", "tedsCommunication", "brovDigitization", "brovCommunication"]
+# The class attributes' types: the header's enumerator and the C type of an element.
+ATTRIBUTE_TYPES = {"I32": ("kClassValueI32", "int32_t"), "U32": ("kClassValueU32", "uint32_t"),
+                   "Bool": ("kClassValueBool", "uint32_t"), "F64": ("kClassValueF64", "double"),
+                   "String": ("kClassValueString", "const char16_t*"),
+                   "I32[]": ("kClassValueI32Vector", "int32_t"), "U32[]": ("kClassValueU32Vector", "uint32_t"),
+                   "Bool[]": ("kClassValueBoolVector", "uint32_t"), "F64[]": ("kClassValueF64Vector", "double"),
+                   "String[]": ("kClassValueStringVector", "const char16_t*")}
+ATTRIBUTE = re.compile(r"(0x[0-9A-Fa-f]+):([A-Za-z0-9]+(?:\[\])?)=(.*)$")
 GUID = re.compile(r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}$")
 
 
@@ -32,7 +40,12 @@ class DeviceClass:
         self.storage_class = STORAGE_CLASSES[r.field("storageClass", set(STORAGE_CLASSES))]
         self.name = r.field("name")
         self.product_name = r.field("productName")
-        self.product_number = r.number("productNumber", 1, 0xFFFFFFFF)
+        if self.kind == "abstract":
+            if r.field("productNumber") != "-":
+                r.refuse("productNumber", "an abstract class has no product number: -")
+            self.product_number = 0
+        else:
+            self.product_number = r.number("productNumber", 1, 0xFFFFFFFF)
         self.category = r.field("category")
         supports = r.field("supports")
         self.supports = [] if supports == "-" else supports.split(",")
@@ -62,6 +75,34 @@ class DeviceClass:
         for h in self.hardware:
             if "=" not in h or h.startswith("="):
                 r.refuse("hardware", "%r is no Key = Value" % h)
+        base = r.field("baseClass")
+        self.base = None if base == "-" else base
+        self.display_name = r.field("displayName")
+        self.short_name = r.field("shortName")
+        self.attributes = []
+        if r.field("attributes") != "-":
+            for a in r.field("attributes").split(" | "):
+                m = ATTRIBUTE.match(a.strip())
+                if not m or m.group(2) not in ATTRIBUTE_TYPES:
+                    r.refuse("attributes", "%r is not <id>:<type>=<value> of a type of %s"
+                             % (a, ", ".join(ATTRIBUTE_TYPES)))
+                identifier, kind, value = int(m.group(1), 16), m.group(2), m.group(3)
+                if identifier in [i for i, _, _ in self.attributes]:
+                    r.refuse("attributes", "0x%X is given twice" % identifier)
+                values = [value] if not kind.endswith("[]") else ([] if value == "" else value.split(","))
+                element = kind.rstrip("[]")
+                for v in values:
+                    try:
+                        if element in ("I32", "U32", "Bool"):
+                            n = int(v, 0)
+                            low, high = (-2**31, 2**31 - 1) if element == "I32" else (0, 2**32 - 1)
+                            if not low <= n <= high:
+                                raise ValueError
+                        elif element == "F64":
+                            float(v)
+                    except ValueError:
+                        r.refuse("attributes", "%r is no %s value" % (v, element))
+                self.attributes.append((identifier, kind, values))
 
 
 def device_classes(table, standin_dir):
@@ -73,7 +114,19 @@ def device_classes(table, standin_dir):
             value = getattr(c, attr)
             if value in seen:
                 c.row.refuse(column, "%s is the value of %s too" % (value, seen[value].key))
-            seen[value] = c
+            if value != 0:
+                seen[value] = c
+    index = {c.key: i for i, c in enumerate(rows)}
+    for c in rows:
+        if c.base is not None and (c.base not in index or c.base == c.key):
+            c.row.refuse("baseClass", "%r is no other class of the table" % c.base)
+    for c in rows:
+        seen, at = set(), c
+        while at.base is not None:
+            if at.key in seen:
+                c.row.refuse("baseClass", "its base classes go round in a circle")
+            seen.add(at.key)
+            at = rows[index[at.base]]
     out = [banner(table), """// The device-class catalogue: the configured devices take their product
 // name, category and hardware from their class; the stored hardware creates
 // objects of these classes and answers their queries from it.
@@ -81,6 +134,7 @@ def device_classes(table, standin_dir):
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 
 #include <qzmhwcf/qzmhwcf.h>
 
@@ -96,6 +150,23 @@ enum tDeviceClassKind : uint32_t {
 struct tDeviceClassResources {
   int32_t type;
   const uint32_t* numbers;
+  size_t count;
+};
+
+// The types of the class attributes: scalars hold one element, lists any.
+enum tClassValueType : uint32_t {
+  kClassValueI32, kClassValueU32, kClassValueBool, kClassValueF64, kClassValueString,
+  kClassValueI32Vector, kClassValueU32Vector, kClassValueBoolVector, kClassValueF64Vector, kClassValueStringVector,
+};
+
+// A typed class attribute: its elements in the array of its element type.
+struct tDeviceClassAttribute {
+  uint32_t identifier;
+  tClassValueType type;
+  const int32_t* i32s;
+  const uint32_t* u32s;            // U32 and Bool
+  const double* f64s;
+  const char16_t* const* strings;
   size_t count;
 };
 
@@ -119,6 +190,11 @@ struct tDeviceClass {
   uint32_t slots;
   const char16_t* const* hardware;  // "Key = Value" of a device section
   size_t hardwareKeys;
+  int32_t baseClass;           // the index of its base class in kDeviceClasses, -1 none
+  const char16_t* displayName;  // the first display name
+  const char16_t* shortName;    // the second
+  const tDeviceClassAttribute* attributes;
+  size_t attributeCount;
 };
 
 namespace nDeviceClassData {
@@ -132,10 +208,36 @@ namespace nDeviceClassData {
         if c.hardware:
             out.append("inline constexpr const char16_t* %s_hardware[] = {\n%s};\n"
                        % (c.key, "".join("    %s,\n" % wide_literal(h) for h in c.hardware)))
+        for n, (identifier, kind, values) in enumerate(c.attributes):
+            ctype = ATTRIBUTE_TYPES[kind][1]
+            if not values:
+                continue
+            if ctype == "const char16_t*":
+                literal = ", ".join(wide_literal(v) for v in values)
+            elif ctype == "double":
+                literal = ", ".join(repr(float(v)) for v in values)
+            elif ctype == "int32_t":
+                literal = ", ".join("%d" % int(v, 0) if int(v, 0) != -2**31 else "INT32_MIN" for v in values)
+            else:
+                literal = ", ".join("%du" % int(v, 0) for v in values)
+            out.append("inline constexpr %s %s_a%d[] = {%s};\n" % (
+                "const char16_t* const" if ctype == "const char16_t*" else ctype, c.key, n, literal))
+        if c.attributes:
+            items = []
+            for n, (identifier, kind, values) in enumerate(c.attributes):
+                ctype = ATTRIBUTE_TYPES[kind][1]
+                slots = ["nullptr"] * 4
+                slot = {"int32_t": 0, "uint32_t": 1, "double": 2, "const char16_t*": 3}[ctype]
+                if values:
+                    slots[slot] = "%s_a%d" % (c.key, n)
+                items.append("{0x%Xu, %s, %s, %d}" % (identifier, ATTRIBUTE_TYPES[kind][0], ", ".join(slots),
+                                                      len(values)))
+            out.append("inline constexpr tDeviceClassAttribute %s_attributes[] = {\n%s};\n"
+                       % (c.key, "".join("    %s,\n" % i for i in items)))
     out.append("}  // namespace nDeviceClassData\n\ninline constexpr tDeviceClass kDeviceClasses[] = {\n")
     for c in rows:
         data = "nDeviceClassData::" + c.key
-        out.append("    {\"%s\", %s, kDeviceClass%s, %du, %s, %s, 0x%Xu, %s,\n     %s, %s,\n     %s, %d, %d, {%s}, %d, %du,\n     %s, %d},\n" % (
+        out.append("    {\"%s\", %s, kDeviceClass%s, %du, %s, %s, 0x%Xu, %s,\n     %s, %s,\n     %s, %d, %d, {%s}, %d, %du,\n     %s, %d,\n     %d, %s, %s, %s, %d},\n" % (
             c.key, wide_literal(c.guid), upper(c.kind), {"kStorageClassDevice": 4, "kStorageClassChassis": 5,
                                                          "kStorageClassAccessory": 6}[c.storage_class],
             wide_literal(c.name), wide_literal(c.product_name), c.product_number, wide_literal(c.category),
@@ -143,13 +245,16 @@ namespace nDeviceClassData {
             "true" if c.simulatable else "false",
             data + "_resources" if c.resources else "nullptr", len(c.resources), c.connector,
             ", ".join("%du" % n for n in c.capabilities), c.power, c.slots,
-            data + "_hardware" if c.hardware else "nullptr", len(c.hardware)))
+            data + "_hardware" if c.hardware else "nullptr", len(c.hardware),
+            index[c.base] if c.base is not None else -1, wide_literal(c.display_name), wide_literal(c.short_name),
+            data + "_attributes" if c.attributes else "nullptr", len(c.attributes)))
     out.append("""};
 
-// The class of a product number, or of a class ID (ignoring case); null for none.
+// The class of a product number (an abstract class has none), or of a class
+// ID (ignoring case); null for none.
 inline const tDeviceClass* findDeviceClass(uint32_t productNumber) {
   for (const tDeviceClass& c : kDeviceClasses)
-    if (c.productNumber == productNumber) return &c;
+    if (productNumber != 0 && c.productNumber == productNumber) return &c;
   return nullptr;
 }
 inline const tDeviceClass* findDeviceClassByGuid(tWideText guid) {

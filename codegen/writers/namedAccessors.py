@@ -40,7 +40,8 @@ PASSINGS = {"value": 0, "ref": 1, "-": None}
 # What the stand-in answers each kind of object from (its dispatch).
 OBJECT_SOURCES = {"activeDevice": "namedDevice", "activeChannel": "namedStoredObject",
                   "activeTask": "namedStoredObject", "activeScale": "namedScale",
-                  "activePhysicalChannels": "namedPhysicalChannel", "activeTimingSource": "namedTimingSource"}
+                  "activePhysicalChannels": "namedPhysicalChannel", "activeTimingSource": "namedTimingSource",
+                  "activeSwitchChannel": "namedSwitchChannel"}
 
 
 def _set_side(r, column):
@@ -141,7 +142,8 @@ def named_accessors(table, library_dir, standin_dir):
             "  const char* exportName;\n  uint32_t identifier;\n  const char* op;\n  const char* form;\n",
             "  const char* cookie;\n  const char* object;\n  const char* label;\n  const char* arrayNaming;\n",
             "  const char* nullOutput;\n  const char* passing;\n",
-            "  uint32_t line;\n  void (*function)();  // the export, to be called as its operation and form say\n};\n\n",
+            "  uint32_t line;\n  void (*function)();  // the export, to be called as its operation and form say\n",
+            "  const char* table;   // the table of the row\n};\n\n",
             "inline const tRow kRows[] = {\n"]
     seen = {}
     for path in accessor_tables(table):
@@ -170,9 +172,10 @@ def named_accessors(table, library_dir, standin_dir):
             api.append("QZVYXFU_API %s;\n" % declaration)
             inc.append(_framework_definition(r))
             test.append("    {\"%s\", 0x%04X, \"%s\", \"%s\", \"%s%s\", \"%s\", \"%s\", \"%s\", \"%s\", \"%s\", %d,\n"
-                        "     reinterpret_cast<void (*)()>(&%s)},\n"
+                        "     reinterpret_cast<void (*)()>(&%s), \"%s\"},\n"
                         % (export, r.number("identifier"), r["op"], r["form"], r["op"], r["property"], r["object"],
-                           r["label"], r["arrayNaming"], r["nullOutput"], r["passing"], r.number("line"), export))
+                           r["label"], r["arrayNaming"], r["nullOutput"], r["passing"], r.number("line"), export,
+                           os.path.basename(path)))
         write_if_changed(os.path.join(library_dir, translation_unit(path)), "".join(cpp))
     api.append("\n}  // namespace nQZMSAI100\n")
     test.append("};\n\n}  // namespace namedAccessorRows\n")
@@ -195,7 +198,7 @@ GENERATES = [Generation("namedAccessors*.tsv",
                exports=exports,
                declarations="namedAccessorExports.h",
                about="""The accessors of objects by name (devices, stored channels, scales and
-tasks, physical channels, custom scales, timing sources): get<ID> and set<ID> with
+tasks, physical channels, custom scales, switch channels and devices, timing sources): get<ID> and set<ID> with
 the attribute identifier in hexadecimal (get231D reads attribute 0x231D of a
 device). session is the caller's configuration session (null: this system's
 default store), objectName the object's name, qualified with the session's text

@@ -15,6 +15,7 @@ INPUTS = {
     "f64": ("double %s", "%s"),
     "i64": ("int64_t %s", "%s"),
     "u64": ("uint64_t %s", "%s"),
+    "urlType": ("uint32_t %s", "nQZMS100::tConfigUIStorageSessionURLType(%s)"),
     "destination": ("uint32_t %s", None),
     "guid": ("LStrHandle %s", "storageGuidIn(%s, status)"),
     "text": ("LStrHandle %s", "storageTextIn(%s, status, %s, %d)"),
@@ -37,6 +38,7 @@ OUTPUTS = {
     "guid": ("LStrHandle* %s", "nQZPAL100::tSSGUID", "storageGuidOut(%s, %s, status);"),
     "newGuid": ("LStrHandle %s", "nQZPAL100::tSSGUID", "storageGuidInto(%s, %s, status);"),
     "text": ("LStrHandle* %s", "std::u16string", "storageTextOut(%s, %s, status);"),
+    "textInto": ("LStrHandle %s", "std::u16string", "storageTextInto(%s, %s, status);"),
     "i32": ("int32_t* %s", "int32_t", "storageScalarOut(%s, %s);"),
     "u32": ("uint32_t* %s", "uint32_t", "storageScalarOut(%s, %s);"),
     "class": ("uint32_t* %s", "uint32_t", "storageScalarOut(%s, %s);"),
@@ -76,7 +78,7 @@ class StorageExport:
         self.export = r.field("export")
         if not self.export.startswith("VyrStorage_"):
             r.refuse("export", "a storage export is named VyrStorage_...")
-        self.kind = r.field("kind", {"query", "writer"})
+        self.kind = r.field("kind", {"query", "writer", "configUI"})
         self.member = r.field("member")
         self.args = [Argument(r, a) for a in r.field("arguments").split()] if r.get("arguments") != "-" else []
         self.by_name = {a.name: a for a in self.args}
@@ -100,6 +102,12 @@ class StorageExport:
         self.reason = next((a.name for a in self.args if a.output and a.kind == "reason"), None)
         if self.kind == "writer" and (self.destination or any(a.output and a.kind != "newGuid" for a in self.args)):
             r.refuse("arguments", "a writer export has no destination and no outputs but a new GUID")
+        if self.kind == "configUI" and (self.destination or any(
+                a.output and a.kind not in ("newGuid", "u32", "textInto") for a in self.args)):
+            r.refuse("arguments", "a configuration-interface export has no destination and no outputs but "
+                                  "GUIDs, u32 and texts into the caller's handles")
+        if self.kind != "configUI" and any(a.kind in ("urlType", "textInto") for a in self.args):
+            r.refuse("arguments", "URL types and texts into the caller's handle belong to the configuration-interface exports")
         # A member of the reader or writer, or a function of the framework's
         # stored hardware that takes the reader or writer first.
         self.function = "::" in self.member
@@ -116,7 +124,8 @@ class StorageExport:
         lines = []
         inputs = {}
         # Inputs in argument order, each before the next.
-        source = "kGenericStorageReader" if self.kind == "query" else "kGenericStorageWriter"
+        source = {"query": "kGenericStorageReader", "writer": "kGenericStorageWriter",
+                  "configUI": "kConfigUIStorageAccessor"}[self.kind]
         for a in self.args:
             if not a.output and a.kind == "text":
                 value = a.shape[1] % (a.name, "nStatusSource::" + source, a.line)
@@ -124,7 +133,8 @@ class StorageExport:
                 value = a.shape[1] % a.name
             else:
                 continue
-            lines.append("const auto %sIn = %s;" % (a.name, value))
+            # The configuration-interface members take their texts by reference.
+            lines.append("%s %sIn = %s;" % ("auto" if self.kind == "configUI" else "const auto", a.name, value))
             inputs[a.name] = "%sIn" % a.name
         outputs = [a for a in self.args if a.output and a.kind != "reason"]
         for a in outputs:
@@ -141,7 +151,7 @@ class StorageExport:
                 values.append("%sOut" % c)
             else:
                 values.append(inputs[c])
-        target = "reader" if self.kind == "query" else "writer"
+        target = {"query": "reader", "writer": "writer", "configUI": "accessor"}[self.kind]
         if self.function:
             call = "nQZMS100::%s(%s)" % (self.member, ", ".join([target] + values + ["status"]))
         else:
@@ -156,6 +166,9 @@ class StorageExport:
         return "".join("        %s\n" % l for l in lines)
 
     def code(self):
+        if self.kind == "configUI":
+            return ("%s {\n  return runConfigUIExport(\n      errorText, token, [&](nQZMS100::tConfigUIStorageSessionAccessor& "
+                    "accessor, tStatus2& status) {\n%s      });\n}\n\n" % (self.signature(), self.body()))
         if self.kind == "writer":
             return ("%s {\n  return runStorageWriterExport(\n      errorText, token, [&](nQZMS100::tStorageSessionWriterWithLock& "
                     "writer, tStatus2& status) {\n%s      });\n}\n\n" % (self.signature(), self.body()))
@@ -180,7 +193,8 @@ def storage_session_exports(table, library_dir):
     each, in the frames of source/qzoxkai/store/tStorageSessionReaderAccessor.h."""
     rows = storage_exports_of(table)
     h = [banner(table), "// Included by the public header.\n\n"]
-    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzstatus/statusSources.h>\n\n#include \"source/qzoxkai/store/tStorageSessionReaderAccessor.h\"\n\n"
+    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzstatus/statusSources.h>\n\n#include \"source/qzoxkai/store/tStorageSessionReaderAccessor.h\"\n"
+           "#include \"source/qzoxkai/currentGen/oxkConfigUIStorageAccessor.h\"\n\n"
            "using namespace nQZOXKAI100;\n\n"]
     for e in rows:
         h.append(e.signature() + ";\n")
@@ -195,5 +209,6 @@ GENERATES = [Generation("storageSessionExports.tsv",
                ["library/storageSessionExports.h", "library/storageSessionExports.cpp"],
                exports=exports,
                declarations="storageSessionExports.h",
-               about="""The stored-object queries (a session or writer token) and the writer exports (a
-writer token) of storageSessionExports.tsv.""")]
+               about="""The stored-object queries (a session or writer token), the writer exports (a
+writer token) and the configuration-interface exports (a configuration-interface
+session token) of storageSessionExports.tsv.""")]

@@ -32,7 +32,7 @@ def label_rows(table, tables=LABEL_TABLES):
         t = r.field("table", set(tables))
         value = r.number("value", -2**31, 2**31 - 1)
         if (t, value) in seen:
-            r.refuse("value", "%d is labelled at %s already" % (value, seen[(t, value)].where()))
+            r.refuse("value", "%d is labelled in the table %s at %s already" % (value, t, seen[(t, value)].where()))
         seen[(t, value)] = r
         if not re.match(r"[A-Za-z0-9]+$", r.field("label")):
             r.refuse("label", "%r is no label" % r["label"])

@@ -570,6 +570,7 @@ TEST_F(ChannelScope, TedsUnitsAskForTheNameQualifiedWithTheTasksSession) {
   EXPECT_EQ(get21E0(task, selector("Dev1/ai0::||::url=other"), 0x21E0, &value.text, &errorText), 0);
   EXPECT_EQ(qzvyxTesting::callsTo("nQZMSAI100::get21E0").back()["channel"], "Dev1/ai0::||::url=other");
   qzvyxTesting::setTaskSessionLocation(task, u"");
+  qzvyxTesting::setTedsUnits(u"Dev1/ai0", u"");
 }
 
 // --- Fault conditions ---

@@ -163,7 +163,8 @@ class NamedAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
 TEST_F(NamedAccessors, EveryRowAnswersWithItsDevicesValueAndRefusesAnotherIdentifierOrANullValue) {
   size_t deviceRows = 0;
   for (const tRow& row : kRows) {
-    if (std::string(row.object) != "activeDevice") continue;  // the other objects' rows have a test of their own
+    // The other objects' rows, and the switches', have tests of their own.
+    if (std::string(row.object) != "activeDevice" || std::string(row.table) != "namedAccessorsDevice.tsv") continue;
     ++deviceRows;
     SCOPED_TRACE(row.exportName);
     const auto it = expected().find(row.exportName);

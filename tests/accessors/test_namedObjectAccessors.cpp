@@ -5,6 +5,8 @@
 // values the setters leave.
 #include <gtest/gtest.h>
 
+#include <qzmhwcf/teds.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +47,10 @@ using namedAccessorTest::isScalar;
 using namedAccessorTest::isText;
 using namedAccessorTest::tOutcome;
 
-bool isObjectRow(const tRow& row) { return std::string(row.object) != "activeDevice"; }
+// The switches' rows have a test of their own.
+bool isObjectRow(const tRow& row) {
+  return std::string(row.object) != "activeDevice" && std::string(row.table) != "namedAccessorsSwitch.tsv";
+}
 
 const tRow& row(const char* exportName) {
   for (const tRow& r : kRows)
@@ -73,6 +78,13 @@ const std::map<std::string, std::pair<const char*, std::string>>& expected() {
       {"get2FD9", {"Dev1/ao1", "10322;10134"}},
       {"get2FDA", {"Dev1/ctr0", "10179;10256;10354;10125"}},
       {"get2FDB", {"Dev1/ctr3", "10538;10119;10000"}},
+      {"get21DA", {"Dev2/ai3", "42"}},
+      {"get21DB", {"Dev2/ai3", "7"}},
+      {"get21DC", {"Dev2/ai3", "99"}},
+      {"get21DD", {"Dev2/ai3", "3"}},
+      {"get21DE", {"Dev2/ai3", "C"}},
+      {"get21DF", {"Dev2/ai3", "42;0;0;0;7;0;0;0;3;0;0;0;99;0;0;0;67;27;0;0"}},
+      {"get228F", {"Dev2/ai3", "27"}},
       {"get1226", {"linScale", ""}},
       {"set1226", {"linScale", "inlet pressure"}},
       {"get191B", {"linScale", "mV"}},
@@ -146,11 +158,17 @@ class NamedObjectAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
     qzvyxTesting::dropLoadedStores();
     createScales();
     createTimingSources();
+    // A configured basic TEDS (a microphone's) on Dev2/ai3, whose bytes the bit-stream getter returns.
+    nQZMDBG100::tStatus2 tedsStatus;
+    nQZMHWCF100::tTedsStore::getInstance().writeBitstream(u"Dev2/ai3", kBasicTeds, tedsStatus);
+    ASSERT_TRUE(tedsStatus.isOK());
     qzvyxTesting::clearCallLog();
   }
+  static inline const std::string kBasicTeds{"\x2A\0\0\0\x07\0\0\0\x03\0\0\0\x63\0\0\0C\x1B\0\0", 20};
   void TearDown() override {
     nQZMDBG100::tStatus2 status;
     for (nQZMSAI100::tTask* task : tasks) nQZMSAI100::MAPIDestroyTask(task, nullptr, status);
+    nQZMHWCF100::tTedsStore::getInstance().erase(u"Dev2/ai3");
     qzvyxTesting::clearDefaultStore();
     qzvyxTesting::dropLoadedStores();
     std::error_code ignored;
@@ -240,7 +258,7 @@ class NamedObjectAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
     if (f == "enum") return 101;
     if (f == "bool") return 21;
     if (f == "enumArray") return 102;  // the elements first
-    if (f == "f64Array") return 3;     // the count first
+    if (f == "f64Array" || f == "u8Array" || f == "u32Array") return 3;  // the count first
     return 79;
   }
 
@@ -280,7 +298,7 @@ TEST_F(NamedObjectAccessors, EveryRowAnswersWithItsObjectsValueAndRefusesAnother
     const size_t at = isGet(r) ? 0 : 2;
     ASSERT_GT(values.size(), at);
     const std::string label = r.label;
-    EXPECT_EQ(values[at].name, form(r) == "f64Array" ? label + ".size" : label);
+    EXPECT_EQ(values[at].name, valueType(r) == 3 ? label + ".size" : label);
     EXPECT_EQ(values[at].typeCode, valueType(r));
     if (!isGet(r)) {
       EXPECT_EQ(call(getterOf(r), object(objectName), r.identifier).value, value) << "read back";
@@ -320,7 +338,7 @@ TEST_F(NamedObjectAccessors, EveryRowAnswersWithItsObjectsValueAndRefusesAnother
       }
     }
   }
-  EXPECT_EQ(rows, 51u) << "the rows of the stored objects, physical channels, scales and timing sources";
+  EXPECT_EQ(rows, 58u) << "the rows of the stored objects, physical channels, scales and timing sources";
 }
 
 TEST_F(NamedObjectAccessors, ANullOutputOfATextGetterReturnsTheFrameworksError) {

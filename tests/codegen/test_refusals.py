@@ -29,6 +29,9 @@ PACK = ("group\tid\tenglish\tfrench\tgerman\tjapanese\tkorean\tchinese_s\n"
         "1\t2\tone\t%s\teins\tichi\thana\tyi\n")
 
 REPORT = "export\titem\tvalue\n%s\t%s\t%s\n"
+CALIBRATION = ("export\ttraced\tform\tframework\targuments\tconstants\terrorText\n"
+               "VyrFixtureCal\t-\tsingle\tMAPIFixtureCal\t%s\t-\tfresh\n")
+NAME_CONTROL = "export\tkind\tframework\tline\tguid\nVyrexGetFixtureGUID\t%s\t%s\t%s\t%s\n"
 
 GENERATED = ("export\tidentifier\top\tscope\tshape\tcookie\tlabel\tline\tvalue\n"
              "%s\t0x186C\tget\ttask\tu32u64\tgetInput.BufSize\t%s\t65\t%s\n")
@@ -87,6 +90,18 @@ CASES = [
      "value", "a title row takes no value"),
     ("errorReportExports.tsv", REPORT % ("VyrReportFixture", "create", "-"), 2, "VyrReportFixture", "export",
      "no VyrErrorReport... export"),
+    ("calibrationLabels.tsv", "table\tvalue\tlabel\ncalMode\t14724\tA\ncalSubMode\t14724\tB\ncalMode\t14724\tC\n", 4,
+     "calMode", "value", "14724 is labelled in the table calMode at "),
+    ("calibrationExports.tsv", CALIBRATION % "calHandle:u32 mode:ulabel:colour", 2, "VyrFixtureCal", "arguments",
+     "no label table 'colour'"),
+    ("calibrationExports.tsv", CALIBRATION % "calHandle:u32 ~value:f64", 2, "VyrFixtureCal", "arguments",
+     "no argument follows"),
+    ("nameControls.tsv", NAME_CONTROL % ("control", "-", "-", "0A806145-1bf3-3a50-0b5e-f969f56c8e2a"), 2,
+     "VyrexGetFixtureGUID", "guid", "no lower-case GUID text"),
+    ("nameControls.tsv", NAME_CONTROL % ("guid", "GetTaskGUID", "271", "-"), 2, "VyrexGetFixtureGUID", "framework",
+     "no MAPI... function"),
+    ("nameControls.tsv", NAME_CONTROL % ("names", "GetTaskNames", "-", "-"), 2, "VyrexGetFixtureGUID", "line",
+     "not a number"),
 ]
 
 
@@ -99,7 +114,8 @@ class Refusals(unittest.TestCase):
                 path = os.path.join(folder, table)
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)
-                outputs = [folder] * (2 if table in ("channelCreation.tsv", "hostFunctions.tsv", "generatedAccessors.tsv") else 1)
+                outputs = [folder] * (2 if table in ("channelCreation.tsv", "hostFunctions.tsv", "generatedAccessors.tsv",
+                                                       "calibrationExports.tsv") else 1)
                 run = subprocess.run([sys.executable, GENERATOR, path] + outputs, capture_output=True, text=True)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertNotIn("Traceback", run.stderr)

@@ -106,7 +106,9 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
                                 {&gain, "gain"}, {&savedName, "frameFaultsSaved"},
                                 {&badName, "bad[name"}, {&badList, "Dev1/ai0:x"}, {&gages, "Dev2/ai0:2"},
                                 {&calculatedOut, ""}, {&taskName, ""}, {&terminal, " /Dev1/PFI3 "},
-                                {&noTerminal, "/Dev1/PFI99"}})
+                                {&noTerminal, "/Dev1/PFI99"}, {&ioType, "VyrexDevice"}, {&noIoType, "Nothing"},
+                                {&dev1Class, "5a1d0c3e-7b42-4f0e-9c12-000000007a01"},
+                                {&absentDevice, "99999999-0000-4000-8000-000000000000"}})
       *handle = str(text);
     measurementTypes = DSNewHandle(12);
     const int32_t types[] = {2, nQZVYXA100::kRosettePrincipalStrain1, nQZVYXA100::kRosetteCartesianStrainX};
@@ -185,6 +187,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     for (int32_t i = 0; disconnected && i < (*disconnected)->dimSize; ++i)
       DSDisposeHandle(reinterpret_cast<UHandle>((*disconnected)->elements[i]));
     if (disconnected) DSDisposeHandle(reinterpret_cast<UHandle>(disconnected));
+    if (config) VyrStorage_releaseConfigUISession(config);
     if (storage) VyrStorage_releaseSession(storage, nullptr);
     qzvyxTesting::clearDefaultStore();
     qzvyxTesting::resetChassisSync();
@@ -198,6 +201,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     tTraced::TearDown();
   }
   LStrHandle str(const std::string& text) { return strings_.emplace_back(oxkrtTest::hostString(text)); }
+  uint32_t tedsConfigured = 0, tedsTemplate = 0;
   int32_t registerEvent(tTask* on, uint32_t type, int32_t count, void** params) {
     return VyrRegisterEvent(on, type, count, params, &errorText);
   }
@@ -293,11 +297,43 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .failure = kErrorTerminalNotFound,
          .errorText = &errorOut,
          .locksTask = false},
+        // The editor's I/O controls: a control's GUID, its name given back.
+        {.name = "I/O control",
+         .succeeding = [this] { return GetVyrexIOControlGUID(&device, &ioType, &empty, &value, &errorText); },
+         .failing = [this] { return GetVyrexIOControlGUID(&device, &noIoType, &empty, &value, &errorText); },
+         .failure = kErrorItemNotSupported,
+         .errorText = &errorText,
+         .locksTask = false},
+        // The device-class data: a class ID parsed, the store URL read, a
+        // class attribute's text written into the caller's handle.
+        {.name = "device class",
+         .succeeding = [this] { return VyrSDC_getClassAttributeString(empty, dev1Class, 0x2A04, value, errorOut); },
+         .failing = [this] { return VyrSDC_getClassAttributeString(empty, dev1Class, 0x2AFF, value, errorOut); },
+         .failure = kErrorDeviceClassAttributeNotFound,
+         .errorText = &errorOut,
+         .locksTask = false},
         // The accessors by name: a string array of the device's channels.
         {"named accessor", [this] { return get231E(nullptr, &device, 0x231E, &names, &errorText); },
          [this] { return get231E(nullptr, &noDevice, 0x231E, &names, &errorText); }, kErrorDeviceNotFound,
          &errorText},
 
+        // A configuration-interface session by its token (opened once, on
+        // the default store), its URL into the caller's handle.
+        {.name = "configuration-interface session",
+         .succeeding = [this] { return VyrStorage_getConfigUISessionURL(configSession(), 1, value, &errorText); },
+         .failing = [this] { return VyrStorage_getConfigUISessionURL(0xC0FFFFFE, 1, value, &errorText); },
+         .failure = kErrorNoSuchToken,
+         .errorText = &errorText,
+         .locksTask = false},
+        // The wait for a device of the default store to load: the one saved
+        // there in the preparation, loaded by its first wait.
+        {.name = "device load wait",
+         .succeeding = [this] { return VyrStorage_waitForDeviceToLoad(empty, loadedDevice(), 5000, &errorText); },
+         .failing = [this] { return VyrStorage_waitForDeviceToLoad(empty, absentDevice, 5000, &errorText); },
+         .failure = kErrorStoredObjectNotFound,
+         .errorText = &errorText,
+         .prepare = [this] { VyrStorage_waitForDeviceToLoad(empty, loadedDevice(), 5000, nullptr); },
+         .locksTask = false},
         // The device services: the digital power-up states (the caller's
         // text by address, traced as it came in) and a chassis scan (its
         // abort registered with the host around it, the caller's own handle).
@@ -313,6 +349,17 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .failure = kErrorSyncPortNotFound,
          .errorText = &errorOut,
          .prepare = [] { qzvyxTesting::setChassisSyncScanTime(0); },
+         .locksTask = false},
+        // The TEDS configuration: two names, no task, the caller's own handle.
+        {.name = "TEDS configuration",
+         .succeeding = [this, host = str(""), channel = str("Dev2/ai4")] {
+           return VyrIsTedsConfigured(host, channel, &tedsConfigured, &tedsTemplate, errorOut);
+         },
+         .failing = [this, host = str(""), channel = str("Dev2/ao0")] {
+           return VyrIsTedsConfigured(host, channel, &tedsConfigured, &tedsTemplate, errorOut);
+         },
+         .failure = kErrorPhysicalChannelNotFound,
+         .errorText = &errorOut,
          .locksTask = false},
         // The calibration exports: the device's answer, the caller's handle by value.
         {.name = "calibration",
@@ -335,6 +382,20 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .failing = [this] { return VyrexGetFilterPref120(5, nullptr, &names); },
          .failure = kErrorNullOutput,
          .errorText = nullptr,
+         .locksTask = false},
+        // The store's lists (a session of the default store opened and
+        // released in the call) and the name controls' lists, with error text.
+        {.name = "store list",
+         .succeeding = [this] { return VyrGetDeviceInfos(&value); },
+         .failing = [] { return VyrGetDeviceInfos(nullptr); },
+         .failure = kErrorNullOutput,
+         .errorText = nullptr,
+         .locksTask = false},
+        {.name = "name control list",
+         .succeeding = [this] { return VyrexGetTerminals(&device, &empty, 0, 0, &names, &errorText); },
+         .failing = [this] { return VyrexGetTerminals(&noDevice, &empty, 0, 0, &names, &errorText); },
+         .failure = kErrorDeviceNotFound,
+         .errorText = &errorText,
          .locksTask = false},
         {.name = "code-page text to UTF-8",
          .succeeding = [this] { return ConvertCpmbStringToUTF8(selector, &value); },
@@ -492,7 +553,8 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   LStrHandle errorOut = nullptr, selector = nullptr, value = nullptr, device = nullptr, noDevice = nullptr,
              physical = nullptr, noPhysical = nullptr, empty = nullptr, namesOut = nullptr, physical0 = nullptr,
              gain = nullptr, savedName = nullptr, badName = nullptr, badList = nullptr, gages = nullptr,
-             calculatedOut = nullptr, taskName = nullptr, terminal = nullptr, noTerminal = nullptr;
+             calculatedOut = nullptr, taskName = nullptr, terminal = nullptr, noTerminal = nullptr, ioType = nullptr,
+             noIoType = nullptr, dev1Class = nullptr;
   LStrArrayHandle names = nullptr;
   LStrArrayHandle disconnected = nullptr;
   UHandle powerUpStates = nullptr;
@@ -506,6 +568,25 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     return storage;
   }
   uint32_t storage = 0;
+  // A configuration-interface session on the default store, opened once.
+  uint32_t configSession() {
+    if (!config) VyrStorage_getConfigUISession(nullptr, 0, &config);
+    return config;
+  }
+  uint32_t config = 0;
+  // A device saved in the default store once (its GUID text).
+  LStrHandle loadedDevice() {
+    if (loaded) return loaded;
+    uint32_t w = 0;
+    VyrStorage_getSessionWriter(storageSession(), &w, nullptr);
+    loaded = str("");
+    VyrStorage_createDevice(w, str("5a1d0c3e-7b42-4f0e-9c12-000000007a01"), 0, loaded, nullptr);
+    VyrStorage_setName(w, loaded, str("FaultsDev7"), 0, nullptr);
+    VyrStorage_save(w, nullptr);
+    VyrStorage_releaseSessionWriter(w, nullptr);
+    return loaded;
+  }
+  LStrHandle loaded = nullptr, absentDevice = nullptr;
   double reading = 0;
   uint32_t filterValue = 0;
   LStrArrayHandle channels = nullptr;

@@ -23,15 +23,15 @@ class ScaledReads : public ReadTest {
  public:
   using ReadTest::errorText;
   using ReadTest::str;
-  // A finite voltage channel on Dev1/ai0 of `units` over [minimum, maximum]
-  // through the named scale; null when the channel is refused (its code in
-  // `code`).
+  // A finite voltage channel on Dev1/ai0 (or `physical`) of `units` over
+  // [minimum, maximum] through the named scale; null when the channel is
+  // refused (its code in `code`).
   tTask* voltageTask(const std::string& name, double minimum, double maximum, int32_t units, const std::string& scale,
-                     int32_t* code = nullptr) {
+                     int32_t* code = nullptr, const char* physical = "Dev1/ai0") {
     RefnumCookie refnum = oxkrtTesting::newRefnum(name);
     EXPECT_EQ(VyrCreateTask110(refnum, str(name), nullptr, 1, str(""), &errorText), 0);
     tTask* task = sessionOf(refnum);
-    const int32_t made = VyrCreateAIVoltageChan(nullptr, refnum, str("Dev1/ai0"), str(""), nQZVYXA100::kTerminalDefault,
+    const int32_t made = VyrCreateAIVoltageChan(nullptr, refnum, str(physical), str(""), nQZVYXA100::kTerminalDefault,
                                                 minimum, maximum, units, str(scale), str(""), errorOut);
     if (code) *code = made;
     if (made < 0) {
@@ -164,6 +164,47 @@ TEST_F(ScaledReads, EachCreationFormGivesAChannelThatReadsTheScaleApplied) {
       const double want = c.scale(qzvyxTesting::expectedScaledValue(preScaled, 0, s));
       EXPECT_NEAR(at<double>(data, 1, s), want, 1e-12 * std::fabs(want)) << s;
     }
+  }
+}
+
+// A long read of a table-scaled channel, whose signal runs through every
+// segment of the table again and again (rising and falling raw values,
+// unequal segments, a group of samples now inside one segment and now
+// across two): each value has exactly the bits of the scale applied to that
+// one sample, as the testing header gives it.
+TEST_F(ScaledReads, ALongTableScaledReadHasTheBitsOfEachSampleScaledAlone) {
+  struct Table {
+    const char* name;
+    std::vector<double> raw, eng;
+    double minimum, maximum;  // scaled; the pre-scaled range is [-5, 5]
+  };
+  const Table tables[] = {
+      {"risingTable", {-5.0, -3.5, -1.0, -0.25, 0.0, 0.3, 2.0, 4.75, 5.0}, {-7, -6.5, -2, -0.1, 0.0, 0.7, 3, 9, 9.5},
+       -7, 9.5},
+      {"fallingTable", {5.0, 2.5, 0.1, -1.7, -5.0}, {-3.0, -1.0, 0.0, 2.0, 11.0}, -3, 11},
+  };
+  // ai15's signal is a sine of 16 Hz: four turns and a few samples more, at
+  // 16 kS/s, in every form of block.
+  constexpr int32_t kSamples = 4099;
+  for (const Table& t : tables) {
+    SCOPED_TRACE(t.name);
+    ASSERT_EQ(VyrCreateScaleTable(str(t.name), reals(t.raw), reals(t.eng), &errorText), 0)
+        << oxkrtTest::text(errorText);
+    tTask* task =
+        voltageTask(t.name, t.minimum, t.maximum, nQZVYXA100::kUnitsFromCustomScale, t.name, nullptr, "Dev1/ai15");
+    ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
+    ASSERT_EQ(sampleClock(task, kFinite, kSamples, 16000.0), 0) << oxkrtTest::text(errorText);
+    UHandle data = array();
+    ASSERT_EQ(VyrRead1ChanNSamp1DF64(task, kSamples, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+    ASSERT_EQ(dim(data, 0), kSamples);
+    int32_t differing = 0;
+    for (int32_t s = 0; s < kSamples; ++s) {
+      const double want = qzvyxTesting::expectedScaledValue(task, 0, uint64_t(s));
+      const double got = at<double>(data, 1, s);
+      if (std::memcmp(&want, &got, sizeof want) != 0 && differing++ < 5)
+        ADD_FAILURE() << "sample " << s << ": " << got << " against " << want;
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 

@@ -1,10 +1,16 @@
 // Stored hardware as a host program makes and asks about it: devices,
 // products, modules and accessories of the device-class catalogue created
 // through a writer and read back from a new session, the class answers, and
-// the virtual TEDS of a physical channel.
+// the virtual TEDS of a physical channel, which a save in the default store
+// makes the configured channel's record.
+#include <filesystem>
 #include <functional>
 
+#include <oxkrt_testing.h>
 #include <qzmhwcf/teds.h>
+#include <qzmhwcfu_testing.h>
+#include <qzvyx/enums.h>
+#include <qzvyxfu_testing.h>
 
 #include "storageExportsTesting.h"
 
@@ -471,6 +477,59 @@ TEST_F(StoredHardware, HardwareInvokeAddsAndDeletesBROVChassisAndModulesInTheDef
   EXPECT_EQ(find(s, 5, "Rack 7"), "");
   EXPECT_EQ(VyrStorage_releaseSession(s, &errorText), 0);
   EXPECT_EQ(VyrHardwareInvokeDeleteBROVChassis(&chassisName, &errorText), kErrorStoredObjectNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+// A virtual TEDS saved in the default store is the configured channel's
+// record: its template comes back and a TEDS channel is made from it.
+TEST_F(StoredHardware, AVirtualTedsSavedInTheDefaultStoreIsTheChannelsRecord) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+      ("storedHardware_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ini");
+  std::filesystem::remove(path);
+  qzvyxTesting::setDefaultStore(path.u16string());
+  qzvyxTesting::dropLoadedStores();
+  qzmhwcfTesting::tScopedTeds none(u"Dev2/ai0");
+  uint32_t s = 0;
+  ASSERT_EQ(VyrStorage_getSession(str(""), &s, &errorText), 0) << text(errorText);
+  const uint32_t w = writer(s);
+  const std::string device = createDevice(w, kSensor);
+  ASSERT_EQ(VyrStorage_setName(w, str(device), str("Dev2"), 0, &errorText), 0) << text(errorText);
+  nQZMHWCF100::tTedsRecord record;
+  record.kind = nQZMHWCF100::kTedsVoltage;
+  record.minimum = -5;
+  record.maximum = 5;
+  record.units = nQZVYXA100::kVoltageUnitsVolts;
+  nQZMDBG100::tStatus2 status;
+  ASSERT_EQ(VyrStorage_addVirtualTeds(w, str("Dev2/ai0"), str(nQZMHWCF100::encodeTedsBitstream(record, status)),
+                                      &errorText),
+            0)
+      << text(errorText);
+  nQZMHWCF100::tTedsRecord found;
+  EXPECT_FALSE(nQZMHWCF100::tTedsStore::getInstance().find(u"Dev2/ai0", found)) << "not saved yet";
+  ASSERT_EQ(VyrStorage_save(w, &errorText), 0) << text(errorText);
+  ASSERT_TRUE(nQZMHWCF100::tTedsStore::getInstance().find(u"Dev2/ai0", found));
+  EXPECT_EQ(found.kind, nQZMHWCF100::kTedsVoltage);
+  EXPECT_EQ(found.maximum, 5.0);
+  uint32_t id = 0, fromStore = 0;
+  ASSERT_EQ(VyrStorage_getTedsTemplateID(s, str("Dev2/ai0"), &id, &fromStore, &errorText), 0) << text(errorText);
+  EXPECT_EQ(id, nQZMHWCF100::tedsTemplateId(nQZMHWCF100::kTedsVoltage));
+
+  RefnumCookie task = oxkrtTesting::newRefnum("virtual teds");
+  LStrHandle names = str("");
+  EXPECT_EQ(VyrCreateChannelAITeds(task, str(""), str("Dev2/ai0"), nQZVYXA100::kUsageVoltage,
+                                   nQZVYXA100::kChannelTypeAI, 0, str(""), names, nullptr),
+            0);
+  EXPECT_EQ(text(names), "Dev2/ai0");
+  VyrDestroyTask110(task, nullptr);
+  released(w);
+  VyrStorage_releaseSessionWriter(w, nullptr);
+  VyrStorage_releaseSession(s, nullptr);
+  qzvyxTesting::clearDefaultStore();
+  qzvyxTesting::dropLoadedStores();
+  std::filesystem::remove(path);
 }
 
 }  // namespace

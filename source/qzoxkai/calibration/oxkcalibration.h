@@ -4,7 +4,8 @@
 // text) and traces the error text as its form says: the text made for the
 // trace (kTasklessHandleByValueForm), the caller's handle as it came in
 // (kCalibrationCallersTextForm, under `errorTextName`) or not at all
-// (kCalibrationNoTextTraceForm). The frame's own errors name oxkcalibration.
+// (kCalibrationNoTextTraceForm) or the made text, then the caller's
+// (kCalibrationBothTextsForm). The frame's own errors name oxkcalibration.
 #pragma once
 
 #include <qzstatus/statusSources.h>
@@ -17,6 +18,8 @@
 namespace nQZOXKAI100 {
 
 inline constexpr const char* kCalibrationSource = nStatusSource::kCalibration;
+// What a null result pointer is traced with: no bytes of it are read.
+inline constexpr double kUnreadResult = 0.0;
 
 template <tFrameForm Form, class TraceParams, class Work, class TraceResults = tTraceNothing>
 int32_t runCalibrationExport(const char* tracedName, LStrHandle errorText, TraceParams&& traceParams, Work&& work,

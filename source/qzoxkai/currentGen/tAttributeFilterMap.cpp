@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <unordered_map>
 
 #include "hostFunctions.h"
 #include "hostbinding/hostArrays.h"
 #include "hostbinding/hostStrings.h"
 #include "utilities/allocationOutcome.h"
+#include "utilities/hashTable.h"
 #include "utilities/statusRecord.h"
 
 namespace nQZOXKAI100 {
@@ -30,7 +30,9 @@ struct tListedProperty {
 // values (equal ones in the host's order).
 class tAttributeFilterMap {
  public:
-  std::unordered_map<tCaseInsensitiveWString, std::vector<tListedProperty>> classes;
+  tHashTable<tCaseInsensitiveWString, std::vector<tListedProperty>, nHashTable::tCaseInsensitiveHash,
+             nHashTable::tCaseInsensitiveEqual>
+      classes;
 };
 
 namespace {
@@ -81,14 +83,16 @@ void getFilteredAttributeIds(const tCaseInsensitiveWString& className, const std
   tAttributeFilterMap* map = gMap.load();
   if (!map && allocationSucceeded([&] { map = new tAttributeFilterMap; })) gMap.store(map);
   if (!map) return raise(status, __LINE__);
-  auto found = map->classes.find(className);
-  if (found == map->classes.end()) {
-    std::vector<tListedProperty> listed;
-    if (!fetchClass(className, listed, status)) return;
-    if (!allocationSucceeded([&] { found = map->classes.emplace(className, std::move(listed)).first; }))
-      return raise(status, __LINE__);
+  std::vector<tListedProperty>* found = map->classes.find(className);
+  if (!found) {
+    std::vector<tListedProperty> fetched;
+    if (!fetchClass(className, fetched, status)) return;
+    tCaseInsensitiveWString key;
+    if (!allocationSucceeded([&] { key = className; })) return raise(status, __LINE__);
+    found = map->classes.insert(std::move(key), std::move(fetched));
+    if (!found) return raise(status, __LINE__);  // not kept: the next request fetches it again
   }
-  const std::vector<tListedProperty>& listed = found->second;
+  const std::vector<tListedProperty>& listed = *found;
   std::vector<tListedProperty> chosen;
   if (!allocationSucceeded([&] {
         for (int32_t identifier : allowed) {

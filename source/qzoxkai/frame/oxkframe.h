@@ -216,6 +216,7 @@ enum class tReturnsTrace : uint8_t {
   kAfterRelease,  // the results, the caller's handle as the call leaves it, the status
   kStatusOnly,    // the status alone
   kResultsUnderLock,  // the results and the status, before the release (exports without error text)
+  kUnderLockBothTexts,  // the results, the text made for the trace, the caller's handle as it came in, the status
 };
 
 // `taskName`, `locking` and `textNamesTask` are the task kind's; a form of
@@ -304,6 +305,9 @@ inline constexpr tFrameForm kTasklessCallersTextForm = formOn(tObjectKind::kNone
 // ... without error text, the returns traced after the work with the caller's handle (the list exports):
 inline constexpr tFrameForm kListExportForm = formOn(tObjectKind::kNone, tCallerText::kNone,
                                                      tReturnsTrace::kAfterRelease);
+// ... without error text, the results and the status traced after the work (the store's lists):
+inline constexpr tFrameForm kTasklessResultsForm = formOn(tObjectKind::kNone, tCallerText::kNone,
+                                                          tReturnsTrace::kResultsUnderLock);
 // ... without error text, the returns the status alone (the in-place lists, a new error report):
 inline constexpr tFrameForm kTasklessStatusOnlyForm = formOn(tObjectKind::kNone, tCallerText::kNone,
                                                              tReturnsTrace::kStatusOnly);
@@ -327,6 +331,10 @@ inline constexpr tFrameForm kCalibrationCallersTextForm = formOn(tObjectKind::kN
 // ... the returns without an error-text descriptor:
 inline constexpr tFrameForm kCalibrationNoTextTraceForm = formOn(tObjectKind::kNone, tCallerText::kByValue,
                                                                  tReturnsTrace::kResultsUnderLock);
+// ... the returns traced with the text made for the trace, then the caller's
+// handle as it came in (a procedure's update value):
+inline constexpr tFrameForm kCalibrationBothTextsForm = formOn(tObjectKind::kNone, tCallerText::kByValue,
+                                                               tReturnsTrace::kUnderLockBothTexts);
 // On a name, the returns traced with the caller's handle as it came in (the
 // calibration dates and temperature):
 inline constexpr tFrameForm kNamedObjectCallersTextForm = formOn(tObjectKind::kNamed, tCallerText::kByAddress,
@@ -606,6 +614,16 @@ int32_t runFrame(const tFrameCall& call, Object&& object, TraceParams&& tracePar
         if constexpr (Form.returns == tReturnsTrace::kUnderLockCallersText) {
           if (trace.on()) {
             traceResults(trace.results);
+            trace.results.text(call.errorTextName, callerText ? *callerText : nullptr);
+            trace.functionReturn(status.getCode());
+          }
+          progress.returnsTraced = true;
+        }
+        if constexpr (Form.returns == tReturnsTrace::kUnderLockBothTexts) {
+          if (trace.on()) {
+            traceResults(trace.results);
+            if (status.isFatal()) reportStatusToHost(status, textTask, nullptr, &progress.tracedErrorText);
+            trace.results.text(kTracedErrorTextName, progress.tracedErrorText);
             trace.results.text(call.errorTextName, callerText ? *callerText : nullptr);
             trace.functionReturn(status.getCode());
           }

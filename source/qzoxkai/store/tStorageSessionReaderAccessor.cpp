@@ -119,19 +119,7 @@ const nQZMS100::tStorageSessionReaderWithLock* tStorageSessionReaderAccessor::re
 
 // --- Host data ---
 
-nQZPAL100::tSSGUID storageGuidIn(LStrHandle text, tStatus2& status) {
-  nQZPAL100::tSSGUID guid;
-  if (status.isFatal()) return guid;
-  std::string bytes;
-  {
-    tStatusBridge bridge(status);
-    convertHostStringToByteString(text, bytes, bridge);
-  }
-  int32_t code = status.getCode();
-  guid._fromString(bytes.c_str(), code);
-  raiseTokenError(status, code);
-  return guid;
-}
+nQZPAL100::tSSGUID storageGuidIn(LStrHandle text, tStatus2& status) { return guidFromHostString(text, status); }
 
 std::u16string storageTextIn(LStrHandle text, tStatus2& status, const char* source, uint32_t line) {
   tCaseInsensitiveWString wide;
@@ -189,24 +177,13 @@ nQZMS100::tSSTimeAbsolute storageTimeIn(const uint32_t* words, tStatus2& status)
 }
 
 void storageGuidsOut(const std::vector<nQZPAL100::tSSGUID>& guids, LStrArrayHandle* out, tStatus2& status) {
-  if (status.isFatal()) return;
-  std::vector<std::string> texts(guids.size());
-  for (size_t i = 0; i < guids.size(); ++i) {
-    char text[kGuidTextLength + 1];
-    tGuid g;
-    std::memcpy(&g, &guids[i], sizeof g);
-    guidToText(g, text, nullptr);
-    texts[i].assign(text, kGuidTextLength);
-  }
-  tStatusBridge bridge(status);
-  convertByteStringsToHostStringArray(texts, reinterpret_cast<tHostStringArrayHandle*>(out), bridge);
+  guidsToHostStringArray(std::span<const nQZPAL100::tSSGUID>(guids), reinterpret_cast<tHostStringArrayHandle*>(out),
+                         status, kReaderSource, __LINE__);
 }
 
 void storageNamesOut(const std::vector<std::u16string>& names, LStrArrayHandle* out, tStatus2& status) {
   if (status.isFatal()) return;
-  std::vector<tCaseInsensitiveWString> wide(names.begin(), names.end());
-  tStatusBridge bridge(status);
-  convertWideStringsToHostStringArray(wide, reinterpret_cast<tHostStringArrayHandle*>(out), bridge);
+  wideStringsToHostStringArray(names, reinterpret_cast<tHostStringArrayHandle*>(out), status);
 }
 
 namespace {
@@ -234,6 +211,11 @@ void storageGuidInto(const nQZPAL100::tSSGUID& guid, LStrHandle handle, tStatus2
   tGuid g;
   std::memcpy(&g, &guid, sizeof g);
   guidToHostString(g, handle, status);
+}
+
+void storageTextInto(const std::u16string& text, LStrHandle handle, tStatus2& status) {
+  if (status.isFatal() || !handle) return;
+  wideStringToHostString(text, handle, status);
 }
 
 void storageTextOut(const std::u16string& text, LStrHandle* out, tStatus2& status) {

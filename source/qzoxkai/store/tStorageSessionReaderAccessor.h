@@ -90,6 +90,8 @@ void storageTextOut(const std::u16string& text, LStrHandle* out, tStatus2& statu
 // A new object's GUID into the caller's handle (resized in place; a null
 // handle receives nothing).
 void storageGuidInto(const nQZPAL100::tSSGUID& guid, LStrHandle handle, tStatus2& status);
+// A text into the caller's handle, resized in place (a null handle receives nothing).
+void storageTextInto(const std::u16string& text, LStrHandle handle, tStatus2& status);
 template <class T>
 void storageArrayOut(const std::vector<T>& values, UHandle* out, tStatus2& status);
 void storageClassesOut(const std::vector<nQZVYXA100::tStorageClass>& classes, UHandle* out, tStatus2& status);

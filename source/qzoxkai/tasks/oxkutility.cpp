@@ -1,11 +1,15 @@
 #include "source/qzoxkai/tasks/oxkutility.h"
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <mutex>
 
 #include <qzoxkai_nr_mbcs.h>
+#include <qzmhwcf/deviceConfiguration.h>
 #include <qzvyx/channelStrings.h>
+#include <qzvyx/generatedAccessorsApi.h>
+#include <qzvyx/nameControls.h>
 #include <qzvyx/polynomials.h>
 #include <qzstatus/statusSources.h>
 #include <qzvyx/tConfigSessionManager.h>
@@ -608,6 +612,198 @@ QZOXKAI_API int32_t VyrCalculateReversePolyCoeff(UHandle forwardCoefficients, do
     nQZMSAI100::calculateReversePolyCoeff(forward.data(), uint32_t(forward.size()), minimumX, maximumX, points,
                                           reverseOrder, reverse, status);
   });
+}
+
+}  // extern "C"
+
+// --- The store's lists ---
+// Flat lists of what the driver knows, each one text of names joined by the
+// framework: the saved tasks and global channels, the configured devices and
+// their terminals, and the global channels with their devices. None takes a
+// task lock or writes error text; each returns its status code, and the
+// three traced ones trace their texts after writing them, then the code.
+
+namespace nQZOXKAI100 {
+
+namespace {
+
+// The default store's session for one call, released at its end with a
+// status of its own; what opening it reports joins the call's status by the
+// set rule.
+class tDefaultStoreSession {
+ public:
+  explicit tDefaultStoreSession(tStatus2& status) {
+    if (status.isFatal()) return;
+    tStatus2 opened;
+    _session = nQZDPAI100::getSession(std::u16string(), opened);
+    nQZMDBG100::mergeStatusInto(status, opened);
+  }
+  ~tDefaultStoreSession() {
+    if (!_session) return;
+    tStatus2 released;
+    nQZDPAI100::releaseSession(_session, released);
+  }
+  tDefaultStoreSession(const tDefaultStoreSession&) = delete;
+  tDefaultStoreSession& operator=(const tDefaultStoreSession&) = delete;
+  nQZMS100::iStorageSession* get() const { return _session; }
+
+ private:
+  nQZMS100::iStorageSession* _session = nullptr;
+};
+
+// The configured devices of the session's hardware configuration, each by
+// its name (none without a configuration).
+void configuredDeviceNames(nQZMS100::iStorageSession* session, tNames& names, tStatus2& status) {
+  if (status.isFatal()) return;
+  const nQZMHWCF100::tHardwareConfiguration* configuration = nQZDPAI100::getMHWConfigPtrForSession(session, status);
+  if (!configuration || status.isFatal()) return;
+  const nQZMHWCF100::tDeviceConfiguration devices = configuration->getDeviceConfiguration();
+  std::vector<nQZPAL100::tSSGUID> guids;
+  devices.getConfiguredDevices(guids, status);
+  std::u16string name;
+  if (!madeWorkingString(name, status, nStatusLine::kUtilityDeviceInfosName)) return;
+  for (const nQZPAL100::tSSGUID& guid : guids) {
+    devices.getDeviceIdentifier(guid, name, status);
+    if (status.isFatal()) return;
+    if (!names.push_back(name)) return void(QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kUtilityDeviceInfosNames));
+  }
+}
+
+// The names joined into the working text and written into the caller's
+// string (kErrorNullOutput for a null pointer), without an error.
+void writeJoinedNames(const tNames& names, std::u16string& text, LStrHandle* out, tStatus2& status) {
+  nQZMSAI100::cpVectorToStringWc(names, text, status);
+  if (status.isFatal()) return;
+  if (!out) return void(QZ_SET_STATUS(status, kErrorNullOutput));
+  wideStringToHostString(text, *out, status);
+}
+
+// A store list: no task, no error text; when traced, the texts after they
+// are written and then the code.
+template <class Params, class Work, class Results>
+int32_t runStoreList(const char* tracedName, Params&& params, Work&& work, Results&& results) {
+  return runFrame<kTasklessResultsForm>({.tracedName = tracedName, .source = kSource}, kNoObject, params, work,
+                                        results);
+}
+
+// One list text: the working text made first, then the names `fetch(names,
+// status)` gives, joined and written; traced under `label` (when the export
+// is traced).
+template <class Params, class Fetch>
+int32_t runNameList(const char* tracedName, const char* label, LStrHandle* out, const nStatusLine::tPlace& textPlace,
+                    Params&& params, Fetch&& fetch) {
+  return runStoreList(
+      tracedName, params,
+      [&](tStatus2& status) {
+        std::u16string text;
+        if (!madeWorkingString(text, status, textPlace)) return;
+        tNames names;
+        fetch(names, status);
+        writeJoinedNames(names, text, out, status);
+      },
+      [&](tTraceDescriptors& r) { r.text(label, out ? *out : nullptr); });
+}
+
+}  // namespace
+
+}  // namespace nQZOXKAI100
+
+extern "C" {
+
+QZOXKAI_API int32_t VyrGetTaskNames(LStrHandle* taskNames) {
+  using namespace nQZOXKAI100;
+  return runNameList("VyrGetTaskNames", "taskNames", taskNames, nStatusLine::kUtilityTaskNamesText, tTraceNothing{},
+                     [](tNames& names, tStatus2& status) { nQZMSAI100::get1267(names, status); });
+}
+
+QZOXKAI_API int32_t VyrGetChannelNames(LStrHandle* channelNames, uint32_t filter) {
+  using namespace nQZOXKAI100;
+  // The filter is traced and plays no other part.
+  return runNameList(
+      "VyrGetChannelNames", "channelNames", channelNames, nStatusLine::kUtilityChannelNamesText,
+      [&](tTraceDescriptors& p) { p.scalar("filter", filter, kTraceU32); },
+      [](tNames& names, tStatus2& status) { nQZMSAI100::get1265(names, status); });
+}
+
+QZOXKAI_API int32_t VyrGetDeviceInfos(LStrHandle* deviceNames) {
+  using namespace nQZOXKAI100;
+  return runNameList(nullptr, "deviceNames", deviceNames, nStatusLine::kUtilityDeviceInfosText, tTraceNothing{},
+                     [](tNames& names, tStatus2& status) {
+                       const tDefaultStoreSession session(status);
+                       configuredDeviceNames(session.get(), names, status);
+                     });
+}
+
+QZOXKAI_API int32_t VyrGetTerminalInfos(LStrHandle* terminalNames, LStrHandle* deviceNames) {
+  using namespace nQZOXKAI100;
+  // Every configured device's canonical terminals, each with its device at
+  // the same place of the second text.
+  return runStoreList(
+      "VyrGetTerminalInfos", tTraceNothing{},
+      [&](tStatus2& status) {
+        const tDefaultStoreSession session(status);
+        tNames devices;
+        configuredDeviceNames(session.get(), devices, status);
+        std::u16string terminalText, deviceText;
+        if (!madeWorkingString(terminalText, status, nStatusLine::kUtilityTerminalInfosTerminals) ||
+            !madeWorkingString(deviceText, status, nStatusLine::kUtilityTerminalInfosDevices))
+          return;
+        if (!terminalNames || !deviceNames) return void(QZ_SET_STATUS(status, kErrorNullOutput));
+        tNames terminals, owners;
+        for (const std::u16string& device : devices) {
+          std::vector<std::u16string> own;
+          nQZMSAI100::GetTerminals(device, std::u16string(), 0, 0, own, status);
+          if (status.isFatal()) return;
+          for (const std::u16string& terminal : own)
+            if (!terminals.push_back(terminal) || !owners.push_back(device))
+              return void(QZ_SET_STATUS(status, kErrorOutOfMemory));
+        }
+        writeJoinedNames(terminals, terminalText, terminalNames, status);
+        writeJoinedNames(owners, deviceText, deviceNames, status);
+      },
+      [&](tTraceDescriptors& r) {
+        r.text("terminalNames", terminalNames ? *terminalNames : nullptr);
+        r.text("deviceNames", deviceNames ? *deviceNames : nullptr);
+      });
+}
+
+QZOXKAI_API int32_t VyrGetChannelInfos(LStrHandle* channelNames, LStrHandle* deviceNames) {
+  using namespace nQZOXKAI100;
+  // The channels in case-insensitive order, each device staying beside its
+  // channel (one entry per channel, a device used twice given twice).
+  return runStoreList(nullptr, tTraceNothing{}, [&](tStatus2& status) {
+    const tDefaultStoreSession session(status);
+    if (status.isFatal()) return;
+    std::vector<nQZMS100::tChannelSpecification> specifications;
+    {
+      const nQZMS100::tStorageSessionSpecReaderWithLock reader(session.get(), status);
+      reader.appendAllChannelSpecifications(specifications, status);
+    }
+    tNames channels, devices;
+    if (!madeWorkingList(channels, status, nStatusLine::kUtilityChannelInfosChannels) ||
+        !madeWorkingList(devices, status, nStatusLine::kUtilityChannelInfosDevices) || status.isFatal())
+      return;
+    std::vector<std::pair<tCaseInsensitiveWString, std::u16string>> pairs;
+    if (!allocationSucceeded([&] {
+          for (const nQZMS100::tChannelSpecification& specification : specifications)
+            pairs.emplace_back(specification.getNameRef(status), specification.getEndpointDeviceIdentifierRef(status));
+        }))
+      return void(QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kUtilityChannelInfosChannel));
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& pair : pairs) {
+      if (!channels.push_back(pair.first.str()))
+        return void(QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kUtilityChannelInfosChannel));
+      if (!devices.push_back(pair.second))
+        return void(QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kUtilityChannelInfosDevice));
+    }
+    std::u16string channelText, deviceText;
+    if (!madeWorkingString(channelText, status, nStatusLine::kUtilityChannelInfosChannelText) ||
+        !madeWorkingString(deviceText, status, nStatusLine::kUtilityChannelInfosDeviceText))
+      return;
+    if (!channelNames || !deviceNames) return void(QZ_SET_STATUS(status, kErrorNullOutput));
+    writeJoinedNames(channels, channelText, channelNames, status);
+    writeJoinedNames(devices, deviceText, deviceNames, status);
+  }, tTraceNothing{});
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 // The host's object manager as the library meets it: events posted for
-// refnums, the registration of refnum classes, class property identifiers and
-// the C-interface table. Instances of host classes (waveforms) are made in
+// refnums, the registration of refnum classes and class property identifiers
+// (the C-interface table is cInterface.cpp). Instances of host classes (waveforms) are made in
 // waveforms.cpp.
 //
 // Module variants leave out OMEventFired, OMIsUdrClassRegistered or
@@ -153,9 +153,6 @@ MgErr OMGetClassPropListIds(LStrHandle classLibrary, LStrHandle className, UHand
     return kHostNoError;
   });
 }
-
-// This host offers no C interface for running host programs.
-void** GetCInterfaceFunctionTable(void) { return nullptr; }
 
 }  // extern "C"
 

@@ -63,5 +63,6 @@ void resetCleanup();
 void resetObjectManager();
 void resetSettings();
 void resetWaveforms();
+void resetCInterface();
 
 }  // namespace nOXKRT

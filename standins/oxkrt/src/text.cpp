@@ -123,6 +123,7 @@ void reset() {
   resetObjectManager();
   resetSettings();
   resetWaveforms();
+  resetCInterface();
 }
 
 HMODULE module() {

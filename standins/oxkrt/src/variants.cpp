@@ -110,6 +110,15 @@ MgErr OxkVariantPStrSetStringAttr(OxkVariant* variant, ConstPStr name, LStrHandl
   return setAttribute(variant, name, std::move(text));
 }
 
+// Disposes of the variant in the slot (null is fine) and empties the slot.
+MgErr OxkVariantDispose(OxkVariant* variant) {
+  if (!variant) return kHostArgumentError;
+  OxkVariant held = *variant;
+  *variant = nullptr;
+  if (held) oxkrtTesting::disposeVariant(held);
+  return kHostNoError;
+}
+
 }  // extern "C"
 
 namespace oxkrtTesting {

@@ -175,6 +175,40 @@ OXKRT_API void setFlushPendingEventsResult(MgErr result);
 OXKRT_API void setClassPropertyIds(const std::string& library, const std::string& className,
                                    const std::vector<uint32_t>& ids);
 
+// --- The C interface for host programs (GetCInterfaceFunctionTable) ---
+
+// Whether the host offers its C-interface table (default true).
+OXKRT_API void setCInterfaceOffered(bool offered);
+// Makes entry 4, 5, 34 or 35 of the table refuse with `result` from now on
+// (0 restores it).
+OXKRT_API void failCInterfaceEntry(int32_t entry, int32_t result);
+
+// What a fake VI's controls held when it ran: control 10 as a Boolean or a
+// text, control 11 as an i32.
+struct tFakeVIRun {
+  std::string path;
+  uint32_t option;
+  bool boolean10;
+  std::string text10;
+  int32_t integer11;
+  bool editsBlocked;  // the user-edit block of the caller reference in control 11, as the run began
+};
+// A VI the host can open at `path`. Its control 10 is a Boolean or a string
+// and control 11 an i32; every run is recorded and then calls `action` (may
+// be null) on the running thread. A VI whose file name is
+// "BlockAllowUserEdits.vit" is the host's blocker: its run sets the user-edit
+// block of the caller reference in control 11 to its Boolean control 10.
+OXKRT_API void registerFakeVI(const std::string& path, bool booleanControl10,
+                              std::function<void(const tFakeVIRun&)> action = nullptr);
+OXKRT_API std::vector<tFakeVIRun> fakeVIRuns();
+// The user-edit block the blocker set for a caller reference.
+OXKRT_API bool userEditsBlocked(int32_t callerReference);
+// Thread contexts made by entry 1 and not yet released by entry 2; VIs open
+// now; call contexts made by entry 4 and not yet released.
+OXKRT_API long liveCInterfaceContexts();
+OXKRT_API long openFakeVICount();
+OXKRT_API long liveCallContexts();
+
 // --- Variants and class instances ---
 
 OXKRT_API long liveVariantCount();

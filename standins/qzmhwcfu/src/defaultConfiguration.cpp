@@ -189,6 +189,19 @@ Switch.Columns = com0:1
 Switch.Relays = k0:15
 Switch.Topologies = 2-Wire 8x2 Matrix, 1-Wire 16x2 Matrix
 Switch.SettlingTime = 0.02
+Switch.MaxACCarryCurrent = 2
+Switch.MaxACSwitchCurrent = 1
+Switch.MaxACCarryPower = 62.5
+Switch.MaxACSwitchPower = 30
+Switch.MaxDCCarryCurrent = 2
+Switch.MaxDCSwitchCurrent = 1
+Switch.MaxDCCarryPower = 60
+Switch.MaxDCSwitchPower = 30
+Switch.MaxACVoltage = 150
+Switch.MaxDCVoltage = 150
+Switch.Bandwidth = 30000000
+Switch.Impedance = 50
+Switch.WireMode = 2
 )ini";
 }
 

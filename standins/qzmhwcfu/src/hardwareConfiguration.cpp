@@ -7,6 +7,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -355,6 +356,17 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   if (is(u"Switch.Relays")) return parseNames(value, device.relays);
   if (is(u"Switch.Topologies")) return parseTexts(value, device.switchTopologies);
   if (is(u"Switch.SettlingTime")) return parseDouble(value, device.settlingTime) && device.settlingTime >= 0;
+  using tLimits = tDevice::tSwitchChannelLimits;
+  static constexpr std::pair<const char16_t*, double tLimits::*> kSwitchLimitKeys[] = {
+      {u"Switch.MaxACCarryCurrent", &tLimits::maxACCarryCurrent}, {u"Switch.MaxACSwitchCurrent", &tLimits::maxACSwitchCurrent},
+      {u"Switch.MaxACCarryPower", &tLimits::maxACCarryPower},     {u"Switch.MaxACSwitchPower", &tLimits::maxACSwitchPower},
+      {u"Switch.MaxDCCarryCurrent", &tLimits::maxDCCarryCurrent}, {u"Switch.MaxDCSwitchCurrent", &tLimits::maxDCSwitchCurrent},
+      {u"Switch.MaxDCCarryPower", &tLimits::maxDCCarryPower},     {u"Switch.MaxDCSwitchPower", &tLimits::maxDCSwitchPower},
+      {u"Switch.MaxACVoltage", &tLimits::maxACVoltage},           {u"Switch.MaxDCVoltage", &tLimits::maxDCVoltage},
+      {u"Switch.Bandwidth", &tLimits::bandwidth},                 {u"Switch.Impedance", &tLimits::impedance}};
+  for (const auto& limit : kSwitchLimitKeys)
+    if (is(limit.first)) return parseDouble(value, device.switchLimits.*limit.second) && device.switchLimits.*limit.second >= 0;
+  if (is(u"Switch.WireMode")) return parseU32(value, device.switchLimits.wireMode);
 
   size_t dot = key.find(u'.');
   uint32_t first = 0, count = 0;
@@ -465,6 +477,23 @@ struct tHardwareConfiguration::tState {
     devices = std::move(fresh);
   }
 };
+
+tDevicePtr deviceOfClass(tWideText name, tWideText guid, uint32_t productNumber, tStatus2& status) {
+  if (status.isFatal()) return nullptr;
+  try {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%X", unsigned(productNumber));
+    const tWideString text = u"[Device " + tWideString(name) + u"]\nGUID = " + tWideString(guid) +
+                             u"\nProductNumber = " + wideFromUtf8(number) + u"\nSimulated = 1\n";
+    tDeviceList devices;
+    std::vector<tTedsEntry> teds;
+    parseConfiguration(text, devices, teds, status, nullptr);
+    return status.isFatal() || devices.empty() ? nullptr : devices.front();
+  } catch (const std::bad_alloc&) {
+    status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
+    return nullptr;
+  }
+}
 
 tHardwareConfiguration& tHardwareConfiguration::getInstance() {
   static tHardwareConfiguration* instance = new tHardwareConfiguration;  // outlives every caller
@@ -692,6 +721,42 @@ uint64_t tHardwareConfiguration::getSelfTestCount(tWideText name) const {
   std::lock_guard lock(_state->countMutex);
   auto it = _state->selfTests.find(foldName(trimName(name)));
   return it == _state->selfTests.end() ? 0 : it->second;
+}
+
+namespace {
+
+struct tIssuedConfigurations {
+  std::mutex mutex;
+  uint32_t next = 0x4D480001;
+  std::map<uint32_t, std::unique_ptr<tMHWConfiguration>> issued;
+};
+tIssuedConfigurations& issuedConfigurations() {
+  static auto* issued = new tIssuedConfigurations;  // outlives every caller
+  return *issued;
+}
+
+}  // namespace
+
+tMHWConfiguration* tMHWConfiguration::handleToPtr(uint32_t handle) {
+  tIssuedConfigurations& c = issuedConfigurations();
+  std::lock_guard lock(c.mutex);
+  auto found = c.issued.find(handle);
+  return found == c.issued.end() ? nullptr : found->second.get();
+}
+
+uint32_t tMHWConfiguration::issue(tWideText system) {
+  tIssuedConfigurations& c = issuedConfigurations();
+  std::unique_ptr<tMHWConfiguration> configuration(new tMHWConfiguration(system));
+  std::lock_guard lock(c.mutex);
+  const uint32_t handle = c.next++;
+  c.issued.emplace(handle, std::move(configuration));
+  return handle;
+}
+
+void tMHWConfiguration::withdraw(uint32_t handle) {
+  tIssuedConfigurations& c = issuedConfigurations();
+  std::lock_guard lock(c.mutex);
+  c.issued.erase(handle);
 }
 
 }  // namespace nQZMHWCF100

@@ -207,6 +207,50 @@ void decodeTedsBitstream(std::string_view bytes, tTedsRecord& record, tStatus2& 
   record = r;
 }
 
+void decodeTedsBasic(std::string_view bytes, tTedsRecord& record, tStatus2& status) {
+  if (status.isFatal()) return;
+  if (bytes.size() == kTedsBitstreamSize) return decodeTedsBitstream(bytes, record, status);
+  auto refuse = [&](int line) { status.setCode(kErrorTedsBitstreamInvalid, kComponent, kFile, line); };
+  if (bytes.size() < kTedsBasicSize || bytes.size() > kTedsMemorySize) return refuse(__LINE__);
+  tTedsRecord r;
+  tBitstreamReader in(bytes);
+  r.manufacturerId = in.u32();
+  r.modelNumber = in.u32();
+  r.versionNumber = in.u32();
+  r.serialNumber = in.u32();
+  r.versionLetter = char16_t(in.byte());
+  if (!isVersionLetter(r.versionLetter) || !tedsSensorKindOfTemplate(in.byte(), r.kind)) return refuse(__LINE__);
+  record = r;
+}
+
+namespace {
+
+struct tUnitsName {
+  int32_t units;
+  const char16_t* name;
+};
+// The units the data sheets give their ranges in.
+constexpr tUnitsName kUnitsNames[] = {
+    {10348, u"Volts"},   {10342, u"Amps"},         {10143, u"DegC"},       {10144, u"DegF"},
+    {10325, u"Kelvins"}, {10145, u"DegR"},         {10384, u"Ohms"},       {10373, u"Hertz"},
+    {10299, u"Strain"},  {10186, u"g"},            {10081, u"Pascals"},    {15876, u"Newtons"},
+    {15877, u"Pounds"},  {15881, u"PSI"},          {15884, u"NewtonMeters"}, {15885, u"InchPounds"},
+};
+
+}  // namespace
+
+const char16_t* tedsUnitsName(int32_t units) {
+  for (const tUnitsName& u : kUnitsNames)
+    if (u.units == units) return u.name;
+  return u"";
+}
+
+bool tedsUnitsOfName(tWideText name, int32_t& units) {
+  for (const tUnitsName& u : kUnitsNames)
+    if (namesEqual(trimName(name), u.name)) return units = u.units, true;
+  return false;
+}
+
 const char16_t* tedsSensorKindName(tTedsSensorKind kind) {
   return kind < kTedsSensorKindCount ? kKindNames[kind] : u"";
 }
@@ -225,6 +269,9 @@ bool readTedsSection(const tIniSection& section, tTedsEntry& entry, uint32_t& er
   for (const tIniEntry& e : section.entries)
     if (!readTedsEntry(e, entry.record, sensorGiven)) return errorLine = e.line, false;
   if (!sensorGiven) return errorLine = section.line, false;
+  tStatus2 local;
+  entry.sensorMemory = encodeTedsBitstream(entry.record, local);
+  entry.hasSensor = local.isNotFatal();
   return true;
 }
 
@@ -240,34 +287,143 @@ tTedsStore& tTedsStore::getInstance() {
 
 tTedsStore::tTedsStore() : _state(new tState) {}
 
-bool tTedsStore::find(tWideText physicalChannel, tTedsRecord& record) const {
+namespace {
+
+// The entry of a channel (its name compared ignoring case), or null.
+template <class Entries>
+auto* entryOf(Entries& entries, tWideText physicalChannel) {
   physicalChannel = trimName(physicalChannel);
-  std::lock_guard lock(_state->mutex);
-  for (const tTedsEntry& e : _state->entries)
-    if (namesEqual(e.physicalChannel, physicalChannel)) return record = e.record, true;
-  return false;
+  for (auto& e : entries)
+    if (namesEqual(e.physicalChannel, physicalChannel)) return &e;
+  return static_cast<decltype(&entries.front())>(nullptr);
 }
 
-void tTedsStore::write(tWideText physicalChannel, const tTedsRecord& record, tStatus2& status) {
+}  // namespace
+
+bool tTedsStore::find(tWideText physicalChannel, tTedsRecord& record) const {
+  std::lock_guard lock(_state->mutex);
+  const tTedsEntry* e = entryOf(_state->entries, physicalChannel);
+  if (!e || !e->configured) return false;
+  record = e->record;
+  return true;
+}
+
+bool tTedsStore::findBitstream(tWideText physicalChannel, std::string& bytes) const {
+  tTedsRecord record;
+  {
+    std::lock_guard lock(_state->mutex);
+    const tTedsEntry* e = entryOf(_state->entries, physicalChannel);
+    if (!e || !e->configured) return false;
+    if (!e->bitstream.empty()) return bytes = e->bitstream, true;
+    record = e->record;
+  }
+  tStatus2 local;
+  bytes = encodeTedsBitstream(record, local);
+  return true;
+}
+
+namespace {
+
+// Changes the entry of an existing channel, made when it has none.
+template <class Change>
+void changeEntry(std::mutex& mutex, std::vector<tTedsEntry>& entries, tWideText physicalChannel, tStatus2& status,
+                 Change&& change) {
   if (status.isFatal()) return;
   tPhysicalChannel channel;
   if (!tHardwareConfiguration::getInstance().findPhysicalChannel(physicalChannel, channel, status)) return;
   try {
-    std::lock_guard lock(_state->mutex);
-    for (tTedsEntry& e : _state->entries)
-      if (namesEqual(e.physicalChannel, channel.name)) return (void)(e.record = record);
-    _state->entries.push_back({channel.name, record});
+    std::lock_guard lock(mutex);
+    tTedsEntry* e = entryOf(entries, channel.name);
+    if (!e) {
+      tTedsEntry fresh;
+      fresh.physicalChannel = channel.name;
+      fresh.configured = false;
+      entries.push_back(std::move(fresh));
+      e = &entries.back();
+    }
+    change(*e);
   } catch (const std::bad_alloc&) {
     status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
   }
 }
 
+// Drops the entries that hold neither a configured TEDS nor a sensor.
+void dropEmpty(std::vector<tTedsEntry>& entries) {
+  std::erase_if(entries, [](const tTedsEntry& e) { return !e.configured && !e.hasSensor; });
+}
+
+}  // namespace
+
+void tTedsStore::write(tWideText physicalChannel, const tTedsRecord& record, tStatus2& status) {
+  changeEntry(_state->mutex, _state->entries, physicalChannel, status, [&](tTedsEntry& e) {
+    e.configured = true;
+    e.record = record;
+    e.bitstream.clear();
+  });
+}
+
+void tTedsStore::writeBitstream(tWideText physicalChannel, const std::string& bytes, tStatus2& status) {
+  tTedsRecord record;
+  decodeTedsBasic(bytes, record, status);
+  changeEntry(_state->mutex, _state->entries, physicalChannel, status, [&](tTedsEntry& e) {
+    e.bitstream = bytes;
+    e.configured = true;
+    e.record = record;
+  });
+}
+
+namespace {
+
+// Takes the configured TEDS or the sensor off a channel's entry (the entry
+// goes when it then holds neither); false when it had none.
+bool takeOff(std::mutex& mutex, std::vector<tTedsEntry>& entries, tWideText physicalChannel, bool tTedsEntry::*held,
+             std::string tTedsEntry::*bytes) {
+  std::lock_guard lock(mutex);
+  tTedsEntry* e = entryOf(entries, physicalChannel);
+  if (!e || !(e->*held)) return false;
+  e->*held = false;
+  (e->*bytes).clear();
+  dropEmpty(entries);
+  return true;
+}
+
+}  // namespace
+
 bool tTedsStore::erase(tWideText physicalChannel) {
-  physicalChannel = trimName(physicalChannel);
+  return takeOff(_state->mutex, _state->entries, physicalChannel, &tTedsEntry::configured, &tTedsEntry::bitstream);
+}
+
+void tTedsStore::attachSensor(tWideText physicalChannel, const std::string& memory, tStatus2& status) {
+  changeEntry(_state->mutex, _state->entries, physicalChannel, status, [&](tTedsEntry& e) {
+    e.sensorMemory = memory;
+    e.hasSensor = true;
+  });
+}
+
+bool tTedsStore::detachSensor(tWideText physicalChannel) {
+  return takeOff(_state->mutex, _state->entries, physicalChannel, &tTedsEntry::hasSensor, &tTedsEntry::sensorMemory);
+}
+
+bool tTedsStore::readSensor(tWideText physicalChannel, std::string& memory) const {
   std::lock_guard lock(_state->mutex);
-  for (auto it = _state->entries.begin(); it != _state->entries.end(); ++it)
-    if (namesEqual(it->physicalChannel, physicalChannel)) return _state->entries.erase(it), true;
-  return false;
+  const tTedsEntry* e = entryOf(_state->entries, physicalChannel);
+  if (!e || !e->hasSensor) return false;
+  memory = e->sensorMemory;
+  return true;
+}
+
+void tTedsStore::writeSensor(tWideText physicalChannel, const std::string& bytes, tStatus2& status) {
+  if (status.isFatal()) return;
+  if (bytes.size() < kTedsBasicSize || bytes.size() > kTedsMemorySize)
+    return (void)status.setCode(kErrorTedsBitstreamInvalid, kComponent, kFile, __LINE__);
+  try {
+    std::lock_guard lock(_state->mutex);
+    tTedsEntry* e = entryOf(_state->entries, physicalChannel);
+    if (!e || !e->hasSensor) return (void)status.setCode(kErrorTedsNotFound, kComponent, kFile, __LINE__);
+    e->sensorMemory = bytes;
+  } catch (const std::bad_alloc&) {
+    status.setCode(kErrorOutOfMemory, kComponent, kFile, __LINE__);
+  }
 }
 
 std::vector<tTedsEntry> tTedsStore::entries() const {

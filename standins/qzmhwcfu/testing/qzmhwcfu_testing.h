@@ -69,4 +69,52 @@ class tScopedTeds {
   bool _had = false;
 };
 
+// A sensor with a TEDS memory on a physical channel for the life of the
+// object (its memory as given), then what the channel had: its sensor
+// and memory, or none. `attached()` tells whether the channel took it.
+class tScopedTedsSensor {
+ public:
+  tScopedTedsSensor(std::u16string_view physicalChannel, const std::string& memory) {
+    nQZMHWCF100::tPhysicalChannel channel;
+    if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(physicalChannel, channel, _status))
+      return;
+    _channel = channel.name;
+    auto& store = nQZMHWCF100::tTedsStore::getInstance();
+    _had = store.readSensor(_channel, _previous);
+    store.attachSensor(_channel, memory, _status);
+  }
+  ~tScopedTedsSensor() {
+    if (_channel.empty()) return;
+    auto& store = nQZMHWCF100::tTedsStore::getInstance();
+    nQZMDBG100::tStatus2 local;
+    if (_had) store.attachSensor(_channel, _previous, local);
+    else store.detachSensor(_channel);
+  }
+  tScopedTedsSensor(const tScopedTedsSensor&) = delete;
+  tScopedTedsSensor& operator=(const tScopedTedsSensor&) = delete;
+
+  bool attached() const { return _status.isOK(); }
+
+ private:
+  nQZMDBG100::tStatus2 _status;
+  std::u16string _channel;
+  std::string _previous;
+  bool _had = false;
+};
+
+// A handle on a system's hardware configuration for the life of the object.
+class tScopedMHWConfiguration {
+ public:
+  explicit tScopedMHWConfiguration(std::u16string_view system = u"")
+      : _handle(nQZMHWCF100::tMHWConfiguration::issue(system)) {}
+  ~tScopedMHWConfiguration() { nQZMHWCF100::tMHWConfiguration::withdraw(_handle); }
+  tScopedMHWConfiguration(const tScopedMHWConfiguration&) = delete;
+  tScopedMHWConfiguration& operator=(const tScopedMHWConfiguration&) = delete;
+
+  uint32_t handle() const { return _handle; }
+
+ private:
+  uint32_t _handle;
+};
+
 }  // namespace qzmhwcfTesting

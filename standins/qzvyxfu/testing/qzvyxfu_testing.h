@@ -348,6 +348,9 @@ QZVYXFU_API void scriptAccessoryConnections(const std::vector<std::u16string>& c
 // The next answer of whether a device supports calibration, in place of the device's (once).
 QZVYXFU_API void scriptCalSupportedAnswer(uint32_t value);
 QZVYXFU_API void closeAllCalibrationSessions();
+// The last update value a calibration procedure was given in the open
+// session and the setup codes written in it, in order; false for no session.
+QZVYXFU_API bool calibrationSessionValues(uint32_t calHandle, int32_t& update, std::vector<int32_t>& setupCodes);
 
 }  // namespace qzvyxTesting
 
@@ -696,7 +699,8 @@ QZVYXFU_API void setFaultCondition(const std::u16string& physicalChannel, const 
                                    bool present);
 // An accessory inserted into or removed from the device.
 QZVYXFU_API void setAccessoryChanged(const std::u16string& device, bool changed);
-// The units the physical channel's TEDS declares (empty: it has none).
+// The units the physical channel's TEDS declares, written into its record
+// in the TEDS store (empty: the channel's record is taken off).
 QZVYXFU_API void setTedsUnits(const std::u16string& physicalChannel, const std::u16string& units);
 // The next entry point of the generated accessors (nQZMSAI100::get186C, ...)
 // raises `code` (an error or a warning) and answers nothing else.
@@ -786,5 +790,20 @@ QZVYXFU_API void restartKernelRun(const std::string& taskName);
 // Kernel objects open now, and calls blocked in them.
 QZVYXFU_API long openKernelObjects();
 QZVYXFU_API long blockedKernelCalls();
+
+}  // namespace qzvyxTesting
+
+// --- I/O controls ---
+
+namespace qzvyxTesting {
+
+// The filter map the I/O-control manager was last handed, entry by entry
+// (has* false: the key was absent or its value null).
+struct tIOControlFiltersSeen {
+  bool hasBitfield = false, hasShowInvalid = false, hasDevice = false, hasProject = false;
+  uint32_t bitfield = 0, showInvalid = 0, project = 0;
+  std::u16string device;
+};
+QZVYXFU_API tIOControlFiltersSeen lastIOControlFilters();
 
 }  // namespace qzvyxTesting

@@ -393,10 +393,66 @@ bool readLookups(Read read) {
   return found;
 }
 
+// The count of snapshots published so far, raised after each is in place.
+std::atomic<uint64_t> gLookupGeneration{1};
+
+// A thread's own copies of the answers it was given last, each with the
+// generation read before the snapshot that gave it: while no other snapshot
+// has been published, the answer is still the current one, and the thread
+// takes it from here without announcing anything (a store that orders
+// before the loads after it costs more than the rest of a lookup). A
+// snapshot published after the generation was read raises it, and the copy
+// no longer answers. The copies hold no pointer into a snapshot.
+struct tLookupMemo {
+  uint64_t generation = 0;  // 0: empty
+  uintptr_t base = 0;       // the module of an export; 0 for a module by name
+  uintptr_t answer = 0;
+  uint8_t length = 0;
+  char name[39] = {};
+};
+constexpr int kLookupMemos = 8;
+struct tLookupMemos {
+  tLookupMemo memo[kLookupMemos];
+  unsigned next = 0;
+};
+__attribute__((tls_model("initial-exec"))) thread_local tLookupMemos tMemos;
+
+bool findMemo(uint64_t generation, uintptr_t base, std::string_view name, uintptr_t* answer) {
+  for (const tLookupMemo& m : tMemos.memo)
+    if (m.generation == generation && m.base == base && m.length == name.size() &&
+        std::memcmp(m.name, name.data(), name.size()) == 0) {
+      *answer = m.answer;
+      return true;
+    }
+  return false;
+}
+
+void keepMemo(uint64_t generation, uintptr_t base, std::string_view name, uintptr_t answer) {
+  if (name.size() > sizeof tLookupMemo::name) return;
+  tLookupMemo& m = tMemos.memo[tMemos.next++ % kLookupMemos];
+  m.generation = generation;
+  m.base = base;
+  m.answer = answer;
+  m.length = uint8_t(name.size());
+  std::memcpy(m.name, name.data(), name.size());
+}
+
+// An answer from the thread's copies, else from the current snapshot
+// (`read`, which sets `answer`), then kept among the copies.
+template <class Read>
+bool readMemoOrLookups(uintptr_t base, std::string_view name, uintptr_t* answer, Read read) {
+  const uint64_t generation = gLookupGeneration.load(std::memory_order_acquire);
+  if (findMemo(generation, base, name, answer)) return true;
+  if (!readLookups(read)) return false;
+  keepMemo(generation, base, name, *answer);
+  return true;
+}
+
 // Publishes `next` in place of the current snapshot and frees that one once
 // no reader announces it (under the loader lock).
 void publishLookups(const tResolvedLookups* next) {
   const tResolvedLookups* previous = gLookups.exchange(next, std::memory_order_seq_cst);
+  gLookupGeneration.fetch_add(1, std::memory_order_acq_rel);  // after the exchange: see tLookupMemo
   if (!previous) return;
   for (tReaderSlot* s = gReaderSlots.load(std::memory_order_acquire); s; s = s->next)
     while (s->reading.load(std::memory_order_seq_cst) == previous) std::this_thread::yield();
@@ -415,15 +471,19 @@ std::unique_ptr<tResolvedLookups> copyLookups() {
 }
 
 bool findResolvedExport(uintptr_t base, const char* name, void** address) {
-  return readLookups([&](const tResolvedLookups* r) {
+  const std::string_view text(name);
+  uintptr_t answer = 0;
+  const bool found = readMemoOrLookups(base, text, &answer, [&](const tResolvedLookups* r) {
     if (!r) return false;
     auto module = r->exports.find(base);
     if (module == r->exports.end()) return false;
-    auto found = module->second.find(std::string_view(name));
-    if (found == module->second.end()) return false;
-    *address = found->second;
+    auto entry = module->second.find(text);
+    if (entry == module->second.end()) return false;
+    answer = reinterpret_cast<uintptr_t>(entry->second);
     return true;
   });
+  if (found) *address = reinterpret_cast<void*>(answer);
+  return found;
 }
 
 // The answers kept are a cache: one that cannot be stored is asked again.
@@ -442,7 +502,7 @@ void rememberExport(uintptr_t base, const char* name, void* address) {  // under
 }
 
 bool findResolvedModule(std::string_view name, uintptr_t* base) {
-  return readLookups([&](const tResolvedLookups* r) {
+  return readMemoOrLookups(0, name, base, [&](const tResolvedLookups* r) {
     if (!r) return false;
     auto found = r->modules.find(name);
     if (found == r->modules.end()) return false;

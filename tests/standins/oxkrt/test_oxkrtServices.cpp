@@ -471,7 +471,11 @@ TEST_F(HostTest, ClassPropertyIdsAndInstances) {
   disposeClassInstance(waveform);
   disposeClassInstance(waveforms);
   EXPECT_EQ(liveClassInstanceCount(), instances);
+  // The C-interface table, and none when the test switch says so.
+  EXPECT_NE(GetCInterfaceFunctionTable(), nullptr);
+  setCInterfaceOffered(false);
   EXPECT_EQ(GetCInterfaceFunctionTable(), nullptr);
+  setCInterfaceOffered(true);
 }
 
 // --- Module variants ---

@@ -223,6 +223,16 @@ struct tDevice {
   // seconds).
   std::vector<tWideString> switchRows, switchColumns, relays, switchTopologies;
   double settlingTime = 0.0;
+  // What each channel of a switch can carry and switch (Switch.MaxACCarryCurrent,
+  // Switch.MaxACSwitchCurrent, ... amperes, watts and volts), its bandwidth
+  // (Switch.Bandwidth, hertz), impedance (Switch.Impedance, ohms) and wire
+  // mode (Switch.WireMode).
+  struct tSwitchChannelLimits {
+    double maxACCarryCurrent = 0, maxACSwitchCurrent = 0, maxACCarryPower = 0, maxACSwitchPower = 0;
+    double maxDCCarryCurrent = 0, maxDCSwitchCurrent = 0, maxDCCarryPower = 0, maxDCSwitchPower = 0;
+    double maxACVoltage = 0, maxDCVoltage = 0, bandwidth = 0, impedance = 0;
+    uint32_t wireMode = 0;
+  } switchLimits;
   tSubsystemCapabilities subsystems[kSubsystemCount];
 
   // Identity and bus (the framework's enumeration values, passed through):
@@ -271,6 +281,11 @@ struct tDevice {
 
 using tDevicePtr = std::shared_ptr<const tDevice>;
 
+// A terminal of the device (as in tDevice::terminals) by its canonical name, "/Dev1/PFI0".
+inline tWideString canonicalTerminal(const tDevice& device, tWideText terminal) {
+  return u"/" + device.name + u"/" + tWideString(terminal);
+}
+
 enum tPhysicalChannelKind : uint32_t {
   kPhysicalAnalogInput,
   kPhysicalAnalogOutput,
@@ -294,6 +309,13 @@ struct tPhysicalChannel {
 // The built-in configuration, as INI text.
 QZMHWCFU_API const char* embeddedDefaultConfiguration();
 
+// A simulated device of the device-class catalogue's class of that product
+// number (qzmhwcf/deviceClasses.h), named and identified as given, as a
+// device section with those keys would configure it; null with
+// kErrorConfigurationSyntax for a name or GUID that cannot be configured.
+QZMHWCFU_API tDevicePtr deviceOfClass(tWideText name, tWideText guid, uint32_t productNumber, tStatus2& status);
+class tDeviceConfiguration;  // qzmhwcf/deviceConfiguration.h
+
 class QZMHWCFU_API tHardwareConfiguration {
  public:
   static tHardwareConfiguration& getInstance();
@@ -302,6 +324,8 @@ class QZMHWCFU_API tHardwareConfiguration {
   std::vector<tDevicePtr> getDevices() const;
   // Their GUIDs, in configuration order.
   std::vector<tWideString> getDeviceGUIDs() const;
+  // The configured devices by GUID, as they are now (qzmhwcf/deviceConfiguration.h).
+  tDeviceConfiguration getDeviceConfiguration() const;
   // The device of that name or GUID (compared ignoring case); null, and
   // kErrorDeviceNotFound, when there is none.
   tDevicePtr findDevice(tWideText name, tStatus2& status) const;
@@ -345,6 +369,25 @@ class QZMHWCFU_API tHardwareConfiguration {
   tHardwareConfiguration();
   struct tState;
   tState* _state;
+};
+
+// A hardware configuration that a caller holds open on a system by a u32
+// handle (handles issued by the testing header, tScopedMHWConfiguration).
+class QZMHWCFU_API tMHWConfiguration {
+ public:
+  // The configuration of an issued handle; null for any other.
+  static tMHWConfiguration* handleToPtr(uint32_t handle);
+  // Issues a handle on the configuration of a system ("" this one), and
+  // withdraws one (its configuration is then freed).
+  static uint32_t issue(tWideText system);
+  static void withdraw(uint32_t handle);
+
+  // The system whose devices it configures.
+  const tWideString& system() const { return _system; }
+
+ private:
+  explicit tMHWConfiguration(tWideText system) : _system(system) {}
+  tWideString _system;
 };
 
 }  // namespace nQZMHWCF100

@@ -112,9 +112,36 @@ QZMHWCFU_API std::string encodeTedsBitstream(const tTedsRecord& record, tStatus2
 // version letter outside 'A' to 'Z' or a real that is not finite.
 QZMHWCFU_API void decodeTedsBitstream(std::string_view bytes, tTedsRecord& record, tStatus2& status);
 
+// A bitstream as a sensor's memory or a TEDS file holds it: at least the
+// basic TEDS and its template (bytes 0-17 above), at most the sensor's
+// memory. One of kTedsBitstreamSize bytes is a whole data sheet; any other
+// carries the basic TEDS only.
+inline constexpr size_t kTedsBasicSize = 18;
+inline constexpr size_t kTedsMemorySize = 256;
+
+// The record of a bitstream of kTedsBasicSize to kTedsMemorySize bytes: a
+// whole data sheet decodes as decodeTedsBitstream does; another gives the
+// basic TEDS and the kind of its template, the rest at its defaults.
+// kErrorTedsBitstreamInvalid, and `record` unchanged, for another length, an
+// unknown template or a version letter outside 'A' to 'Z'.
+QZMHWCFU_API void decodeTedsBasic(std::string_view bytes, tTedsRecord& record, tStatus2& status);
+
+// The name of the units a data sheet gives its range in ("Newtons"), ""
+// for units of no name; and back (false for a name of no units).
+QZMHWCFU_API const char16_t* tedsUnitsName(int32_t units);
+QZMHWCFU_API bool tedsUnitsOfName(tWideText name, int32_t& units);
+
 struct tTedsEntry {
   tWideString physicalChannel;  // canonical ("Dev2/ai4")
+  // The channel's configured TEDS: its record, and its bytes as configured
+  // (empty: the record's encoding).
+  bool configured = true;
   tTedsRecord record;
+  std::string bitstream;
+  // The sensor connected there with a TEDS memory, and what that holds:
+  // the bytes a write puts into it and a scan reads.
+  bool hasSensor = false;
+  std::string sensorMemory;
 };
 
 class QZMHWCFU_API tTedsStore {
@@ -127,8 +154,25 @@ class QZMHWCFU_API tTedsStore {
   // Puts a record on an existing physical channel (replacing one there):
   // kErrorPhysicalChannelNotFound or kErrorDeviceNotFound otherwise.
   void write(tWideText physicalChannel, const tTedsRecord& record, tStatus2& status);
-  // Takes the record off a channel; false when it had none.
+  // Takes the record off a channel; false when it had none. Its sensor stays.
   bool erase(tWideText physicalChannel);
+  // The configured TEDS's bytes (as configured, else the record's
+  // encoding); false when the channel has none.
+  bool findBitstream(tWideText physicalChannel, std::string& bytes) const;
+  // Configures a channel's TEDS from its bytes (decodeTedsBasic), kept as
+  // they are; errors as write and decodeTedsBasic give them.
+  void writeBitstream(tWideText physicalChannel, const std::string& bytes, tStatus2& status);
+
+  // The sensors: one with a TEDS memory connected to an existing channel
+  // (its memory as given), taken off again (false when there was none).
+  void attachSensor(tWideText physicalChannel, const std::string& memory, tStatus2& status);
+  bool detachSensor(tWideText physicalChannel);
+  // What the channel's sensor holds; false without a sensor.
+  bool readSensor(tWideText physicalChannel, std::string& memory) const;
+  // Writes a bitstream into the channel's sensor: kErrorTedsNotFound without
+  // one, kErrorTedsBitstreamInvalid for fewer than kTedsBasicSize or more
+  // than kTedsMemorySize bytes (the sensor then keeps what it held).
+  void writeSensor(tWideText physicalChannel, const std::string& bytes, tStatus2& status);
   // Every record, in the order they were configured or written.
   std::vector<tTedsEntry> entries() const;
   // The records of a configuration in place of all others.
@@ -141,7 +185,7 @@ class QZMHWCFU_API tTedsStore {
 };
 
 // Reads one "[TEDS <physical channel>]" section into an entry (the name as
-// written); false, with `errorLine`, for an unknown key or a value that
+// written; its sensor's memory holds the record's encoding); false, with `errorLine`, for an unknown key or a value that
 // cannot be read, or without a Sensor key.
 bool readTedsSection(const tIniSection& section, tTedsEntry& entry, uint32_t& errorLine);
 // A finite real of the configuration ("+" allowed); false for other text.

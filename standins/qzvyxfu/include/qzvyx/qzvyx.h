@@ -1,6 +1,8 @@
 // The simulated driver framework: what every module of it shares.
 #pragma once
 
+#include <string>
+
 #include <qzexport.h>
 #include <qzmdbg/iVariantReportable.h>
 #include <qzmdbg/tStatus2.h>
@@ -24,6 +26,8 @@ class QZVYXFU_API tConstCache {
  public:
   // Checks that the cache was built; an error in `status` when not.
   static void verifyCacheCreation(tStatus2& status);
+  // The empty narrow text the framework's calls take for "no path".
+  static const std::string emptyStrMB;
 };
 
 // Stops reporting the framework's still-living objects as leaks at process end.

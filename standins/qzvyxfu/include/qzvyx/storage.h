@@ -25,6 +25,7 @@
 
 #include <qzpal/tSSGUID.h>
 #include <qzvyx/attributes/attributeValues.h>
+#include <qzvyx/enums.h>
 #include <qzvyx/qzvyx.h>
 #include <qzvyx/storageTokens.h>
 
@@ -418,7 +419,73 @@ QZVYXFU_API tSSGUID createTarnbeckCard(tStorageSessionWriterWithLock& writer, co
                                        const tWideString& name, tStatus2& status);
 }  // namespace nStorageSessionTarnbeck
 
-class tConfigUIStorageSessionAccessor;
+// --- Configuration-interface sessions ---
+// An editor's copy of a store: an in-memory store (its URL
+// "127.0.0.1:MEMORYSTORAGE=<name>", which getSession opens too) holding the
+// source store's objects under GUIDs of its own, edited through an ordinary
+// writer and saved into the source per object or whole, or reverted. Each
+// object of one store that came from, or was saved into, the other has its
+// match there.
+enum tConfigUIStorageSessionURLType : uint32_t {
+  kConfigUIURLSource = 0,    // the URL the session was opened on
+  kConfigUIURLInMemory = 1,  // the in-memory store's
+};
+
+class QZVYXFU_API tConfigUIStorageSessionAccessor {
+ public:
+  // Opens the source store at `url` and copies it into a new in-memory
+  // store; issues a session token for the source store and a writer token
+  // for a writer of the in-memory store (the errors of getSession, and the
+  // token managers' codes). `options` is kept; no value is refused.
+  tConfigUIStorageSessionAccessor(const tWideString& url, uint32_t options, tStatus2& status);
+  // Withdraws the two tokens first (waiting for an export that uses them,
+  // which holds their manager's mutex), then ends the writer and the sessions.
+  virtual ~tConfigUIStorageSessionAccessor();
+  tConfigUIStorageSessionAccessor(const tConfigUIStorageSessionAccessor&) = delete;
+  tConfigUIStorageSessionAccessor& operator=(const tConfigUIStorageSessionAccessor&) = delete;
+
+  uint32_t getInMemoryStorageSessionWriterToken(tStatus2& status) const;
+  uint32_t getSourceStorageSessionToken(tStatus2& status) const;
+  // The in-memory writer's edits are kept in the in-memory store first; then
+  // the object (an in-memory GUID) and its children are written into the
+  // source, and `sourceObject` is its GUID there (a new one for an object
+  // the source has not had). kErrorStoredObjectNotFound for an object the
+  // in-memory store lacks, kErrorStoredParentMissing for one whose parent
+  // has no match in the source.
+  void saveObject(const tSSGUID& object, tSSGUID& sourceObject, tStatus2& status);
+  // Every object into the source; a source object whose match was deleted
+  // in memory is deleted there.
+  void saveAll(tStatus2& status);
+  // The in-memory store made again from the source (objects that had a
+  // match keep their in-memory GUID); the writer's unsaved edits are dropped.
+  void revert(tStatus2& status);
+  // The in-memory object of a source object; kErrorStoredObjectNotFound for none.
+  tSSGUID getMatchingObjectGUIDFromInMemoryStorage(const tSSGUID& sourceObject, tStatus2& status) const;
+  // The source object of an in-memory object, `inSource` 1; a null GUID
+  // and `inSource` 0 for an object not saved yet; kErrorStoredObjectNotFound
+  // for a GUID of neither.
+  tSSGUID getMatchingObjectGUIDFromSourceStorage(const tSSGUID& object, uint32_t& inSource, tStatus2& status) const;
+  // kErrorValueNotSupported for a type of neither.
+  void getURL(tConfigUIStorageSessionURLType type, tWideString& url, tStatus2& status) const;
+  // For each physical channel of the list ("Dev2/ai0, Dev2/ai1"): the
+  // source's virtual TEDS of the channel becomes the in-memory device's
+  // (none in the source: none in memory), through the in-memory writer.
+  void updateHardwareTedsInfo(tWideString& physicalChannels, tStatus2& status);
+  // A new object in memory, through the in-memory writer: of the class
+  // `classID` of the device-class catalogue (its kind any), under `parent`
+  // (null: top-level) at `slot` (0: none), simulated when `simulated` is
+  // not 0 and its class can be; `storageClass` must be its class's
+  // (kErrorDeviceClassKind otherwise).
+  tSSGUID createNewObjectForInMemoryStorage(const tSSGUID& parent, const tSSGUID& classID, tStorageClass storageClass,
+                                            uint32_t slot, uint32_t simulated, tStatus2& status);
+  // Deletes a source object (a source GUID) and its children from the
+  // source store at once; their in-memory objects lose their matches.
+  void deleteObjectFromSourceStorage(const tSSGUID& sourceObject, tStatus2& status);
+
+ private:
+  struct tImpl;
+  tImpl* _impl = nullptr;
+};
 
 using tSessionTokenManager = tStorageTokenManager<iStorageSession*, 0xCC000000, 0xCCFFFFFE, 0xCCFFFFFF>;
 using tSessionWriterTokenManager =
@@ -459,6 +526,22 @@ QZVYXFU_API nQZMS100::tStorageSessionWriterWithLock* beginWriteOperation(nQZMS10
 QZVYXFU_API void endWriteOperation(nQZMS100::tStorageSessionWriterWithLock* writer, tStatus2& status);
 
 }  // namespace nQZDPAI100
+
+// Devices saved in the default store load: a stored object of the device
+// class whose class is the catalogue's becomes a configured simulated
+// device of that class (its name and GUID) once the store has held it for
+// kStoredDeviceLoadTime, and leaves the configuration when the store no
+// longer holds it.
+namespace nQZDCL100::nDeviceAccessor {
+inline constexpr uint32_t kStoredDeviceLoadTime = 50;  // ms
+// Returns once the device of the store at `url` is loaded; blocks no other
+// caller of the store meanwhile. kErrorStoredObjectNotFound at once for a
+// GUID of no device of the store, kErrorDeviceNameInUse for a device whose
+// name another configured device has, kErrorDeviceLoadTimedOut after
+// `timeout` ms (a device of a store other than the default never loads).
+QZVYXFU_API void waitForDeviceToLoad(const nQZMS100::tURL& url, const nQZPAL100::tSSGUID& device, uint32_t timeout,
+                                     nQZMSAI100::tStatus2& status);
+}  // namespace nQZDCL100::nDeviceAccessor
 
 namespace nQZMSAI100 {
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzmhwcf/teds.h>
 #include <qzvyx/channelStrings.h>
 #include <qzvyx/iTaskReader.h>
 #include <qzvyx/iTaskWriter.h>
@@ -48,7 +49,6 @@ struct tConditions {
   std::mutex lock;
   std::map<tWideString, std::set<tWideString>> faults;
   std::set<tWideString> accessoryChanges;
-  std::map<tWideString, tWideString> tedsUnits;
   std::map<const tTask*, uint64_t> onboardOutput;
 };
 tConditions& conditions() {
@@ -304,13 +304,15 @@ void tedsUnitsGet(tTask* task, const tWideString& channel, tWideString& value, t
   if (!names.push_back(name)) return setError(status, kErrorOutOfMemory, kFile, __LINE__);
   const std::vector<tChannel> chosen = selected(task, names, status);
   if (status.isFatal() || chosen.size() != 1) return;
-  const tWideString physical = nQZMHWCF100::foldName(chosen[0].physicalChannel);
-  std::lock_guard guard(conditions().lock);
-  auto it = conditions().tedsUnits.find(physical);
-  if (it == conditions().tedsUnits.end())
+  // The units of the channel's data sheet, as the TEDS store holds it.
+  nQZMHWCF100::tTedsRecord record;
+  const char16_t* units = u"";
+  if (nQZMHWCF100::tTedsStore::getInstance().find(chosen[0].physicalChannel, record))
+    units = nQZMHWCF100::tedsUnitsName(record.units);
+  if (!*units)
     return tErrorReport().context(chosen[0].physicalChannel).property(kAttributeTedsUnits)
         .raise(status, kErrorAttributeNotSupported, kFile, __LINE__);
-  guardAllocation(status, kFile, __LINE__, [&] { value = it->second; });
+  guardAllocation(status, kFile, __LINE__, [&] { value = units; });
 }
 
 void physicalChannelGet(tTask* task, const tChannelNameList& channels, tWideString& value, tStatus2& status) {
@@ -395,12 +397,16 @@ void setAccessoryChanged(const std::u16string& device, bool changed) {
 }
 
 void setTedsUnits(const std::u16string& physicalChannel, const std::u16string& units) {
-  using nQZMSAI100::conditions;
-  std::lock_guard guard(conditions().lock);
-  if (units.empty())
-    conditions().tedsUnits.erase(nQZMHWCF100::foldName(physicalChannel));
-  else
-    conditions().tedsUnits[nQZMHWCF100::foldName(physicalChannel)] = units;
+  // The channel's record (a voltage sensor's when it has none) takes the
+  // units, a name of no units leaving it without; no units takes it off.
+  auto& store = nQZMHWCF100::tTedsStore::getInstance();
+  if (units.empty()) return (void)store.erase(physicalChannel);
+  nQZMHWCF100::tTedsRecord record;
+  store.find(physicalChannel, record);
+  record.units = 0;
+  nQZMHWCF100::tedsUnitsOfName(units, record.units);
+  nQZMDBG100::tStatus2 local;
+  store.write(physicalChannel, record, local);
 }
 
 void scriptNextGeneratedAccessorCode(int32_t code) { nQZMSAI100::gScriptedCode = code; }
@@ -412,7 +418,6 @@ void clearConditions() {
     std::lock_guard guard(conditions().lock);
     conditions().faults.clear();
     conditions().accessoryChanges.clear();
-    conditions().tedsUnits.clear();
   }
   clearDefaultStore();
 }

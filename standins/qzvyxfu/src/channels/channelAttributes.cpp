@@ -118,12 +118,15 @@ bool isUnitsAttribute(tAttributeID identifier) {
   return false;
 }
 
+int32_t channelTypeOf(const tChannel& channel) {
+  return channel.power.kind != tPowerChannel::kNone ? int32_t(nQZVYXA100::kChannelTypePower)
+                                                    : channelTypeOf(channel.kind);
+}
+
 tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID unitsAttribute) {
   tChannelSettings settings{textSetting(kAttributePhysicalChannel, channel.physicalChannel),
                             textSetting(kAttributeChannelName, channel.name),
-                            enumSetting(kAttributeChannelType, channel.power.kind != tPowerChannel::kNone
-                                                                   ? int32_t(nQZVYXA100::kChannelTypePower)
-                                                                   : channelTypeOf(channel.kind))};
+                            enumSetting(kAttributeChannelType, channelTypeOf(channel))};
   struct tAnalog {
     tAttributeID minimum, maximum, terminal, scale, units;
   };

@@ -60,6 +60,9 @@ tChannelSetting integersSetting(tAttributeID identifier, const std::vector<int32
 // range, terminal configuration, custom scale and the units, held by
 // `unitsAttribute` (0: the kind's voltage units).
 tChannelSettings commonChannelSettings(const tChannel& channel, tAttributeID unitsAttribute = 0);
+// The channel's type (nQZVYXA100::tChannelType): its kind's, or
+// kChannelTypePower for a power channel.
+int32_t channelTypeOf(const tChannel& channel);
 
 // A new owner under `parent` holding one attribute per setting, each set to
 // its value (as set by the caller, and verified). Null with kErrorOutOfMemory when it

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -164,11 +165,18 @@ double polynomial(const std::vector<double>& coefficients, double x) {
   return y;
 }
 
-// Piecewise linear through (from[i], to[i]), extended by the end segments.
-double interpolate(const std::vector<double>& from, const std::vector<double>& to, double x) {
+// The segment of a piecewise linear function through (from[i], to[i]) that
+// holds x: i for the piece from point i - 1 to point i, the end segments
+// extended beyond the table.
+size_t tableSegment(const std::vector<double>& from, double x) {
   const bool rising = from.back() > from.front();
   size_t i = 1;
   while (i + 1 < from.size() && (rising ? x > from[i] : x < from[i])) ++i;
+  return i;
+}
+
+double interpolate(const std::vector<double>& from, const std::vector<double>& to, double x) {
+  const size_t i = tableSegment(from, x);
   return to[i - 1] + (x - from[i - 1]) * (to[i] - to[i - 1]) / (from[i] - from[i - 1]);
 }
 
@@ -188,6 +196,17 @@ double tCustomScale::scale(double x) const {
       return interpolate(first, second, x);
   }
   return x;
+}
+
+void tTableScaleWalk::seek(double x) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const size_t i = tableSegment(from, x);
+  low = i == 1 ? -kInfinity : sign * from[i - 1];
+  high = i + 1 == from.size() ? kInfinity : sign * from[i];
+  a = to[i - 1];
+  b = from[i - 1];
+  dy = to[i] - to[i - 1];
+  dx = from[i] - from[i - 1];
 }
 
 double tCustomScale::reverse(double y) const {

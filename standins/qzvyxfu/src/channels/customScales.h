@@ -31,6 +31,28 @@ struct tCustomScale {
   double reverse(double scaled) const;
 };
 
+// A table scale applied to values that move slowly through its segments, as
+// a sampled signal does: the walk keeps the segment of the last value it was
+// moved to and that segment's linear piece, so that a value inside it is
+// scaled with no search, by the same operations in the same order as
+// tCustomScale::scale, to the same bits.
+struct tTableScaleWalk {
+  explicit tTableScaleWalk(const tCustomScale& table) : from(table.first), to(table.second) {
+    sign = from.back() > from.front() ? 1.0 : -1.0;
+  }
+  // Moves to the segment that tCustomScale::scale takes for x.
+  void seek(double x);
+  // x is in the segment: sign * x > low and sign * x <= high (false for NaN).
+  bool holds(double x) const { return sign * x > low && sign * x <= high; }
+  double apply(double x) const { return a + (x - b) * dy / dx; }
+
+  const std::vector<double>& from;
+  const std::vector<double>& to;
+  double sign = 1.0;  // -1 for falling raw values
+  double low = 0.0, high = 0.0;
+  double a = 0.0, b = 0.0, dy = 0.0, dx = 1.0;  // the piece: a + (x - b) * dy / dx
+};
+
 // The scale a channel names: a qualified name's own store, else `fallback`
 // (the store of the task's location). Empty with kErrorScaleNotFound naming
 // the scale and the attribute that named it (0: none) when there is none.

@@ -439,40 +439,51 @@ void refit(tSession& session, uint32_t input, const tCalibrationLine& frontEnd) 
   session.staged[input] = {1.0 / a, -b / a};
 }
 
+// Runs `each(input, front end)` on the inputs of the session a step names
+// (the set up ones when it names none, else all).
+template <class Each>
+void onInputs(tSession& session, const tWideString* names, tStatus2& status, Each&& each) {
+  std::vector<uint32_t> inputs;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    if (names && !names->empty()) {
+      if (!sessionChannels(session, *names, inputs, status)) return;
+    } else if (!session.channels.empty()) {
+      inputs = session.channels;
+    } else {
+      for (uint32_t i = 0; i < session.device->analogInputs; ++i) inputs.push_back(i);
+    }
+    std::vector<tCalibrationLine> frontEnd;
+    useCalibration(*session.device, status, [&](tCalibrationState& c) { frontEnd = c.frontEnd; });
+    if (status.isFatal()) return;
+    for (uint32_t input : inputs) each(input, input < frontEnd.size() ? frontEnd[input] : tCalibrationLine{});
+  });
+}
+
 }  // namespace
 
 // Records a reference (what the accessory applies of it) and its reading on
 // the inputs of the session (its set up ones, else all), then refits them;
-// `measured` is the caller's reading.
+// `measured` is the caller's reading. `asFound` (when given) receives the
+// line the first input went through before the refit: its staged constants
+// over its front end.
 void adjust(uint32_t handle, const tWideString* names, double reference, const double* measured,
-            tStatus2& status) {
+            tStatus2& status, tCalibrationLine* asFound) {
   inSession(handle, status,
-            [&](tSession& session) { adjustInSession(session, names, reference, measured, status); });
+            [&](tSession& session) { adjustInSession(session, names, reference, measured, status, asFound); });
 }
 
 void adjustInSession(tSession& session, const tWideString* names, double reference, const double* measured,
-                     tStatus2& status) {
-  {
-    std::vector<uint32_t> inputs;
-    guardAllocation(status, kFile, __LINE__, [&] {
-      if (names && !names->empty()) {
-        if (!sessionChannels(session, *names, inputs, status)) return;
-      } else if (!session.channels.empty()) {
-        inputs = session.channels;
-      } else {
-        for (uint32_t i = 0; i < session.device->analogInputs; ++i) inputs.push_back(i);
-      }
-      std::vector<tCalibrationLine> frontEnd;
-      useCalibration(*session.device, status, [&](tCalibrationState& c) { frontEnd = c.frontEnd; });
-      if (status.isFatal()) return;
-      for (uint32_t input : inputs) {
-        const tCalibrationLine fe = input < frontEnd.size() ? frontEnd[input] : tCalibrationLine{};
-        const double applied = accessoryApplied(session, input, reference);
-        session.points[input].push_back({applied, measured ? *measured : fe.gain * applied + fe.offset});
-        refit(session, input, fe);
-      }
-    });
-  }
+                     tStatus2& status, tCalibrationLine* asFound) {
+  bool first = true;
+  onInputs(session, names, status, [&](uint32_t input, const tCalibrationLine& fe) {
+    if (asFound && std::exchange(first, false)) {
+      const tCalibrationLine k = session.staged[input];
+      *asFound = {k.gain * fe.gain, k.gain * fe.offset + k.offset};
+    }
+    const double applied = accessoryApplied(session, input, reference);
+    session.points[input].push_back({applied, measured ? *measured : fe.gain * applied + fe.offset});
+    refit(session, input, fe);
+  });
 }
 
 void setUp(uint32_t handle, const tWideString& names, tStatus2& status) {
@@ -487,14 +498,7 @@ void setUpInSession(tSession& session, const tWideString& names, tStatus2& statu
 }
 
 void rangePoints(const tSession& session, std::vector<double>& data, tStatus2& status) {
-  const uint32_t count = gPointCount.load();
-  const double middle = (session.range.minimum + session.range.maximum) / 2.0;
-  const double half = 0.9 * (session.range.maximum - session.range.minimum) / 2.0;
-  guardAllocation(status, kFile, __LINE__, [&] {
-    data.clear();
-    for (uint32_t i = 0; i < count; ++i)
-      data.push_back(count == 1 ? middle : middle - half + 2.0 * half * double(i) / double(count - 1));
-  });
+  adjustmentPoints(session.range.minimum, session.range.maximum, data, status);
 }
 
 namespace {
@@ -521,7 +525,8 @@ void closeSession(uint32_t handle, nQZCAL100::tEndCalAction action, bool cancel,
       for (const auto& [output, line] : session.outputs) c.outputConstants[output] = line;
       if (session.timebaseFitted) c.timebaseCorrection = session.timebaseCorrection;
       c.externalDate = now();
-      c.externalTemperature = session.device->temperature;
+      c.externalTemperature =
+          session.settings.temperatureSet ? session.settings.temperature : session.device->temperature;
     });
   } else {
     tStatus2 local;
@@ -742,6 +747,29 @@ void MAPILumarin8507GetAdjustmentPointsF64(uint32_t calHandle, std::vector<doubl
   inSession(calHandle, status, [&](tSession& session) { rangePoints(session, data, status); });
 }
 
+void adjustmentPoints(double minimum, double maximum, std::vector<double>& data, tStatus2& status) {
+  const uint32_t count = gPointCount.load();
+  const double middle = (minimum + maximum) / 2.0;
+  const double half = 0.9 * (maximum - minimum) / 2.0;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    data.clear();
+    for (uint32_t i = 0; i < count; ++i)
+      data.push_back(count == 1 ? middle : middle - half + 2.0 * half * double(i) / double(count - 1));
+  });
+}
+
+void inCalibrationSession(uint32_t handle, tStatus2& status, const tSessionStep& step) {
+  inSession(handle, status, [&](tSession& session) { step(session.settings, *session.device, status); });
+}
+
+void sessionOffsetAdjust(uint32_t handle, const tWideString* names, tStatus2& status) {
+  inSession(handle, status, [&](tSession& session) {
+    onInputs(session, names, status, [&](uint32_t input, const tCalibrationLine& fe) {
+      session.staged[input].offset = -session.staged[input].gain * fe.offset;
+    });
+  });
+}
+
 void brovAIChanGainCalSetup(uint32_t calHandle, const tWideString& physicalChannelNames, double gain,
                             nQZVYXA100::tCalFunction function, tStatus2& status) {
   tCallLogEntry("brovAIChanGainCalSetup")
@@ -772,6 +800,18 @@ QZVYXFU_API void setFrontEndError(const std::u16string& device, uint32_t input, 
 
 QZVYXFU_API void setCalibrationPointCount(uint32_t count) { nQZMSAI100::gPointCount = count; }
 QZVYXFU_API void scriptCalSupportedAnswer(uint32_t value) { nQZMSAI100::gScriptedSupported = value; }
+
+QZVYXFU_API bool calibrationSessionValues(uint32_t calHandle, int32_t& update, std::vector<int32_t>& setupCodes) {
+  tStatus2 status;
+  bool found = false;
+  nQZMSAI100::inCalibrationSession(calHandle, status,
+                                   [&](nQZMSAI100::tSessionSettings& settings, const nQZMHWCF100::tDevice&, tStatus2&) {
+                                     update = settings.update;
+                                     setupCodes = settings.setupCodes;
+                                     found = true;
+                                   });
+  return found;
+}
 
 QZVYXFU_API void closeAllCalibrationSessions() {
   nQZMSAI100::tSessions& table = nQZMSAI100::sessions();

@@ -32,7 +32,7 @@ void seedTerminals(tAttributeOwner& owner, const tWideString& device, tStatus2& 
   if (!found) return;  // a device configured away since: no terminals
   tWStringVector names;
   for (const tWideString& terminal : found->terminals)
-    if (!names.push_back(tAttributeWString(u"/" + found->name + u"/" + terminal)))
+    if (!names.push_back(tAttributeWString(nQZMHWCF100::canonicalTerminal(*found, terminal))))
       return setError(status, kErrorOutOfMemory, kFile, __LINE__);
   terminals->defaultValue = names;
   terminals->desiredValue = names;

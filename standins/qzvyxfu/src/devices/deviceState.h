@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <qzvyx/attributes/attributeValues.h>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzmhwcf/teds.h>
 #include <qzvyx/enums.h>
 #include <qzvyx/qzvyx.h>
 
@@ -59,6 +61,16 @@ struct tCalibrationState {
   double timebaseCorrection = 1.0;
 };
 
+// A change of a channel's TEDS configuration not saved yet
+// (tedsConfiguration.cpp): the channel configured with a data sheet (its
+// record and bytes) or without one.
+struct tPendingTeds {
+  tWideString physicalChannel;  // canonical
+  bool configured = false;
+  nQZMHWCF100::tTedsRecord record;
+  std::string bitstream;
+};
+
 struct tDeviceState {
   tWideString userCalibrationText;   // Cal.UserDefinedInfo
   uint32_t accessoryConnections = 0;  // AccConnectionCount
@@ -76,9 +88,24 @@ struct tDeviceState {
   std::vector<uint8_t> relayClosed;
   std::vector<uint32_t> relayClosures;
   std::chrono::steady_clock::time_point settledAt{};
+  // What the switch attributes set (namedSwitches.cpp): the settling time
+  // (negative: the record's), the device's analog-bus and latching-relay
+  // options, and per switch channel (by its place in the record's
+  // channels) its usage and analog-bus sharing.
+  double settlingTime = -1.0;
+  uint32_t autoConnectAnalogBus = 0, powerDownLatchingRelays = 0;
+  std::map<uint32_t, int32_t> channelUsage;
+  std::map<uint32_t, uint32_t> analogBusSharing;
   // A network device: whether it is reserved.
   bool reserved = false;
+  // The TEDS configuration's pending changes, in the order made.
+  std::vector<tPendingTeds> pendingTeds;
 };
+
+// The time a switch's relays take to settle: the one set, else the record's.
+inline double settlingTimeOf(const nQZMHWCF100::tDevice& device, const tDeviceState& state) {
+  return state.settlingTime >= 0 ? state.settlingTime : device.settlingTime;
+}
 
 // Runs `use` on the device's state under the states' lock (no other lock of
 // the framework is taken inside it, but for the store's, which the

@@ -12,13 +12,16 @@
 #include <qzvyx/namedAccessorsApi.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include <qzmhwcf/qzmhwcf.h>
+#include <qzmhwcf/teds.h>
 #include <qzvyx/tConfigSessionManager.h>
 
 #include "channels/namedScales.h"
 #include "devices/deviceState.h"
+#include "devices/namedSwitches.h"
 #include "tasks/namedStoredObjects.h"
 #include "timing/namedTimingSources.h"
 #include "status/frameworkStatus.h"
@@ -140,7 +143,9 @@ void namedDeviceGet(uint32_t id, const tWideString& name, uint32_t& value, tStat
         return useDeviceState(d, [&](tDeviceState& s) { value = s.accessoryConnections; }, status);
       case 0x2ECF:
         return useDeviceState(d, [&](tDeviceState& s) { value = s.legacyCompatibility; }, status);
-      default: return notSupported(d, id, status);
+      default:
+        if (!switchDeviceGet(d, id, value, status)) notSupported(d, id, status);
+        return;
     }
   });
   const int64_t scripted = gScriptedU32.exchange(-1);
@@ -154,7 +159,9 @@ void namedDeviceGet(uint32_t id, const tWideString& name, double& value, tStatus
         return d.selfCalibration ? void(calibrationTemperature(d, false, value, status)) : notSupported(d, id, status);
       case 0x1867: return void(calibrationTemperature(d, true, value, status));
       case 0x223B: return void(value = d.temperature);
-      default: return notSupported(d, id, status);
+      default:
+        if (!switchDeviceGet(d, id, value, status)) notSupported(d, id, status);
+        return;
     }
   });
 }
@@ -191,7 +198,9 @@ void namedDeviceGet(uint32_t id, const tWideString& name, tWideString& value, tS
         return useDeviceState(
             d, [&](tDeviceState& s) { guardAllocation(status, kFile, __LINE__, [&] { value = s.userCalibrationText; }); },
             status);
-      default: return notSupported(d, id, status);
+      default:
+        if (!switchDeviceGet(d, id, value, status)) notSupported(d, id, status);
+        return;
     }
   });
 }
@@ -215,7 +224,7 @@ void namedDeviceGet(uint32_t id, const tWideString& name, tVector<tWideString>& 
       case 0x2A40: {
         std::vector<tWideString> terminals;
         guardAllocation(status, kFile, __LINE__, [&] {
-          for (const tWideString& t : d.terminals) terminals.push_back(u"/" + d.name + u"/" + t);
+          for (const tWideString& t : d.terminals) terminals.push_back(nQZMHWCF100::canonicalTerminal(d, t));
         });
         if (status.isNotFatal()) copyList(terminals, value, status);
         return;
@@ -253,8 +262,16 @@ void namedDeviceSet(uint32_t id, const tWideString& name, uint32_t value, tStatu
       case 0x2FEB: return useDeviceState(d, [&](tDeviceState& s) { s.accessoryConnections = value; }, status);
       case 0x2ECF:
         return useDeviceState(d, [&](tDeviceState& s) { s.legacyCompatibility = value != 0 ? 1 : 0; }, status);
-      default: return notSupported(d, id, status);
+      default:
+        if (!switchDeviceSet(d, id, value, status)) notSupported(d, id, status);
+        return;
     }
+  });
+}
+
+void namedDeviceSet(uint32_t id, const tWideString& name, double value, tStatus2& status) {
+  answer(name, status, [&](const tDevice& d) {
+    if (!switchDeviceSet(d, id, value, status)) notSupported(d, id, status);
   });
 }
 
@@ -318,6 +335,79 @@ void namedPhysicalChannelGet(uint32_t id, const tWideString& qualified, tVector<
     case 0x2FDA: return copyList(d.counterInputMeasurementTypes, value, status);
     default: return copyList(d.counterOutputTypes, value, status);
   }
+}
+
+namespace {
+
+// The data sheet configured on a physical channel (the TEDS store's record
+// and bytes): kErrorPhysicalChannelNotFound for no such channel,
+// kErrorTedsNotFound for one without a TEDS.
+bool channelTeds(const tWideString& qualified, nQZMHWCF100::tTedsRecord& record, std::string* bytes,
+                 tStatus2& status) {
+  if (status.isFatal() || scriptedError(status)) return false;
+  std::u16string_view name = qualified;
+  name = nQZMHWCF100::trimName(name.substr(0, std::min(name.find(kSessionMarker), name.size())));
+  nQZMHWCF100::tPhysicalChannel channel;
+  tStatus2 local;
+  if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(name, channel, local)) {
+    tErrorReport().context(name).raise(status, local.getCode(), kFile, __LINE__);
+    return false;
+  }
+  auto& store = nQZMHWCF100::tTedsStore::getInstance();
+  bool found = false;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    found = store.find(channel.name, record) && (!bytes || store.findBitstream(channel.name, *bytes));
+  });
+  if (status.isFatal()) return false;
+  if (!found) tErrorReport().context(channel.name).raise(status, kErrorTedsNotFound, kFile, __LINE__);
+  return found;
+}
+
+void teds(uint32_t id, const tWideString& name, tStatus2& status, uint32_t expected,
+          const std::function<void(const nQZMHWCF100::tTedsRecord&, const std::string&)>& give) {
+  nQZMHWCF100::tTedsRecord record;
+  std::string bytes;
+  if (status.isFatal()) return;
+  if (id != expected && (expected != 0x21DA || id < 0x21DA || id > 0x21DD))
+    return tErrorReport().property(id).context(name).raise(status, kErrorAttributeNotSupported, kFile, __LINE__);
+  if (!channelTeds(name, record, &bytes, status)) return;
+  give(record, bytes);
+  scriptedWarning(status);
+}
+
+}  // namespace
+
+// A physical channel's TEDS: its basic TEDS, its template and its bytes.
+void namedPhysicalChannelGet(uint32_t id, const tWideString& name, uint32_t& value, tStatus2& status) {
+  teds(id, name, status, 0x21DA, [&](const nQZMHWCF100::tTedsRecord& r, const std::string&) {
+    switch (id) {
+      case 0x21DA: value = r.manufacturerId; break;
+      case 0x21DB: value = r.modelNumber; break;
+      case 0x21DC: value = r.serialNumber; break;
+      default: value = r.versionNumber; break;
+    }
+  });
+}
+
+void namedPhysicalChannelGet(uint32_t id, const tWideString& name, tWideString& value, tStatus2& status) {
+  teds(id, name, status, 0x21DE, [&](const nQZMHWCF100::tTedsRecord& r, const std::string&) {
+    guardAllocation(status, kFile, __LINE__, [&] { value.assign(1, r.versionLetter); });
+  });
+}
+
+void namedPhysicalChannelGet(uint32_t id, const tWideString& name, tVector<uint8_t>& value, tStatus2& status) {
+  teds(id, name, status, 0x21DF, [&](const nQZMHWCF100::tTedsRecord&, const std::string& bytes) {
+    value.clear();
+    for (char c : bytes)
+      if (!value.push_back(uint8_t(c))) return setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  });
+}
+
+void namedPhysicalChannelGet(uint32_t id, const tWideString& name, tVector<uint32_t>& value, tStatus2& status) {
+  teds(id, name, status, 0x228F, [&](const nQZMHWCF100::tTedsRecord& r, const std::string&) {
+    value.clear();
+    if (!value.push_back(nQZMHWCF100::tedsTemplateId(r.kind))) setError(status, kErrorOutOfMemory, kFile, __LINE__);
+  });
 }
 
 }  // namespace nQZMSAI100

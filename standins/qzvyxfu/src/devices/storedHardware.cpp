@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <set>
 
 #include <qzmhwcf/teds.h>
 
@@ -217,22 +219,6 @@ bool overloaded(const std::vector<tPlacedModule>& modules, uint32_t extraDraw) {
 
 // --- The default store, for the hardware invoke ---
 
-// Runs `work` on a writer of the default store and saves it.
-void inDefaultStore(const std::function<void(nQZMS100::tStorageSessionWriterWithLock&, tStatus2&)>& work,
-                    tStatus2& status) {
-  if (status.isFatal()) return;
-  nQZMS100::iStorageSession* session = nQZDPAI100::getSession(tWideString(), status);
-  nQZMS100::tStorageSessionWriterWithLock* writer = session ? nQZDPAI100::beginWriteOperation(session, status) : nullptr;
-  if (writer) {
-    work(*writer, status);
-    writer->save(status);
-    tStatus2 ended;
-    nQZDPAI100::endWriteOperation(writer, ended);
-  }
-  tStatus2 released;
-  if (session) nQZDPAI100::releaseSession(session, released);
-}
-
 const tDeviceClass* classOfProduct(std::u16string_view productName, tDeviceClassKind kind, tStatus2& status) {
   if (status.isFatal()) return nullptr;
   for (const tDeviceClass& c : nQZMHWCF100::kDeviceClasses)
@@ -276,6 +262,43 @@ const tDeviceClass* storedObjectClass(const tStoreState& state, const tSSGUID& g
   return deviceClass;
 }
 
+void writeStoreAt(const tWideString& url,
+                  const std::function<void(nQZMS100::tStorageSessionWriterWithLock&, tStatus2&)>& work,
+                  tStatus2& status) {
+  if (status.isFatal()) return;
+  nQZMS100::iStorageSession* session = nQZDPAI100::getSession(url, status);
+  nQZMS100::tStorageSessionWriterWithLock* writer = session ? nQZDPAI100::beginWriteOperation(session, status) : nullptr;
+  if (writer) {
+    work(*writer, status);
+    writer->save(status);
+    tStatus2 ended;
+    nQZDPAI100::endWriteOperation(writer, ended);
+  }
+  tStatus2 released;
+  if (session) nQZDPAI100::releaseSession(session, released);
+}
+
+namespace {
+struct tCreatedDevices {
+  std::mutex lock;
+  std::set<tSSGUID> guids;
+};
+tCreatedDevices& createdDevices() {
+  static auto* created = new tCreatedDevices;  // lives as long as the process
+  return *created;
+}
+}  // namespace
+
+bool isCreatedDevice(const tSSGUID& device) {
+  std::lock_guard<std::mutex> guard(createdDevices().lock);
+  return createdDevices().guids.count(device) != 0;
+}
+
+void forgetCreatedDevice(const tSSGUID& device) {
+  std::lock_guard<std::mutex> guard(createdDevices().lock);
+  createdDevices().guids.erase(device);
+}
+
 tSSGUID createStoredHardware(nQZMS100::tStorageSessionWriterWithLock& writer, tDeviceClassKind kind,
                              const tSSGUID& parent, const tSSGUID& classID, uint32_t slot, tStatus2& status) {
   if (status.isFatal()) return {};
@@ -302,6 +325,12 @@ tSSGUID createStoredHardware(nQZMS100::tStorageSessionWriterWithLock& writer, tD
     if (slot != 0) object.attributes[nQZMS100::kStoredSlotAttribute] = slot;
     addStoredObject(state, std::move(object));
   });
+  if (status.isFatal()) return {};
+  if (deviceClass->storageClass == kStorageClassDevice)
+    guardAllocation(status, kFile, __LINE__, [&] {
+      std::lock_guard<std::mutex> guard(createdDevices().lock);
+      createdDevices().guids.insert(guid);
+    });
   return status.isFatal() ? tSSGUID{} : guid;
 }
 
@@ -377,7 +406,16 @@ void addVirtualTedsBitstream(tStorageSessionWriterWithLock& writer, const tWideS
   }
   const tSSGUID device = owner.stored->guid;
   tWideString channel = owner.channel, hex;
-  guardAllocation(status, kFile, __LINE__, [&] { hex = hexOf(bitstream); });
+  guardAllocation(status, kFile, __LINE__, [&] {
+    hex = hexOf(bitstream);
+    // Saved in the default store, the virtual TEDS is the configured
+    // channel's record in the one TEDS store (a device not configured has none).
+    afterSave(writer, [physical = owner.stored->name + u"/" + channel, bitstream](const tLocation& location) {
+      if (!location.storePath.empty()) return;
+      tStatus2 local;
+      nQZMHWCF100::tTedsStore::getInstance().writeBitstream(physical, bitstream, local);
+    });
+  });
   editStore(writer, status, [=](tStoreState& state, tStatus2& s) {
     tStoredObject* object = state.find(device);
     if (!object)
@@ -607,7 +645,7 @@ void MAPIHardwareInvokeAddBROVChassis(const tWideString& chassisName, const tWid
     return raiseModeInvalid(uint32_t(communicationMode), status, __LINE__);
   const tDeviceClass* deviceClass = classOfProduct(productName, nQZMHWCF100::kDeviceClassBrovChassis, status);
   if (!deviceClass) return;
-  inDefaultStore([&](nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& s) {
+  writeStoreAt(tWideString(), [&](nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& s) {
     const tSSGUID chassis =
         createStoredHardware(writer, nQZMHWCF100::kDeviceClassBrovChassis, tSSGUID{}, guidOfClass(*deviceClass), 0, s);
     nameCreated(writer, chassis, chassisName, s);
@@ -618,7 +656,7 @@ void MAPIHardwareInvokeAddBROVChassis(const tWideString& chassisName, const tWid
 }
 
 void MAPIHardwareInvokeDeleteBROVChassis(const tWideString& chassisName, tStatus2& status) {
-  inDefaultStore([&](nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& s) {
+  writeStoreAt(tWideString(), [&](nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& s) {
     if (const tStoredObject* chassis = findChassisByName(storeView(writer), chassisName, s))
       writer.deleteObject(tSSGUID(chassis->guid), 1, s);
   }, status);
@@ -631,7 +669,7 @@ void MAPIHardwareInvokeAddBROVModule(const tWideString& chassisName, const tWide
     return raiseModeInvalid(uint32_t(digitizationMode), status, __LINE__);
   const tDeviceClass* deviceClass = classOfProduct(productName, nQZMHWCF100::kDeviceClassBrovModule, status);
   if (!deviceClass) return;
-  inDefaultStore([&](nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& s) {
+  writeStoreAt(tWideString(), [&](nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& s) {
     const tStoredObject* chassis = findChassisByName(storeView(writer), chassisName, s);
     if (!chassis) return;
     const tSSGUID module = createStoredHardware(writer, nQZMHWCF100::kDeviceClassBrovModule, tSSGUID(chassis->guid),
@@ -644,7 +682,7 @@ void MAPIHardwareInvokeAddBROVModule(const tWideString& chassisName, const tWide
 }
 
 void MAPIHardwareInvokeDeleteBROVModule(const tWideString& chassisName, uint32_t slot, tStatus2& status) {
-  inDefaultStore([&](nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& s) {
+  writeStoreAt(tWideString(), [&](nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& s) {
     const tStoreState& state = storeView(writer);
     const tStoredObject* chassis = findChassisByName(state, chassisName, s);
     if (!chassis) return;

@@ -194,7 +194,7 @@ class tSwitchWork {
       }
       if (moved)
         state.settledAt = now + std::chrono::duration_cast<tClock::duration>(
-                                    std::chrono::duration<double>(_devices[i]->settlingTime));
+                                    std::chrono::duration<double>(settlingTimeOf(*_devices[i], state)));
       settled = std::max(settled, state.settledAt);
     }
     return settled;

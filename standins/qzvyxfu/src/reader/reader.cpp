@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #include <limits>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include <qzmhwcf/qzmhwcf.h>
@@ -113,35 +114,129 @@ struct tLanesOf<8> {
 
 // Streaming stores (past the cache, as a copy of a long run does) where the
 // data is aligned for them, plain stores elsewhere; `stream(at, values)`
-// stores one aligned group.
-template <int Lanes, class Stream>
-[[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
-                                                 uint64_t n, uint8_t* at, Stream&& stream) {
+// stores one aligned group. With a scale, each value is stored scaled:
+// a table scale walks its segments with the values, a group of values
+// inside one segment scaled by that segment's piece at once; a value of a
+// group that spans segments, and any value of another kind of scale, goes
+// through tCustomScale::scale. Either way each value has the bits that
+// tCustomScale::scale gives it.
+#define QZVYX_INLINE __attribute__((always_inline))
+
+// The values of a block: `one(x)` gives a value to store one at a time;
+// `run(i, n, valuesAt, store)` stores whole groups of Lanes from value i on
+// (valuesAt(k, values) makes the group from value k),
+// for as long as it can without calling anything (so that what it holds
+// stays in registers), and returns where it stopped; `group(values)` turns
+// the group there in place into the values to store. All three are inlined
+// into the caller, so that its instruction set is theirs.
+template <int Lanes, class Stream, class One, class Run, class Group>
+[[gnu::always_inline]] inline void blockValuesThrough(double middle, double a, double b, const double* c,
+                                                      const double* d, uint64_t n, uint8_t* at, bool streaming,
+                                                      Stream&& stream, One&& one, Run&& run, Group&& group) {
   using tLanes = typename tLanesOf<Lanes>::type;
   tLanes vm, va, vb;
   for (int lane = 0; lane < Lanes; ++lane) vm[lane] = middle, va[lane] = a, vb[lane] = b;
   uint64_t i = 0;
-  const bool streamed = reinterpret_cast<uintptr_t>(at) % sizeof(double) == 0;
+  const bool streamed = streaming && reinterpret_cast<uintptr_t>(at) % sizeof(double) == 0;
   if (streamed)
     for (; i < n && reinterpret_cast<uintptr_t>(at + i * sizeof(double)) % sizeof(tLanes); ++i)
-      put(at + i * sizeof(double), middle + (a * c[i] + b * d[i]));
-  for (; i + Lanes <= n; i += Lanes) {
-    const tLanes values =
-        vm + (va * *reinterpret_cast<const tLanes*>(c + i) + vb * *reinterpret_cast<const tLanes*>(d + i));
+      put(at + i * sizeof(double), one(middle + (a * c[i] + b * d[i])));
+  // By value: the stores below may alias anything, so what is held by
+  // reference would be loaded again after each of them.
+  auto valuesAt = [vm, va, vb, c, d](uint64_t k, tLanes& values) QZVYX_INLINE {
+    values = vm + (va * *reinterpret_cast<const tLanes*>(c + k) + vb * *reinterpret_cast<const tLanes*>(d + k));
+  };
+  auto store = [at, streamed, &stream](uint64_t k, const tLanes& values) QZVYX_INLINE {
     if (streamed)
-      stream(at + i * sizeof(double), values);
+      stream(at + k * sizeof(double), values);
     else
-      *reinterpret_cast<tLanes*>(at + i * sizeof(double)) = values;
+      *reinterpret_cast<tLanes*>(at + k * sizeof(double)) = values;
+  };
+  while ((i = run(i, n, valuesAt, store)) + Lanes <= n) {
+    tLanes values;
+    valuesAt(i, values);
+    group(values);
+    store(i, values);
+    i += Lanes;
   }
-  for (; i < n; ++i) put(at + i * sizeof(double), middle + (a * c[i] + b * d[i]));
+  for (; i < n; ++i) put(at + i * sizeof(double), one(middle + (a * c[i] + b * d[i])));
 }
 
-using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, uint8_t*);
+// `inside(x, low, high)` tells whether low < x <= high in every lane.
+template <int Lanes, class Stream, class Inside>
+[[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
+                                                 uint64_t n, uint8_t* at, const tCustomScale* scale,
+                                                 bool streaming, Stream&& stream, Inside&& inside) {
+  using tLanes = typename tLanesOf<Lanes>::type;
+  if (!scale) {
+    auto all = [](uint64_t i, uint64_t n, auto&& valuesAt, auto&& store) QZVYX_INLINE {
+      for (; i + Lanes <= n; i += Lanes) {
+        tLanes values;
+        valuesAt(i, values);
+        store(i, values);
+      }
+      return i;
+    };
+    return blockValuesThrough<Lanes>(
+        middle, a, b, c, d, n, at, streaming, stream, [](double x) QZVYX_INLINE { return x; }, all,
+        [](tLanes&) QZVYX_INLINE {});
+  }
+  auto each = [scale](tLanes& values) QZVYX_INLINE {
+    for (int lane = 0; lane < Lanes; ++lane) values[lane] = scale->scale(values[lane]);
+  };
+  if (scale->kind != tScaleKind::table) {
+    auto none = [](uint64_t i, uint64_t, auto&&, auto&&) QZVYX_INLINE { return i; };
+    return blockValuesThrough<Lanes>(
+        middle, a, b, c, d, n, at, streaming, stream, [scale](double x) QZVYX_INLINE { return scale->scale(x); }, none,
+        each);
+  }
+  // A table scale: the segment of the values so far, and its piece in lanes.
+  tTableScaleWalk walk(*scale);
+  struct tPiece {
+    tLanes sign, low, high, a, b, dy, dx;
+  } piece{};
+  auto seek = [&](double x) QZVYX_INLINE {
+    walk.seek(x);
+    for (int lane = 0; lane < Lanes; ++lane) {
+      piece.sign[lane] = walk.sign, piece.low[lane] = walk.low, piece.high[lane] = walk.high;
+      piece.a[lane] = walk.a, piece.b[lane] = walk.b, piece.dy[lane] = walk.dy, piece.dx[lane] = walk.dx;
+    }
+  };
+  if (n > 0) seek(middle + (a * c[0] + b * d[0]));
+  auto one = [&](double x) QZVYX_INLINE { return walk.holds(x) ? walk.apply(x) : scale->scale(x); };
+  auto within = [&](uint64_t i, uint64_t n, auto&& valuesAt, auto&& store) QZVYX_INLINE {
+    const tPiece p = piece;
+    for (; i + Lanes <= n; i += Lanes) {
+      tLanes values;
+      valuesAt(i, values);
+      if (!inside(p.sign * values, p.low, p.high)) break;
+      store(i, p.a + (values - p.b) * p.dy / p.dx);
+    }
+    return i;
+  };
+  // A group across segments: each value alone, and the walk on to where the
+  // values go next.
+  auto across = [&](tLanes& values) QZVYX_INLINE {
+    each(values);
+    seek(values[Lanes - 1]);
+  };
+  blockValuesThrough<Lanes>(middle, a, b, c, d, n, at, streaming, stream, one, within, across);
+}
+#undef QZVYX_INLINE
 
-void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at) {
-  blockValuesOf<2>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<2>::type values) {
-    _mm_stream_pd(reinterpret_cast<double*>(to), __m128d(values));
-  });
+using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, uint8_t*,
+                              const tCustomScale*, bool);
+
+void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at,
+                 const tCustomScale* scale, bool streaming) {
+  using tLanes = tLanesOf<2>::type;
+  blockValuesOf<2>(
+      middle, a, b, c, d, n, at, scale, streaming,
+      [](uint8_t* to, tLanes values) { _mm_stream_pd(reinterpret_cast<double*>(to), __m128d(values)); },
+      [](const tLanes& x, const tLanes& low, const tLanes& high) {
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(__m128d(x), __m128d(low)),
+                                          _mm_cmple_pd(__m128d(x), __m128d(high)))) == 0x3;
+      });
 }
 
 #if defined(__x86_64__) && !defined(__clang__)
@@ -150,16 +245,28 @@ void blockValues(double middle, double a, double b, const double* c, const doubl
 // takes neither the attribute nor the wide vectors through the templates.
 #define QZVYX_WIDER(isa) __attribute__((target(isa), optimize("fp-contract=off")))
 QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
-                                       uint64_t n, uint8_t* at) {
-  blockValuesOf<4>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<4>::type values) QZVYX_WIDER("avx") {
-    _mm256_stream_pd(reinterpret_cast<double*>(to), __m256d(values));
-  });
+                                       uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
+  using tLanes = tLanesOf<4>::type;
+  blockValuesOf<4>(
+      middle, a, b, c, d, n, at, scale, streaming,
+      [](uint8_t* to, tLanes values)
+          QZVYX_WIDER("avx") { _mm256_stream_pd(reinterpret_cast<double*>(to), __m256d(values)); },
+      [](const tLanes& x, const tLanes& low, const tLanes& high) QZVYX_WIDER("avx") {
+        return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(__m256d(x), __m256d(low), _CMP_GT_OQ),
+                                                _mm256_cmp_pd(__m256d(x), __m256d(high), _CMP_LE_OQ))) == 0xF;
+      });
 }
 QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
-                                              uint64_t n, uint8_t* at) {
-  blockValuesOf<8>(middle, a, b, c, d, n, at, [](uint8_t* to, tLanesOf<8>::type values) QZVYX_WIDER("avx512f") {
-    _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values));
-  });
+                                              uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
+  using tLanes = tLanesOf<8>::type;
+  blockValuesOf<8>(
+      middle, a, b, c, d, n, at, scale, streaming,
+      [](uint8_t* to, tLanes values)
+          QZVYX_WIDER("avx512f") { _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values)); },
+      [](const tLanes& x, const tLanes& low, const tLanes& high) QZVYX_WIDER("avx512f") {
+        return (_mm512_cmp_pd_mask(__m512d(x), __m512d(low), _CMP_GT_OQ) &
+                _mm512_cmp_pd_mask(__m512d(x), __m512d(high), _CMP_LE_OQ)) == 0xFF;
+      });
 }
 #undef QZVYX_WIDER
 
@@ -176,11 +283,21 @@ tBlockValues widestBlockValues() { return blockValues; }
 
 const tBlockValues gBlockValues = widestBlockValues();
 
-// The f64 values of an analog input side by side.
+// A channel's values of one read from this size on are streamed past the
+// cache: a read that size is no longer read back from the cache, and its
+// values would only push out what is. A smaller one (the common case of a
+// program that reads a buffer's worth again and again into the same array)
+// is stored through the cache, where the array already is.
+constexpr uint64_t kStreamedChannelBytes = uint64_t(4) << 20;
+
+// The f64 values of an analog input side by side, scaled by the signal's
+// scale when it has one.
 void writeAnalogF64(const tSignal& s, const tSineSampling& sampling, uint8_t* at, uint64_t first, uint64_t count) {
+  const tCustomScale* scale = s.scale.get();
+  const bool streaming = count * sizeof(double) >= kStreamedChannelBytes;
   forEachAnalogBlock(s, sampling, first, count,
                      [&](uint64_t done, uint64_t n, double a, double b, const double* c, const double* d) {
-                       gBlockValues(s.middle, a, b, c, d, n, at + done * sizeof(double));
+                       gBlockValues(s.middle, a, b, c, d, n, at + done * sizeof(double), scale, streaming);
                      });
   _mm_sfence();  // the streamed values are in place before anyone reads them
 }
@@ -282,17 +399,9 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
   }
   switch (format) {
     case F::kScaledF64:
-      if (s.scale) {
-        const tCustomScale& scale = *s.scale;
-        if (stride != sizeof(double))
-          return writeAnalog(channel, at, stride, first, count, [&](double v) { return scale.scale(v); });
-        // The pre-scaled values from the sine tables, then the scale over them in place.
-        writeAnalogF64(s, *channel.sine, at, first, count);
-        double* values = reinterpret_cast<double*>(at);
-        for (uint64_t i = 0; i < count; ++i) values[i] = scale.scale(values[i]);
-        return;
-      }
       if (stride == sizeof(double)) return writeAnalogF64(s, *channel.sine, at, first, count);
+      if (s.scale)
+        return writeAnalog(channel, at, stride, first, count, [&](double v) { return s.scale->scale(v); });
       return writeAnalog(channel, at, stride, first, count, [](double v) { return v; });
     case F::kScaledUnscaledI16:
       return writeAnalog(channel, at, stride, first, count, [&](double v) { return analogCode16(s, v); });

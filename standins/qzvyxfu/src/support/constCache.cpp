@@ -14,6 +14,8 @@ std::atomic<bool> gLeaksHidden{false};
 
 namespace nQZMSAI100 {
 
+const std::string tConstCache::emptyStrMB;
+
 void tConstCache::verifyCacheCreation(tStatus2& status) {
   if (status.isFatal()) return;
   gVerifyCalls.fetch_add(1);

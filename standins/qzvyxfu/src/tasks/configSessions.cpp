@@ -93,6 +93,7 @@ std::filesystem::path nativePath(tWideString text) {
 
 // The file of a location's store; empty for the default store in memory.
 std::filesystem::path storeFile(const tLocation& location) {
+  if (!location.memoryName.empty()) return {};
   if (!location.storePath.empty()) return nativePath(location.storePath).lexically_normal();
   tSessions& s = sessions();
   {
@@ -105,9 +106,9 @@ std::filesystem::path storeFile(const tLocation& location) {
 }
 
 // The session that holds the store: its file's canonical location, or ""
-// for the default store in memory.
-tConfigSession* storeSession(const std::filesystem::path& file) {
-  if (file.empty()) return sessionFor(tWideString());
+// for the default store in memory ("memory:<name>" for a store of its own in memory).
+tConfigSession* storeSession(const tLocation& location, const std::filesystem::path& file) {
+  if (file.empty()) return sessionFor(location.memoryName.empty() ? tWideString() : u"memory:" + location.memoryName);
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(file, error);
   return sessionFor(tWideString(kIniLocationPrefix) + (error ? file : absolute).lexically_normal().u16string());
@@ -337,7 +338,7 @@ tWriteOutcome writeFileAtomically(const std::filesystem::path& file, const std::
 void readStore(const tLocation& location, std::vector<nQZMHWCF100::tIniSection>& sections, tStatus2& status) {
   if (status.isFatal()) return;
   std::filesystem::path file = storeFile(location);
-  tConfigSession* session = storeSession(file);
+  tConfigSession* session = storeSession(location, file);
   std::lock_guard<std::mutex> guard(session->storeLock);
   readSections(file, *session, sections, status);
 }
@@ -350,7 +351,7 @@ void changeStore(const tLocation& location,
   tConfigSession* session = nullptr;
   guardAllocation(status, kFile, __LINE__, [&] {
     file = storeFile(location);
-    session = storeSession(file);
+    session = storeSession(location, file);
   });
   if (!session) return;
   std::lock_guard<std::mutex> guard(session->storeLock);
@@ -382,7 +383,7 @@ void changeStore(const tLocation& location,
 const void* storeIdentity(const tLocation& location, tStatus2& status) {
   if (status.isFatal()) return nullptr;
   tConfigSession* session = nullptr;
-  guardAllocation(status, kFile, __LINE__, [&] { session = storeSession(storeFile(location)); });
+  guardAllocation(status, kFile, __LINE__, [&] { session = storeSession(location, storeFile(location)); });
   return session;
 }
 
@@ -392,7 +393,7 @@ tStoreStamp storeStamp(const tLocation& location) {
   tConfigSession* session = nullptr;
   try {
     file = storeFile(location);
-    session = storeSession(file);
+    session = storeSession(location, file);
   } catch (const std::bad_alloc&) {
     return stamp;  // a stamp that matches no store's: the store is read again
   }

@@ -32,14 +32,6 @@ constexpr tStoredIdentifier kIdentifiers[] = {
     {0x22CE, nQZVYXA100::kStorageClassTask, tStoredAttribute::deletion},
 };
 
-int32_t notFoundCode(tStorageClass storageClass) {
-  switch (storageClass) {
-    case nQZVYXA100::kStorageClassGlobalChannel: return kErrorStoredChannelNotFound;
-    case nQZVYXA100::kStorageClassScale: return kErrorScaleNotFound;
-    default: return kErrorTaskNotFound;
-  }
-}
-
 // Runs `answer(object, attribute)` on the stored object the identifier and
 // the name give, the store's snapshot held meanwhile.
 template <class Answer>
@@ -57,12 +49,20 @@ void answerStored(uint32_t identifier, const tWideString& qualified, tStatus2& s
   const std::shared_ptr<const tStoreState> state = committedStoreState(location, status);
   if (!state) return;
   const tStoredObject* object = state->findByName(which->storageClass, name);
-  if (!object) return tErrorReport().context(name).raise(status, notFoundCode(which->storageClass), kFile, __LINE__);
+  if (!object) return tErrorReport().context(name).raise(status, storedObjectNotFoundCode(which->storageClass), kFile, __LINE__);
   if (!answer(*object, which->attribute))
     tErrorReport().property(identifier).context(name).raise(status, kErrorAttributeNotSupported, kFile, __LINE__);
 }
 
 }  // namespace
+
+int32_t storedObjectNotFoundCode(nQZVYXA100::tStorageClass storageClass) {
+  switch (storageClass) {
+    case nQZVYXA100::kStorageClassGlobalChannel: return kErrorStoredChannelNotFound;
+    case nQZVYXA100::kStorageClassScale: return kErrorScaleNotFound;
+    default: return kErrorTaskNotFound;
+  }
+}
 
 void namedStoredObjectGet(uint32_t identifier, const tWideString& name, tWideString& value, tStatus2& status) {
   answerStored(identifier, name, status, [&](const tStoredObject& object, tStoredAttribute attribute) {

@@ -7,8 +7,13 @@
 #include <cstdint>
 
 #include <qzvyx/qzvyx.h>
+#include <qzvyx/storage.h>
 
 namespace nQZMSAI100 {
+
+// The error of a task, global channel or scale the store does not hold:
+// kErrorTaskNotFound, kErrorStoredChannelNotFound, kErrorScaleNotFound.
+int32_t storedObjectNotFoundCode(nQZVYXA100::tStorageClass storageClass);
 
 // The author (0x22D0 a channel's, 0x22D4 a scale's, 0x22CC a task's) and
 // the options 0x22D1/0x22D2, 0x22D5/0x22D6, 0x22CD/0x22CE (may be edited,

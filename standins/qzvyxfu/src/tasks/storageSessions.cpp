@@ -333,6 +333,7 @@ struct tWriteOperation final : nQZMS100::tStorageSessionWriterWithLock {
   tStoreCache* store;
   std::unique_ptr<tStoreState> copy;  // the committed state with this writer's edits
   std::vector<tEdit> edits;           // made again on the latest state when saved
+  std::vector<std::function<void(const tLocation&)>> afterSave;  // run once saved
 };
 
 // What is live: the stores (never freed, so that a writer's store outlives
@@ -539,6 +540,22 @@ const tStoreState& storeView(const nQZMS100::tStorageSessionReaderWithLock& read
 
 void editStore(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status, tEdit change) {
   edit(&writer, status, std::move(change));
+}
+
+void discardWriterEdits(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status) {
+  if (status.isFatal()) return;
+  tWriteOperation& op = operation(&writer);
+  std::shared_ptr<const tStoreState> latest = committed(*op.store, status);
+  guardAllocation(status, kFile, __LINE__, [&] {
+    if (!latest) return;
+    op.reset(std::make_unique<tStoreState>(*latest));
+    op.edits.clear();
+    op.afterSave.clear();  // what a dropped edit would have done once saved goes with it
+  });
+}
+
+void afterSave(nQZMS100::tStorageSessionWriterWithLock& writer, std::function<void(const tLocation&)> saved) {
+  operation(&writer).afterSave.push_back(std::move(saved));
 }
 
 }  // namespace nQZMSAI100
@@ -754,6 +771,9 @@ void tStorageSessionWriterWithLock::save(tStatus2& status) {
   }, status);
   if (status.isFatal()) return;  // the store as it was; the edits stay
   op.edits.clear();
+  std::vector<std::function<void(const tLocation&)>> afterwards;
+  afterwards.swap(op.afterSave);
+  for (const auto& run : afterwards) run(op.store->location);
   std::shared_ptr<const tStoreState> saved = committed(*op.store, status);
   guardAllocation(status, kFile, __LINE__, [&] {
     if (saved) op.reset(std::make_unique<tStoreState>(*saved));
@@ -882,6 +902,13 @@ std::shared_ptr<const tStoreState> committedStoreState(const tLocation& location
   if (status.isFatal()) return nullptr;
   tStoreCache* store = storeCacheFor(location, status);
   return store ? committed(*store, status) : nullptr;
+}
+
+bool storageSessionLocation(const nQZMS100::iStorageSession* session, tLocation& location, tStatus2& status) {
+  const tStorageSession* open = findLive(live().sessions, session, status, __LINE__);
+  if (!open) return false;
+  guardAllocation(status, kFile, __LINE__, [&] { location = open->store->location; });
+  return status.isNotFatal();
 }
 
 }  // namespace nQZMSAI100

@@ -73,6 +73,9 @@ void writeChangedObjects(const tStoreState& state, std::vector<nQZMHWCF100::tIni
 // of a storage session on it would see them now; null with the error of a
 // store that cannot be read.
 std::shared_ptr<const tStoreState> committedStoreState(const tLocation& location, tStatus2& status);
+// The location of a live session's store; false with kErrorInvalidSession
+// for a session that is not live.
+bool storageSessionLocation(const nQZMS100::iStorageSession* session, tLocation& location, tStatus2& status);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the store writes GUIDs.
 tWideString storedGuidText(const tSSGUID& guid);
 
@@ -82,10 +85,16 @@ tWideString storedGuidText(const tSSGUID& guid);
 const tStoreState& storeView(const nQZMS100::tStorageSessionReaderWithLock& reader);
 void editStore(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status,
                std::function<void(tStoreState&, tStatus2&)> change);
+// Runs `saved(location)` once the writer's next save has succeeded (the
+// store's location), for what a saved store changes beyond itself; a
+// failed save keeps it for the next. Throws std::bad_alloc.
+void afterSave(nQZMS100::tStorageSessionWriterWithLock& writer, std::function<void(const tLocation&)> saved);
 // Adds an object that has no section yet (its save appends one) and indexes
 // the state again (throws std::bad_alloc).
 void addStoredObject(tStoreState& state, tStoredObject object);
 // A new random GUID.
 tSSGUID newStoredGuid();
+// Drops the writer's unsaved edits: it sees its store's latest committed state.
+void discardWriterEdits(nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status);
 
 }  // namespace nQZMSAI100

@@ -86,6 +86,7 @@ namespace {
 
 constexpr const char* kFile = "storeLocation";
 constexpr std::u16string_view kStorePrefix = u"INIFILESTORAGE=";
+constexpr std::u16string_view kMemoryStorePrefix = u"MEMORYSTORAGE=";
 constexpr std::u16string_view kChannelPrefix = u"Channel";
 constexpr std::u16string_view kAttributePrefix = u"Attribute.0x";
 constexpr std::u16string_view kExpirationPrefix = u"Watchdog.Expiration";
@@ -592,10 +593,15 @@ bool parseLocation(const tWideString& text, tLocation& location, tStatus2& statu
   if (status.isFatal()) return false;
   std::u16string_view view = trimName(text);
   location.storePath.clear();
+  location.memoryName.clear();
   bool ok = true;
   guardAllocation(status, kFile, __LINE__, [&] {
     size_t colon = view.find(u':');
-    if (colon != std::u16string_view::npos && view.size() >= colon + 1 + kStorePrefix.size() &&
+    if (colon != std::u16string_view::npos && view.size() > colon + 1 + kMemoryStorePrefix.size() &&
+        namesEqual(view.substr(colon + 1, kMemoryStorePrefix.size()), kMemoryStorePrefix)) {
+      ok = isThisSystem(view.substr(0, colon));
+      if (ok) location.memoryName = nQZMHWCF100::foldName(trimName(view.substr(colon + 1 + kMemoryStorePrefix.size())));
+    } else if (colon != std::u16string_view::npos && view.size() >= colon + 1 + kStorePrefix.size() &&
         namesEqual(view.substr(colon + 1, kStorePrefix.size()), kStorePrefix)) {
       ok = isThisSystem(view.substr(0, colon));
       if (ok) location.storePath = trimName(view.substr(colon + 1 + kStorePrefix.size()));

@@ -16,6 +16,7 @@ namespace nQZMSAI100 {
 
 struct tLocation {
   tWideString storePath;  // the INI file of a local store; empty: this system's default store
+  tWideString memoryName;  // a store of its own in memory ("<this system>:MEMORYSTORAGE=<name>")
 };
 
 // Whether a host name names this system: empty, ".", "127.0.0.1" or
