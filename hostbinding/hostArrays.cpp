@@ -210,6 +210,23 @@ void convertByteStringsToHostStringArray(std::span<const std::string> strings, t
   });
 }
 
+void wideStringsToWholeHostStringArray(std::span<const std::u16string> strings, tHostStringArrayHandle* array,
+                                       tStatus2& status) {
+  tStatusBridge bridge(status);
+  if (bridge.record().isFatal()) return;
+  if (!array) {
+    QZ_SET_STATUS_FROM(bridge.record(), kErrorNullOutput, kConvertSource);
+    return;
+  }
+  tHostStringArrayHandle made = nullptr;
+  writeStringArray(strings, &made, bridge.record(), [](const std::u16string& s, LStrHandle& h, tStatusRecord& r) {
+    convertWideStringToHostString(s, h, r);
+  });
+  if (bridge.record().isFatal()) return disposeHostStringArray(made);
+  disposeHostStringArray(*array);
+  *array = made;
+}
+
 void wideStringsToHostStringArray(std::span<const std::u16string> strings, tHostStringArrayHandle* array,
                                   tStatus2& status) {
   tStatusBridge bridge(status);

@@ -101,6 +101,12 @@ void convertWideStringsToHostStringArray(std::span<const tCaseInsensitiveWString
                                          tHostStringArrayHandle* array, tStatusRecord& status);
 void convertByteStringsToHostStringArray(std::span<const std::string> strings, tHostStringArrayHandle* array,
                                          tStatusRecord& status);
+// The strings as a new host array that replaces the caller's only once it is
+// whole: when a string cannot be made (kErrorOutOfMemory) the caller's array
+// stays as it was. A null `array` is kErrorNullOutput; nothing is done when
+// the status holds an error.
+void wideStringsToWholeHostStringArray(std::span<const std::u16string> strings, tHostStringArrayHandle* array,
+                                       tStatus2& status);
 
 // --- Bridged forms ---
 

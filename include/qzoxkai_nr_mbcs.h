@@ -443,6 +443,9 @@ QZOXKAI_API int32_t VyrRestoreLastExternCalConst(LStrHandle deviceID, LStrHandle
 QZOXKAI_API int32_t VyrChangeExtCalPassword(LStrHandle deviceID, LStrHandle password, LStrHandle newPassword,
                                             LStrHandle extendedErrorInfo);
 QZOXKAI_API int32_t VyrGetCalSupported(LStrHandle deviceID, uint8_t* calSupportedValue, LStrHandle extendedErrorInfo);
+/* The analog-input adjustment of the dynamic-signal line without shorted
+   inputs: VyrAdjustKLBAICal1_11 with inputsShorted 0. */
+QZOXKAI_API int32_t VyrAdjustKLBAICal(uint32_t calHandle, double referenceVoltage, LStrHandle extendedErrorInfo);
 /* The dates of a device's last self- and external calibration (16 bytes,
    four u32 words) and the temperature of its last external one, by the
    device's name in the caller's configuration session. */

@@ -52,6 +52,14 @@ says the host type, how the argument is traced and what the callee receives
     name:wideAsIs       the same, not trimmed
     name:points         a host array of doubles that receives the callee's vector (traced among
                         the returns as "name.size" and its first 8 elements when it is there)
+    name:flagOut        a one-byte Boolean output (uint8_t*): the callee sets a local uint32_t
+                        (preset 0), and the caller's byte becomes 1 for any value that is not 0
+                        (traced among the returns as "*name", kTraceBool, when the pointer is there)
+    name:f64out         a double output (double*) handed on as the caller's pointer (traced among
+                        the returns as "*name" when the pointer is there)
+    name:stringsOut     a host string array output (the caller's array handle variable), which
+                        receives the callee's vector of names whole, or is left as it was (traced
+                        among the returns as "name.size" and its first 5 elements)
     name:i32points      the same of 32-bit integers
     name:ulabel:Table[:Type]  a uint32_t traced as its text label of the family's label table Table
                         (the empty text without one), passed as the framework's enumeration Type when given
@@ -133,6 +141,12 @@ KINDS = {
                      "{n}_.str()"),
     "points": Kind("UHandle", result="results.numericArray(\"{n}\", {n}, 1, 8, kTraceF64Array);",
                    convert=["std::vector<double> {n}_;"], value="{n}_"),
+    "flagOut": Kind("uint8_t*", result="if ({n}) results.scalar(\"*{n}\", *{n}, kTraceBool);",
+                    convert=["uint32_t {n}_ = 0;"], value="{n}_"),
+    "f64out": Kind("double*", result="if ({n}) results.scalar(\"*{n}\", *{n}, kTraceF64);"),
+    "stringsOut": Kind("LStrArrayHandle*",
+                       result="if ({n}) results.stringArray(\"{n}\", reinterpret_cast<UHandle>(*{n}));",
+                       convert=["std::vector<std::u16string> {n}_;"], value="{n}_"),
     "i32points": Kind("UHandle", result="results.numericArray(\"{n}\", {n}, 1, 4, kTraceI32Array);",
                       convert=["std::vector<int32_t> {n}_;"], value="{n}_"),
     "ulabel": Kind("uint32_t", "traceLabel(params, \"{n}\", {d}Label(int32_t({n})));", details=1, typed=True),

@@ -48,15 +48,16 @@ def signal_labels(table, library_dir):
                  "  params.text(name, label, int32_t(std::strlen(label)));\n}\n\n")
 
 
-def write_labels(table, tables, path, preamble=""):
+def write_labels(table, tables, path, preamble="", defaults={}):
     """Writes the header of `table`'s label lookups, one <table>Label(value)
-    per label table of `tables`, after `preamble`."""
+    per label table of `tables`, after `preamble`; a value without a row is
+    labelled as `defaults` says for its table, else with the empty text."""
     out = [banner(table), "#pragma once\n\n#include <cstdint>\n#include <cstring>\n\n"
            "#include \"utilities/tracing.h\"\n\nnamespace nQZOXKAI100 {\n\n", preamble]
     for t, entries in label_rows(table, tables).items():
         out.append("inline const char* %sLabel(int32_t value) {\n  switch (value) {\n" % t)
         out += ["    case %d: return \"%s\";\n" % entry for entry in sorted(entries)]
-        out.append("    default: return \"\";\n  }\n}\n\n")
+        out.append("    default: return \"%s\";\n  }\n}\n\n" % defaults.get(t, ""))
     out.append("}  // namespace nQZOXKAI100\n")
     write_if_changed(path, "".join(out))
 

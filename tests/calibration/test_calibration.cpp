@@ -260,3 +260,154 @@ TEST_F(Calibration, DatesByAnyIdentifierAndTheTemperatureReadBack) {
 
 }  // namespace
 }  // namespace readTest
+
+namespace readTest {
+namespace {
+
+constexpr const char* kModuleChild = "QZ_CALIBRATION_MODULE_CHILD";
+
+// A module's channel calibrated through its accessory: the points of the
+// range set up, the reference connected, one adjustment per point; after the
+// commit a new task reads the ideal values, in this process and the next.
+TEST_F(Calibration, AModuleCalibratedThroughItsAccessoryReadsTheIdealValues) {
+  const double ideal = readNew("Dev2/ai0");
+  qzvyxTesting::setFrontEndError(u"Dev2", 0, kDriftGain, kDriftOffset);
+  const double drifted = readNew("Dev2/ai0");
+  ASSERT_NE(drifted, ideal);
+  const uint32_t handle = open("Dev2");
+  ASSERT_EQ(VyrSetup8549AICal(handle, str("Dev2/ai0"), 10.0, -10.0, errorOut), 0) << oxkrtTest::text(errorOut);
+  UHandle points = array();
+  ASSERT_EQ(Vyr8549GetAdjustmentPoints(handle, points, errorOut), 0);
+  ASSERT_EQ(dim(points, 0), 3);
+  EXPECT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai0"), str("Ground"), errorOut),
+            kErrorCalibrationAccessoryConnection);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("Ground"), std::string::npos);
+  ASSERT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai0"), str("Reference"), errorOut), 0);
+  for (int32_t i = 0; i < 3; ++i)
+    ASSERT_EQ(VyrAdjust8549AICal(handle, at<double>(points, 1, size_t(i)), errorOut), 0) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(VyrDisconnectAccessoryChannels(handle, errorOut), 0);
+  EXPECT_EQ(readNew("Dev2/ai0"), drifted) << "staged until the commit";
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(readNew("Dev2/ai0"), ideal, 1e-9);
+  EXPECT_EQ(testSupport::runThisProgram("Calibration.ChildReadsTheCalibratedModule", kModuleChild,
+                                        storePath.string() + "|" + std::to_string(ideal)),
+            0);
+}
+
+class ChildReadsTheCalibratedModule : public Calibration {
+  void TestBody() override;
+};
+[[maybe_unused]] const bool kModuleChildRegistered =
+    testSupport::registerChildTest<Calibration, ChildReadsTheCalibratedModule>(kModuleChild, "Calibration",
+                                                                               "ChildReadsTheCalibratedModule");
+
+void ChildReadsTheCalibratedModule::TestBody() {
+  const std::string argument = std::getenv(kModuleChild);
+  qzvyxTesting::resetDeviceStates();
+  qzvyxTesting::setDefaultStore(std::filesystem::path(argument.substr(0, argument.find('|'))).u16string());
+  qzvyxTesting::setFrontEndError(u"Dev2", 0, kDriftGain, kDriftOffset);
+  EXPECT_NEAR(readNew("Dev2/ai0"), std::stod(argument.substr(argument.find('|') + 1)), 1e-6);
+}
+
+// Shorted inputs read 0 V: an adjustment through the short fits the offset
+// alone, whatever the reference given.
+TEST_F(Calibration, TheAccessorysShortAppliesNoVoltage) {
+  const double ideal = readNew("Dev2/ai1");
+  qzvyxTesting::setFrontEndError(u"Dev2", 1, 1.0, kDriftOffset);
+  const uint32_t handle = open("Dev2");
+  ASSERT_EQ(VyrSetup8549AICal(handle, str("Dev2/ai1"), 10.0, -10.0, errorOut), 0);
+  ASSERT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai1"), str("short"), errorOut), 0);
+  ASSERT_EQ(VyrAdjust8549AICal(handle, 5.0, errorOut), 0);
+  ASSERT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai1"), str("BridgeOutput"), errorOut), 0);
+  ASSERT_EQ(VyrSetAccessoryBridgeOutput(handle, 0.002, errorOut), 0);
+  ASSERT_EQ(VyrSetup850xAICal(handle, str("Dev2/ai1"), 2500.0, errorOut), 0);  // 5 V of bridge output
+  ASSERT_EQ(VyrAdjust8549AICal(handle, -3.0, errorOut), 0);
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0);
+  EXPECT_NEAR(readNew("Dev2/ai1"), ideal, 1e-9);
+}
+
+}  // namespace
+}  // namespace readTest
+
+namespace readTest {
+namespace {
+
+// Tasks of Dev2's bridge and thermocouple channels, read on demand.
+class TaskCalibration : public Calibration {
+ protected:
+  tTask* task(const std::string& name, bool voltageToo = false) {
+    const RefnumCookie refnum = oxkrtTesting::newRefnum(name);
+    EXPECT_EQ(VyrCreateTask110(refnum, str(name), nullptr, 1, str(""), &errorText), 0) << oxkrtTest::text(errorText);
+    EXPECT_EQ(VyrCreateAIBridgeChan(nullptr, refnum, str("Dev2/ai0"), str("bridge"), -5, 5,
+                                    nQZVYXA100::kBridgeUnitsMillivoltsPerVolt, nQZVYXA100::kBridgeFull,
+                                    nQZVYXA100::kExcitationInternal, 2.5, 350, str(""), nullptr, errorOut),
+              0)
+        << oxkrtTest::text(errorOut);
+    EXPECT_EQ(VyrCreateAIThrmcplChan(nullptr, refnum, str("Dev2/ai1"), str("tc"), 0, 100, nQZVYXA100::kTemperatureDegC,
+                                     nQZVYXA100::kThermocoupleK, nQZVYXA100::kCJCConstant, 25, str(""), nullptr,
+                                     errorOut),
+              0)
+        << oxkrtTest::text(errorOut);
+    if (voltageToo) {
+      EXPECT_EQ(VyrCreateAIVoltageChan(nullptr, refnum, str("Dev2/ai2"), str("volts"), nQZVYXA100::kTerminalDefault,
+                                       -10.0, 10.0, nQZVYXA100::kVoltageUnitsVolts, str(""), str(""), errorOut),
+                0);
+    }
+    return sessionOf(refnum);
+  }
+  // The first sample of each channel of a run made now, as the simulation
+  // makes it with the channels' settings; and a read of the task.
+  std::vector<double> readAll(tTask* t) {
+    UHandle data = array();
+    EXPECT_EQ(VyrReadNChan1Samp1DF64(t, 10.0, data, errorOut), 0) << oxkrtTest::text(errorOut);
+    std::vector<double> values;
+    for (int32_t i = 0; i < dim(data, 0); ++i) values.push_back(expected(t, uint32_t(i), 0));
+    return values;
+  }
+};
+
+TEST_F(TaskCalibration, NullingCentresAndShuntCalibrationCorrectsTheGain) {
+  tTask* same = task("ideal", true);
+  const std::vector<double> ideal = readAll(same);
+  ASSERT_EQ(ideal.size(), 3u);
+  VyrDestroyTask(same, &errorText);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai0", 0.4, 0.0);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai1", 0.0, 1.5);
+  tTask* t = task("nulled", true);
+  const std::vector<double> atRest = readAll(t);
+  EXPECT_NEAR(atRest[0], ideal[0] + 0.4, 1e-9);
+  EXPECT_NEAR(atRest[1], ideal[1] + 1.5, 1e-9);
+  // The voltage channel is refused naming it, and nothing changes; skipped
+  // with a skip flag that is not 0.
+  EXPECT_EQ(VyrPerformBridgeOffsetNullingCalibration(t, str(""), errorOut), kErrorCalibrationChannelUnsuitable);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("tc"), std::string::npos) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(readAll(t)[0], atRest[0], 1e-12);
+  ASSERT_EQ(VyrPerformBridgeOffsetNullingCalibration110(t, str(""), 2, errorOut), 0) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(VyrexPerformThermocoupleLeadOffsetNullingCalibration(t, str(" tc\n"), 0, errorOut), 0);
+  std::vector<double> nulled = readAll(t);
+  EXPECT_NEAR(nulled[0], ideal[0], 1e-9);
+  EXPECT_NEAR(nulled[1], ideal[1], 1e-9);
+  EXPECT_EQ(nulled[2], ideal[2]);
+  EXPECT_EQ(VyrPerformBridgeOffsetNullingCalibration(t, str("nosuch"), errorOut), kErrorChannelNotInTask);
+
+  // A gain error on the bridge's input: nulled again and shunt-calibrated, it reads true.
+  qzvyxTesting::setFrontEndError(u"Dev2", 0, 1.05, 0.0);
+  ASSERT_EQ(VyrPerformBridgeOffsetNullingCalibration(t, str("bridge"), errorOut), 0);
+  ASSERT_EQ(VyrPerformBridgeShuntCalibrationEx(t, str("bridge"), 100e3, 12465, 12513, 10200, 350, 0, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(readAll(t)[0], ideal[0], 1e-9);
+  EXPECT_EQ(VyrPerformStrainShuntCalibration(t, str("tc"), 100e3, 12465, 0, errorOut),
+            kErrorCalibrationChannelUnsuitable);
+  EXPECT_NE(oxkrtTest::text(errorOut).find("tc"), std::string::npos);
+  EXPECT_EQ(VyrPerformBridgeShuntCalibration(t, str("bridge"), -1.0, 12465, 350, 0, errorOut),
+            kErrorCalibrationValuesInvalid);
+  EXPECT_NEAR(readAll(t)[0], ideal[0], 1e-9) << "a refused shunt calibration changes nothing";
+  // A null task is the lock's error.
+  EXPECT_EQ(VyrPerformBridgeOffsetNullingCalibration(nullptr, str(""), errorOut), kErrorInvalidTask);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai0", 0.0, 0.0);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai1", 0.0, 0.0);
+  VyrDestroyTask(t, &errorText);
+}
+
+}  // namespace
+}  // namespace readTest

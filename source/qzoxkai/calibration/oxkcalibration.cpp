@@ -60,8 +60,7 @@ int32_t runDeviceExport(const char* tracedName, LStrHandle deviceID, LStrHandle 
 
 void traceCloseAction(tTraceDescriptors& params, uint32_t calHandle, uint32_t calAction) {
   params.scalar("calHandle", calHandle, kTraceU32);
-  const char* label = closeActionLabel(int32_t(calAction));
-  params.text("calAction", label, int32_t(std::strlen(label)));
+  traceCalibrationLabel(params, "calAction", closeActionLabel(int32_t(calAction)));
 }
 
 // The date getters: the 16 bytes of the framework's time go into the
@@ -200,6 +199,10 @@ QZOXKAI_API int32_t VyrGetCalSupported(LStrHandle deviceID, uint8_t* calSupporte
       [&](tTraceDescriptors& results) {
         if (calSupportedValue) results.scalar("*calSupportedValue", *calSupportedValue, kTraceU8);
       });
+}
+
+QZOXKAI_API int32_t VyrAdjustKLBAICal(uint32_t calHandle, double referenceVoltage, LStrHandle extendedErrorInfo) {
+  return VyrAdjustKLBAICal1_11(calHandle, 0, referenceVoltage, extendedErrorInfo);
 }
 
 QZOXKAI_API int32_t get1862(void* session, LStrHandle* objectName, uint32_t attributeID, uint32_t* value,

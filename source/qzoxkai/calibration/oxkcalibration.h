@@ -10,6 +10,8 @@
 
 #include <qzstatus/statusSources.h>
 
+#include <string>
+
 #include "hostbinding/hostStrings.h"
 #include "source/qzoxkai/frame/oxkframe.h"
 
@@ -28,6 +30,29 @@ int32_t runCalibrationExport(const char* tracedName, LStrHandle errorText, Trace
                          .errorTextName = Form.returns == tReturnsTrace::kUnderLock ? kTracedErrorTextName
                                                                                       : errorTextName},
                         kNoObject, traceParams, work, traceResults);
+}
+
+// The task-based calibrations (nulling, shunt calibration of a task's
+// channels): the task's frame, "taskName" first, the task's lock held from
+// its lookup to the end of the returns trace and released before the
+// caller's handle (by value) gets the text of an error.
+template <class TraceParams, class Work, class TraceResults = tTraceNothing>
+int32_t runCalibrationTaskExport(const char* tracedName, const nQZMSAI100::tTask* task, LStrHandle errorText,
+                                 TraceParams&& traceParams, Work&& work, TraceResults&& traceResults = {}) {
+  return runFrame<kTaskExportHandleByValueForm>(
+      {.tracedName = tracedName, .errorText = errorText, .source = kCalibrationSource}, task, traceParams, work,
+      traceResults);
+}
+
+// The attribute identifiers the enumerations of the calibration steps are
+// traced with (type 103) where no attribute of the catalogue is theirs.
+inline constexpr uint32_t kTerminalConfigurationTraceId = 0x188E;
+inline constexpr uint32_t kCouplingTraceId = 0x64;
+inline constexpr uint32_t kCalModeTraceId = 0x695;
+
+// A label traced as text (type 79), "" for a value without one.
+inline void traceCalibrationLabel(tTraceDescriptors& params, const char* name, const char* label) {
+  params.text(name, label, static_cast<int32_t>(std::char_traits<char>::length(label)));
 }
 
 // A host string as a wide string (one trailing NUL dropped, a null handle

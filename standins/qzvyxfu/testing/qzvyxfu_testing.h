@@ -337,6 +337,14 @@ QZVYXFU_API void scriptNamedAccessorU32(int64_t value);
 // "calibrate" until it is changed.
 QZVYXFU_API void setFrontEndError(const std::u16string& device, uint32_t input, double gain, double offset);
 QZVYXFU_API void setCalibrationPointCount(uint32_t count);
+// The connections the next MAPILumarinGetPossibleCalAccConnections gives in
+// place of the calibration accessory's own.
+// What a physical channel reads at rest beside its signal: a bridge channel
+// its unstrained imbalance, a thermocouple channel its lead offset (both in
+// the channel's units, at the device's terminals).
+QZVYXFU_API void setChannelOffsetAtRest(const std::u16string& physicalChannel, double bridgeImbalance,
+                                        double leadOffset);
+QZVYXFU_API void scriptAccessoryConnections(const std::vector<std::u16string>& connections);
 // The next answer of whether a device supports calibration, in place of the device's (once).
 QZVYXFU_API void scriptCalSupportedAnswer(uint32_t value);
 QZVYXFU_API void closeAllCalibrationSessions();

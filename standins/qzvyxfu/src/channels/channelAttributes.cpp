@@ -170,6 +170,31 @@ void setAttributeValue(iAttribute& attribute, const tValue& value, tStatus2& sta
   if (!known || !typeMatches) setError(status, kErrorWrongClass, kFile, __LINE__);
 }
 
+namespace {
+
+// What the calibrations of a task's channels keep on a channel, at their
+// defaults until a calibration sets them: a bridge's initial voltage (the
+// nulled imbalance) and shunt gain adjustment, a thermocouple's lead offset.
+void addTaskCalibrationAttributes(tAttributeOwner& owner, tStatus2& status) {
+  int32_t usage = 0;
+  if (!readValue(owner, kAttributeAIMeasurementType, usage)) return;
+  std::vector<tAttributeID> identifiers;
+  if (isBridgeUsage(usage)) identifiers = {kAttributeBridgeInitialVoltage, kAttributeBridgeShuntGainAdjustment};
+  if (usage == nQZVYXA100::kUsageThermocouple) identifiers = {kAttributeThermocoupleLeadOffset};
+  for (tAttributeID identifier : identifiers) {
+    if (owner.getAttribute(identifier)) continue;
+    if (const tAttributeCatalogueEntry* entry = findAttributeCatalogueEntry(identifier)) owner.addAttribute(*entry, status);
+  }
+}
+
+}  // namespace
+
+bool isBridgeUsage(int32_t usage) {
+  using namespace nQZVYXA100;
+  return usage == kUsageBridge || usage == kUsageStrainGage || usage == kUsageForceBridge ||
+         usage == kUsagePressureBridge || usage == kUsageTorqueBridge;
+}
+
 std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, const tChannelSettings& settings,
                                                        tStatus2& status) {
   if (status.isFatal()) return nullptr;
@@ -195,6 +220,8 @@ std::shared_ptr<tAttributeOwner> makeChannelAttributes(tAttributeOwner& parent, 
     if (attribute && !setting.value.isEmpty()) setAttributeValue(*attribute, setting.value, status);
     if (status.isFatal()) return nullptr;
   }
+  addTaskCalibrationAttributes(*owner, status);
+  if (status.isFatal()) return nullptr;
   return owner;
 }
 

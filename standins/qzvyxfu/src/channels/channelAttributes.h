@@ -90,6 +90,9 @@ bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, int
 bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, uint32_t& out);
 bool readChannelValue(const tAttributeOwner& owner, tAttributeID identifier, tWideString& out);
 
+// Whether a measurement type is a bridge's (a bridge, strain gage, force,
+// pressure or torque bridge), which nulling and shunt calibration take.
+bool isBridgeUsage(int32_t usage);
 // The channel attributes that hold units, one of which each analog channel has.
 bool isUnitsAttribute(tAttributeID identifier);
 

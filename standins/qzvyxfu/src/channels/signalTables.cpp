@@ -56,6 +56,9 @@ tSignal makeSignal(const tChannel& channel) {
       const tInputReading reading = analogInputReading(channel.physicalChannel);
       signal.middle = reading.gain * signal.middle + reading.offset;
       signal.amplitude *= reading.gain;
+      const tInputReading fitted = taskChannelCorrection(channel);
+      signal.middle = (signal.middle + fitted.offset) * fitted.gain;
+      signal.amplitude *= fitted.gain;
       break;
     }
     case kChannelDigitalInput:

@@ -65,6 +65,12 @@ struct tInputReading {
   double offset = 0.0;
 };
 tInputReading analogInputReading(const tWideString& physicalChannel);
+// What the calibrations of its task fitted of a channel, applied after the
+// device's reading: the offset at rest left after nulling (a bridge's
+// imbalance, a thermocouple's lead offset, less what was nulled) is added,
+// then the shunt calibration's gain applied. Defined with those
+// calibrations (devices/calibrationTasks.cpp).
+tInputReading taskChannelCorrection(const tChannel& channel);
 
 // One frequency sampled at one rate: the phase step per sample in 2^-64
 // turns, and the cosine and sine of j steps for j below kSineBlock.

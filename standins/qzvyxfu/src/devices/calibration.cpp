@@ -36,7 +36,7 @@
 #include <qzvyx/tConfigSessionManager.h>
 
 #include "channels/signalTables.h"
-#include "devices/calibrationSessions.h"
+#include "devices/calibrationSession.h"
 #include "devices/deviceState.h"
 #include "status/frameworkStatus.h"
 #include "support/callLog.h"
@@ -192,6 +192,21 @@ bool readLines(std::u16string_view text, size_t count, std::vector<tCalibrationL
     if (!readNumber(elements[2 * i], lines[i].gain) || !readNumber(elements[2 * i + 1], lines[i].offset)) return false;
   return true;
 }
+// The analog outputs' lines: output, gain, offset, ...
+bool readOutputLines(std::u16string_view text, std::map<uint32_t, tCalibrationLine>& lines) {
+  std::vector<tWideString> elements;
+  if (!readList(text, elements) || elements.size() % 3 != 0) return false;
+  lines.clear();
+  for (size_t i = 0; i < elements.size(); i += 3) {
+    double output = 0;
+    tCalibrationLine line;
+    if (!readNumber(elements[i], output) || !readNumber(elements[i + 1], line.gain) ||
+        !readNumber(elements[i + 2], line.offset) || output < 0 || output != std::floor(output))
+      return false;
+    lines[uint32_t(output)] = line;
+  }
+  return true;
+}
 tWideString timeText(const tSSTimeAbsolute& time) {
   return numberText(time.seconds) + u" " + numberText(time.fraction);
 }
@@ -218,6 +233,14 @@ tIniSection calibrationSection(const tDevice& device, const tCalibrationState& c
   add(u"ExtCal.LastTemp", exactText(c.externalTemperature));
   add(u"Password.Salt", hexText(c.salt.data(), c.salt.size()));
   add(u"Password.Digest", hexText(c.digest.data(), c.digest.size()));
+  if (!c.outputConstants.empty()) {
+    tWideString outputs;
+    for (const auto& [output, line] : c.outputConstants)
+      outputs += (outputs.empty() ? u"" : u", ") + numberText(uint64_t(output)) + u", " + exactText(line.gain) + u", " +
+                 exactText(line.offset);
+    add(u"AO.Constants", outputs);
+  }
+  if (c.timebaseCorrection != 1.0) add(u"Timebase.Correction", exactText(c.timebaseCorrection));
   return section;
 }
 
@@ -239,6 +262,8 @@ bool readCalibrationSection(const tIniSection& section, const tDevice& device, t
     else if (key == u"ExtCal.LastTemp") ok = readNumber(value, read.externalTemperature), ++found;
     else if (key == u"Password.Salt") ok = readHex(value, read.salt), ++found;
     else if (key == u"Password.Digest") ok = readHex(value, read.digest), ++found;
+    else if (key == u"AO.Constants") ok = readOutputLines(value, read.outputConstants);
+    else if (key == u"Timebase.Correction") ok = readNumber(value, read.timebaseCorrection);
     if (!ok) return false;
   }
   if (found != 8) return false;
@@ -353,28 +378,19 @@ tDevicePtr externallyCalibrated(const tWideString& name, tStatus2& status) {
   return device;
 }
 
+}  // namespace
+
 // --- Sessions ---
 
-struct tSession {
-  tDevicePtr device;
-  std::vector<uint32_t> channels;  // the analog inputs set up; none: all
-  nQZMHWCF100::tRange range{-10.0, 10.0};
-  std::vector<std::vector<std::pair<double, double>>> points;  // per input: reference, reading
-  std::vector<tCalibrationLine> staged;
-  tSessionSettings settings;  // what the procedure steps set (calibrationSessions.h)
-};
-
-struct tSessions {
-  std::mutex lock;
-  std::map<uint32_t, tSession> open;
-  ~tSessions() { open.clear(); }  // process end: open sessions are cancelled (nothing staged is kept)
-};
 tSessions& sessions() {
   static tSessions table;
   return table;
 }
+
+namespace {
 std::atomic<uint32_t> gPointCount{3};
 std::atomic<int64_t> gScriptedSupported{-1};  // the next MAPIGetCalSupported's answer (-1: the device's)
+}  // namespace
 
 tSession* findSession(tSessions& table, uint32_t handle, tStatus2& status) {
   if (status.isFatal()) return nullptr;
@@ -384,15 +400,6 @@ tSession* findSession(tSessions& table, uint32_t handle, tStatus2& status) {
     return nullptr;
   }
   return &it->second;
-}
-
-// Runs `step(session)` on the open session of the handle.
-template <class Step>
-void inSession(uint32_t handle, tStatus2& status, Step&& step) {
-  if (status.isFatal()) return;
-  tSessions& table = sessions();
-  std::lock_guard guard(table.lock);
-  if (tSession* session = findSession(table, handle, status)) step(*session);
 }
 
 // The analog inputs a channel list names, all of the session's device.
@@ -414,6 +421,8 @@ bool sessionChannels(const tSession& session, const tWideString& names, std::vec
   return true;
 }
 
+namespace {
+
 // Refits an input's staged line to its points: reading = a * reference + b,
 // the constants then 1 / a and -b / a. One point is joined by the grounded
 // reading (the front end's offset).
@@ -430,53 +439,69 @@ void refit(tSession& session, uint32_t input, const tCalibrationLine& frontEnd) 
   session.staged[input] = {1.0 / a, -b / a};
 }
 
-// Runs `each(session, input, front end)` on the inputs a step names (the set
-// up ones when it names none, else all).
+// Runs `each(input, front end)` on the inputs of the session a step names
+// (the set up ones when it names none, else all).
 template <class Each>
-void onInputs(uint32_t handle, const tWideString* names, tStatus2& status, Each&& each) {
-  inSession(handle, status, [&](tSession& session) {
-    std::vector<uint32_t> inputs;
-    guardAllocation(status, kFile, __LINE__, [&] {
-      if (names && !names->empty()) {
-        if (!sessionChannels(session, *names, inputs, status)) return;
-      } else if (!session.channels.empty()) {
-        inputs = session.channels;
-      } else {
-        for (uint32_t i = 0; i < session.device->analogInputs; ++i) inputs.push_back(i);
-      }
-      std::vector<tCalibrationLine> frontEnd;
-      useCalibration(*session.device, status, [&](tCalibrationState& c) { frontEnd = c.frontEnd; });
-      if (status.isFatal()) return;
-      for (uint32_t input : inputs) each(session, input, input < frontEnd.size() ? frontEnd[input] : tCalibrationLine{});
-    });
+void onInputs(tSession& session, const tWideString* names, tStatus2& status, Each&& each) {
+  std::vector<uint32_t> inputs;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    if (names && !names->empty()) {
+      if (!sessionChannels(session, *names, inputs, status)) return;
+    } else if (!session.channels.empty()) {
+      inputs = session.channels;
+    } else {
+      for (uint32_t i = 0; i < session.device->analogInputs; ++i) inputs.push_back(i);
+    }
+    std::vector<tCalibrationLine> frontEnd;
+    useCalibration(*session.device, status, [&](tCalibrationState& c) { frontEnd = c.frontEnd; });
+    if (status.isFatal()) return;
+    for (uint32_t input : inputs) each(input, input < frontEnd.size() ? frontEnd[input] : tCalibrationLine{});
   });
 }
 
-// Records a reference and its reading on the inputs of the session (its set
-// up ones, else all), then refits them; `measured` is the caller's reading.
-// `asFound` (when given) receives the line the first input went through
-// before the refit: its staged constants over its front end.
-void adjust(uint32_t handle, const tWideString* names, double reference, const double* measured, tStatus2& status,
-            tCalibrationLine* asFound = nullptr) {
+}  // namespace
+
+// Records a reference (what the accessory applies of it) and its reading on
+// the inputs of the session (its set up ones, else all), then refits them;
+// `measured` is the caller's reading. `asFound` (when given) receives the
+// line the first input went through before the refit: its staged constants
+// over its front end.
+void adjust(uint32_t handle, const tWideString* names, double reference, const double* measured,
+            tStatus2& status, tCalibrationLine* asFound) {
+  inSession(handle, status,
+            [&](tSession& session) { adjustInSession(session, names, reference, measured, status, asFound); });
+}
+
+void adjustInSession(tSession& session, const tWideString* names, double reference, const double* measured,
+                     tStatus2& status, tCalibrationLine* asFound) {
   bool first = true;
-  onInputs(handle, names, status, [&](tSession& session, uint32_t input, const tCalibrationLine& fe) {
+  onInputs(session, names, status, [&](uint32_t input, const tCalibrationLine& fe) {
     if (asFound && std::exchange(first, false)) {
       const tCalibrationLine k = session.staged[input];
       *asFound = {k.gain * fe.gain, k.gain * fe.offset + k.offset};
     }
-    session.points[input].push_back({reference, measured ? *measured : fe.gain * reference + fe.offset});
+    const double applied = accessoryApplied(session, input, reference);
+    session.points[input].push_back({applied, measured ? *measured : fe.gain * applied + fe.offset});
     refit(session, input, fe);
   });
 }
 
 void setUp(uint32_t handle, const tWideString& names, tStatus2& status) {
-  inSession(handle, status, [&](tSession& session) {
-    std::vector<uint32_t> inputs;
-    guardAllocation(status, kFile, __LINE__, [&] {
-      if (sessionChannels(session, names, inputs, status)) session.channels = std::move(inputs);
-    });
+  inSession(handle, status, [&](tSession& session) { setUpInSession(session, names, status); });
+}
+
+void setUpInSession(tSession& session, const tWideString& names, tStatus2& status) {
+  std::vector<uint32_t> inputs;
+  guardAllocation(status, kFile, __LINE__, [&] {
+    if (sessionChannels(session, names, inputs, status)) session.channels = std::move(inputs);
   });
 }
+
+void rangePoints(const tSession& session, std::vector<double>& data, tStatus2& status) {
+  adjustmentPoints(session.range.minimum, session.range.maximum, data, status);
+}
+
+namespace {
 
 void closeSession(uint32_t handle, nQZCAL100::tEndCalAction action, bool cancel, tStatus2& status) {
   if (status.isFatal()) return;
@@ -497,6 +522,8 @@ void closeSession(uint32_t handle, nQZCAL100::tEndCalAction action, bool cancel,
       c.session = 0;
       c.constants = session.staged;
       c.lastExternal = session.staged;
+      for (const auto& [output, line] : session.outputs) c.outputConstants[output] = line;
+      if (session.timebaseFitted) c.timebaseCorrection = session.timebaseCorrection;
       c.externalDate = now();
       c.externalTemperature =
           session.settings.temperatureSet ? session.settings.temperature : session.device->temperature;
@@ -717,8 +744,7 @@ void module7042CalAdjust(uint32_t calHandle, const tWideString& physicalChannelN
 
 void MAPILumarin8507GetAdjustmentPointsF64(uint32_t calHandle, std::vector<double>& data, tStatus2& status) {
   tCallLogEntry("MAPILumarin8507GetAdjustmentPointsF64").number("calHandle", calHandle);
-  inSession(calHandle, status,
-            [&](tSession& session) { adjustmentPoints(session.range.minimum, session.range.maximum, data, status); });
+  inSession(calHandle, status, [&](tSession& session) { rangePoints(session, data, status); });
 }
 
 void adjustmentPoints(double minimum, double maximum, std::vector<double>& data, tStatus2& status) {
@@ -736,16 +762,11 @@ void inCalibrationSession(uint32_t handle, tStatus2& status, const tSessionStep&
   inSession(handle, status, [&](tSession& session) { step(session.settings, *session.device, status); });
 }
 
-void sessionSetUp(uint32_t handle, const tWideString& names, tStatus2& status) { setUp(handle, names, status); }
-
-void sessionAdjust(uint32_t handle, const tWideString* names, double reference, const double* measured,
-                   tStatus2& status, tCalibrationLine* asFound) {
-  adjust(handle, names, reference, measured, status, asFound);
-}
-
 void sessionOffsetAdjust(uint32_t handle, const tWideString* names, tStatus2& status) {
-  onInputs(handle, names, status, [&](tSession& session, uint32_t input, const tCalibrationLine& fe) {
-    session.staged[input].offset = -session.staged[input].gain * fe.offset;
+  inSession(handle, status, [&](tSession& session) {
+    onInputs(session, names, status, [&](uint32_t input, const tCalibrationLine& fe) {
+      session.staged[input].offset = -session.staged[input].gain * fe.offset;
+    });
   });
 }
 

@@ -1,7 +1,7 @@
 // The framework's calibration steps of the chassis modules, the calibration
 // procedures and the devices calibrated through a function the caller
 // names, each a step of an external-calibration session
-// (calibrationSessions.h).
+// (calibrationSession.h).
 //
 // A calibration function the caller names selects what the step calibrates
 // from the simulation's table below: an analog input or output, its gain
@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-#include "devices/calibrationSessions.h"
+#include "devices/calibrationSession.h"
 #include "status/frameworkStatus.h"
 #include "support/callLog.h"
 
@@ -131,7 +131,7 @@ void functionAdjust(uint32_t handle, nQZVYXA100::tCalFunction function, const tW
     if (use.offsetOnly)
       sessionOffsetAdjust(handle, names, status);
     else
-      sessionAdjust(handle, names, reference, nullptr, status);
+      adjust(handle, names, reference, nullptr, status);
   });
 }
 
@@ -142,7 +142,7 @@ void functionOffsetAdjust(uint32_t handle, nQZVYXA100::tCalFunction function, co
 
 // A setup of a named function on the channels.
 void functionSetUp(uint32_t handle, nQZVYXA100::tCalFunction function, const tWideString& names, tStatus2& status) {
-  onFunction(handle, function, status, [&](const tCalFunctionUse&) { sessionSetUp(handle, names, status); });
+  onFunction(handle, function, status, [&](const tCalFunctionUse&) { setUp(handle, names, status); });
 }
 
 // The points of a function over its range (or the one given).
@@ -155,7 +155,7 @@ void functionPoints(uint32_t handle, nQZVYXA100::tCalFunction function, std::vec
 // A module's setup: its channels, range, measurement type and bridge configuration.
 void moduleSetup(uint32_t handle, const tWideString& names, double rangeMax, double rangeMin, int32_t measType,
                  int32_t bridgeConfig, tStatus2& status) {
-  sessionSetUp(handle, names, status);
+  setUp(handle, names, status);
   keep(handle, status, [&](tSessionSettings& s) {
     s.rangeMaximum = rangeMax;
     s.rangeMinimum = rangeMin;
@@ -183,7 +183,7 @@ void brovAIChanGainCalAdjust(uint32_t calHandle, double refInputValue, double ou
       .number("refInputValue", refInputValue)
       .number("outputValue", outputValue)
       .number("calFunction", int32_t(function));
-  sessionAdjust(calHandle, nullptr, refInputValue, &outputValue, status);
+  adjust(calHandle, nullptr, refInputValue, &outputValue, status);
 }
 
 void brovAIChanCurrentExcitCalAdjust(uint32_t calHandle, const tWideString& physicalChannelNames,
@@ -193,7 +193,7 @@ void brovAIChanCurrentExcitCalAdjust(uint32_t calHandle, const tWideString& phys
       .text("physicalChannelNames", physicalChannelNames)
       .number("measuredCurrent", measuredCurrent)
       .number("calFunction", int32_t(function));
-  sessionSetUp(calHandle, physicalChannelNames, status);
+  setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) { settings.setupValue = measuredCurrent; });
 }
 
@@ -229,7 +229,7 @@ void brovAIChanExcitVoltageFreqCalSetup(uint32_t calHandle, const tWideString& p
       .number("excitationVoltage", excitationVoltage)
       .number("excitationFreq", excitationFreq)
       .number("calFunction", int32_t(function));
-  sessionSetUp(calHandle, physicalChannelNames, status);
+  setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) { settings.setupValue = excitationVoltage; });
 }
 
@@ -242,7 +242,7 @@ void brovAIChanExcitVoltageFreqCalAdjust(uint32_t calHandle, double refInputValu
       .number("outputValue", outputValue)
       .text("inputCalSrc", inputCalSrc)
       .number("calFunction", int32_t(function));
-  sessionAdjust(calHandle, nullptr, refInputValue, &outputValue, status);
+  adjust(calHandle, nullptr, refInputValue, &outputValue, status);
 }
 
 void brovAIChanFreqCalSetup(uint32_t calHandle, const tWideString& physicalChannelNames, double highFreqLimit,
@@ -252,7 +252,7 @@ void brovAIChanFreqCalSetup(uint32_t calHandle, const tWideString& physicalChann
       .text("physicalChannelNames", physicalChannelNames)
       .number("highFreqLimit", highFreqLimit)
       .number("calFunction", int32_t(function));
-  sessionSetUp(calHandle, physicalChannelNames, status);
+  setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) { settings.setupValue = highFreqLimit; });
 }
 
@@ -263,7 +263,7 @@ void brovAIChanFreqCalAdjust(uint32_t calHandle, double refInputValue, double me
       .number("refInputValue", refInputValue)
       .number("measuredOutput", measuredOutput)
       .number("calFunction", int32_t(function));
-  sessionAdjust(calHandle, nullptr, refInputValue, &measuredOutput, status);
+  adjust(calHandle, nullptr, refInputValue, &measuredOutput, status);
 }
 
 // --- The calibration procedures ---
@@ -272,7 +272,7 @@ void calprPhysicalChannelOnlySetup(uint32_t calHandle, const tWideString& physic
   tCallLogEntry("calprPhysicalChannelOnlySetup")
       .number("calHandle", calHandle)
       .text("physicalChannelNames", physicalChannelNames);
-  sessionSetUp(calHandle, physicalChannelNames, status);
+  setUp(calHandle, physicalChannelNames, status);
 }
 
 void calprSetup(uint32_t calHandle, const tWideString& physicalChannelNames, uint32_t calMode, tStatus2& status) {
@@ -280,7 +280,7 @@ void calprSetup(uint32_t calHandle, const tWideString& physicalChannelNames, uin
       .number("calHandle", calHandle)
       .text("physicalChannelNames", physicalChannelNames)
       .number("calMode", calMode);
-  sessionSetUp(calHandle, physicalChannelNames, status);
+  setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) { settings.mode = calMode; });
 }
 
@@ -291,7 +291,7 @@ void calprSetup(uint32_t calHandle, const tWideString& physicalChannelNames, uin
       .text("physicalChannelNames", physicalChannelNames)
       .number("calMode", calMode)
       .number("calSubMode", calSubMode);
-  sessionSetUp(calHandle, physicalChannelNames, status);
+  setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) {
     settings.mode = calMode;
     settings.subMode = calSubMode;
@@ -303,12 +303,12 @@ void calprCalAdjust(uint32_t calHandle, tStatus2& status) {
   tCallLogEntry("calprCalAdjust").number("calHandle", calHandle);
   double minimum = 0.0, maximum = 0.0;
   sessionRange(calHandle, minimum, maximum, status);
-  sessionAdjust(calHandle, nullptr, 0.9 * maximum, nullptr, status);
+  adjust(calHandle, nullptr, 0.9 * maximum, nullptr, status);
 }
 
 void calprCalAdjustUsingValue(uint32_t calHandle, double value, tStatus2& status) {
   tCallLogEntry("calprCalAdjustUsingValue").number("calHandle", calHandle).number("value", value);
-  sessionAdjust(calHandle, nullptr, value, nullptr, status);
+  adjust(calHandle, nullptr, value, nullptr, status);
 }
 
 void calprGetAdjustmentPointsf64(uint32_t calHandle, std::vector<double>& data, tStatus2& status) {
@@ -592,7 +592,7 @@ void MAPIOstrelAdjustWithErrorReporting(uint32_t calHandle, nQZVYXA100::tCalFunc
   onFunction(calHandle, calFunction, status, [&](const tCalFunctionUse& use) {
     if (use.offsetOnly)
       return sessionOffsetAdjust(calHandle, nullptr, status);
-    sessionAdjust(calHandle, nullptr, value, nullptr, status, &asFound);
+    adjust(calHandle, nullptr, value, nullptr, status, &asFound);
     adjusted = true;
   });
   if (status.isFatal()) return;

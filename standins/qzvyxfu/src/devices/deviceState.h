@@ -55,6 +55,10 @@ struct tCalibrationState {
   std::array<uint8_t, 16> salt{};
   std::array<uint8_t, 32> digest{};
   uint32_t session = 0;     // the open session's handle, 0: none
+  // Fitted by external calibration: the analog outputs' lines (by output
+  // number; none: unit) and the timebase's correction (a factor).
+  std::map<uint32_t, tCalibrationLine> outputConstants;
+  double timebaseCorrection = 1.0;
 };
 
 // A change of a channel's TEDS configuration not saved yet

@@ -705,7 +705,13 @@ void tTaskReader::refreshChannels(const tTaskModel::tRunView& view, tStatus2& st
     // A counter's settings live in its attributes alone: its signal is made again each time.
     const bool counters = std::any_of(channels.begin(), channels.end(),
                                       [](const tChannel& c) { return c.kind == kChannelCounterInput; });
-    if (counters || !sameChannels(channels, _configured)) {
+    // So is a bridge's or thermocouple's: its task calibrations live in its attributes.
+    const bool calibrated = std::any_of(channels.begin(), channels.end(), [](const tChannel& c) {
+      int32_t usage = 0;
+      return c.attributes && readChannelValue(*c.attributes, kAttributeAIMeasurementType, usage) &&
+             (isBridgeUsage(usage) || usage == nQZVYXA100::kUsageThermocouple);
+    });
+    if (counters || calibrated || !sameChannels(channels, _configured)) {
       std::unique_ptr<tClassChannels[]> classes(new tClassChannels[3]);
       for (const tChannel& channel : channels) {
         tReadChannel read;

@@ -1,0 +1,202 @@
+// The steps of the dynamic-signal line (the KLB models and their output
+// device) and of the timebases (the KLB line's and the JQT counter line's),
+// on the sessions of devices/calibration.cpp. Input adjustments refit the
+// session's inputs as every family's do; an output adjustment fits the
+// output's line from the requested and the actual voltages; a timebase
+// adjustment fits the device's timebase correction so that the measured
+// frequency becomes the expected one (the setup's, else the reference).
+#include <qzvyx/calibrationApi.h>
+
+#include <cmath>
+
+#include "devices/calibrationSession.h"
+#include "status/frameworkStatus.h"
+#include "support/callLog.h"
+
+namespace nQZMSAI100 {
+
+namespace {
+
+constexpr const char* kFile = "calibrationTimebase";
+// The frequency of the device's timebase that the output step divides down.
+constexpr double kTimebaseFrequency = 10.0e6;
+// A measured frequency within this fraction of the expected one completes the step.
+constexpr double kTimebaseTolerance = 1.0e-7;
+
+void refuseValues(tStatus2& status, double value) {
+  tErrorReport().number(0, value).raise(status, kErrorCalibrationValuesInvalid, kFile, __LINE__);
+}
+
+// Fits the staged correction so that `measured` becomes `expected`; true
+// when the measured frequency already was within the tolerance.
+bool fitTimebase(tSession& session, double expected, double measured, tStatus2& status) {
+  if (!std::isfinite(measured) || measured <= 0.0 || !std::isfinite(expected) || expected <= 0.0)
+    return refuseValues(status, measured), false;
+  const bool within = std::fabs(measured - expected) <= kTimebaseTolerance * expected;
+  session.timebaseCorrection *= expected / measured;
+  session.timebaseFitted = true;
+  return within;
+}
+
+void timebaseAdjust(const char* entryPoint, uint32_t calHandle, double referenceFrequency, tStatus2& status) {
+  tCallLogEntry(entryPoint).number("calHandle", calHandle).number("referenceFrequency", referenceFrequency);
+  // The device's timebase, as corrected so far, measured against the reference.
+  inSession(calHandle, status, [&](tSession& session) {
+    const double expected = session.expectedFrequency > 0.0 ? session.expectedFrequency : referenceFrequency;
+    fitTimebase(session, expected, referenceFrequency, status);
+  });
+}
+
+}  // namespace
+
+void adjustKLB7913Cal(uint32_t calHandle, double referenceVoltage, tStatus2& status) {
+  tCallLogEntry("adjustKLB7913Cal").number("calHandle", calHandle).number("referenceVoltage", referenceVoltage);
+  adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
+}
+void adjustKLB7915Cal(uint32_t calHandle, double referenceVoltage, tStatus2& status) {
+  tCallLogEntry("adjustKLB7915Cal").number("calHandle", calHandle).number("referenceVoltage", referenceVoltage);
+  adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
+}
+
+void adjustKLBTimebaseCal(uint32_t calHandle, double referenceFrequency, tStatus2& status) {
+  timebaseAdjust("adjustKLBTimebaseCal", calHandle, referenceFrequency, status);
+}
+void adjustKLBDeviceTimebaseCal(uint32_t calHandle, double referenceFrequency, tStatus2& status) {
+  timebaseAdjust("adjustKLBDeviceTimebaseCal", calHandle, referenceFrequency, status);
+}
+void MAPIJQTCalTimebaseAdjust(uint32_t calHandle, double referenceFrequency, tStatus2& status) {
+  timebaseAdjust("MAPIJQTCalTimebaseAdjust", calHandle, referenceFrequency, status);
+}
+
+// Shorted inputs read the front end's offset whatever the reference.
+void adjustKLBAICal(uint32_t calHandle, uint32_t inputsShorted, double referenceVoltage, tStatus2& status) {
+  tCallLogEntry("adjustKLBAICal")
+      .number("calHandle", calHandle)
+      .number("inputsShorted", inputsShorted)
+      .number("referenceVoltage", referenceVoltage);
+  adjust(calHandle, nullptr, inputsShorted ? 0.0 : referenceVoltage, nullptr, status);
+}
+
+void adjustKLBAICal(uint32_t calHandle, int32_t coupling, double gain, double referenceVoltage, tStatus2& status) {
+  tCallLogEntry("adjustKLBAICal")
+      .number("calHandle", calHandle)
+      .number("coupling", coupling)
+      .number("gain", gain)
+      .number("referenceVoltage", referenceVoltage);
+  adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
+}
+
+// The output's line: actual = a * requested + b; its constants make the
+// requested value give the wanted one, 1 / a and -b / a.
+void adjustKLBAOCal(uint32_t calHandle, uint32_t channel, double requestedLowVoltage, double actualLowVoltage,
+                    double requestedHighVoltage, double actualHighVoltage, double gainSetting, tStatus2& status) {
+  tCallLogEntry("adjustKLBAOCal")
+      .number("calHandle", calHandle)
+      .number("channel", channel)
+      .number("requestedLowVoltage", requestedLowVoltage)
+      .number("actualLowVoltage", actualLowVoltage)
+      .number("requestedHighVoltage", requestedHighVoltage)
+      .number("actualHighVoltage", actualHighVoltage)
+      .number("gainSetting", gainSetting);
+  inSession(calHandle, status, [&](tSession& session) {
+    if (channel >= session.device->analogOutputs)
+      return tErrorReport().number(0, channel).raise(status, kErrorCalibrationChannelNotOfDevice, kFile, __LINE__);
+    const double span = requestedHighVoltage - requestedLowVoltage;
+    const double a = span != 0.0 ? (actualHighVoltage - actualLowVoltage) / span : 0.0;
+    const double b = actualLowVoltage - a * requestedLowVoltage;
+    if (!std::isfinite(a) || !std::isfinite(b) || std::fabs(a) < 1e-300) return refuseValues(status, span);
+    guardAllocation(status, kFile, __LINE__, [&] { session.outputs[channel] = {1.0 / a, -b / a}; });
+  });
+}
+
+void adjustKLB7911Cal(uint32_t calHandle, const tWideString& physicalChannelName, double referenceVoltage,
+                      tStatus2& status) {
+  tCallLogEntry("adjustKLB7911Cal")
+      .number("calHandle", calHandle)
+      .text("physicalChannelName", physicalChannelName)
+      .number("referenceVoltage", referenceVoltage);
+  adjust(calHandle, &physicalChannelName, referenceVoltage, nullptr, status);
+}
+
+// The output device's own gain and offset, measured by the caller, as its
+// output's line.
+void adjustKLB8874Cal(uint32_t calHandle, const tWideString& physicalChannelName, double gain, double offset,
+                      tStatus2& status) {
+  tCallLogEntry("adjustKLB8874Cal")
+      .number("calHandle", calHandle)
+      .text("physicalChannelName", physicalChannelName)
+      .number("gain", gain)
+      .number("offset", offset);
+  inSession(calHandle, status, [&](tSession& session) {
+    nQZMHWCF100::tPhysicalChannel channel;
+    tStatus2 local;
+    if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(physicalChannelName, channel, local) ||
+        channel.device != session.device || channel.kind != nQZMHWCF100::kPhysicalAnalogOutput)
+      return tErrorReport().context(physicalChannelName).raise(status, kErrorCalibrationChannelNotOfDevice, kFile,
+                                                               __LINE__);
+    if (!std::isfinite(gain) || !std::isfinite(offset) || std::fabs(gain) < 1e-300) return refuseValues(status, gain);
+    guardAllocation(status, kFile, __LINE__, [&] { session.outputs[channel.index] = {1.0 / gain, -offset / gain}; });
+  });
+}
+
+void adjustKLBAOTimebaseCal(uint32_t calHandle, double measuredFrequency, uint32_t& calComplete, tStatus2& status) {
+  tCallLogEntry("adjustKLBAOTimebaseCal").number("calHandle", calHandle).number("measuredFrequency", measuredFrequency);
+  inSession(calHandle, status, [&](tSession& session) {
+    const double expected = session.expectedFrequency > 0.0 ? session.expectedFrequency : kTimebaseFrequency / 1000.0;
+    calComplete = fitTimebase(session, expected, measuredFrequency, status) ? 1 : 0;
+  });
+}
+
+// The frequency the output path gives when its timebase is exact; a null
+// pointer is refused and nothing is written.
+void setupKLBAOTimebaseCal(uint32_t calHandle, double* expectedFrequency, tStatus2& status) {
+  tCallLogEntry("setupKLBAOTimebaseCal").number("calHandle", calHandle);
+  if (status.isFatal()) return;
+  if (!expectedFrequency) return tErrorReport().raise(status, kErrorNullOutput, kFile, __LINE__);
+  inSession(calHandle, status, [&](tSession& session) {
+    session.expectedFrequency = kTimebaseFrequency / 1000.0;
+    *expectedFrequency = session.expectedFrequency;
+  });
+}
+
+void setupKLB7911Cal(uint32_t calHandle, const tWideString& physicalChannelNames, int32_t terminalConfiguration,
+                     double gain, double outputVoltage, tStatus2& status) {
+  tCallLogEntry("setupKLB7911Cal")
+      .number("calHandle", calHandle)
+      .text("physicalChannelNames", physicalChannelNames)
+      .number("terminalConfiguration", terminalConfiguration)
+      .number("gain", gain)
+      .number("outputVoltage", outputVoltage);
+  inSession(calHandle, status, [&](tSession& session) {
+    setUpInSession(session, physicalChannelNames, status);
+    session.mode = terminalConfiguration;
+  });
+}
+
+void setupKLB7935Cal(uint32_t calHandle, const tWideString& physicalChannelNames, int32_t calMode, tStatus2& status) {
+  tCallLogEntry("setupKLB7935Cal")
+      .number("calHandle", calHandle)
+      .text("physicalChannelNames", physicalChannelNames)
+      .number("calMode", calMode);
+  inSession(calHandle, status, [&](tSession& session) {
+    setUpInSession(session, physicalChannelNames, status);
+    session.mode = calMode;
+  });
+}
+
+// The points of the range the gain leaves of the session's.
+void getKLB7911CalAdjustmentPoints(uint32_t calHandle, int32_t terminalConfiguration, double gain,
+                                   std::vector<double>& data, tStatus2& status) {
+  tCallLogEntry("getKLB7911CalAdjustmentPoints")
+      .number("calHandle", calHandle)
+      .number("terminalConfiguration", terminalConfiguration)
+      .number("gain", gain);
+  inSession(calHandle, status, [&](tSession& session) {
+    tSession scaled = {};
+    scaled.range = session.range;
+    if (gain > 0.0 && std::isfinite(gain)) scaled.range = {session.range.minimum / gain, session.range.maximum / gain};
+    rangePoints(scaled, data, status);
+  });
+}
+
+}  // namespace nQZMSAI100
