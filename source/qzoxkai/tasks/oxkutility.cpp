@@ -785,10 +785,10 @@ QZOXKAI_API int32_t VyrGetChannelInfos(LStrHandle* channelNames, LStrHandle* dev
   return runStoreList(nullptr, tTraceNothing{}, [&](tStatus2& status) {
     const tDefaultStoreSession session(status);
     if (status.isFatal()) return;
-    std::vector<nQZMS100::tChannelSpecification> specifications;
+    std::vector<nQZMS100::tGlobalChannelEntry> entries;
     {
       const nQZMS100::tStorageSessionSpecReaderWithLock reader(session.get(), status);
-      reader.appendAllChannelSpecifications(specifications, status);
+      reader.appendAllGlobalChannels(entries, status);
     }
     tNames channels, devices;
     if (!madeWorkingList(channels, status, nStatusLine::kUtilityChannelInfosChannels) ||
@@ -796,8 +796,8 @@ QZOXKAI_API int32_t VyrGetChannelInfos(LStrHandle* channelNames, LStrHandle* dev
       return;
     std::vector<std::pair<tCaseInsensitiveWString, std::u16string>> pairs;
     if (!allocationSucceeded([&] {
-          for (const nQZMS100::tChannelSpecification& specification : specifications)
-            pairs.emplace_back(specification.getNameRef(status), specification.getEndpointDeviceIdentifierRef(status));
+          for (const nQZMS100::tGlobalChannelEntry& entry : entries)
+            pairs.emplace_back(entry.getNameRef(status), entry.getEndpointDeviceIdentifierRef(status));
         }))
       return void(QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kUtilityChannelInfosChannel));
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

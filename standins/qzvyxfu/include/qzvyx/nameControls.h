@@ -104,11 +104,11 @@ QZVYXFU_API nQZMHWCF100::tHardwareConfiguration* getMHWConfigPtrForSession(nQZMS
 
 namespace nQZMS100 {
 
-// A global channel of a store as its specification gives it: its name and
+// A global channel of a store as the store holds it: its name and
 // the configured name of the device its physical channel is on.
-class QZVYXFU_API tChannelSpecification {
+class QZVYXFU_API tGlobalChannelEntry {
  public:
-  tChannelSpecification(tWideString name, tWideString device) : _name(std::move(name)), _device(std::move(device)) {}
+  tGlobalChannelEntry(tWideString name, tWideString device) : _name(std::move(name)), _device(std::move(device)) {}
   const tWideString& getNameRef(tStatus2&) const { return _name; }
   const tWideString& getEndpointDeviceIdentifierRef(tStatus2&) const { return _device; }
 
@@ -117,14 +117,14 @@ class QZVYXFU_API tChannelSpecification {
   tWideString _device;
 };
 
-// Reads the specifications of a live session's store, under the store's
+// Reads the global channels of a live session's store, under the store's
 // lock for each read (kErrorInvalidSession for a session that is not live).
 class QZVYXFU_API tStorageSessionSpecReaderWithLock {
  public:
   tStorageSessionSpecReaderWithLock(iStorageSession* session, tStatus2& status);
-  // Appends every global channel's specification, in the store's order;
+  // Appends every global channel, in the store's order;
   // kErrorConfigurationSyntax naming a channel whose section cannot be read.
-  void appendAllChannelSpecifications(std::vector<tChannelSpecification>& specifications, tStatus2& status) const;
+  void appendAllGlobalChannels(std::vector<tGlobalChannelEntry>& entries, tStatus2& status) const;
 
  private:
   iStorageSession* _session = nullptr;

@@ -3,7 +3,7 @@
 // registry of live lists under handles that are never used twice (so that a
 // destroyed list's handle is an error, never a freed object); the GUIDs and
 // types of stored objects by name; the task, global-channel and terminal
-// name lists; a session's configured devices and its channel specifications.
+// name lists; a session's configured devices and its global channels.
 #include <qzvyx/nameControls.h>
 
 #include <algorithm>
@@ -300,10 +300,10 @@ tStorageSessionSpecReaderWithLock::tStorageSessionSpecReaderWithLock(iStorageSes
   nQZMSAI100::storageSessionLocation(session, location, status);
 }
 
-void tStorageSessionSpecReaderWithLock::appendAllChannelSpecifications(
-    std::vector<tChannelSpecification>& specifications, tStatus2& status) const {
+void tStorageSessionSpecReaderWithLock::appendAllGlobalChannels(
+    std::vector<tGlobalChannelEntry>& entries, tStatus2& status) const {
   using namespace nQZMSAI100;
-  tCallLogEntry("appendAllChannelSpecifications");
+  tCallLogEntry("appendAllGlobalChannels");
   tLocation location;
   if (!storageSessionLocation(_session, location, status)) return;
   std::vector<tIniSection> sections;
@@ -311,7 +311,7 @@ void tStorageSessionSpecReaderWithLock::appendAllChannelSpecifications(
   tStoreState state;
   readStoredObjects(sections, state, status);
   if (status.isFatal()) return;
-  std::vector<tChannelSpecification> read;
+  std::vector<tGlobalChannelEntry> read;
   for (const tStoredObject& object : state.objects) {
     if (object.storageClass != kStorageClassGlobalChannel) continue;
     tChannel channel;
@@ -320,7 +320,7 @@ void tStorageSessionSpecReaderWithLock::appendAllChannelSpecifications(
     if (status.isFatal()) return;
   }
   guardAllocation(status, kFile, __LINE__, [&] {
-    specifications.insert(specifications.end(), std::make_move_iterator(read.begin()),
+    entries.insert(entries.end(), std::make_move_iterator(read.begin()),
                           std::make_move_iterator(read.end()));
   });
 }
