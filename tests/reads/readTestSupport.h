@@ -63,6 +63,14 @@ class ReadTest : public TaskTest {
     std::memcpy(*h, sizes, 8);
     return arrays_.emplace_back(h);
   }
+  // A 1-D host array of doubles holding `values`.
+  UHandle hostReals(const std::vector<double>& values) {
+    UHandle h = DSNewHandle(8 + 8 * values.size());
+    const int32_t count = int32_t(values.size());
+    std::memcpy(*h, &count, 4);
+    if (!values.empty()) std::memcpy(*h + 8, values.data(), 8 * values.size());
+    return arrays_.emplace_back(h);
+  }
 
 
  public:

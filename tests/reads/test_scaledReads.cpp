@@ -42,14 +42,7 @@ class ScaledReads : public ReadTest {
     EXPECT_EQ(sampleClock(task, kFinite, 10, 1000.0), 0) << oxkrtTest::text(errorText);
     return task;
   }
-  // A host array of doubles freed after the test.
-  UHandle reals(const std::vector<double>& values) {
-    UHandle h = DSNewHandle(8 + 8 * values.size());
-    const int32_t count = int32_t(values.size());
-    std::memcpy(*h, &count, 4);
-    if (!values.empty()) std::memcpy(*h + 8, values.data(), 8 * values.size());
-    return held_.emplace_back(h);
-  }
+  UHandle reals(const std::vector<double>& values) { return hostReals(values); }
   // A channel of the scale of that qualified name (slope 2, intercept 1)
   // reads twice the pre-scaled value plus one.
   void expectTwiceAndOnePlus(const std::string& qualified) {
@@ -62,11 +55,9 @@ class ScaledReads : public ReadTest {
   }
   void TearDown() override {
     for (RefnumCookie refnum : refnums_) VyrDestroyTask110(refnum, nullptr);
-    for (UHandle h : held_) DSDisposeHandle(h);
     ReadTest::TearDown();
   }
   std::vector<RefnumCookie> refnums_;
-  std::vector<UHandle> held_;
   uint32_t noStore_ = 7301;  // a host application without a store of its own
 };
 

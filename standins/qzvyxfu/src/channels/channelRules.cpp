@@ -92,9 +92,8 @@ void checkUnitsAndScale(const tKindRules& rules, const tWideString& context, int
         .raise(status, kErrorValueNotSupported, kFile, __LINE__);
 }
 
-// The scale a channel names, found in the store its name names, else in
-// the task's store: units from a custom scale need one; a scale named with
-// other units must be known too. Null when none is named.
+}  // namespace
+
 std::shared_ptr<const tCustomScale> channelScale(tTask* task, const tWideString& context, int32_t units,
                                                  const tWideString& scale, uint32_t scaleAttribute,
                                                  tStatus2& status) {
@@ -113,6 +112,8 @@ std::shared_ptr<const tCustomScale> channelScale(tTask* task, const tWideString&
   if (!found) return nullptr;
   return std::make_shared<const tCustomScale>(std::move(*found));
 }
+
+namespace {
 
 // An analog channel of the kind on a physical channel, before its attributes.
 tChannel analogChannel(const tKindRules& rules, const tPhysicalChannel& physical, const tWideString& name,
@@ -293,16 +294,15 @@ void createSensorChannels(const tKindRules& rules, uint32_t measurement, tTask* 
                           const std::function<void(const tPhysicalChannel&, double, double, tStatus2&)>& check,
                           const tChannelSettings& settings, tVector<tWideString>& channelList, tStatus2& status) {
   if (status.isFatal()) return;
-  // An input takes a custom scale as a voltage does: units from a custom
-  // scale need a known scale, one named with the sensor's own units must be
-  // known too, and a scaled range is in scaled units, the sensor's range the
-  // reverse scale of it (which the kind's check sees). An output applies no
-  // scale, so it refuses one.
+  // A sensor input or output takes a custom scale as a voltage does: units
+  // from a custom scale need a known scale, one named with the sensor's own
+  // units must be known too, and a scaled range is in scaled units, the
+  // sensor's (or output's) range the reverse scale of it, which the kind's
+  // check sees. An output's writes go back through the reverse scale.
   std::shared_ptr<const tCustomScale> scale;
   double low = minimum, high = maximum;
   const bool scaled = units == nQZVYXA100::kUnitsFromCustomScale;
-  const bool input = rules.kind == kChannelAnalogInput;
-  if (input && (scaled || !customScaleName.empty())) {
+  if (scaled || !customScaleName.empty()) {
     if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
     scale = channelScale(task, channelName.empty() ? physicalChannel : channelName, units, customScaleName,
                          kAttributeCustomScaleName, status);
@@ -310,15 +310,12 @@ void createSensorChannels(const tKindRules& rules, uint32_t measurement, tTask* 
     if (!scaled) scale = nullptr;
   }
   if (scale && minimum < maximum && !preScaledRange(*scale, minimum, maximum, low, high, status)) return;
-  if (input) allowedUnits.push_back(nQZVYXA100::kUnitsFromCustomScale);
+  allowedUnits.push_back(nQZVYXA100::kUnitsFromCustomScale);
   createChannelsOf(
       rules, measurement, task, physicalChannel, channelName, terminalConfig, minimum, maximum, units,
       customScaleName,
       [&](const tPhysicalChannel& p, const tWideString& name, tStatus2& s) {
-        if (input)
-          checkEnumeration(name, rules.unitsAttribute, units, allowedUnits, s);
-        else
-          checkUnits(name, rules.unitsAttribute, units, allowedUnits, customScaleName, s);
+        checkEnumeration(name, rules.unitsAttribute, units, allowedUnits, s);
         if (s.isNotFatal()) check(p, low, high, s);
       },
       settings, channelList, status, scale, low, high);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -150,12 +151,20 @@ void createSensorChannels(const tKindRules& rules, uint32_t measurement, tTask* 
                           const std::function<void(const tPhysicalChannel&, double, double, tStatus2&)>& check,
                           const tChannelSettings& settings, tVector<tWideString>& channelList, tStatus2& status);
 
-// Units of a kind that may take a custom scale: one of `allowed` or the
-// custom scale's, and the scale they may ask for. The framework holds no
-// custom scales yet, so any scale named is unknown (a refusal naming
-// `scaleAttribute`). False after a refusal.
+// Units of a kind that applies no custom scale: one of `allowed` (or the
+// custom scale's, refused then), and no scale named: a scale named, or
+// asked for, is not the kind's (a refusal naming `scaleAttribute`). False
+// after a refusal.
 bool checkUnits(const tWideString& context, uint32_t attribute, int32_t units, std::vector<int32_t> allowed,
                 const tWideString& scale, tStatus2& status, uint32_t scaleAttribute = kAttributeCustomScaleName);
+
+// The scale a channel names, found in the store its name names, else in the
+// store of the task's location: units from a custom scale need one; a scale
+// named with other units must be known too. Null when none is named, or
+// after a refusal naming `context` or the scale, and `scaleAttribute`.
+std::shared_ptr<const tCustomScale> channelScale(tTask* task, const tWideString& context, int32_t units,
+                                                 const tWideString& scale, uint32_t scaleAttribute,
+                                                 tStatus2& status);
 
 // An enumerated value of an attribute, one of `allowed`; false after a refusal.
 bool checkEnumeration(const tWideString& context, uint32_t attribute, int32_t value, std::vector<int32_t> allowed,

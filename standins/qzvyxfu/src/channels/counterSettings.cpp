@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "channels/channelRules.h"
+#include "channels/customScales.h"
 #include "tasks/taskRegistry.h"
 
 namespace nQZMSAI100 {
@@ -56,6 +57,12 @@ bool takesScale(int32_t type) {
   return type != kCICountEdges && type != kCIPulseFrequency && type != kCIPulseTime && type != kCIPulseTicks;
 }
 
+// Whether the kind's creator gives the range of its values (positions and
+// timestamps have none).
+bool rangedKind(int32_t type) {
+  return type != kCICountEdges && type != kCILinearEncoder && type != kCIAngularEncoder && type != kCIGPSTimestamp;
+}
+
 // The limits of a range in the units it is given in; false for a range of
 // any values (velocities).
 bool rangeLimits(int32_t type, int32_t units, double& lowest, double& highest) {
@@ -89,8 +96,11 @@ void take(const tAttributeOwner& owner, uint32_t id, tCounterFlag& field) { read
 // the attribute; every check returns false after a refusal.
 class tChecker {
  public:
-  tChecker(const tPhysicalChannel& counter, const tWideString& context, tStatus2& status)
-      : _counter(counter), _context(context), _status(status) {}
+  // `channel`, where given, is the channel the settings are of: one of
+  // units from a custom scale holds its scale and its pre-scaled range.
+  tChecker(const tPhysicalChannel& counter, const tWideString& context, tStatus2& status,
+           const tChannel* channel = nullptr)
+      : _counter(counter), _context(context), _status(status), _channel(channel) {}
 
   bool ok() const { return _status.isNotFatal(); }
   bool oneOf(uint32_t attribute, int32_t value, std::vector<int32_t> allowed) {
@@ -130,15 +140,28 @@ class tChecker {
     }
     double lowest = 0.0, highest = 0.0;
     if (!rangeLimits(type, units, lowest, highest)) return true;
+    // A scaled range is in scaled units: the counter measures the range its
+    // reverse scale gives, in the kind's own units.
+    if (scaled()) {
+      minimum = _channel->preScaledMinimum;
+      maximum = _channel->preScaledMaximum;
+    }
     return inside(kAttributeCIMinimum, minimum, lowest, highest) && inside(kAttributeCIMaximum, maximum, lowest, highest);
   }
   bool units(bool output, int32_t type, int32_t units, const tWideString& scale) {
     if (!ok()) return false;
     tKindUnits kind = unitsOf(output, type);
     if (!output && takesScale(type)) {
-      if (kind.attribute)
-        return checkUnits(_context, kind.attribute, units, std::move(kind.allowed), scale, _status,
-                          kAttributeCICustomScaleName);
+      if (kind.attribute) {
+        // Units from a custom scale need the channel's scale, which its
+        // creation found.
+        kind.allowed.push_back(kUnitsFromCustomScale);
+        if (!oneOf(kind.attribute, units, std::move(kind.allowed))) return false;
+        if (units != kUnitsFromCustomScale || scaled()) return true;
+        tErrorReport().context(scale.empty() ? tWideText(_context) : tWideText(scale))
+            .property(kAttributeCICustomScaleName).raise(_status, kErrorScaleNotFound, kFile, __LINE__);
+        return false;
+      }
       // A kind without units of its own has no scale either.
       if (scale.empty()) return true;
       tErrorReport().context(scale).property(kAttributeCICustomScaleName)
@@ -170,9 +193,12 @@ class tChecker {
   }
 
  private:
+  bool scaled() const { return _channel && _channel->scale && _channel->units == kUnitsFromCustomScale; }
+
   const tPhysicalChannel& _counter;
   const tWideString& _context;
   tStatus2& _status;
+  const tChannel* _channel;
 };
 
 bool checkOutput(tCounterSettings& s, tChecker& c, uint32_t counter) {
@@ -287,10 +313,10 @@ tCounterSettings readCounterSettings(const tChannel& channel) {
 }
 
 bool checkCounterSettings(tCounterSettings& settings, const tPhysicalChannel& counter, const tWideString& context,
-                          tStatus2& status) {
+                          tStatus2& status, const tChannel* channel) {
   if (status.isFatal()) return false;
   if (counter.kind != nQZMHWCF100::kPhysicalCounter || !counter.device) return refuseKind(counter, status);
-  tChecker checker(counter, context, status);
+  tChecker checker(counter, context, status, channel);
   return settings.output ? checkOutput(settings, checker, counter.index) : checkInput(settings, checker);
 }
 
@@ -305,7 +331,7 @@ void checkCounterChannels(const tChannelList& channels, tStatus2& status) {
         return tErrorReport().context(channel.physicalChannel).property(kAttributePhysicalChannel)
             .raise(status, local.getCode(), kFile, __LINE__);
       tCounterSettings settings = readCounterSettings(channel);
-      checkCounterSettings(settings, counter, channel.name, status);
+      checkCounterSettings(settings, counter, channel.name, status, &channel);
     });
   }
 }
@@ -314,6 +340,23 @@ void createCounterChannels(const tCounterSettings& settings, tTask* task, const 
                            const tWideString& channelName, tVector<tWideString>& channelList, tStatus2& status) {
   if (status.isFatal()) return;
   if (!isLiveTask(task)) return setError(status, kErrorInvalidTask, kFile, __LINE__);
+  // An input kind that takes a custom scale: units from a custom scale need
+  // a known scale, one named with the kind's own units must be known too. A
+  // scaled range is in scaled units; the counter measures the range the
+  // reverse scale gives, and its values are read through the scale.
+  std::shared_ptr<const tCustomScale> scale;
+  double low = settings.minimum, high = settings.maximum;
+  if (!settings.output && takesScale(settings.type) &&
+      (settings.units == kUnitsFromCustomScale || !settings.customScale.empty())) {
+    scale = channelScale(task, channelName.empty() ? counter : channelName, settings.units, settings.customScale,
+                         kAttributeCICustomScaleName, status);
+    if (!scale) return;
+    if (settings.units != kUnitsFromCustomScale) scale = nullptr;  // known, but the kind's own units apply
+    // An empty or reversed range is the range check's to refuse.
+    if (scale && rangedKind(settings.type) && settings.minimum < settings.maximum &&
+        !preScaledRange(*scale, settings.minimum, settings.maximum, low, high, status))
+      return;
+  }
   guardAllocation(status, kFile, __LINE__, [&] {
     std::vector<tPhysicalChannel> counters;
     if (!physicalChannelsOf(counter, nQZMHWCF100::kPhysicalCounter, counters, status)) return;
@@ -324,12 +367,16 @@ void createCounterChannels(const tCounterSettings& settings, tTask* task, const 
     std::vector<tChannelSettings> own;
     for (size_t i = 0; i < counters.size(); ++i) {
       tCounterSettings checked = settings;
-      if (!checkCounterSettings(checked, counters[i], names[i], status)) return;
       tChannel channel;
       channel.name = names[i];
       channel.physicalChannel = counters[i].name;
       channel.device = counters[i].device->name;
       channel.kind = settings.output ? kChannelCounterOutput : kChannelCounterInput;
+      channel.units = settings.units;
+      channel.scale = scale;
+      channel.preScaledMinimum = low;
+      channel.preScaledMaximum = high;
+      if (!checkCounterSettings(checked, counters[i], names[i], status, &channel)) return;
       channel.minimum = checked.minimum;
       channel.maximum = checked.maximum;
       channel.units = checked.units;

@@ -96,8 +96,11 @@ tCounterSettings readCounterSettings(const tChannel& channel);
 // Checks the settings as hardware would, refusing with `context` (the
 // channel) and the attribute concerned, and makes their terminals
 // canonical on the counter's device (an empty one the counter's default).
+// `channel`, where given, is the channel the settings are of: a channel of
+// units from a custom scale needs its scale, and the counter checks the
+// channel's pre-scaled range in place of its scaled one.
 bool checkCounterSettings(tCounterSettings& settings, const nQZMHWCF100::tPhysicalChannel& counter,
-                          const tWideString& context, tStatus2& status);
+                          const tWideString& context, tStatus2& status, const tChannel* channel = nullptr);
 // The same for the counter channels of a task, from their attributes (a
 // task's verify).
 void checkCounterChannels(const tChannelList& channels, tStatus2& status);

@@ -9,6 +9,8 @@
 
 #include <qzmhwcf/qzmhwcf.h>
 
+#include "channels/customScales.h"
+
 namespace nQZMSAI100 {
 
 using namespace nQZVYXA100;
@@ -254,8 +256,9 @@ tCounterSignal makeCounterSignal(const tChannel& channel) {
     // Terminals canonical, the defaults filled in; a refused value was
     // refused when the task was verified.
     tStatus2 checked;
-    checkCounterSettings(signal.settings, counter, channel.name, checked);
+    checkCounterSettings(signal.settings, counter, channel.name, checked, &channel);
   }
+  if (channel.units == nQZVYXA100::kUnitsFromCustomScale) signal.scale = channel.scale;
   return signal;
 }
 
@@ -278,7 +281,9 @@ void writeCounterSamples(const tCounterSignal& signal, const tSampleTimes& times
   for (uint64_t k = first, end = first + count; k < end; ++k, at += stride) {
     double frequency, dutyCycle, high, low;
     switch (format) {
-      case iScaler::kScaledF64: put(at, measure.value(k)); break;
+      case iScaler::kScaledF64:
+        put(at, signal.scale ? signal.scale->scale(measure.value(k)) : measure.value(k));
+        break;
       case iScaler::kScaledU32: put(at, measure.countValue(k)); break;
       case iScaler::kScaledCounterDutyCycleFrequencyF64:
         measure.pulse(k, frequency, dutyCycle, high, low);

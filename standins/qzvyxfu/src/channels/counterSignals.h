@@ -35,6 +35,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include <qzvyx/scalingStrategy.h>
 
@@ -63,6 +64,10 @@ struct tSampleTimes {
 // terminals canonical on its device.
 struct tCounterSignal {
   tCounterSettings settings;
+  // The custom scale of a channel of units from a custom scale (its kind's
+  // own units then being the pre-scaled ones): its f64 values are read
+  // through it.
+  std::shared_ptr<const tCustomScale> scale;
 };
 // The signal of a counter-input channel; throws std::bad_alloc.
 tCounterSignal makeCounterSignal(const tChannel& channel);

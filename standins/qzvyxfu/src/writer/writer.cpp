@@ -23,6 +23,7 @@
 #include "support/callLog.h"
 #include "tasks/taskRegistry.h"
 #include "channels/counterSettings.h"
+#include "channels/customScales.h"
 #include "writer/outputLevels.h"
 
 namespace nQZMSAI100 {
@@ -130,6 +131,15 @@ void refuseValue(const tWriteChannel& channel, double value, tStatus2& status) {
       .raise(status, kErrorWriteValueOutOfRange, kFile, __LINE__);
 }
 
+// Turns the scaled values of a channel of a custom scale, inside its range,
+// back into pre-scaled ones (what the device puts out) through the scale's
+// reverse, kept inside the pre-scaled range the channel's was turned into.
+void toPreScaled(const tWriteChannel& channel, double* values, size_t count) {
+  const tCustomScale& scale = *channel.channel.scale;
+  const double low = channel.channel.preScaledMinimum, high = channel.channel.preScaledMaximum;
+  for (size_t i = 0; i < count; ++i) values[i] = std::clamp(scale.reverse(values[i]), low, high);
+}
+
 // The pulse a counter output's settings describe.
 qzvyxTesting::tOutputPulse configuredPulse(const tChannel& channel) {
   using F = iScaler;
@@ -216,7 +226,10 @@ bool takeSamples(tWriteChannel& channel, const uint8_t* from, uint64_t stride, s
         for (size_t i = 0; i < count; ++i, from += stride) values[i] = load<double>(from);
       const double low = std::min(channel.channel.minimum, channel.channel.maximum);
       const double high = std::max(channel.channel.minimum, channel.channel.maximum);
-      if (!anyOutside(values, count, low, high)) return true;
+      if (!anyOutside(values, count, low, high)) {
+        if (channel.channel.scale) toPreScaled(channel, values, count);
+        return true;
+      }
       for (size_t i = 0; i < count; ++i)
         if (!(values[i] >= low && values[i] <= high)) return refuseValue(channel, values[i], status), false;
       return false;
@@ -248,7 +261,8 @@ bool sameOutputs(const std::vector<tChannel>& a, const std::vector<tChannel>& b)
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i].name != b[i].name || a[i].physicalChannel != b[i].physicalChannel || a[i].kind != b[i].kind ||
-        a[i].minimum != b[i].minimum || a[i].maximum != b[i].maximum || a[i].lines != b[i].lines)
+        a[i].minimum != b[i].minimum || a[i].maximum != b[i].maximum || a[i].lines != b[i].lines ||
+        a[i].scale != b[i].scale)
       return false;
   return true;
 }
@@ -364,7 +378,12 @@ void tTaskWriter::refresh(const tChannelList& list, const tTaskModel::tRunView& 
         out.channel = channel;
         out.sampleClass = classOf(channel.kind);
         out.lines = uint32_t(channel.lines.size());
-        const double fullScale = std::max({std::fabs(channel.minimum), std::fabs(channel.maximum), 1e-300});
+        // The converter's codes span the range the device puts out: of a
+        // channel of a custom scale, its pre-scaled range.
+        const bool scaled = channel.scale != nullptr;
+        const double low = scaled ? channel.preScaledMinimum : channel.minimum;
+        const double high = scaled ? channel.preScaledMaximum : channel.maximum;
+        const double fullScale = std::max({std::fabs(low), std::fabs(high), 1e-300});
         out.codesPerUnit = 32767.0 / fullScale;
         if (out.sampleClass == kSampleClassAnalog)
           out.outputs.push_back(nQZMHWCF100::foldName(channel.physicalChannel));
