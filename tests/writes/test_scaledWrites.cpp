@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qzvyx/scaleApi.h>
@@ -149,6 +150,24 @@ TEST_F(ScaledWrites, ValuesBeyondTheScaledRangeAndScalesWithoutAReverseAreRefuse
   EXPECT_NE(oxkrtTest::text(errorText).find("reverseCoeffs"), std::string::npos) << oxkrtTest::text(errorText);
   EXPECT_FALSE(outputTask("oneWay", true, "Dev2/ao0", 0, 0.02, "oneWay", code));
   EXPECT_EQ(code, kErrorScaleNotFound);
+}
+
+// A range set after the channel was made moves the pre-scaled range with it:
+// the converter's codes span the reverse scale of the new range.
+TEST_F(ScaledWrites, ARangeSetLaterMovesThePreScaledRange) {
+  ASSERT_EQ(VyrCreateScaleLinear(str("moved"), 2.0, 1.0, &errorText), 0) << oxkrtTest::text(errorText);
+  int32_t code = 0;
+  tTask* task = outputTask("moved", false, "Dev1/ao0", -19, 21, "moved", code);
+  ASSERT_TRUE(task) << oxkrtTest::text(errorOut);
+  LStrHandle channel = str("Dev1/ao0");
+  for (auto [attribute, value] : {std::pair{nQZMSAI100::kAttributeAOMinimum, -9.0}, std::pair{nQZMSAI100::kAttributeAOMaximum, 11.0}})
+    ASSERT_EQ(setChannelF64AP(task, &channel, attribute, &value, &errorText), 0) << oxkrtTest::text(errorText);
+  double value = 11;  // 5 V, the top of the new pre-scaled range [-5, 5]
+  ASSERT_EQ(VyrWrite1Chan1SampF64(task, 10.0, 1, &value, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+  tOutputSample level;
+  ASSERT_TRUE(qzvyxTesting::outputLevel(u"Dev1/ao0", level));
+  EXPECT_DOUBLE_EQ(level.value, 5.0);
+  EXPECT_EQ(level.code, 32767);
 }
 
 }  // namespace

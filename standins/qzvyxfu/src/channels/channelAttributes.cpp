@@ -8,6 +8,7 @@
 #include <qzvyx/statusCodes.h>
 
 #include "attributes/attributeValueAccess.h"
+#include "channels/customScales.h"
 #include "status/frameworkStatus.h"
 
 namespace nQZMSAI100 {
@@ -260,8 +261,17 @@ void refreshChannelFields(tChannel& channel, tStatus2& status) {
   }
   for (tText& text : texts)
     if (text.read == tTextRead::kRead) text.field = std::move(text.value);
+  const double minimum = channel.minimum, maximum = channel.maximum;
   readValue(owner, output ? kAttributeAOMinimum : kAttributeAIMinimum, channel.minimum);
   readValue(owner, output ? kAttributeAOMaximum : kAttributeAIMaximum, channel.maximum);
+  // A channel of a custom scale simulates and puts out the reverse scale of
+  // its range: a range set later moves that with it.
+  if (channel.scale && (channel.minimum != minimum || channel.maximum != maximum)) {
+    double low = 0.0, high = 0.0;
+    if (!preScaledRange(*channel.scale, channel.minimum, channel.maximum, low, high, status)) return;
+    channel.preScaledMinimum = low;
+    channel.preScaledMaximum = high;
+  }
   readValue(owner, output ? kAttributeAOTerminalConfiguration : kAttributeAITerminalConfiguration,
             channel.terminalConfiguration);
   for (tAttributeID units : kUnitsAttributes)
