@@ -222,14 +222,17 @@ TEST_F(ChannelAllocations, TheStringsOfTheTedsAndRosetteCreationsAreMadeFirstEac
   }
 }
 
-// The counter creations: each string that cannot be made (the counter, the
-// name, a source terminal or scale, the names out) fails at the line given
-// for it, in the order they are made. (The simulated framework reports its
-// own failure when the channel list cannot grow, so the list's line is not
-// reached here.)
-TEST_F(ChannelAllocations, TheCounterCreationsFailAtTheLineOfEachString) {
+// The creations of one list of names (analog output, digital, counter and
+// power channels) and the rollback: each string that cannot be made (the
+// physical channels, the name, a source terminal or scale, the names out)
+// fails at the line given for it, in the order they are made. (The
+// simulated framework reports its own failure when the channel list cannot
+// grow, so the list's line is not reached here.)
+TEST_F(ChannelAllocations, TheCreationsFailAtTheLineOfEachString) {
   using namespace nQZVYXA100;
-  LStrHandle counter = str("Dev1/ctr0"), empty = str(""), terminal = str("/Dev1/PFI0");
+  LStrHandle counter = str("Dev1/ctr0"), empty = str(""), terminal = str("/Dev1/PFI0"), ao = str("Dev1/ao0"),
+             lines = str("Dev1/port0/line0:1"), supply = str("Dev3/power0"), voltages = str("Dev1/ai0"),
+             currents = str("Dev1/ai8"), generator = str("Dev2/ao1");
   const struct {
     const char* name;
     std::function<int32_t(RefnumCookie)> call;
@@ -258,6 +261,34 @@ TEST_F(ChannelAllocations, TheCounterCreationsFailAtTheLineOfEachString) {
          return VyrCreateCIPulseChanTicks(nullptr, t, counter, empty, terminal, 2, 100, namesOut, errorOut);
        },
        {7384, 7388, 7393, 7409}},
+      {"VyrCreateAOVoltageChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAOVoltageChan(nullptr, t, ao, empty, -1, -10, 10, kVolts, empty, namesOut, errorOut);
+       },
+       {5663, 5667, 5672, 5691}},
+      {"VyrCreateAOFuncGenChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAOFuncGenChan(nullptr, t, generator, empty, kFuncGenSine, 1000, 1, 0, namesOut, errorOut);
+       },
+       {5842, 5846, 5864}},
+      {"VyrCreateDIChan",
+       [&](RefnumCookie t) { return VyrCreateDIChan(nullptr, t, lines, empty, 0, namesOut, errorOut); },
+       {5922, 5926, 5949}},
+      {"VyrCreateDOChan",
+       [&](RefnumCookie t) { return VyrCreateDOChan(nullptr, t, lines, empty, 1, namesOut, errorOut); },
+       {6007, 6011, 6034}},
+      {"VyrCreateAIPowerChan",
+       [&](RefnumCookie t) { return VyrCreateAIPowerChan(nullptr, t, supply, empty, 5, 1, 1, namesOut, errorOut); },
+       {7737, 7741, 7758}},
+      {"VyrCreateAICalculatedPowerChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAICalculatedPowerChan(nullptr, t, voltages, currents, empty, -1, -10, 10, -0.02, 0.02,
+                                               kPowerUnitsWatts, kShuntExternal, 249.0, empty, namesOut, errorOut);
+       },
+       {7834, 7838, 7842, 7847, 7871}},
+      {"VyrRollbackFailedChannelCreations",
+       [&](RefnumCookie t) { return VyrRollbackFailedChannelCreations(sessionOf(t), counter, errorOut); },
+       {7994}},
   };
   int runs = 0;
   RefnumCookie task = 0;

@@ -172,6 +172,55 @@ TEST_F(PowerWaveforms, AFailingHostOperationGivesAnErrorAndGivesEverythingBack) 
   }
 }
 
+// Each host operation that fails names the line of its step: the
+// temporary's sizing, the outputs' sizing and each hand-back of a record,
+// the single read's outputs at lines of its own. A read of 2 samples of the
+// supply's 2 outputs (the array read) or of one output (the single read).
+TEST_F(PowerWaveforms, EachFailedHostOperationNamesItsLine) {
+  using tOp = tWaveformOperation;
+  const struct {
+    tOp operation;
+    long nth;
+    uint32_t lines[2];  // the array read's, the single read's; 0: the read makes no such call
+  } cases[] = {
+      {tOp::resizeArray, 1, {6171, 0}},        // the temporary array
+      {tOp::getElement, 1, {6185, 0}},         // a temporary of the array
+      {tOp::resizeY, 1, {249, 249}},           // a temporary sized
+      {tOp::acquireRecord, 1, {255, 255}},     // and its record taken
+      {tOp::resizeArray, 2, {6294, 0}},        // the voltage array
+      {tOp::resizeArray, 3, {6295, 0}},        // the current array
+      {tOp::getElement, 3, {6312, 0}},         // a voltage output
+      {tOp::getElement, 4, {6313, 0}},         // a current output
+      {tOp::resizeY, 3, {249, 249}},           // an output sized
+      {tOp::acquireRecord, 3, {255, 255}},     // and its record taken
+      {tOp::releaseRecord, 1, {6338, 6750}},   // the voltage output's record back
+      {tOp::releaseRecord, 2, {6341, 6753}},   // the current output's
+      {tOp::releaseRecord, 3, {6338, 349}},    // the next channel's voltage; the single temporary's
+      {tOp::releaseRecord, 5, {349, 0}},       // a temporary's of the array
+  };
+  tTask* tasks[2] = {supplyTask(), supplyTask("Dev3/power0")};
+  for (int form = 0; form < 2; ++form) {
+    const bool array = form == 0;
+    for (const auto& c : cases) {
+      if (c.lines[form] == 0) continue;
+      SCOPED_TRACE(std::string(array ? "array read" : "single read") + ", operation " +
+                   std::to_string(int(c.operation)) + " call " + std::to_string(c.nth));
+      void* voltage = array ? waveformArray() : waveform();
+      void* current = array ? waveformArray() : waveform();
+      oxkrtTesting::failWaveformOperation(c.operation, c.nth);
+      const int32_t code = array ? VyrPowerReadNChanNSamp1DWfm(tasks[form], 2, 5.0, voltage, current, errorText)
+                                 : VyrPowerRead1ChanNSampWfm(tasks[form], 2, 5.0, voltage, current, errorText);
+      oxkrtTesting::failWaveformOperation(c.operation, 0);
+      EXPECT_EQ(code, kHostWaveformInjectedFailure) << oxkrtTest::text(errorText);
+      const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+      EXPECT_EQ(reported.code, kHostWaveformInjectedFailure);
+      EXPECT_EQ(reported.file, "oxkread");
+      EXPECT_EQ(reported.line, c.lines[form]);
+    }
+    VyrControl(tasks[form], nQZMSAI100::kActionStop, nullptr);
+  }
+}
+
 // The returns trace the caller's error text as it came in: this call's text
 // reaches the caller only after the lock is released.
 TEST_F(PowerWaveforms, AFailedReadTracesTheCallersIncomingText) {

@@ -120,12 +120,18 @@ class tPowerAttributesCallback final : public tWaveformAttributesCallback {
 };
 
 
+// The lines at which each read hands back its voltage and its current
+// output's record.
+constexpr uint32_t kNChanReleaseLines[2] = {6338, 6341};
+constexpr uint32_t kOneChanReleaseLines[2] = {6750, 6753};
+
 // The pairs of one channel's temporary record split into its two outputs,
 // with the temporary's t0 and dt, each output sized to `pairs` values; the
-// outputs' records are handed back (those of no values are not) and their
-// named attributes given. `own` collects what fails.
+// outputs' records are handed back (those of no values are not) at the
+// read's `releaseLines` and their named attributes given. `own` collects
+// what fails.
 void splitChannel(const tHostWaveformRecord& temporary, uint32_t pairs, iHostWaveform* voltage,
-                  iHostWaveform* current, tStatus2& own) {
+                  iHostWaveform* current, const uint32_t (&releaseLines)[2], tStatus2& own) {
   tHostWaveformRecord records[2]{};
   iHostWaveform* outputs[2] = {voltage, current};
   for (int j = 0; j < 2; ++j) {
@@ -142,9 +148,8 @@ void splitChannel(const tHostWaveformRecord& temporary, uint32_t pairs, iHostWav
     if (out && values && records[j].count >= int32_t(pairs) && temporary.count >= int32_t(2 * uint64_t(pairs)))
       for (uint32_t k = 0; k < pairs; ++k) out[k] = values[2 * uint64_t(k) + uint64_t(j)];
   }
-  static constexpr uint32_t kReleaseLines[2] = {6338, 6341};
   for (int j = 0; j < 2; ++j)
-    if (records[j].count != 0) raise(outputs[j]->releaseRecord(&records[j]), own, kReleaseLines[j]);
+    if (records[j].count != 0) raise(outputs[j]->releaseRecord(&records[j]), own, releaseLines[j]);
 }
 
 // What both reads share once the temporaries are sized: the read into
@@ -272,7 +277,8 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
       raise(current->getElement(i, &currents[i]), own, 6313);
     }
     for (uint32_t i = 0; i < channels; ++i)
-      if (own.isNotFatal()) splitChannel(records[i], uint32_t(read), voltages[i], currents[i], own);
+      if (own.isNotFatal())
+        splitChannel(records[i], uint32_t(read), voltages[i], currents[i], kNChanReleaseLines, own);
     if (own.isNotFatal()) {
       receiver.giveNamed(voltages, channels, own);
       receiver.giveNamed(currents, channels, own);
@@ -316,7 +322,7 @@ void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
                                1, status);
   if (temporary && (status.isNotFatal() || read > 0)) {
     tStatus2 own;
-    splitChannel(record, uint32_t(read), voltage, current, own);
+    splitChannel(record, uint32_t(read), voltage, current, kOneChanReleaseLines, own);
     iHostWaveform* outputs[2] = {voltage, current};
     if (own.isNotFatal()) {
       receiver.giveNamed(&outputs[0], 1, own);
