@@ -25,18 +25,19 @@ TEST_F(DurationReads, ADurationReadsTheSamplesItHoldsAtTheRate) {
     double seconds;
     int32_t expected;
     size_t values;
+    uint32_t line = 0;  // of source "read", where an error is raised
   } cases[] = {
       {"a product a hair below 29", 100.0, 0.29, 0, 29},
       {"one and a half samples", 1000.0, 0.0015, 0, 1},
-      {"less than a sample", 1000.0, 0.0009, kErrorDurationNoWholeSample, 0},
+      {"less than a sample", 1000.0, 0.0009, kErrorDurationNoWholeSample, 0, 131},
       {"nothing, without the timing", 0.0, 0.0, 0, 0},
       {"nearly nothing, without the timing", 0.0, 1e-8, 0, 0},
       {"nearly -1: all available", 1000.0, -1.00000005, 0, 40},
-      {"negative", 1000.0, -0.5, kErrorDurationNegative, 0},
-      {"on demand", 0.0, 0.5, kErrorDurationNeedsSampleClock, 0},
-      {"not a number", 1000.0, kNaN, kErrorSampleCountBelowAll, 0},
-      {"forever", 1000.0, kInfinity, kErrorDurationTooManySamples, 0},
-      {"minus forever", 1000.0, -kInfinity, kErrorDurationNegative, 0},
+      {"negative", 1000.0, -0.5, kErrorDurationNegative, 0, 95},
+      {"on demand", 0.0, 0.5, kErrorDurationNeedsSampleClock, 0, 107},
+      {"not a number", 1000.0, kNaN, kErrorSampleCountBelowAll, 0, 160},
+      {"forever", 1000.0, kInfinity, kErrorDurationTooManySamples, 0, 124},
+      {"minus forever", 1000.0, -kInfinity, kErrorDurationNegative, 0, 95},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -46,6 +47,11 @@ TEST_F(DurationReads, ADurationReadsTheSamplesItHoldsAtTheRate) {
     tool->clear();
     EXPECT_STATUS(c.expected, VyrRead1ChanNSampWfmDuration(task, c.seconds, 5.0, waveform, errorText), errorText);
     EXPECT_EQ(contentOf(waveform).values.size(), c.values);
+    if (c.expected < 0) {
+      const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+      EXPECT_EQ(reported.file, "read");
+      EXPECT_EQ(reported.line, c.line);
+    }
     const qzpeekrTesting::tCall call = single("VyrRead1ChanNSampWfmDuration");
     EXPECT_EQ(tracingTests::shape(call.params), "taskName:79,duration:19,timeout:19");
     EXPECT_EQ(call.params[1].bytes, tracingTests::bytesOf(&c.seconds, 1));
@@ -59,11 +65,12 @@ TEST_F(DurationReads, EveryFormReadsItsClassAndRefusesATaskWithoutAChannelOfItFi
   const struct {
     tDurationExport read;
     bool digital, array;
+    uint32_t noChannelLine;  // of source "oxkread"
   } forms[] = {
-      {VyrRead1ChanNSampWfmDuration, false, false},
-      {VyrReadNChanNSamp1DWfmDuration, false, true},
-      {VyrRead1ChanNSampDigWfmDuration, true, false},
-      {VyrReadNChanNSamp1DDigWfmDuration, true, true},
+      {VyrRead1ChanNSampWfmDuration, false, false, 5748},
+      {VyrReadNChanNSamp1DWfmDuration, false, true, 5708},
+      {VyrRead1ChanNSampDigWfmDuration, true, false, 5834},
+      {VyrReadNChanNSamp1DDigWfmDuration, true, true, 5791},
   };
   for (const auto& f : forms) {
     SCOPED_TRACE(f.digital ? "digital" : "analog");
@@ -77,6 +84,9 @@ TEST_F(DurationReads, EveryFormReadsItsClassAndRefusesATaskWithoutAChannelOfItFi
     // A task of the other class: refused before the (negative) duration is looked at.
     tTask* other = f.digital ? voltageTask("Dev1/ai1") : digitalTask("Dev1/port1/line0");
     EXPECT_STATUS(kErrorReadNoChannelOfClass, f.read(other, -0.5, 5.0, object, errorText), errorText);
+    const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+    EXPECT_EQ(reported.file, "oxkread");
+    EXPECT_EQ(reported.line, f.noChannelLine);
     expectNothingTaken(object);
     VyrControl(task, nQZMSAI100::kActionStop, nullptr);
   }

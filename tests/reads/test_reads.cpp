@@ -387,6 +387,9 @@ TEST_F(Reads, ATaskWithoutInputChannelsHasNoReader) {
     EXPECT_EQ(e.read(task, 10, 10.0, 0, data, errorOut), kErrorNoReaderOrWriter);
     EXPECT_EQ(dim(data, 0), 0);
     EXPECT_NE(oxkrtTest::text(errorOut), "");
+    const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+    EXPECT_EQ(reported.file, "tTask");
+    EXPECT_EQ(reported.line, 33u);
   }
   double value = 3.5;
   EXPECT_EQ(VyrRead1Chan1SampF64(task, 10.0, &value, errorOut), kErrorNoReaderOrWriter);
