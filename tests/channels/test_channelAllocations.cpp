@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <qzmhwcfu_testing.h>
+#include <qzstatus/statusLines.h>
 #include <qzvyx/channelApi.h>
 
 #include "channelTestSupport.h"
@@ -220,6 +221,43 @@ TEST_F(ChannelAllocations, TheStringsOfTheTedsAndRosetteCreationsAreMadeFirstEac
       }
     }
   }
+}
+
+// The strain rosettes' measurement types that cannot be copied fail as the
+// host array copy does, and the call creates no channel.
+TEST_F(ChannelAllocations, RosetteMeasurementsThatCannotBeCopiedFailAtTheArrayCopy) {
+  using namespace nQZVYXA100;
+  LStrHandle gages = str("Dev2/ai0:2"), empty = str(""), rawOut = str(""), calculatedOut = str("");
+  UHandle types = integers({kRosettePrincipalStrain1, kRosetteCartesianStrainX});
+  int runs = 0;
+  RefnumCookie task = 0;
+  auto newTask = [&] {
+    if (task) VyrDestroyTask110(task, nullptr);
+    create("rosetteCopy" + std::to_string(++runs), "", 1, &task);
+    (**errorOut).cnt = 0;
+  };
+  auto call = [&] {
+    return VyrCreateAIStrainRosetteChannels(nullptr, task, empty, gages, kRosetteRectangular, 0, types, rawOut,
+                                            calculatedOut, errorOut);
+  };
+  newTask();
+  call();  // what is made once, on a first call, made before the sweep
+  bool copyReached = false;
+  failingNew::eachFailedAllocation(
+      newTask, call,
+      [&](long n, int32_t failedCode) {
+        const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+        if (failedCode != kErrorOutOfMemory || reported.code != failedCode) return;
+        const nStatusLine::tPlace& copy = nStatusLine::kConvertArrayCopy;
+        if (reported.file != copy.source || reported.line != copy.line) return;
+        copyReached = true;
+        qzvyxTesting::tTaskSnapshot snapshot;
+        ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
+        EXPECT_TRUE(snapshot.channels.empty()) << "allocation " << n;
+      },
+      5000);
+  EXPECT_TRUE(copyReached);
+  if (task) VyrDestroyTask110(task, nullptr);
 }
 
 // The creations of one list of names (analog output, digital, counter and
