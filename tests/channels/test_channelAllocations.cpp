@@ -235,6 +235,7 @@ TEST_F(ChannelAllocations, RosetteMeasurementsThatCannotBeCopiedFailAtTheArrayCo
     if (task) VyrDestroyTask110(task, nullptr);
     create("rosetteCopy" + std::to_string(++runs), "", 1, &task);
     (**errorOut).cnt = 0;
+    qzvyxTesting::clearCallLog();  // the same allocations in every run
   };
   auto call = [&] {
     return VyrCreateAIStrainRosetteChannels(nullptr, task, empty, gages, kRosetteRectangular, 0, types, rawOut,
@@ -332,6 +333,7 @@ TEST_F(ChannelAllocations, TheCreationsFailAtTheLineOfEachString) {
   RefnumCookie task = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    if (task) VyrDestroyTask110(task, nullptr);  // the row before's
     create(std::string(row.name) + "first", "", 1, &task);
     row.call(task);  // what is made once, on a first call, made before the sweep
     std::vector<uint32_t> reached;
@@ -340,6 +342,9 @@ TEST_F(ChannelAllocations, TheCreationsFailAtTheLineOfEachString) {
           if (task) VyrDestroyTask110(task, nullptr);
           create(std::string(row.name) + std::to_string(++runs), "", 1, &task);
           (**errorOut).cnt = 0;
+          // The simulated framework's log of calls grows by blocks: emptied,
+          // it makes the same allocations in every run.
+          qzvyxTesting::clearCallLog();
         },
         [&] { return row.call(task); },
         [&](long, int32_t failedCode) {
