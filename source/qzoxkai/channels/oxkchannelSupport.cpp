@@ -62,7 +62,7 @@ Interface* taskInterface(tTask* task, tStatus2& status) {
   nQZORB100::tObject* object = task->findObject(wanted, status);
   if (status.isFatal()) return nullptr;
   auto* found = object ? static_cast<Interface*>(object->___CPPKRLDynamicCast(Interface::___classID)) : nullptr;
-  if (!found) status.setCode(kErrorWrongClass, kComponent, kCreateChannelSource, __LINE__);
+  if (!found) QZ_SET_STATUS_FROM(status, kErrorWrongClass, kCreateChannelSource);
   return found;
 }
 
@@ -90,7 +90,7 @@ int32_t writeCustomAttribute(VyrTaskHandle task, LStrHandle channels, LStrHandle
         auto* writer = taskInterface<nQZMSEL200::iCustomAttributesWriter>(t, status);
         // Fewer channels than named would be written with success: the list's failure is the call's.
         if (names.allocationFailed() && status.isNotFatal())
-          status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, __LINE__);
+          QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kCreateChannelSource);
         if (writer && status.isNotFatal()) write(*writer, names, attribute, status);
       });
 }

@@ -43,7 +43,7 @@ void resolveSamplesPerChannel(tTask* task, int64_t& samples, tStatus2& status) {
   tStatus2 local;
   auto* description = new (std::nothrow) nQZMDBG100::tStatus2Description(local);
   if (!description) {
-    local.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(local, kErrorOutOfMemory, kOxkreadSource);
   } else {
     const int64_t refused = samples;
     nQZMDBG100::tIntrinsicTypeReportable<int64_t> count(refused, local);
@@ -322,7 +322,7 @@ template <class T>
 bool readOneSampleLocked(const tArrayReadForm& form, tTask* task, double timeout, T* destination,
                          bool outputsGiven, tStatus2& status, uint64_t* deliveredOut = nullptr) {
   iTaskReader* reader = getTaskReader(task, status);
-  if (status.isNotFatal() && !outputsGiven) status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+  if (status.isNotFatal() && !outputsGiven) QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkreadSource);
   if (status.isFatal()) return false;
   setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
   tInterleavedInputScalingStrategy<T> strategy(form.format);

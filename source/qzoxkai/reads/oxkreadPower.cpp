@@ -156,7 +156,7 @@ int32_t runPowerScalarReadExport(const tPowerReadForm& form, tTask* task, double
         iTaskReader* reader = getTaskReader(task, status);
         // A sample read for one address would be lost: a null one is refused
         // before the read.
-        if (status.isNotFatal() && !both) status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+        if (status.isNotFatal() && !both) QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkreadSource);
         if (status.isFatal()) return;
         setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
         tPowerVoltageAndCurrentF64 pair{};

@@ -112,7 +112,7 @@ class tPowerAttributesCallback final : public tWaveformAttributesCallback {
       fill(n);
       _named.push_back(std::move(n));
     });
-    if (!kept) status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
+    if (!kept) QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kOxkreadSource);
   }
 
   bool _keep;
@@ -203,7 +203,7 @@ iTaskReader* readerAndCount(tTask* task, int32_t numSampsPerChan, bool channelsT
 void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveformArray* voltage,
                     iHostWaveformArray* current, tStatus2& status) {
   if (!voltage || !current) {
-    status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkreadSource);
     return;
   }
   uint32_t channels = 0, n = 0;
@@ -222,7 +222,7 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
   tVector<void*>& buffers = task->powerWaveformBufferList();
   buffers.clearForNextCall();
   if (!temporary || !recordBlock || !waveformBlock)
-    status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kOxkreadSource);
 
   uint64_t read = 0;
   iHostWaveform** const voltages = waveformBlock ? temporaries + count : nullptr;
@@ -256,7 +256,7 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
       if (temporaries[i]) prepareAnalogWaveform(temporaries[i], &records[i], 2 * n, status);
       // Every record must hold the pairs the read writes into it.
       if (status.isNotFatal() && n && (!records[i].data || records[i].count < int32_t(2 * uint64_t(n))))
-        status.setCode(kErrorBufferTooSmall, kComponent, kOxkreadSource, __LINE__);
+        QZ_SET_STATUS_FROM(status, kErrorBufferTooSmall, kOxkreadSource);
       if (!buffers.push_back(records[i].data)) status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, 0);
     }
   }
@@ -290,7 +290,7 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
 void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveform* voltage,
                     iHostWaveform* current, tStatus2& status) {
   if (!voltage || !current) {
-    status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkreadSource);
     return;
   }
   uint32_t channels = 1, n = 0;
@@ -300,7 +300,7 @@ void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
   if (2 * uint64_t(n) > uint64_t(kMaxReadCount)) n = uint32_t(kMaxReadCount / 2);
 
   auto* temporary = static_cast<iHostWaveform*>(CreateOXKClassInstance(kHostClassAnalogWaveform));
-  if (!temporary) status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, __LINE__);
+  if (!temporary) QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kOxkreadSource);
   tHostWaveformRecord record{};
   const tAtScopeEnd giveBack([&] {
     tStatus2 own;
@@ -312,7 +312,7 @@ void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
   });
   if (temporary) prepareAnalogWaveform(temporary, &record, 2 * n, status);
   if (status.isNotFatal() && n && (!record.data || record.count < int32_t(2 * uint64_t(n))))
-    status.setCode(kErrorBufferTooSmall, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(status, kErrorBufferTooSmall, kOxkreadSource);
   tPowerAttributesCallback receiver(&record, 1, mode == kWaveformModeTimingAndAttributes);
   iHostWaveform* temporaries[1] = {temporary};
   if (mode == kWaveformModeTimingAndAttributes) receiver.setWaveformElements(temporaries, 1);
@@ -388,7 +388,7 @@ int32_t runPowerWaveformRead(bool array, const char* tracedName, VyrTaskHandle t
       [&](tStatus2& status) {
         ran = true;
         if (refused) {
-          status.setCode(kErrorWrongClass, kComponent, kOxkreadSource, __LINE__);
+          QZ_SET_STATUS_FROM(status, kErrorWrongClass, kOxkreadSource);
           return;
         }
         if (array)

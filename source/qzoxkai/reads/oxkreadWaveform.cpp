@@ -115,7 +115,7 @@ void checkRecordHolds(iTaskReader* reader, uint32_t channel, const tHostWaveform
   const uint32_t width = Kind::sampleBytes(reader, channel, status);
   if (status.isFatal()) return;
   if (!record.data || record.count < 0 || uint32_t(record.count) < n || Kind::recordSampleBytes(record) < width)
-    status.setCode(kErrorBufferTooSmall, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(status, kErrorBufferTooSmall, kOxkreadSource);
 }
 
 // The count asked for, resolved and capped; the reader, or null with the
@@ -165,12 +165,12 @@ template <class Kind>
 void readCore1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveform* waveform,
                    tStatus2& status) {
   if (!waveform) {
-    status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkreadSource);
     return;
   }
   // An array of waveforms, or anything else, is never called as a waveform.
   if (!isHostWaveform(waveform)) {
-    status.setCode(kErrorWrongClass, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(status, kErrorWrongClass, kOxkreadSource);
     return;
   }
   int64_t n = 0;
@@ -223,11 +223,11 @@ template <class Kind>
 void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWaveformArray* array,
                    tStatus2& status) {
   if (!array) {
-    status.setCode(kErrorNullOutput, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkreadSource);
     return;
   }
   if (!isHostWaveformArray(array)) {
-    status.setCode(kErrorWrongClass, kComponent, kOxkreadSource, __LINE__);
+    QZ_SET_STATUS_FROM(status, kErrorWrongClass, kOxkreadSource);
     return;
   }
   if (status.isFatal()) {
