@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -297,6 +298,40 @@ TEST_F(Writer, DataThatDoNotMatchTheOutputsAreRefusedBeforeAnyIsRead) {
   EXPECT_EQ(status.getCode(), kErrorNullOutput);
   writerOf(analog)->write(kSampleClassAnalog, 1, nullptr, written, status);
   EXPECT_EQ(status.getCode(), kErrorNullOutput) << "kept, nothing else done";
+}
+
+// Every place of a block, side by side or interleaved, is held against the
+// range (the widest vector form, its groups and the values after them); the
+// range's own ends are taken, bit for bit.
+TEST_F(Writer, EachPlaceOfABlockIsCheckedAndTheRangesEndsAreTakenExactly) {
+  tTask* task = outputTask(u"Dev1/ao0:1", 1000, 37);
+  constexpr uint64_t kPerChannel = 37;
+  const double refused[] = {10.000000000000002, -10.5, std::nan(""), -std::numeric_limits<double>::infinity()};
+  for (tLayout layout : {tLayout::kRows, tLayout::kInterleaved}) {
+    std::vector<double> values(2 * kPerChannel);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = i % 3 == 0 ? 10.0 : i % 3 == 1 ? -10.0 : -0.0;
+    uint64_t written = 0;
+    ASSERT_EQ(writeF64(task, values, kPerChannel, written, layout), 0);
+    ASSERT_EQ(written, kPerChannel);
+    for (uint32_t output = 0; output < 2; ++output) {
+      tOutputBuffer buffer;
+      ASSERT_TRUE(outputBuffer(task, output, buffer));
+      ASSERT_EQ(buffer.samples.size(), kPerChannel);
+      for (uint64_t k = 0; k < kPerChannel; ++k) {
+        const double sent = values[layout == tLayout::kRows ? output * kPerChannel + k : k * 2 + output];
+        EXPECT_EQ(std::memcmp(&buffer.samples[k].value, &sent, sizeof sent), 0) << output << ", " << k;
+      }
+    }
+    for (size_t at = 0; at < values.size(); ++at) {
+      const double kept = values[at];
+      values[at] = refused[at % 4];
+      qzvyxTesting::emptyOutputBuffer(task);
+      EXPECT_EQ(writeF64(task, values, kPerChannel, written, layout), kErrorWriteValueOutOfRange) << at;
+      EXPECT_EQ(written, 0u) << at;
+      values[at] = kept;
+    }
+    qzvyxTesting::emptyOutputBuffer(task);
+  }
 }
 
 TEST_F(Writer, TheStrategyIsRecordedAsTheWriterSawIt) {

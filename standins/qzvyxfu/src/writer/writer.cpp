@@ -11,7 +11,9 @@
 #include <new>
 #include <typeinfo>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -103,24 +105,106 @@ int64_t codeAt(const tWriteChannel& channel, size_t at) {
   }
 }
 
-// Whether one of `count` values lies outside [low, high] or is NaN; two at
-// a time where the processor has the instructions for it.
-bool anyOutside(const double* values, size_t count, double low, double high) {
+// What the channel's output `output` (its line, for a digital channel) puts
+// out for the sample at buffer position `at`: the value as written, the
+// device's code for it and the level the device makes of the code. Written
+// values become output levels here alone.
+tLevelChange outputLevelAt(const tWriteChannel& channel, size_t at, size_t output) {
+  tLevelChange change;
+  if (channel.sampleClass == kSampleClassAnalog) {
+    change.value = channel.values[at];
+    change.code = codeAt(channel, at);
+    change.level = double(change.code) / channel.codesPerUnit;
+  } else {
+    change.code = (uint32_t(codeAt(channel, at)) >> output) & 1u;
+    change.value = change.level = double(change.code);
+  }
+  return change;
+}
+
+// Copies `count` values of the caller's data, side by side from `from` on,
+// into `to` and tells whether every one lies inside [low, high] (a NaN does
+// not): one pass, each value read once and stored once, without a branch
+// per value. The forms below give the same answer and the same stores; the
+// widest the processor runs is taken.
+using tCopyInRange = bool (*)(double* __restrict to, const uint8_t* __restrict from, size_t count, double low,
+                              double high);
+
+bool copyInRangeTail(double* __restrict to, const uint8_t* __restrict from, size_t count, double low,
+                     double high) {
+  bool inside = true;
+  for (size_t i = 0; i < count; ++i) {
+    const double value = load<double>(from + i * sizeof(double));
+    to[i] = value;
+    inside &= value >= low && value <= high;
+  }
+  return inside;
+}
+
+bool copyInRange(double* __restrict to, const uint8_t* __restrict from, size_t count, double low, double high) {
   size_t i = 0;
-  bool outside = false;
+  bool inside = true;
 #if defined(__SSE2__)
   const __m128d lo = _mm_set1_pd(low), hi = _mm_set1_pd(high);
   __m128d out = _mm_setzero_pd();
   for (; i + 4 <= count; i += 4) {
-    const __m128d a = _mm_loadu_pd(values + i), b = _mm_loadu_pd(values + i + 2);
+    const auto* at = reinterpret_cast<const double*>(from) + i;
+    const __m128d a = _mm_loadu_pd(at), b = _mm_loadu_pd(at + 2);
+    _mm_storeu_pd(to + i, a);
+    _mm_storeu_pd(to + i + 2, b);
     out = _mm_or_pd(out, _mm_or_pd(_mm_cmpnge_pd(a, lo), _mm_cmpnle_pd(a, hi)));  // NaN: both
     out = _mm_or_pd(out, _mm_or_pd(_mm_cmpnge_pd(b, lo), _mm_cmpnle_pd(b, hi)));
   }
-  outside = _mm_movemask_pd(out) != 0;
+  inside = _mm_movemask_pd(out) == 0;
 #endif
-  for (; i < count; ++i) outside |= !(values[i] >= low && values[i] <= high);
-  return outside;
+  return copyInRangeTail(to + i, from + i * sizeof(double), count - i, low, high) && inside;
 }
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) bool copyInRangeAvx(double* __restrict to, const uint8_t* __restrict from,
+                                                   size_t count, double low, double high) {
+  const __m256d lo = _mm256_set1_pd(low), hi = _mm256_set1_pd(high);
+  __m256d outA = _mm256_setzero_pd(), outB = _mm256_setzero_pd();
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const auto* at = reinterpret_cast<const double*>(from) + i;
+    const __m256d a = _mm256_loadu_pd(at), b = _mm256_loadu_pd(at + 4);
+    _mm256_storeu_pd(to + i, a);
+    _mm256_storeu_pd(to + i + 4, b);
+    outA = _mm256_or_pd(outA, _mm256_or_pd(_mm256_cmp_pd(a, lo, _CMP_NGE_UQ), _mm256_cmp_pd(a, hi, _CMP_NLE_UQ)));
+    outB = _mm256_or_pd(outB, _mm256_or_pd(_mm256_cmp_pd(b, lo, _CMP_NGE_UQ), _mm256_cmp_pd(b, hi, _CMP_NLE_UQ)));
+  }
+  const bool inside = _mm256_movemask_pd(_mm256_or_pd(outA, outB)) == 0;
+  return copyInRangeTail(to + i, from + i * sizeof(double), count - i, low, high) && inside;
+}
+
+__attribute__((target("avx512f"))) bool copyInRangeAvx512(double* __restrict to, const uint8_t* __restrict from,
+                                                          size_t count, double low, double high) {
+  const __m512d lo = _mm512_set1_pd(low), hi = _mm512_set1_pd(high);
+  __mmask8 out = 0;
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const auto* at = reinterpret_cast<const double*>(from) + i;
+    const __m512d a = _mm512_loadu_pd(at), b = _mm512_loadu_pd(at + 8);
+    _mm512_storeu_pd(to + i, a);
+    _mm512_storeu_pd(to + i + 8, b);
+    out |= _mm512_cmp_pd_mask(a, lo, _CMP_NGE_UQ) | _mm512_cmp_pd_mask(a, hi, _CMP_NLE_UQ) |
+           _mm512_cmp_pd_mask(b, lo, _CMP_NGE_UQ) | _mm512_cmp_pd_mask(b, hi, _CMP_NLE_UQ);
+  }
+  return copyInRangeTail(to + i, from + i * sizeof(double), count - i, low, high) && out == 0;
+}
+
+tCopyInRange widestCopyInRange() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return copyInRangeAvx512;
+  if (__builtin_cpu_supports("avx")) return copyInRangeAvx;
+  return copyInRange;
+}
+#else
+tCopyInRange widestCopyInRange() { return copyInRange; }
+#endif
+
+const tCopyInRange gCopyInRange = widestCopyInRange();
 
 void refuseValue(const tWriteChannel& channel, double value, tStatus2& status) {
   tErrorReport()
@@ -217,16 +301,20 @@ bool takeSamples(tWriteChannel& channel, const uint8_t* from, uint64_t stride, s
   };
   switch (format) {
     case F::kScaledF64: {
-      // The values first (one copy where they lie side by side), then the
-      // range check, without a branch per sample; the block is not taken
-      // when one of them is refused.
-      if (stride == sizeof(double))
-        std::memcpy(values, from, count * sizeof(double));
-      else
-        for (size_t i = 0; i < count; ++i, from += stride) values[i] = load<double>(from);
+      // The values go in with their range check in one pass; the block is
+      // not taken when one of them is refused.
       const double low = std::min(channel.channel.minimum, channel.channel.maximum);
       const double high = std::max(channel.channel.minimum, channel.channel.maximum);
-      if (!anyOutside(values, count, low, high)) {
+      bool inside = true;
+      if (stride == sizeof(double)) {
+        inside = gCopyInRange(values, from, count, low, high);
+      } else {
+        for (size_t i = 0; i < count; ++i, from += stride) {
+          values[i] = load<double>(from);
+          inside &= values[i] >= low && values[i] <= high;
+        }
+      }
+      if (inside) {
         if (channel.channel.scale) toPreScaled(channel, values, count);
         return true;
       }
@@ -482,15 +570,7 @@ void tTaskWriter::emit(uint64_t first, uint64_t count, const tTaskModel::tRunVie
       changes.clear();
       for (uint64_t g = levelsFrom; g < first + count; ++g) {
         const size_t at = size_t(g % _size);
-        tLevelChange change;
-        if (channel.sampleClass == kSampleClassAnalog) {
-          change.value = channel.values[at];
-          change.code = codeAt(channel, at);
-          change.level = double(change.code) / channel.codesPerUnit;
-        } else {
-          change.code = (uint32_t(codeAt(channel, at)) >> o) & 1u;
-          change.value = change.level = double(change.code);
-        }
+        tLevelChange change = outputLevelAt(channel, at, o);
         if (channel.putOutBefore && change.code == channel.lastCodes[o] && change.value == channel.lastValues[o])
           continue;
         change.at = onDemand ? now : clockTime(timing, g);
