@@ -21,6 +21,7 @@
 #include <qzvyx/tTask.h>
 
 #include "source/qzoxkai/reads/tInputScalingStrategy.h"
+#include "source/qzoxkai/reads/tWaveformAttributesCallback.h"
 #include <qzwin32.h>
 
 namespace {
@@ -106,7 +107,9 @@ void readNChanNSamp1DWfm(benchmark::State& state) {
 // The framework reader's own read of the same samples, through the strategy
 // class the export uses (an array per channel) into the same buffers: the
 // values of the host's waveforms, which the export's read before the run
-// sized. What the export adds over it is the library's own share.
+// sized; and, as the export's read asks, each channel's t0 and dt handed to
+// the library's receiver (into records of its own). What the export adds
+// over it is the library's own share.
 void readerDirect(benchmark::State& state) {
   nQZPAL100::tVector<void*> buffers;
   for (double* values : waveformValues()) {
@@ -117,16 +120,19 @@ void readerDirect(benchmark::State& state) {
     buffers.push_back(values);
   }
   auto* task = static_cast<nQZMSAI100::tTask*>(gTask);
+  std::vector<tHostWaveformRecord> records(kChannels);
   timeReads(state, [&] {
     nQZMDBG100::tStatus2 status;
     uint64_t read = 0;
     nQZMSRL100::tArrayPerChannelInputScalingStrategy<double> strategy(nQZMSRL100::iScaler::kScaledF64);
     strategy.destination = &buffers;
-    task->getReader()->readWithAttributes(nQZMSAI100::kSampleClassAnalog, kSamples, &strategy, &read, nullptr,
-                                          status);
+    nQZOXKAI100::tWaveformAttributesCallback timing(records.data(), uint32_t(kChannels));
+    task->getReader()->readWithAttributes(nQZMSAI100::kSampleClassAnalog, kSamples, &strategy, &read,
+                                          timing.receiver(), status);
     return status.isNotFatal() && read == uint64_t(kSamples);
   });
   if (!waveformsHoldTheSamples()) state.SkipWithError("the waveforms do not hold the samples");
+  if (!(records[kChannels - 1].dt > 0)) state.SkipWithError("the reader handed no timing");
 }
 
 // The same pause and resume as the read, around the copy alone.
@@ -134,10 +140,11 @@ void memcpySameBytes(benchmark::State& state) {
   qzBench::memcpyBaseline(state, size_t(kChannels) * kSamples * sizeof(double), 2);
 }
 
-BENCHMARK(memcpySameBytes)->UseRealTime();
-// Each iteration waits for an acquisition of its own outside the timing.
-BENCHMARK(readNChanNSamp1DWfm)->UseRealTime()->Iterations(8)->Repetitions(3);
-BENCHMARK(readerDirect)->UseRealTime()->Iterations(8)->Repetitions(3);
+// Medians of five runs each. Each iteration of a read waits for an
+// acquisition of its own outside the timing.
+BENCHMARK(memcpySameBytes)->UseRealTime()->Repetitions(5);
+BENCHMARK(readNChanNSamp1DWfm)->UseRealTime()->Iterations(8)->Repetitions(5);
+BENCHMARK(readerDirect)->UseRealTime()->Iterations(8)->Repetitions(5);
 
 }  // namespace
 

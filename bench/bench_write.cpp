@@ -106,10 +106,12 @@ void VyrWrite1Chan1SampF64(benchmark::State& state) {
   }
 }
 
-BENCHMARK(memcpySameBytes);
-BENCHMARK(memcpyFromTable);
-BENCHMARK(VyrWriteNChanNSamp2DF64);
-BENCHMARK(writerDirect);
+// The bulk figures and their baselines are medians of five runs each: one
+// run of a memory-bound copy swings with what the other cores do meanwhile.
+BENCHMARK(memcpySameBytes)->Repetitions(5);
+BENCHMARK(memcpyFromTable)->Repetitions(5);
+BENCHMARK(VyrWriteNChanNSamp2DF64)->Repetitions(5);
+BENCHMARK(writerDirect)->Repetitions(5);
 BENCHMARK(copyOneDouble);
 BENCHMARK(VyrWrite1Chan1SampF64);
 
