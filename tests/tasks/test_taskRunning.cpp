@@ -138,7 +138,9 @@ TEST_F(LoggingTest, LogOnlyRefusesReadsAndStillLogsEverySample) {
 
 TEST_F(LoggingTest, NewFilesDuringARunHoldEachSampleOnceInOrder) {
   tTask* task = create("split", "Dev1/ai0:1");
-  ASSERT_EQ(sampleClock(task, kFinite, 600), 0) << text(errorText);
+  // Two seconds of samples, so that the three new files below are asked for
+  // well inside the run even on a machine that is slow to wake this thread.
+  ASSERT_EQ(sampleClock(task, kFinite, 600, 300.0), 0) << text(errorText);
   ASSERT_EQ(configureLogging(task, file("split.log"), kLogOnly), 0) << text(errorText);
   ASSERT_EQ(VyrControl(task, 0, &errorText), 0) << text(errorText);
   std::this_thread::sleep_for(120ms);
