@@ -17,6 +17,7 @@
 #include "expectStatus.h"
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
 #include "source/qzoxkai/attributes/oxkchannelAttributes.h"
+#include "source/qzoxkai/attributes/oxkdeviceAttributes.h"
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 #include "readTestSupport.h"
 
@@ -28,6 +29,7 @@ using nQZMDBG100::tStatus2;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr uint32_t kSamplesPerChannelAttribute = 0x1310;  // a u64 timing attribute
+constexpr uint32_t kDevRefClkRate = 0x7A41;                // an f64 device attribute
 using nQZMSAI100::kAttributeAIMaximum;
 using nQZMSAI100::kAttributeAITerminalConfiguration;
 using nQZOXKAI100::tF64Attribute;
@@ -174,9 +176,10 @@ TEST_F(HandWrittenAccessors, AResetWhoseCommitFailsPutsTheTimeBack) {
   }
 }
 
-// Each timing worker's and channel time or desired worker's attribute list
-// that cannot be made (the platform allocator failing in turn) is raised at
-// the place given for it.
+// Each timing worker's, channel time or desired worker's and listed devices'
+// worker's attribute list that cannot be made (the platform allocator failing
+// in turn) is raised at the place given for it. The observable get and reset
+// make their list before they find the rate plain (-89000 without failures).
 TEST_F(HandWrittenAccessors, ATimingWorkersListThatCannotBeMadeFailsAtItsPlace) {
   tTask* task = analogTask("lists", "Dev1/ai0");
   const nQZOXKAI100::tSSTimeAbsolute time{};
@@ -184,10 +187,12 @@ TEST_F(HandWrittenAccessors, ATimingWorkersListThatCannotBeMadeFailsAtItsPlace) 
     const char* name;
     std::function<void(tStatus2&)> work;
     nStatusLine::tPlace at;
+    int32_t clean = 0;  // the code of a run without failures
   };
   const auto& devices = nQZMSAI100::emptyDeviceListW();
   nQZMSAI100::tChannelNameList channels;
   ASSERT_TRUE(channels.push_back(u"Dev1/ai0"));
+  const nQZOXKAI100::tDeviceNameList dev1{u"Dev1"};
   const std::vector<tCase> cases = {
       {"get", [&](tStatus2& s) { nQZOXKAI100::tSSTimeAbsolute v{}; nQZOXKAI100::getTimingAttributeTime(*task, devices, 0x3182, v, s); },
        nStatusLine::kTimingTimeGetList},
@@ -205,6 +210,27 @@ TEST_F(HandWrittenAccessors, ATimingWorkersListThatCannotBeMadeFailsAtItsPlace) 
        nStatusLine::kChannelTimeResetList},
       {"channel desired", [&](tStatus2& s) { double v = 0; nQZOXKAI100::getChannelAttributeDesiredF64(*task, channels, 0x17DD, v, s); },
        nStatusLine::kChannelDesiredList},
+      {"plain get", [&](tStatus2& s) { double v = 0; nQZOXKAI100::getTimingAttributeF64(*task, devices, 0x1344, v, s); },
+       nStatusLine::kTimingTimeGetList},
+      {"plain set", [&](tStatus2& s) { nQZOXKAI100::setTimingAttributeF64(*task, devices, 0x1344, 500.0, s); },
+       nStatusLine::kTimingTimeSetList},
+      {"plain reset", [&](tStatus2& s) { nQZOXKAI100::resetTimingAttributeF64(*task, devices, 0x1344, s); },
+       nStatusLine::kTimingTimeResetList},
+      {"observable get",
+       [&](tStatus2& s) { double v = 0; nQZOXKAI100::getTimingAttributeF64Observable(*task, devices, 0x1344, v, s); },
+       nStatusLine::kTimingObservableGetList, kErrorWrongClass},
+      {"observable set",
+       [&](tStatus2& s) { nQZOXKAI100::setTimingAttributeF64Observable(*task, devices, 0x1344, 500.0, s); },
+       nStatusLine::kTimingObservableSetList},
+      {"observable reset",
+       [&](tStatus2& s) { nQZOXKAI100::resetTimingAttributeF64Observable(*task, devices, 0x1344, s); },
+       nStatusLine::kTimingObservableResetList, kErrorWrongClass},
+      {"devices set",
+       [&](tStatus2& s) { nQZOXKAI100::setDeviceMultiAttributeF64(*task, dev1, kDevRefClkRate, 2e6, s); },
+       nStatusLine::kDeviceMultiSetList},
+      {"devices reset",
+       [&](tStatus2& s) { nQZOXKAI100::resetDeviceMultiAttributeF64(*task, dev1, kDevRefClkRate, s); },
+       nStatusLine::kDeviceMultiResetList},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,7 +248,7 @@ TEST_F(HandWrittenAccessors, ATimingWorkersListThatCannotBeMadeFailsAtItsPlace) 
     EXPECT_TRUE(reached) << c.at.source << " " << c.at.line;
     tStatus2 clean;
     c.work(clean);
-    EXPECT_TRUE(clean.isNotFatal()) << clean.getCode() << " " << clean.getFile() << ":" << clean.getLine();
+    EXPECT_EQ(clean.isNotFatal() ? 0 : clean.getCode(), c.clean) << clean.getFile() << ":" << clean.getLine();
   }
 }
 

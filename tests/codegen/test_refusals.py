@@ -17,7 +17,7 @@ CHANNEL = ("export\ttraced\tframework\torder\tlistLine\targuments\tphysical\n"
            "VyrCreateAIFixtureChan\tVyrCreateAIFixtureChan\tMAPICreateAIFixtureChan\tname\t%s\t%s\tcounter\n")
 TASK = ("export\ttraced\tcreator\ttext\tline\targuments\tcall\treturns\n"
         "VyrCreateFixtureTask\tVyrCreateFixtureTask\tMAPICreateTask\terror\t%s\t%s\t%s\t-\n")
-TIMING = "export\tframework\targuments\nVyrCfgFixtureTiming\tMAPICfgFixtureTiming\t%s\n"
+TIMING = "export\tframework\targuments\tsource\tmemory\nVyrCfgFixtureTiming\tMAPICfgFixtureTiming\t%s\toxktiming\t-\n"
 TRIGGER = "export\tframework\targuments\tsource\tmemory\nVyrCfgFixtureTrig\tMAPICfgFixtureTrig\t%s\t%s\t%s\n"
 READ = ("export\ttwin\ttraced\tform\telement\tcore\thostType\tformat\tresizeLine\ttraceType\tclass\tnumSamples\n"
         "VyrReadFixture_130\tVyrReadFixture\tVyrReadFixture\tnChanNSamp\t%s\t-\t%s\tkScaledUnscaledI16\t1\tkTraceI16Array"

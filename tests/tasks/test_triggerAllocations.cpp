@@ -1,10 +1,11 @@
-// The trigger exports when operator new fails (failingNew.h): the string
-// each converted name goes into is made first, and one that cannot be made
-// is kErrorOutOfMemory at the export's own line for that name, with its
-// text; the framework, handed the error, configures no trigger. A start
+// The trigger and timing exports when operator new fails (failingNew.h):
+// the string each converted name goes into is made first, and one that
+// cannot be made is kErrorOutOfMemory at the export's own line for that
+// name, with its text; the framework, handed the error, configures no trigger. A start
 // whose trigger cannot be placed fails and leaves the task not running.
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <qzvyx/runningTaskApi.h>
@@ -39,6 +40,34 @@ class TriggerAllocations : public TaskTest {
     *reinterpret_cast<int32_t*>(*a) = 1;
     *reinterpret_cast<T*>(*a + (sizeof(T) >= 8 ? 8 : 4)) = value;
     return a;
+  }
+
+  // The lines of `lines` at which `call`, with each operator new failing in
+  // turn after `prepare`, returned kErrorOutOfMemory raised in `file`, its
+  // text written; `atLine` checks what each such run left. `code` is the
+  // code of the run that reached no failed allocation.
+  std::set<uint32_t> linesReached(const std::function<void()>& prepare, const std::function<int32_t()>& call,
+                                  const std::string& file, const std::set<uint32_t>& lines,
+                                  const std::function<void(uint32_t)>& atLine, int32_t& code) {
+    std::set<uint32_t> reached;
+    code = failingNew::eachFailedAllocation(
+        [&] {
+          prepare();
+          if (errorText) (**errorText).cnt = 0;
+        },
+        call,
+        [&](long n, int32_t failedCode) {
+          const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+          if (failedCode != kErrorOutOfMemory || reported.code != failedCode || reported.file != file ||
+              !lines.count(reported.line))
+            return;
+          reached.insert(reported.line);
+          EXPECT_NE(oxkrtTest::text(errorText).find(std::to_string(failedCode)), std::string::npos)
+              << "allocation " << n;
+          atLine(reported.line);
+        },
+        2000);
+    return reached;
   }
 
  private:
@@ -96,27 +125,56 @@ TEST_F(TriggerAllocations, EachConvertedNameThatCannotBeMadeIsOutOfMemoryAtItsLi
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.exportName);
-    std::set<uint32_t> reached;
-    const int32_t code = failingNew::eachFailedAllocation(
+    int32_t code = -1;
+    const std::set<uint32_t> reached = linesReached(
         [&] {
           VyrDisableStartTrig(c.task, nullptr);
           VyrDisableRefTrig(c.task, nullptr);
-          if (errorText) (**errorText).cnt = 0;
         },
-        c.call,
-        [&](long n, int32_t failedCode) {
-          const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
-          if (failedCode != kErrorOutOfMemory || reported.code != failedCode || reported.file != "oxktrigger" ||
-              !c.lines.count(reported.line))
-            return;
-          reached.insert(reported.line);
-          EXPECT_NE(oxkrtTest::text(errorText).find(std::to_string(failedCode)), std::string::npos)
-              << "allocation " << n;
-          EXPECT_TRUE(noTrigger(c.task)) << "line " << reported.line;
-        },
-        2000);
+        c.call, "oxktrigger", c.lines,
+        [&](uint32_t line) { EXPECT_TRUE(noTrigger(c.task)) << "line " << line; }, code);
     EXPECT_EQ(code, 0) << "the call that reached no failed allocation: " << oxkrtTest::text(errorText);
     EXPECT_EQ(reached, c.lines);
+  }
+}
+
+// The timing exports likewise: each string a name goes into is made first,
+// and one that cannot be made is kErrorOutOfMemory at the export's line for
+// it, with its text. The exports that convert no name have no such line.
+TEST_F(TriggerAllocations, EachTimingNameThatCannotBeMadeIsOutOfMemoryAtItsLine) {
+  tTask* analog = create("timingAnalog", "Dev1/ai0");
+  tTask* lines = create("timingLines", "Dev1/port0/line0:1");
+  LStrHandle clock = str("/Dev1/PFI0"), rising = str("Dev1/port0/line0"), falling = str("Dev1/port0/line1"),
+             output = str("/Dev1/PFI4");
+  struct tCase {
+    const char* exportName;
+    std::function<int32_t()> call;
+    std::set<uint32_t> lines;
+  };
+  const std::vector<tCase> cases = {
+      {"VyrCfgSampClkTiming",
+       [&] { return VyrCfgSampClkTiming(analog, clock, 1000.0, kRising, kFinite, 100, &errorText); }, {159}},
+      {"VyrCfgPipelinedSampClkTiming",
+       [&] { return VyrCfgPipelinedSampClkTiming(analog, clock, 1000.0, kRising, kFinite, 100, &errorText); }, {357}},
+      {"VyrCfgChangeDetectionTiming",
+       [&] { return VyrCfgChangeDetectionTiming(lines, rising, falling, kFinite, 100, &errorText); }, {291, 300}},
+      {"VyrCfgBurstHandshakingTimingImportClock",
+       [&] {
+         return VyrCfgBurstHandshakingTimingImportClock(lines, kFinite, 100, 1000.0, clock, kRising, 10192, 10280,
+                                                        &errorText);
+       },
+       {415}},
+      {"VyrCfgBurstHandshakingTimingExportClock",
+       [&] {
+         return VyrCfgBurstHandshakingTimingExportClock(lines, kFinite, 100, 1000.0, output, 10280, 10192, 10280,
+                                                        &errorText);
+       },
+       {475}},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.exportName);
+    int32_t code = -1;
+    EXPECT_EQ(linesReached([] {}, c.call, "oxktiming", c.lines, [](uint32_t) {}, code), c.lines);
   }
 }
 

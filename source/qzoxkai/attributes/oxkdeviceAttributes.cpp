@@ -80,10 +80,15 @@ template <class A, class Change>
 void changeDevices(tTask& task, const tDeviceNameList* devices, tScope scope, tAttributeID attributeID,
                    tStatus2& status, Change change) {
   tAttributePtrList attributes;
-  if (scope == tScope::kEveryDevice)
+  if (scope == tScope::kEveryDevice) {
     nQZMSAI100::getDeviceAttributePtrVtr(task, attributeID, attributes, status);
-  else
+  } else {
+    // The listed devices' list is made first, at its own place for a set and a reset.
+    const nStatusLine::tPlace& listPlace =
+        scope == tScope::kListedSet ? nStatusLine::kDeviceMultiSetList : nStatusLine::kDeviceMultiResetList;
+    if (!madeAttributeList(attributes, &listPlace, status)) return;
     nQZMSAI100::getDeviceMultiAttributeList(task, attributeID, *devices, attributes, status);
+  }
   bool changed = false;
   for (size_t i = 0; i < attributes.size() && status.isNotFatal(); ++i) {
     A* attribute = castToAttribute<A>(attributes[i], status);

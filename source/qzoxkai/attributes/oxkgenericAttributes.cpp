@@ -44,7 +44,7 @@ bool listMasterAttributes(tTask& task, const tDeviceNameList& devices, tAttribut
 template <class A, uint32_t DisagreementLine = kDisagreementLine, bool RefuseEmpty = false>
 bool getTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                         typename A::value_type& value, tStatus2& status,
-                        const nStatusLine::tPlace* listPlace = nullptr) {
+                        const nStatusLine::tPlace* listPlace) {
   using T = typename A::value_type;
   if (status.isFatal()) return false;
   nQZMSAI100::verifyAttributes(task, status);
@@ -91,7 +91,7 @@ void setPlainEntry(tTask& task, iAttribute* entry, const typename A::value_type&
 template <class A, class Set>
 void setTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                         const typename A::value_type& value, tStatus2& status, Set set,
-                        const nStatusLine::tPlace* listPlace = nullptr) {
+                        const nStatusLine::tPlace* listPlace) {
   tAttributePtrList attributes;
   if (!madeAttributeList(attributes, listPlace, status)) return;
   nQZMSAI100::getTimingAttributePtrList(task, devices, attributeID, attributes, status);
@@ -105,6 +105,7 @@ void setTimingAttributeObservable(tTask& task, const tDeviceNameList& devices, t
                                   const typename O::value_type& value, tStatus2& status,
                                   ObservableSet observableSet, PlainSet plainSet) {
   tAttributePtrList attributes;
+  if (!madeAttributeList(attributes, &nStatusLine::kTimingObservableSetList, status)) return;
   nQZMSAI100::getTimingAttributePtrList(task, devices, attributeID, attributes, status);
   for (iAttribute* entry : attributes) {
     if (void* observable = entry ? entry->___CPPKRLDynamicCast(O::___classID) : nullptr) {
@@ -118,7 +119,7 @@ void setTimingAttributeObservable(tTask& task, const tDeviceNameList& devices, t
 
 template <class A, class Reset>
 void resetTimingAttribute(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID, tStatus2& status,
-                          Reset reset, const nStatusLine::tPlace* listPlace = nullptr) {
+                          Reset reset, const nStatusLine::tPlace* listPlace) {
   tAttributePtrList attributes;
   if (!madeAttributeList(attributes, listPlace, status)) return;
   nQZMSAI100::getTimingAttributePtrList(task, devices, attributeID, attributes, status);
@@ -142,22 +143,26 @@ uint32_t resetPlain(A& attribute, tStatus2& status) {
 #define QZOXKAI_PLAIN_MEMBER(Suffix, A, setCall)                                                                \
   void getTimingAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,         \
                                   A::value_type& value, tStatus2& status) {                                      \
-    getTimingAttribute<A>(task, devices, attributeID, value, status);                                            \
+    getTimingAttribute<A>(task, devices, attributeID, value, status, &nStatusLine::kTimingTimeGetList);          \
   }                                                                                                              \
   void setTimingAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,         \
                                   const A::value_type& value, tStatus2& status) {                                \
-    setTimingAttribute<A>(task, devices, attributeID, value, status,                                             \
-                          [](A& a, const A::value_type& v, tStatus2& s) { return setCall; });                    \
+    setTimingAttribute<A>(                                                                                       \
+        task, devices, attributeID, value, status,                                                               \
+        [](A& a, const A::value_type& v, tStatus2& s) { return setCall; }, &nStatusLine::kTimingTimeSetList);    \
   }                                                                                                              \
   void resetTimingAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,       \
                                     tStatus2& status) {                                                          \
-    resetTimingAttribute<A>(task, devices, attributeID, status, [](A& a, tStatus2& s) { return resetPlain(a, s); }); \
+    resetTimingAttribute<A>(                                                                                     \
+        task, devices, attributeID, status, [](A& a, tStatus2& s) { return resetPlain(a, s); },                  \
+        &nStatusLine::kTimingTimeResetList);                                                                     \
   }
 
 #define QZOXKAI_OBSERVABLE_MEMBER(Suffix, O, observableSetCall, plainSetCall, resetCall)                        \
   void getTimingAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,         \
                                   O::value_type& value, tStatus2& status) {                                      \
-    getTimingAttribute<O, kObservableDisagreementLine>(task, devices, attributeID, value, status);             \
+    getTimingAttribute<O, kObservableDisagreementLine>(task, devices, attributeID, value, status,              \
+                                                       &nStatusLine::kTimingObservableGetList);                  \
   }                                                                                                              \
   void setTimingAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,         \
                                   const O::value_type& value, tStatus2& status) {                                \
@@ -168,7 +173,8 @@ uint32_t resetPlain(A& attribute, tStatus2& status) {
   }                                                                                                              \
   void resetTimingAttribute##Suffix(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,       \
                                     tStatus2& status) {                                                          \
-    resetTimingAttribute<O>(task, devices, attributeID, status, [](O& a, tStatus2& s) { return resetCall; });    \
+    resetTimingAttribute<O>(task, devices, attributeID, status, [](O& a, tStatus2& s) { return resetCall; },     \
+                            &nStatusLine::kTimingObservableResetList);                                           \
   }
 
 QZOXKAI_PLAIN_MEMBER(U32, tU32Attribute, setAttributeU32Committed(a, v, s))
@@ -242,7 +248,8 @@ void getTimingAttributeDesiredU32(tTask& task, const tDeviceNameList& devices, t
 void getTimingAttributeU32OrU64(tTask& task, const tDeviceNameList& devices, tAttributeID attributeID,
                                 uint64_t& value, tStatus2& status) {
   uint32_t narrow = 0;
-  if (getTimingAttribute<tU32Attribute>(task, devices, attributeID, narrow, status)) {
+  if (getTimingAttribute<tU32Attribute>(task, devices, attributeID, narrow, status,
+                                       &nStatusLine::kTimingTimeGetList)) {
     value = narrow;
   } else if (status.getCode() == kErrorWrongClass) {
     status.clear();
