@@ -261,8 +261,8 @@ TEST_F(ChannelAllocations, RosetteMeasurementsThatCannotBeCopiedFailAtTheArrayCo
   if (task) VyrDestroyTask110(task, nullptr);
 }
 
-// The creations of one list of names (analog output, digital, counter and
-// power channels) and the rollback: each string that cannot be made (the
+// The creations of one list of names (analog output, digital, counter,
+// bridge, sensor and power channels) and the rollback: each string that cannot be made (the
 // physical channels, the name, a source terminal or scale, the names out)
 // fails at the line given for it, in the order they are made. (The
 // simulated framework reports its own failure when the channel list cannot
@@ -271,7 +271,8 @@ TEST_F(ChannelAllocations, TheCreationsFailAtTheLineOfEachString) {
   using namespace nQZVYXA100;
   LStrHandle counter = str("Dev1/ctr0"), empty = str(""), terminal = str("/Dev1/PFI0"), ao = str("Dev1/ao0"),
              lines = str("Dev1/port0/line0:1"), supply = str("Dev3/power0"), voltages = str("Dev1/ai0"),
-             currents = str("Dev1/ai8"), generator = str("Dev2/ao1");
+             currents = str("Dev1/ai8"), generator = str("Dev2/ao1"), sensor = str("Dev2/ai0"),
+             bridge = str("Dev2/ai5");
   const struct {
     const char* name;
     std::function<int32_t(RefnumCookie)> call;
@@ -328,6 +329,23 @@ TEST_F(ChannelAllocations, TheCreationsFailAtTheLineOfEachString) {
       {"VyrRollbackFailedChannelCreations",
        [&](RefnumCookie t) { return VyrRollbackFailedChannelCreations(sessionOf(t), counter, errorOut); },
        {7994}},
+      {"VyrCreateAIBridgeChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIBridgeChan(nullptr, t, bridge, empty, -0.002, 0.002, kBridgeUnitsVoltsPerVolt, kBridgeFull,
+                                      kExcitationInternal, 2.5, 350, empty, namesOut, errorOut);
+       },
+       {2916, 2920, 2925, 2947}},
+      {"VyrCreateAITempBuiltInSensorChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAITempBuiltInSensorChan(nullptr, t, sensor, empty, kTemperatureDegC, namesOut, errorOut);
+       },
+       {3004, 3008, 3023}},
+      {"VyrCreateAIMicrophoneChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIMicrophoneChan(nullptr, t, sensor, empty, kTerminalDefault, kSoundPressurePascals, 10, 100,
+                                          kExcitationInternal, 0.004, empty, namesOut, errorOut);
+       },
+       {3719, 3723, 3728, 3749}},
   };
   int runs = 0;
   RefnumCookie task = 0;
