@@ -279,6 +279,8 @@ TEST_F(TimingAttributes, AWaveformReadThatWarnsStillConfiguresAndGivesTheWarning
   EXPECT_EQ(rate(), 2.0);
   oxkrtTesting::failWaveformOperation(oxkrtTesting::tWaveformOperation::acquireRecord, 1);
   EXPECT_EQ(VyrTimingUseWDT(task, kFinite, w, &errorText), kHostWaveformInjectedFailure);
+  EXPECT_EQ(qzvyxTesting::lastReportedStatus().file, "oxktiming");
+  EXPECT_EQ(qzvyxTesting::lastReportedStatus().line, 75u) << "the waveform's own failure";
   oxkrtTesting::failWaveformOperation(oxkrtTesting::tWaveformOperation::acquireRecord, 0);
   tStatus2 status;
   uint64_t samples = 0;
@@ -292,6 +294,8 @@ TEST_F(TimingAttributes, AWaveformWithoutAUsableIntervalIsRefusedAndChangesNothi
     void* w = waveform(std::vector<double>(4, 0.0), dt);
     qzvyxTesting::clearCallLog();
     EXPECT_EQ(VyrTimingUseWDT(task, kContinuous, w, &errorText), kErrorInvalidWaveformTiming) << dt;
+    EXPECT_EQ(qzvyxTesting::lastReportedStatus().file, "oxktiming") << dt;
+    EXPECT_EQ(qzvyxTesting::lastReportedStatus().line, 114u) << dt;
     EXPECT_EQ(notVerifiedMarks(), 0u) << dt;
     qzvyxTesting::tTaskSnapshot snapshot;
     ASSERT_TRUE(qzvyxTesting::snapshotOf(task, snapshot));

@@ -151,6 +151,9 @@ TEST_F(TaskTest, AnUnregistrationRefusalIsReportedAndTheTaskStillGoes) {
 
 TEST_F(TaskTest, AnUnknownRefnumGivesTheLookupError) {
   EXPECT_EQ(VyrDestroyTask110(0x1234, &errorText), kErrorRefnumUnregistration);
+  const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+  EXPECT_EQ(reported.file, "oxktask");
+  EXPECT_EQ(reported.line, 1792u);
 }
 
 // --- The control table ---
