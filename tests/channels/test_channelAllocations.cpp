@@ -261,10 +261,10 @@ TEST_F(ChannelAllocations, RosetteMeasurementsThatCannotBeCopiedFailAtTheArrayCo
   if (task) VyrDestroyTask110(task, nullptr);
 }
 
-// The creations of one list of names (analog output, digital, counter,
-// bridge, sensor and power channels) and the rollback: each string that cannot be made (the
-// physical channels, the name, a source terminal or scale, the names out)
-// fails at the line given for it, in the order they are made. (The
+// The creations of names (analog output, digital, counter, bridge, sensor,
+// rosette and power channels) and the rollback: each string that cannot be
+// made (the physical channels, the name, a source terminal or scale, the
+// names out) fails at the line given for it, in the order they are made. (The
 // simulated framework reports its own failure when the channel list cannot
 // grow, so the list's line is not reached here.)
 TEST_F(ChannelAllocations, TheCreationsFailAtTheLineOfEachString) {
@@ -272,7 +272,8 @@ TEST_F(ChannelAllocations, TheCreationsFailAtTheLineOfEachString) {
   LStrHandle counter = str("Dev1/ctr0"), empty = str(""), terminal = str("/Dev1/PFI0"), ao = str("Dev1/ao0"),
              lines = str("Dev1/port0/line0:1"), supply = str("Dev3/power0"), voltages = str("Dev1/ai0"),
              currents = str("Dev1/ai8"), generator = str("Dev2/ao1"), sensor = str("Dev2/ai0"),
-             bridge = str("Dev2/ai5");
+             bridge = str("Dev2/ai5"), gages = str("Dev2/ai0:2"), calculatedOut = str("");
+  UHandle types = integers({kRosettePrincipalStrain1});
   const struct {
     const char* name;
     std::function<int32_t(RefnumCookie)> call;
@@ -346,6 +347,13 @@ TEST_F(ChannelAllocations, TheCreationsFailAtTheLineOfEachString) {
                                           kExcitationInternal, 0.004, empty, namesOut, errorOut);
        },
        {3719, 3723, 3728, 3749}},
+      {"VyrCreateAIRosetteStrainGageChan",
+       [&](RefnumCookie t) {
+         return VyrCreateAIRosetteStrainGageChan(nullptr, t, gages, empty, -0.001, 0.001, kRosetteRectangular, 0,
+                                                 types, kStrainQuarterBridgeI, 0, kExcitationInternal, 2.5, 2, 350,
+                                                 0.3, namesOut, calculatedOut, errorOut);
+       },
+       {1599, 1603, 1643, 1646}},
   };
   int runs = 0;
   RefnumCookie task = 0;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include <qzpalu_testing.h>
+
 #include "channelTestSupport.h"
+#include "source/qzoxkai/channels/oxkcreateChannel.h"
 #include "source/qzoxkai/text/oxkstringPack.h"
 #include "tracingFixture.h"
 
@@ -110,6 +113,37 @@ TEST_F(TracedRosettes, WithoutAStringPackTheCreationIsRefusedAndBothOutputsAreEm
   qzvyxTesting::tTaskSnapshot snapshot;
   ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
   EXPECT_TRUE(snapshot.channels.empty()) << "a refused callback creates nothing";
+}
+
+// With each platform allocation of the call failing in turn, the list of
+// the calculated channels that cannot be made is kErrorOutOfMemory at its
+// own line, and creates nothing; with nothing failing the call succeeds.
+TEST_F(TracedRosettes, ACalculatedChannelsListThatCannotBeMadeIsOutOfMemoryAtItsLine) {
+  UHandle types = integers({kRosettePrincipalStrain1});
+  LStrHandle gages = str("Dev2/ai0:2"), name = str("");
+  auto call = [&](RefnumCookie task) {
+    return VyrCreateAIRosetteStrainGageChan(nullptr, task, gages, name, -0.001, 0.001, kRosetteRectangular, 0, types,
+                                            kStrainQuarterBridgeI, 0, kExcitationInternal, 2.5, 2, 350, 0.3, rawOut,
+                                            calculatedOut, errorOut);
+  };
+  bool reached = false;
+  for (long n = 1; n < 400 && !reached; ++n) {
+    RefnumCookie task = refnum("rosette list " + std::to_string(n));
+    const long before = qzpalTesting::allocationCount();
+    qzpalTesting::failAllocation(n);
+    const int32_t code = call(task);
+    qzpalTesting::failAllocation(0);
+    if (qzpalTesting::allocationCount() - before < n) break;  // nothing failed: the call is done
+    const qzvyxTesting::tReportedStatus reported = qzvyxTesting::lastReportedStatus();
+    reached = code == kErrorOutOfMemory && reported.file == nQZOXKAI100::kCreateChannelSource && reported.line == 1617;
+    if (reached) {
+      qzvyxTesting::tTaskSnapshot snapshot;
+      ASSERT_TRUE(qzvyxTesting::snapshotOf(sessionOf(task), snapshot));
+      EXPECT_TRUE(snapshot.channels.empty());
+    }
+  }
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(call(refnum("rosette list clean")), 0) << oxkrtTest::text(errorOut);
 }
 
 // The principal strains of a rectangular rosette from its three gages.

@@ -204,10 +204,11 @@ QZOXKAI_API int32_t VyrCreateDOChan(uint32_t* hostContext, RefnumCookie task, LS
 namespace nQZOXKAI100 {
 namespace {
 
-// The rosette's source lines: its two strings, the two names strings and
-// the gages' list that failed to grow.
+// The rosette's source lines: its two strings, the calculated channels'
+// list, the two names strings and the gages' list that failed to grow.
 constexpr uint32_t kRosettePhysicalLine = 1599;
 constexpr uint32_t kRosetteNameLine = 1603;
+constexpr uint32_t kRosetteCalculatedListLine = 1617;
 constexpr uint32_t kRosetteRawNamesLine = 1643;
 constexpr uint32_t kRosetteCalculatedNamesLine = 1646;
 constexpr uint32_t kRosetteRawListLine = 1649;
@@ -294,6 +295,8 @@ QZOXKAI_API int32_t VyrCreateAIRosetteStrainGageChan(
         auto measurementTypes = detail::rosetteMeasurementTypesOf(rosetteMeasurementTypes, status);
         tVector<tWideString>& raw = nQZMSAI100::getChannelListCache(t).getChannelListForInitialization();
         tVector<tWideString> calculated;
+        if (!calculated.reserve(1) && status.isNotFatal())
+          status.setCode(kErrorOutOfMemory, kComponent, kCreateChannelSource, kRosetteCalculatedListLine);
         tLocalizedStringResourceCallback callback;
         nQZMSAI100::MAPICreateAIRosetteStrainGageChan(
             t, physical, name, minVal, maxVal, nQZVYXA100::tStrainGageRosetteType(rosetteType), gageOrientation,
