@@ -216,6 +216,7 @@ TEST_F(RunningTest, TheDebugSessionExportsRefuseEveryCallWithText) {
                        VyrGetDebugTargets(nullptr, &errorText), VyrGetDebugTargets(&unused, &errorText)}) {
     EXPECT_STATUS(kErrorOperationNotSupported, code, errorText);
     EXPECT_FALSE(text(errorText).empty());
+    EXPECT_EQ(qzvyxTesting::lastReportedStatus().file, "oxktask");
   }
   EXPECT_EQ(VyrCommitDebugSession(task, nullptr), kErrorOperationNotSupported) << "without a text handle";
 }
