@@ -3,8 +3,9 @@
 // samples: a 2-D f64 read of 8 channels x 100,000 samples per channel, a 2-D
 // u8 port read of 3 port channels x 1,000,000 samples per channel (3 MB),
 // the 2-D f64 power read of 2 supply outputs x 500,000 samples per channel
-// (pairs read, then split into voltage and current) against memcpy of both
-// outputs' bytes (16 MB), and one scalar read against a copy of one double.
+// (pairs read and split, block by block, into voltage and current) against
+// memcpy of both outputs' bytes (16 MB), and one scalar read against a copy
+// of one double.
 // Each bulk read checks its counts and a value, and is set against memcpy of
 // the same bytes from a source as large as the data (goal: at least memcpy's
 // throughput), against memcpy from a table that stays in the cache (the
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <vector>
 
 #include <qzmhwcfu_testing.h>
 #include <qzvyx/channelApi.h>
@@ -26,6 +26,7 @@
 #include <qzvyx/iTaskReader.h>
 #include <qzvyx/tTask.h>
 
+#include "source/qzoxkai/reads/oxkreadPower.h"
 #include "source/qzoxkai/reads/tInputScalingStrategy.h"
 
 namespace {
@@ -242,15 +243,26 @@ void VyrReadNChanNSamp2DU8Port(benchmark::State& state) {
 
 void memcpyBothPowerOutputs(benchmark::State& state) { qzBench::memcpyBaseline(state, kPowerBytes); }
 void memcpyPowerFromTable(benchmark::State& state) { qzBench::memcpyFromTableBaseline(state, kPowerBytes); }
-// The export reads the pairs through the same strategy class into a buffer
-// of its own and then splits them: the framework's read of the pairs into
-// such a buffer, made once.
-void readerDirectPowerPairs(benchmark::State& state) {
-  std::vector<nQZMSRL100::tPowerVoltageAndCurrentF64> pairs(size_t(kOutputs) * kPowerSamples);
-  readerDirect<nQZMSRL100::tPowerVoltageAndCurrentF64>(state, gPower, nQZMSAI100::kSampleClassAnalog,
-                                                       nQZMSRL100::iScaler::kScaledPowerF64, pairs.data(),
-                                                       kPowerSamples);
-  if (!inRange(pairs[0].voltage, 0.0, 6.0) || !inRange(pairs[0].current, 0.0, 3.0))
+// The export reads the pairs through the strategy that splits them, block
+// by block, into its two outputs: the framework's read through that class
+// into the same two arrays (sized by the export's read before the run).
+void readerDirectPowerSplit(benchmark::State& state) {
+  auto* task = static_cast<nQZMSAI100::tTask*>(gPower);
+  for (auto _ : state) {
+    nQZMDBG100::tStatus2 status;
+    uint64_t delivered = 0;
+    nQZOXKAI100::tSplitPairsInputScalingStrategy<nQZMSRL100::tPowerVoltageAndCurrentF64> strategy(
+        hostArrayElements<double>(gVoltage), hostArrayElements<double>(gCurrent));
+    task->getReader()->read(nQZMSAI100::kSampleClassAnalog, uint64_t(kPowerSamples), &strategy, &delivered, nullptr,
+                            status);
+    benchmark::ClobberMemory();
+    if (!status.isNotFatal() || delivered != uint64_t(kPowerSamples)) {
+      state.SkipWithError("the framework's read failed or gave the wrong count");
+      break;
+    }
+  }
+  if (!inRange(qzBench::firstElement<double>(gVoltage), 0.0, 6.0) ||
+      !inRange(qzBench::firstElement<double>(gCurrent), 0.0, 3.0))
     state.SkipWithError("the framework's read gave a pair outside the ranges");
 }
 
@@ -296,7 +308,7 @@ BENCHMARK(readerDirectPortU8);
 BENCHMARK(memcpyBothPowerOutputs);
 BENCHMARK(memcpyPowerFromTable);
 BENCHMARK(VyrPowerReadNChanNSamp2DF64);
-BENCHMARK(readerDirectPowerPairs);
+BENCHMARK(readerDirectPowerSplit);
 BENCHMARK(copyOneDouble);
 BENCHMARK(read1Chan1SampF64);
 
@@ -357,7 +369,7 @@ int main(int argc, char** argv) {
   qzBench::compareAtMost("VyrReadNChanNSamp2DU8Port", "readerDirectPortU8", 1.1);
   qzBench::compareAtMost("VyrPowerReadNChanNSamp2DF64", "memcpyBothPowerOutputs", 1.0);
   qzBench::compare("VyrPowerReadNChanNSamp2DF64", "memcpyPowerFromTable");
-  qzBench::compareAtMost("VyrPowerReadNChanNSamp2DF64", "readerDirectPowerPairs", 1.1);
+  qzBench::compareAtMost("VyrPowerReadNChanNSamp2DF64", "readerDirectPowerSplit", 1.1);
   qzBench::compare("read1Chan1SampF64", "copyOneDouble");
   const int result = qzBench::run(argc, argv);
   for (VyrTaskHandle task : {gTask, gScaled, gSingle, gPorts, gPower}) VyrDestroyTask(task, nullptr);

@@ -13,28 +13,6 @@ using nQZMSRL100::tNoninterleavedInputScalingStrategy;
 
 namespace {
 
-template <class Pair>
-struct tPairTraits;
-template <>
-struct tPairTraits<tPowerVoltageAndCurrentF64> {
-  using tField = double;
-  static constexpr tScaledDataFormat kFormat = nQZMSRL100::iScaler::kScaledPowerF64;
-  static void split(const tPowerVoltageAndCurrentF64* pairs, double* voltages, double* currents, int32_t count) {
-    nQZMSRL100::splitPowerPairs(pairs, voltages, currents, count);
-  }
-};
-template <>
-struct tPairTraits<tPowerVoltageAndCurrentI16> {
-  using tField = int16_t;
-  static constexpr tScaledDataFormat kFormat = nQZMSRL100::iScaler::kScaledPowerI16;
-  static void split(const tPowerVoltageAndCurrentI16* pairs, int16_t* voltages, int16_t* currents, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) {
-      voltages[k] = pairs[k].voltage;
-      currents[k] = pairs[k].current;
-    }
-  }
-};
-
 // A code of a step of its own into the caller's status, by the set rule.
 void mergeStatus(const tStatus2& own, tStatus2& status) {
   if (own.getCode() != 0) status.setCode(own.getCode(), own.getComponent(), own.getFile(), own.getLine());
@@ -67,6 +45,32 @@ void deliverPairs(const tPowerReadForm& form, const Pair* pairs, uint32_t channe
   }
 }
 
+// Sizes both outputs for every pair of a 2-D read before it, so that the
+// pairs can go straight into them; false when either cannot be sized so
+// (the read then goes through a pair buffer, as any other read does).
+bool presizePowerOutputs(const tPowerReadForm& form, uint64_t pairs, UHandle voltage, UHandle current) {
+  tStatus2 sized;
+  resizeHostArray(form.hostType, form.rank(), voltage, pairs, form.voltageLine, sized);
+  resizeHostArray(form.hostType, form.rank(), current, pairs, form.currentLine, sized);
+  return sized.isNotFatal();
+}
+
+// The read into the presized outputs. After an error that ended it they
+// show what it delivered; when nothing was delivered then, they keep the
+// caller's dimensions and elements.
+template <class Pair>
+void readPowerSplit(const tPowerReadForm& form, iTaskReader& reader, uint32_t channels, uint64_t samples,
+                    UHandle voltage, UHandle current, tStatus2& status) {
+  using tField = typename tPairTraits<Pair>::tField;
+  tSplitPairsInputScalingStrategy<Pair> strategy(hostArrayElements<tField>(voltage, form.rank()),
+                                                 hostArrayElements<tField>(current, form.rank()));
+  uint64_t read = 0;
+  reader.read(kSampleClassAnalog, samples, &strategy, &read, nullptr, status);
+  read = std::min(read, samples);
+  if (read == 0 && status.isFatal()) return;
+  for (UHandle output : {voltage, current}) setHostArrayDimensions(output, 2, int32_t(channels), int32_t(read));
+}
+
 template <class Pair>
 void readPowerLocked(const tPowerReadForm& form, tTask* task, int32_t numSampsPerChan, double timeout,
                      UHandle voltage, UHandle current, tStatus2& status) {
@@ -90,16 +94,23 @@ void readPowerLocked(const tPowerReadForm& form, tTask* task, int32_t numSampsPe
   uint64_t read = 0;
   std::unique_ptr<Pair[]> buffer;
   if (samples > 0) {
-    // At least one pair, so that a task without power channels hears the
-    // reader's refusal.
-    buffer.reset(new (std::nothrow) Pair[std::max<uint64_t>(pairs, 1)]);
-    if (!buffer) {
-      status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, 0);
-      return;
+    // Several channels' samples in two dimensions go straight to the
+    // outputs; other reads (and one whose outputs cannot be sized first)
+    // go through a buffer of pairs, of at least one pair, so that a task
+    // without power channels hears the reader's refusal.
+    const bool split =
+        samples > 1 && channels > 1 && form.rank() == 2 && presizePowerOutputs(form, pairs, voltage, current);
+    if (!split) {
+      buffer.reset(new (std::nothrow) Pair[std::max<uint64_t>(pairs, 1)]);
+      if (!buffer) {
+        status.setCode(kErrorOutOfMemory, kComponent, kOxkreadSource, 0);
+        return;
+      }
     }
     tOXKAbortRegistrar registrar;
     if (form.counted()) registrar.registerIfMultiSample(task, uint32_t(samples), status);
     setReadTimeoutIfChanged(timeout, task, *reader, task->cachedReadTimeout(), status);
+    if (split) return readPowerSplit<Pair>(form, *reader, channels, uint64_t(samples), voltage, current, status);
     constexpr tScaledDataFormat format = tPairTraits<Pair>::kFormat;
     // One sample or one channel: both layouts are channel-major.
     if (samples == 1 || channels == 1) {

@@ -21,14 +21,15 @@ bool setPowerLoadOhms(const tWideString& physicalChannel, double ohms);
 // current setpoint, the current setpoint and the voltage it makes across
 // the load; each with a small fixed ripple of the sample. {0, 0} while the
 // output is disabled.
+inline constexpr uint64_t kPowerRipplePeriod = 4;  // samples
 inline void powerSupplySample(const tPowerChannel& power, double ohms, uint64_t k, double& voltage,
                               double& current) {
   if (!power.outputEnable) {
     voltage = current = 0.0;
     return;
   }
-  static constexpr double kRipple[4] = {0.0, 1e-3, 0.0, -1e-3};
-  const double ripple = 1.0 + kRipple[k % 4];
+  static constexpr double kRipple[kPowerRipplePeriod] = {0.0, 1e-3, 0.0, -1e-3};
+  const double ripple = 1.0 + kRipple[k % kPowerRipplePeriod];
   const double drawn = power.voltageSetpoint / ohms;
   if (drawn <= power.currentSetpoint) {
     voltage = power.voltageSetpoint * ripple;

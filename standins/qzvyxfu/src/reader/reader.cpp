@@ -337,11 +337,15 @@ template <class Pair>
 void forEachPowerPair(const tReadChannel& channel, uint64_t first, uint64_t count, Pair&& pair) {
   const tPowerChannel& power = channel.channel.power;
   if (power.kind == tPowerChannel::kSupply) {
+    // A supply's sample depends on k only through its ripple, of period
+    // kPowerRipplePeriod: each phase's pair is made once.
     const double ohms = powerLoadOhms(channel.channel.physicalChannel);
+    double voltages[kPowerRipplePeriod], currents[kPowerRipplePeriod];
+    for (uint64_t phase = 0; phase < kPowerRipplePeriod; ++phase)
+      powerSupplySample(power, ohms, phase, voltages[phase], currents[phase]);
     for (uint64_t i = 0; i < count; ++i) {
-      double voltage = 0.0, current = 0.0;
-      powerSupplySample(power, ohms, first + i, voltage, current);
-      pair(i, voltage, current);
+      const uint64_t phase = (first + i) % kPowerRipplePeriod;
+      pair(i, voltages[phase], currents[phase]);
     }
     return;
   }
@@ -360,6 +364,19 @@ void forEachPowerPair(const tReadChannel& channel, uint64_t first, uint64_t coun
 void writePowerSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
                        tScaledDataFormat format) {
   const tPowerChannel& power = channel.channel.power;
+  using tPair = nQZMSRL100::tPowerVoltageAndCurrentF64;
+  if (format == iScaler::kScaledPowerF64 && power.kind == tPowerChannel::kSupply && stride == sizeof(tPair)) {
+    // A supply's pairs side by side: its period of pairs, from the block's
+    // phase on, stored again and again.
+    constexpr uint64_t kPeriod = kPowerRipplePeriod;
+    tPair period[2 * kPeriod];
+    forEachPowerPair(channel, first, 2 * kPeriod,
+                     [&](uint64_t i, double voltage, double current) { period[i] = tPair{voltage, current}; });
+    uint64_t i = 0;
+    for (; i + kPeriod <= count; i += kPeriod) std::memcpy(at + i * sizeof(tPair), period, sizeof(tPair) * kPeriod);
+    std::memcpy(at + i * sizeof(tPair), period, sizeof(tPair) * (count - i));
+    return;
+  }
   if (format == iScaler::kScaledPowerF64)
     return forEachPowerPair(channel, first, count, [&](uint64_t i, double voltage, double current) {
       put(at + i * stride, nQZMSRL100::tPowerVoltageAndCurrentF64{voltage, current});
