@@ -72,6 +72,11 @@ void fill(uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, V&& valu
 template <class T>
 void fillByTick(const tSignal& s, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count, double rate) {
   const uint64_t end = first + count;
+  // A block within one tick (the tick never falls as k grows) is one value.
+  if (count && sizeof(T) == 1 && stride == 1 && signalTick(first, rate) == signalTick(end - 1, rate)) {
+    std::memset(at, int(T(portValue(s, signalTick(first, rate)))), size_t(count));
+    return;
+  }
   for (uint64_t k = first; k < end;) {
     const uint64_t tick = signalTick(k, rate);
     // The first sample of the next tick: estimated, then settled by the
@@ -1140,12 +1145,21 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
     deliverAttributes(*channels, first, view, receiver, status);
     tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view), rate};
     const bool scripted = iScaler::isWidthFormat(format) && sampleClass == kSampleClassDigital && !_scriptedLines.empty();
+    // The clock's now matters only to counters and to samples on demand:
+    // a timed run's other samples need their times again only when the
+    // run's start moved (a trigger).
+    const bool timesEachBlock = sampleClass == kSampleClassCounter || !view.timed;
+    tTaskModel::tRunView timesFor = view;
     delivered = transfer(
         view, samplesPerChannel,
         [&](uint64_t first, uint64_t n, uint64_t offset) {
           block.first = first + view.signalOffset;
           block.count = n;
-          block.times = sampleTimesOf(view);
+          if (timesEachBlock || view.startedAt != timesFor.startedAt || view.startedAtWall != timesFor.startedAtWall ||
+              view.signalOffset != timesFor.signalOffset || view.rate != timesFor.rate || view.timed != timesFor.timed) {
+            block.times = sampleTimesOf(view);
+            timesFor = view;
+          }
           block.scriptedLines = scripted && offset == 0 ? &_scriptedLines : nullptr;
           uint64_t valueA = n, valueB = block.first;
           strategy->scale(samplesPerChannel, offset, &block, valueA, valueB, nullptr, status);
