@@ -64,29 +64,6 @@ TEST_F(PowerReads, ALongReadSplitsEveryPairIntoItsRow) {
   }
 }
 
-// A 2-D read whose outputs cannot be sized before it reads through a pair
-// buffer instead, and still delivers every pair.
-TEST_F(PowerReads, AReadWhoseOutputsCannotBeSizedFirstStillDeliversItsPairs) {
-  tTask* task = supplyTask();
-  start(task, 20);
-  for (long refused : {1, 2}) {
-    SCOPED_TRACE(refused);
-    UHandle voltage = array(), current = array();
-    oxkrtTesting::failAllocation(refused);
-    ASSERT_EQ(VyrPowerReadNChanNSamp2DF64(task, 10, 5.0, voltage, current, errorText), 0)
-        << oxkrtTest::text(errorText);
-    oxkrtTesting::failAllocation(0);
-    ASSERT_EQ(dims(current, 2), (std::vector<int32_t>{2, 10}));
-    const uint64_t first = refused == 1 ? 0 : 10;
-    for (uint32_t c = 0; c < 2; ++c)
-      for (uint64_t k = 0; k < 10; ++k) {
-        const auto pair = qzvyxTesting::expectedPowerPair(task, c, first + k);
-        EXPECT_EQ(at<double>(voltage, 2, c * 10 + k), pair.voltage) << c << "," << k;
-        EXPECT_EQ(at<double>(current, 2, c * 10 + k), pair.current) << c << "," << k;
-      }
-  }
-}
-
 TEST_F(PowerReads, EveryShapeReadsTheSamplesOfItsChannels) {
   // One sample of three calculated powers: {3, 1}, channel c's pair in row c.
   tTask* calculated = calculatedTask("Dev1/ai0:2", "Dev1/ai8:10");

@@ -46,10 +46,11 @@ void deliverPairs(const tPowerReadForm& form, const Pair* pairs, uint32_t channe
 }
 
 // Sizes both outputs for every pair of a 2-D read before it, so that the
-// pairs can go straight into them; false when either cannot be sized so
-// (the read then goes through a pair buffer, as any other read does).
-bool presizePowerOutputs(const tPowerReadForm& form, uint64_t pairs, UHandle voltage, UHandle current) {
-  tStatus2 sized;
+// pairs can go straight into them; false, with the refusal in `sized`,
+// when either cannot be sized so (the read then goes through a pair
+// buffer, and the refusal is the caller's as a resize after it would be).
+bool presizePowerOutputs(const tPowerReadForm& form, uint64_t pairs, UHandle voltage, UHandle current,
+                         tStatus2& sized) {
   resizeHostArray(form.hostType, form.rank(), voltage, pairs, form.voltageLine, sized);
   resizeHostArray(form.hostType, form.rank(), current, pairs, form.currentLine, sized);
   return sized.isNotFatal();
@@ -93,13 +94,14 @@ void readPowerLocked(const tPowerReadForm& form, tTask* task, int32_t numSampsPe
   }
   uint64_t read = 0;
   std::unique_ptr<Pair[]> buffer;
+  tStatus2 sized;  // a refused presize of the outputs
   if (samples > 0) {
     // Several channels' samples in two dimensions go straight to the
     // outputs; other reads (and one whose outputs cannot be sized first)
     // go through a buffer of pairs, of at least one pair, so that a task
     // without power channels hears the reader's refusal.
     const bool split =
-        samples > 1 && channels > 1 && form.rank() == 2 && presizePowerOutputs(form, pairs, voltage, current);
+        samples > 1 && channels > 1 && form.rank() == 2 && presizePowerOutputs(form, pairs, voltage, current, sized);
     if (!split) {
       buffer.reset(new (std::nothrow) Pair[std::max<uint64_t>(pairs, 1)]);
       if (!buffer) {
@@ -125,6 +127,12 @@ void readPowerLocked(const tPowerReadForm& form, tTask* task, int32_t numSampsPe
     }
   }
   read = std::min<uint64_t>(read, uint64_t(samples));
+  // Outputs that could not be sized receive nothing (and a read that
+  // delivered nothing after an error would not have sized them).
+  if (sized.isFatal()) {
+    if (read != 0 || status.isNotFatal()) mergeStatus(sized, status);
+    return;
+  }
   deliverPairs(form, buffer.get(), channels, read, voltage, current, status);
 }
 
