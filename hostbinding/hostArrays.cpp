@@ -18,10 +18,14 @@ constexpr size_t elementOffset(size_t elementSize) { return (4 + elementSize - 1
 
 // Whether an array output may be written: the record holds no error, the
 // caller's handle variable is there and the host can take the count.
-bool mayWrite(const void* output, size_t count, tStatusRecord& status) {
+bool mayWrite(const void* output, size_t count, tStatusRecord& status,
+              const nStatusLine::tPlace* nullAt = nullptr) {
   if (status.isFatal()) return false;
   if (!output) {
-    QZ_SET_STATUS_FROM(status, kErrorNullHandle, kConvertSource);
+    if (nullAt)
+      QZ_RAISE_AT(status, kErrorNullHandle, *nullAt);
+    else
+      QZ_SET_STATUS_FROM(status, kErrorNullHandle, kConvertSource);
     return false;
   }
   if (count > kMaxHostCount) {
@@ -35,10 +39,13 @@ bool mayWrite(const void* output, size_t count, tStatusRecord& status) {
 // type code: one block copy when the types agree, else one element at a time.
 template <class Stored, class Element>
 void writeNumericArray(std::span<const Element> values, UHandle* handle, int32_t typeCode,
-                       tStatusRecord& status) {
+                       tStatusRecord& status, const nStatusLine::tPlace* resizeAt = nullptr) {
   if (!mayWrite(handle, values.size(), status)) return;
   if (NumericArrayResize(typeCode, 1, handle, values.size()) != 0 || !*handle || !**handle) {
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+    if (resizeAt)
+      QZ_RAISE_AT(status, kErrorOutOfMemory, *resizeAt);
+    else
+      QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
     return;
   }
   uint8_t* block = **handle;
@@ -71,7 +78,8 @@ int64_t hostArrayCount(const void* block, tStatusRecord& status) {
 // Sizes the output vector to the count of the host array whose block is
 // given (a null block: empty). Returns the count, or -1 after an error.
 template <class Vector>
-int64_t sizeToHostArray(const void* block, Vector& out, tStatusRecord& status) {
+int64_t sizeToHostArray(const void* block, Vector& out, tStatusRecord& status,
+                        const nStatusLine::tPlace& failedAt = nStatusLine::kConvertArrayCopy) {
   if (status.isFatal()) return -1;
   const int64_t count = hostArrayCount(block, status);
   if (count < 0) return -1;
@@ -80,7 +88,7 @@ int64_t sizeToHostArray(const void* block, Vector& out, tStatusRecord& status) {
         out.clear();
         out.resize(size_t(count));
       })) {
-    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertArrayCopy);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, failedAt);
     return -1;
   }
   return count;
@@ -109,7 +117,7 @@ void readNumericArray(const UHandle& handle, std::vector<Element>& out, tStatusR
 template <class String, class Convert>
 void writeStringArray(std::span<const String> strings, tHostStringArrayHandle* array, tStatusRecord& status,
                       Convert convert) {
-  if (!mayWrite(array, strings.size(), status)) return;
+  if (!mayWrite(array, strings.size(), status, &nStatusLine::kConvertStringArrayResize)) return;
   if (resizeHostStringArray(array, int32_t(strings.size())) != 0) {
     QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertStringArrayResize);
     return;
@@ -127,7 +135,7 @@ void resizeInPlace(std::span<const Element> values, UHandle handle, tStatus2& st
   tStatusBridge bridge(status);
   if (bridge.record().isFatal()) return;
   if (!handle) {
-    QZ_SET_STATUS_FROM(bridge.record(), kErrorNullHandle, kConvertSource);
+    QZ_RAISE_AT(bridge.record(), kErrorNullHandle, nStatusLine::kConvertNullArrayHandle);
     return;
   }
   UHandle local = handle;
@@ -161,7 +169,7 @@ void convertU64VectorToHostArray(std::span<const uint64_t> values, UHandle* hand
 }
 
 void convertU32VectorToHostI32Array(std::span<const uint32_t> values, UHandle* handle, tStatusRecord& status) {
-  writeNumericArray<int32_t>(values, handle, kHostTypeI32, status);
+  writeNumericArray<int32_t>(values, handle, kHostTypeI32, status, &nStatusLine::kConvertU32ToI32Resize);
 }
 
 void convertU32VectorToHostBooleanArray(std::span<const uint32_t> values, UHandle* handle,
@@ -191,7 +199,7 @@ void convertHostU64ArrayToVector(const UHandle& handle, std::vector<uint64_t>& o
 
 void convertHostStringArrayToWideStrings(const tHostStringArrayHandle& array,
                                          std::vector<tCaseInsensitiveWString>& out, tStatusRecord& status) {
-  const int64_t count = sizeToHostArray(array ? *array : nullptr, out, status);
+  const int64_t count = sizeToHostArray(array ? *array : nullptr, out, status, nStatusLine::kConvertStringArrayRead);
   for (int64_t i = 0; i < count && status.isNotFatal(); ++i)
     convertHostStringToWideString((*array)->strings[i], out[size_t(i)], status);
 }

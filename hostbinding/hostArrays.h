@@ -62,9 +62,11 @@ bool hostArrayElements(const void* block, size_t elementSize, const uint8_t*& el
                        tStatusRecord& status);
 
 // Each element of the array whose block is given to `keep(element, record)`;
-// false from it stops, and is the copy's failure unless the record holds an error.
+// false from it stops, and is the copy's failure (at `failedAt`) unless the
+// record holds an error.
 template <class Element, class Keep>
-void eachElement(const void* block, tStatus2& status, Keep&& keep) {
+void eachElement(const void* block, tStatus2& status, Keep&& keep,
+                 const nStatusLine::tPlace& failedAt = nStatusLine::kConvertArrayCopy) {
   tStatusBridge bridge(status);
   const uint8_t* elements = nullptr;
   int64_t count = 0;
@@ -73,7 +75,7 @@ void eachElement(const void* block, tStatus2& status, Keep&& keep) {
     Element element;
     std::memcpy(&element, elements + size_t(i) * sizeof(Element), sizeof element);
     if (keep(element, bridge.record())) continue;
-    if (bridge.record().isNotFatal()) QZ_RAISE_AT(bridge.record(), kErrorOutOfMemory, nStatusLine::kConvertArrayCopy);
+    if (bridge.record().isNotFatal()) QZ_RAISE_AT(bridge.record(), kErrorOutOfMemory, failedAt);
     return;
   }
 }

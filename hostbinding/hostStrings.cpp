@@ -177,7 +177,8 @@ void convertHostStringToByteString(const LStrHandle& handle, std::string& out, t
   std::string_view bytes;
   if (!readableBytes(handle, bytes, status)) return;
   // A copy that cannot be made is the conversion's own failure.
-  if (!allocationSucceeded([&] { out.assign(bytes); })) QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kConvertSource);
+  if (!allocationSucceeded([&] { out.assign(bytes); }))
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertByteStringCopy);
 }
 
 void convertWideStringToHostString(std::u16string_view text, LStrHandle& handle, tStatusRecord& status) {

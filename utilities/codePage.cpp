@@ -96,11 +96,15 @@ uint64_t toMultiByteChars(const char16_t* source, uint64_t sourceLength, char* b
 }
 
 // Sizes a string: one that cannot grow is the code page's own
-// kErrorOutOfMemory, as every code-page error names "nstring".
+// kErrorOutOfMemory, as every code-page error names "nstring"; a wide one
+// at the wide conversion's own place.
 template <class String>
 bool sizeString(String& out, uint64_t size, tStatusRecord& status) {
   if (allocationSucceeded([&] { out.resize(size_t(size)); })) return true;
-  QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kStringSource);
+  if constexpr (sizeof(*out.data()) == sizeof(char16_t))
+    QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kStringWideGrowth);
+  else
+    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kStringSource);
   return false;
 }
 

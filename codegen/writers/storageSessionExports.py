@@ -84,12 +84,14 @@ class StorageExport:
         self.by_name = {a.name: a for a in self.args}
         self.call = [] if r.field("call") == "-" else r.field("call").split()
         self.result = r.field("result")
-        texts = [a for a in self.args if not a.output and a.kind == "text"]
+        texts = [a for a in self.args if a.kind == "textInto" or (not a.output and a.kind == "text")]
         lines = [] if r.field("lines") == "-" else r.field("lines").split()
-        if len(lines) != len(texts) or not all(x.isdigit() for x in lines):
-            r.refuse("lines", "%d line numbers, one per text argument in host order (- for none)" % len(texts))
-        for a, line in zip(texts, lines):
-            a.line = int(line)
+        places = [x.rpartition(":")[::2] for x in lines]
+        if len(lines) != len(texts) or not all(n.isdigit() and (not s or s.startswith("k")) for s, n in places):
+            r.refuse("lines", "%d places ([kSource:]line), one per text argument and text output in host order "
+                              "(- for none)" % len(texts))
+        for a, (source, line) in zip(texts, places):
+            a.source, a.line = source, int(line)
         for c in self.call:
             if c not in self.by_name and c not in ("destination", "reason") and not c.isdigit():
                 r.refuse("call", "%r is no argument, destination, reason or number" % c)
@@ -128,7 +130,7 @@ class StorageExport:
                   "configUI": "kConfigUIStorageAccessor"}[self.kind]
         for a in self.args:
             if not a.output and a.kind == "text":
-                value = a.shape[1] % (a.name, "nStatusSource::" + source, a.line)
+                value = a.shape[1] % (a.name, "nStatusSource::" + (a.source or source), a.line)
             elif not a.output and a.kind != "destination":
                 value = a.shape[1] % a.name
             else:
@@ -139,6 +141,10 @@ class StorageExport:
         outputs = [a for a in self.args if a.output and a.kind != "reason"]
         for a in outputs:
             lines.append("%s %sOut{};" % (a.shape[1], a.name))
+            # A text output at a given line is made before the call, as its working string.
+            if getattr(a, "line", None) is not None:
+                lines.append("makeWorkingString(%sOut, nStatusSource::%s, %d, status);"
+                             % (a.name, a.source or source, a.line))
         values = []
         for c in self.call:
             if c == "destination":

@@ -228,6 +228,7 @@ constexpr uint32_t kHandlerTextLine = 882;
 constexpr uint32_t kCharAdderLine = 899;
 constexpr uint32_t kWCharAdderLine = 926;
 constexpr uint32_t kVersionTextLine = 966;
+constexpr uint32_t kVersionMinorLine = 967;
 constexpr uint32_t kFolderLine = 989;
 constexpr uint32_t kDisplayFilterLine = 1135;
 constexpr uint32_t kDeviceNameLine = 1170;
@@ -701,10 +702,17 @@ namespace {
 
 // The assistant's template folder: its directory, the support files, then
 // "briskVIs", the host version for hosts before 22, and ".llb\".
+constexpr size_t kVersionTextRoom = 16;  // beyond a short string's own room, so each is a block of its own
+
 bool templateFolder(std::string& folder, tStatus2& status) {
   tCharItemAdder directory;
   nQZDPAI100::getQZAssistantDirectoryName(directory, status);
+  // The version's two texts, made before they are read, each at its line.
   std::string major, minor;
+  if (!allocationSucceeded([&] { major.reserve(kVersionTextRoom); }))
+    return raise(status, kErrorOutOfMemory, kVersionTextLine), false;
+  if (!allocationSucceeded([&] { minor.reserve(kVersionTextRoom); }))
+    return raise(status, kErrorOutOfMemory, kVersionMinorLine), false;
   {
     tStatusBridge bridge(status);
     getHostVersionParts(major, minor, bridge);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "hostFunctions.h"
@@ -16,6 +17,8 @@ namespace nQZOXKAI100 {
 namespace {
 
 constexpr const char* kSource = "tAttributeFilterMap";
+constexpr uint32_t kChosenLine = 103;  // the result list not grown
+constexpr uint32_t kOutputLine = 120;  // the caller's array not made
 
 // One of the host's identifiers of a class, with its 1-based place in the
 // host's list.
@@ -55,7 +58,13 @@ bool fetchClass(const tCaseInsensitiveWString& className, std::vector<tListedPro
   wideStringToHostString(className.str(), name, status);
   if (status.isNotFatal()) {
     OMGetClassPropListIds(library, name, &ids);  // its result is not examined: no array is an empty list
-    hostU32ArrayToVector(ids, identifiers, status);
+    // Each identifier a node of the list, whose failure is the copy's own.
+    eachElement<uint32_t>(
+        ids ? *ids : nullptr, status,
+        [&](uint32_t identifier, tStatusRecord&) {
+          return allocationSucceeded([&] { identifiers.push_back(identifier); });
+        },
+        nStatusLine::kConvertIdentifierList);
   }
   if (ids) DSDisposeHandle(ids);
   disposeHostString(library);
@@ -101,15 +110,23 @@ void getFilteredAttributeIds(const tCaseInsensitiveWString& className, const std
           if (at != listed.end() && int32_t(at->identifier) == identifier) chosen.push_back(*at);
         }
       }))
-    return raise(status, __LINE__);
+    return raise(status, kChosenLine);
   std::stable_sort(chosen.begin(), chosen.end(),
                    [](const tListedProperty& a, const tListedProperty& b) { return a.ordinal < b.ordinal; });
-  std::vector<uint32_t> out;
-  if (!allocationSucceeded([&] {
-        for (const tListedProperty& p : chosen) out.push_back(p.identifier);
-      }))
+  // The caller's handle made when it is null, otherwise resized: the count
+  // after the identifiers.
+  if (!identifiers) return;
+  const size_t bytes = 4 + 4 * chosen.size();
+  if (!*identifiers) {
+    *identifiers = DSNewHClr(bytes);
+    if (!*identifiers) return raise(status, kOutputLine);
+  } else if (DSSetHandleSize(*identifiers, bytes) != 0 || !**identifiers) {
     return raise(status, __LINE__);
-  u32VectorToHostU32Array(out, identifiers, status);
+  }
+  uint8_t* block = **identifiers;
+  for (size_t i = 0; i < chosen.size(); ++i) std::memcpy(block + 4 + 4 * i, &chosen[i].identifier, 4);
+  const int32_t count = int32_t(chosen.size());
+  std::memcpy(block, &count, sizeof count);
 }
 
 void destroyAttributeFilterMap(tAttributeFilterMap& map) { map.classes.clear(); }

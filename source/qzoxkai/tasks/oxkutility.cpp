@@ -258,15 +258,18 @@ void splitQualifiedName(const tCaseInsensitiveWString& qualified, tCaseInsensiti
     markerLength = std::char_traits<char16_t>::length(kUrlMarker);
   else if (holdsMarker(text, kHostnameMarker, at))
     markerLength = std::char_traits<char16_t>::length(kHostnameMarker);
-  // Copied out first, so that `plain` may be `qualified` itself.
-  std::u16string before;
-  if (!allocationSucceeded([&] {
-        before = markerLength ? text.substr(0, at) : text;
-        tail.str() = markerLength ? text.substr(at + markerLength) : std::u16string();
-      })) {
+  // Both copied out of the input before either is stored, so that an output
+  // may be `qualified` itself; the tail's failure is raised first.
+  std::u16string after, before;
+  if (!allocationSucceeded([&] { after = markerLength ? text.substr(at + markerLength) : std::u16string(); })) {
     if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kSplitSource, 146);
     return;
   }
+  if (!allocationSucceeded([&] { before = markerLength ? text.substr(0, at) : text; })) {
+    if (status.isNotFatal()) status.setCode(kErrorOutOfMemory, kComponent, kSplitSource, 150);
+    return;
+  }
+  tail.str() = std::move(after);
   plain.str() = std::move(before);
 }
 
