@@ -237,6 +237,38 @@ TEST_F(HostArrays, NullOutputsAreRefusedWithoutCallingTheHost) {
   EXPECT_EQ(oxkrtTesting::allocationCount(), allocations);
 }
 
+// The conversions' failures that name their own line of nOXKConvert.
+TEST_F(HostArrays, RefusedOutputsNameTheirConversionsLine) {
+  tStatus2 i32, u32;
+  i32VectorToHostArray(std::vector<int32_t>{1}, nullptr, i32);
+  u32VectorToHostArray(std::vector<uint32_t>{1}, nullptr, u32);
+  tStatusRecord names, resized;
+  convertWideStringsToHostStringArray(std::vector<tCaseInsensitiveWString>{u"a"}, nullptr, names);
+  UHandle array = nullptr;
+  oxkrtTesting::failAllocation(1);
+  convertU32VectorToHostI32Array(std::vector<uint32_t>{1, 2}, &array, resized);
+  oxkrtTesting::failAllocation(0);
+  const struct {
+    const char* what;
+    int32_t code;
+    const char* file;
+    uint32_t line, expectedLine;
+    int32_t expectedCode;
+  } rows[] = {
+      {"i32 into a null handle", i32.getCode(), i32.getFile(), i32.getLine(), 1076, kErrorNullHandle},
+      {"u32 into a null handle", u32.getCode(), u32.getFile(), u32.getLine(), 1076, kErrorNullHandle},
+      {"names into a null array", names.code, names.file, names.line, 867, kErrorNullHandle},
+      {"u32 into an i32 array not sized", resized.code, resized.file, resized.line, 1342, kErrorOutOfMemory},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.code, row.expectedCode);
+    EXPECT_STREQ(row.file, "nOXKConvert");
+    EXPECT_EQ(row.line, row.expectedLine);
+  }
+  if (array) disposeHandle(array);
+}
+
 TEST_F(HostArrays, BridgedFormsResizeInPlaceAndReport) {
   UHandle h = hostNumbers(kF64, 1, 8, 8);
   const UHandle given = h;
