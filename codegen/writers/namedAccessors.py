@@ -49,6 +49,15 @@ def _set_side(r, column):
     return FORMS[r["form"]][column][PASSINGS[r["passing"]]]
 
 
+# The source the frame's own raises name, by table: the devices' accessors
+# name the generated file's path, the others its bare name.
+FRAME_SOURCES = {"namedAccessorsDevice.tsv": "kGeneratedAttributesPath"}
+
+
+def frame_source(path):
+    return FRAME_SOURCES.get(os.path.basename(path), "kGeneratedAttributes")
+
+
 def accessor_tables(table):
     """Every codegen/namedAccessors*.tsv beside `table`, sorted."""
     return family_tables(table, "namedAccessors*.tsv")
@@ -150,7 +159,8 @@ def named_accessors(table, library_dir, standin_dir):
         rows = accessor_rows(path)
         h.append("\n/* %s */\n" % os.path.basename(path))
         api.append("// %s\n" % os.path.basename(path))
-        cpp = [banner(path), "#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/namedAccessorsApi.h>\n\n",
+        cpp = [banner(path), "#include <qzoxkai_nr_mbcs.h>\n#include <qzstatus/statusSources.h>\n"
+               "#include <qzvyx/namedAccessorsApi.h>\n\n",
                "#include \"source/qzoxkai/accessors/oxknamedAccessors.h\"\n\n",
                "using namespace nQZOXKAI100;\n\n"]
         for r in rows:
@@ -162,12 +172,12 @@ def named_accessors(table, library_dir, standin_dir):
             h.append(signature + ";\n")
             family = FORMS[r["form"]][0] if r["op"] == "get" else _set_side(r, 1)
             cpp.append("%s {\n  static constexpr nNamed::tRow kRow{\"%s%s\", \"%s\", \"%s\", 0x%04X, %d, nNamed::%s,\n"
-                       "                                    nNamed::%s};\n"
+                       "                                    nNamed::%s, nStatusSource::%s};\n"
                        "  return nNamed::run<nNamed::%s>(kRow, session, objectName, attributeID, value, "
                        "extendedErrorInfo,\n      &nQZMSAI100::%s);\n}\n\n"
                        % (signature, r["op"], r["property"], r["object"], r["label"], r.number("identifier"),
-                          r.number("line"), ARRAY_NAMINGS[r["arrayNaming"]], NULL_OUTPUTS[r["nullOutput"]], family,
-                          export))
+                          r.number("line"), ARRAY_NAMINGS[r["arrayNaming"]], NULL_OUTPUTS[r["nullOutput"]],
+                          frame_source(path), family, export))
             declaration = _framework_declaration(r)
             api.append("QZVYXFU_API %s;\n" % declaration)
             inc.append(_framework_definition(r))

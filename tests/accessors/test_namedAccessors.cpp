@@ -213,6 +213,9 @@ TEST_F(NamedAccessors, EveryRowAnswersWithItsDevicesValueAndRefusesAnotherIdenti
     EXPECT_EQ(wrong.code, kErrorAttributeClassMismatch);
     ASSERT_NE(errorText, nullptr);
     EXPECT_NE(oxkrtTest::text(errorText).find("-200233"), std::string::npos);
+    const qzvyxTesting::tReportedStatus refusedAt = qzvyxTesting::lastReportedStatus();
+    EXPECT_EQ(refusedAt.file, "objects\\codegen\\qzoxkai_nr_mbcs\\oxkgeneratedAttributes");
+    EXPECT_EQ(refusedAt.line, row.line + 4);
     EXPECT_EQ(frameworkCalls(row).size(), 0u);
     if (isGet(row)) {
       const std::string f = form(row);

@@ -141,6 +141,8 @@ TEST_F(StringPacks, AuxiliaryTermFailures) {
   getAuxiliaryTermString(accessor, 27, adder, noPack);
   EXPECT_EQ(noPack.getCode(), kErrorResourceNotAvailable);
   EXPECT_STREQ(noPack.getFile(), "tZELTstringPackAccessor");
+  EXPECT_EQ(noPack.getLine(), 107u);
+  EXPECT_STREQ(noPack.getComponent(), "qzoxkai_nr_mbcs");
   EXPECT_TRUE(adder.items.empty());
 }
 

@@ -80,6 +80,7 @@ struct tRow {
   uint32_t line;       // L
   tArrayNaming naming;
   tNullOutput nullOutput = kNullOutputRefused;
+  const char* source = kAccessorSource;  // what the frame's own raises name
 };
 
 // The line of the identifier check after the row's L.
@@ -301,9 +302,9 @@ int32_t run(const tRow& row, void* session, LStrHandle* objectName, uint32_t att
                                          .ownAttributeID = row.identifier,
                                          .attributeID = attributeID,
                                          .attributeLine = row.line + kIdentifierLineOffset},
-                              .source = kAccessorSource};
+                              .source = row.source};
   return runFrame<kNamedObjectExportForm>(
-      {.tracedName = row.cookie, .errorTextAddress = errorText, .source = kAccessorSource}, object,
+      {.tracedName = row.cookie, .errorTextAddress = errorText, .source = row.source}, object,
       [&](tTraceDescriptors& d) {
         d.scalar("attributeID", attributeID, Family::kGet ? kTraceGetAttributeId : kTraceSetAttributeId);
         if constexpr (!Family::kGet) Family::trace(d, row, value);
@@ -313,7 +314,7 @@ int32_t run(const tRow& row, void* session, LStrHandle* objectName, uint32_t att
             if constexpr (kMayCallWithoutOutput) {
               if (!value) {
                 callDiscarding(entry, name.str(), status);
-                if (status.isNotFatal()) nGenerated::raiseAt(kErrorNullOutput, row.line, status);
+                if (status.isNotFatal()) status.setCode(kErrorNullOutput, kComponent, row.source, row.line);
                 return;
               }
             }

@@ -105,7 +105,7 @@ void getAuxiliaryTermString(tZELTstringPackAccessor& accessor, uint32_t termId,
   if (status.isFatal()) return;
   nQZZELT100::iStringResource* pack = accessor.getHeldStringPack();
   if (!pack) {
-    status.setCode(kErrorResourceNotAvailable, kComponent, kAccessorSource, __LINE__);
+    QZ_RAISE_AT(status, kErrorResourceNotAvailable, nStatusLine::kStringPackMissing);
     return;
   }
   tWideString term;
