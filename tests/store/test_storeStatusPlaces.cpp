@@ -3,13 +3,18 @@
 // that the caller's error text reports for each string the call makes.
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <oxkrt_testing.h>
 
 #include <qzstatus/statusCodes.h>
 #include <qzvyxfu_testing.h>
 
 #include "failingNew.h"
+#include "source/qzoxkai/currentGen/tAttributeFilterMap.h"
 #include "source/qzoxkai/tasks/oxkutility.h"
 #include "storageExportsTesting.h"
 
@@ -124,6 +129,40 @@ TEST(SplitNamePlaces, TheTailsFailureComesBeforeThePlainNamesEachAtItsLine) {
     EXPECT_EQ(tail.str(), u"kept") << "neither output is stored after a failure";
     EXPECT_EQ(plain.str(), u"kept");
   }
+}
+
+// The filter map's lists, with the library's and then the host's allocations
+// failing in turn: the places their failures name.
+TEST(FilterMapPlaces, EachListOfTheFilterMapFailsAtItsPlace) {
+  oxkrtTesting::setClassPropertyIds("QZVYR", "Channel", {3, 1, 2});
+  const nQZOXKAI100::tCaseInsensitiveWString className(u"Channel");
+  const std::vector<int32_t> allowed{1, 2};
+  UHandle ids = nullptr;
+  std::pair<std::string, uint32_t> last;
+  std::set<std::pair<std::string, uint32_t>> places;
+  auto prepare = [&] {
+    nQZOXKAI100::releaseAttributeFilterMap();  // each run fetches the class again
+    if (ids) DSDisposeHandle(ids);
+    ids = nullptr;
+  };
+  auto call = [&] {
+    nQZMDBG100::tStatus2 status;
+    nQZOXKAI100::getFilteredAttributeIds(className, allowed, &ids, status);
+    last = {status.getFile() ? status.getFile() : "", status.getLine()};
+    return status.getCode();
+  };
+  auto failed = [&](long, int32_t code) {
+    if (code == kErrorOutOfMemory) places.insert(last);
+  };
+  EXPECT_EQ(failingNew::eachFailedAllocation(prepare, call, failed), 0);
+  EXPECT_EQ(allocationSweep::eachFailedAllocation([](long n) { oxkrtTesting::failAllocation(n); },
+                                                  [] { return oxkrtTesting::allocationCount(); }, prepare, call,
+                                                  failed, 100),
+            0);
+  for (const auto& expected : {std::pair<std::string, uint32_t>{"nOXKConvert", 1166},
+                               {"tAttributeFilterMap", 103}, {"tAttributeFilterMap", 120}})
+    EXPECT_TRUE(places.count(expected)) << expected.first << " " << expected.second;
+  prepare();
 }
 
 }  // namespace
