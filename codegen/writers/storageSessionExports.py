@@ -19,7 +19,7 @@ INPUTS = {
     "destination": ("uint32_t %s", None),
     "guid": ("LStrHandle %s", "storageGuidIn(%s, status)"),
     "text": ("LStrHandle %s", "storageTextIn(%s, status, %s, %d)"),
-    "bytes": ("LStrHandle %s", "storageBytesIn(%s, status)"),
+    "bytes": ("LStrHandle %s", "storageBytesIn(%s, status, %s, %d)"),
     "i32[]": ("UHandle %s", "storageArrayIn<int32_t>(%s, status)"),
     "u32[]": ("UHandle %s", "storageArrayIn<uint32_t>(%s, status)"),
     "f64[]": ("UHandle %s", "storageArrayIn<double>(%s, status)"),
@@ -84,11 +84,11 @@ class StorageExport:
         self.by_name = {a.name: a for a in self.args}
         self.call = [] if r.field("call") == "-" else r.field("call").split()
         self.result = r.field("result")
-        texts = [a for a in self.args if a.kind == "textInto" or (not a.output and a.kind == "text")]
+        texts = [a for a in self.args if a.kind == "textInto" or (not a.output and a.kind in ("text", "bytes"))]
         lines = [] if r.field("lines") == "-" else r.field("lines").split()
         places = [x.rpartition(":")[::2] for x in lines]
         if len(lines) != len(texts) or not all(n.isdigit() and (not s or s.startswith("k")) for s, n in places):
-            r.refuse("lines", "%d places ([kSource:]line), one per text argument and text output in host order "
+            r.refuse("lines", "%d places ([kSource:]line), one per text or bytes argument and text output in host order "
                               "(- for none)" % len(texts))
         for a, (source, line) in zip(texts, places):
             a.source, a.line = source, int(line)
@@ -129,7 +129,7 @@ class StorageExport:
         source = {"query": "kGenericStorageReader", "writer": "kGenericStorageWriter",
                   "configUI": "kConfigUIStorageAccessor"}[self.kind]
         for a in self.args:
-            if not a.output and a.kind == "text":
+            if not a.output and a.kind in ("text", "bytes"):
                 value = a.shape[1] % (a.name, "nStatusSource::" + (a.source or source), a.line)
             elif not a.output and a.kind != "destination":
                 value = a.shape[1] % a.name

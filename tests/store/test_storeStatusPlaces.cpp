@@ -52,7 +52,7 @@ TEST_F(StorePlaces, EachTextOfAStoredHardwareExportFailsAtItsSourceAndLine) {
   const uint32_t s = session(store);
   const uint32_t w = writer(s);
   errorText = oxkrtTest::hostString("");
-  LStrHandle channel = str("Dev9/ai0"), bitstream = str("\x01\x02"), product = str("No Such Module");
+  LStrHandle channel = str("Dev9/ai0"), bitstream = str("a bitstream longer than a short string"), product = str("No Such Module");
   LStrHandle guid = str("11111111-0000-4000-8000-0000000000ff"), out = str(""), bench = str("Bench");
   uint32_t a = 0, b = 0, c = 0, config = 0;
   const std::string url = "127.0.0.1:INIFILESTORAGE=" + store.path().string();
@@ -64,8 +64,7 @@ TEST_F(StorePlaces, EachTextOfAStoredHardwareExportFailsAtItsSourceAndLine) {
     std::vector<uint32_t> lines;
   } rows[] = {
       {"VyrStorage_addVirtualTeds", "oxkStorageAccessorPhysicalChannel",
-       [&] { return VyrStorage_addVirtualTeds(w, channel, bitstream, &errorText); },
-       {41}},
+       [&] { return VyrStorage_addVirtualTeds(w, channel, bitstream, &errorText); }, {41, 45}},
       {"VyrStorage_getTedsTemplateID", "oxkStorageAccessorPhysicalChannel",
        [&] { return VyrStorage_getTedsTemplateID(s, channel, &a, &b, &errorText); },
        {77}},

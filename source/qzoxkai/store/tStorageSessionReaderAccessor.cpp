@@ -132,11 +132,11 @@ std::u16string storageTextIn(LStrHandle text, tStatus2& status, const char* sour
   return std::move(wide.str());
 }
 
-std::string storageBytesIn(LStrHandle text, tStatus2& status) {
+std::string storageBytesIn(LStrHandle text, tStatus2& status, const char* source, uint32_t line) {
   std::string bytes;
   if (status.isFatal() || !text || !*text || (*text)->cnt <= 0) return bytes;
   if (!allocationSucceeded([&] { bytes.assign(reinterpret_cast<const char*>((*text)->str), size_t((*text)->cnt)); }))
-    QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kAccessorSource);
+    status.setCode(kErrorOutOfMemory, kComponent, source, line);
   return bytes;
 }
 

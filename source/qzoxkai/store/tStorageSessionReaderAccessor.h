@@ -75,8 +75,9 @@ nQZPAL100::tSSGUID storageGuidIn(LStrHandle text, tStatus2& status);
 // kErrorOutOfMemory at `source` and `line`.
 std::u16string storageTextIn(LStrHandle text, tStatus2& status, const char* source, uint32_t line);
 // Every stored byte of the handle: a last 0 byte is data (a TEDS bitstream
-// may end in one), not the end of a text.
-std::string storageBytesIn(LStrHandle text, tStatus2& status);
+// may end in one), not the end of a text. Bytes that cannot be taken raise
+// kErrorOutOfMemory at `source` and `line`.
+std::string storageBytesIn(LStrHandle text, tStatus2& status, const char* source, uint32_t line);
 template <class T>
 std::vector<T> storageArrayIn(UHandle array, tStatus2& status);
 std::vector<std::u16string> storageStringsIn(LStrArrayHandle array, tStatus2& status);
