@@ -97,6 +97,11 @@ void textToHost(const std::u16string& text, LStrHandle& value, tStatus2& status)
 
 void raiseAt(int32_t code, uint32_t line, tStatus2& status) { status.setCode(code, kComponent, kAccessorSource, line); }
 
+void namesToHost(const tNames& names, LStrArrayHandle* array, tStatus2& status) {
+  if (array) return namesToHost(names, *array, status);
+  if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertStringArrayResize);
+}
+
 void namesToHost(const tNames& names, LStrArrayHandle& array, tStatus2& status) {
   auto* host = reinterpret_cast<tHostStringArrayHandle*>(&array);
   if (status.isFatal()) {
