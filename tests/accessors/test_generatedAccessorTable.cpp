@@ -76,6 +76,12 @@ TEST_P(EveryGeneratedAccessor, RefusesAnotherIdentifierAtItsLineBeforeAsking) {
   if (std::string(row.shape) == "list" && is(row, "get")) {
     EXPECT_EQ(stringArrayText(value.list), "old");
   }
+  // A text or list getter tests the identifier before anything of the value.
+  if (is(row, "get") && !scalar(row)) {
+    EXPECT_EQ(call(row, task, selector("Dev1/ai0"), row.identifier + 1, nullptr, &errorText),
+              kErrorAttributeClassMismatch);
+    EXPECT_EQ(reportedLine(), row.line);
+  }
 }
 
 class EveryValuedAccessor : public EveryGeneratedAccessor {};

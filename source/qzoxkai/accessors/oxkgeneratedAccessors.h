@@ -213,9 +213,16 @@ int32_t runGet(const tRow& row, void* target, LStrHandle* selector, uint32_t att
           if (!detail::identifierMatches(row, attributeID, row.line, status)) return;
           Shape::get(value, status, ask);
         } else {
-          if (!value) return raiseAt(kErrorNullOutput, row.line, status);
-          if constexpr (Shape::kScalar) Shape::preset(*value);
-          if (!detail::identifierMatches(row, attributeID, row.line + (Shape::kScalar ? 6 : 0), status)) return;
+          if constexpr (Shape::kScalar) {
+            if (!value) return raiseAt(kErrorNullOutput, row.line, status);
+            Shape::preset(*value);
+            if (!detail::identifierMatches(row, attributeID, row.line + 6, status)) return;
+          } else {
+            // A text has no null test of its own: the identifier first, then
+            // a null value refused at the same line.
+            if (!detail::identifierMatches(row, attributeID, row.line, status)) return;
+            if (!value) return raiseAt(kErrorNullOutput, row.line, status);
+          }
           Shape::get(*value, status, ask);
         }
       },
