@@ -7,11 +7,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include <qzvyx/channelApi.h>
 #include <qzvyx/timingAttributes.h>
 
 #include <qzmdbg/tStatus2Description.h>
+#include <qzpalu_testing.h>
 
 #include "source/qzoxkai/writes/oxkwriteWaveform.h"
 #include "reportedPlace.h"
@@ -425,6 +427,25 @@ TEST_F(WaveformWrites, RefusalsNameTheirPlaces) {
   EXPECT_EQ(VyrWriteNChanNSamp1DWfm(inputs, 10.0, 1, analogArray({2}, {1}), &written, errorText),
             kErrorNoReaderOrWriter);
   qzTestSupport::expectReportedAt(kErrorNoReaderOrWriter, "tTask", 48);
+}
+
+// The timing attributes' lists that cannot be made fail at their places:
+// the sample clock rate's, then the samples per channel's.
+TEST_F(WaveformWrites, TimingListsThatCannotBeMadeFailAtTheirPlaces) {
+  tTask* task = clockedOutputs("timingLists");
+  std::set<uint32_t> reached;
+  for (long n = 1; n < 200; ++n) {
+    tStatus2 status;
+    const long before = qzpalTesting::allocationCount();
+    qzpalTesting::failAllocation(n);
+    nQZOXKAI100::applyWaveformTiming(*task, 0.002, 10 + n, status);
+    qzpalTesting::failAllocation(0);
+    if (qzpalTesting::allocationCount() - before < n) break;  // nothing failed: the call is done
+    if (status.getCode() == kErrorOutOfMemory && std::string(status.getFile()) == "write")
+      reached.insert(status.getLine());
+  }
+  EXPECT_TRUE(reached.count(198));
+  EXPECT_TRUE(reached.count(236));
 }
 
 }  // namespace

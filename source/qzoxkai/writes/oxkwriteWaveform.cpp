@@ -174,13 +174,12 @@ template <class Attribute, class T, class Cast>
 bool applyTimingValue(tTask& task, uint32_t identifier, const T& value, const tTimingPlaces& places, Cast cast,
                       tStatus2& status) {
   if (status.isFatal()) return false;
+  // The list is made first, so that one that cannot be made fails at its place.
   nQZMSAI100::tAttributePtrList attributes;
+  if (!madeAttributeList(attributes, &places.list, status)) return false;
   nQZMSAI100::getClockMasterTimingAttributePtrList(task, nQZMSAI100::emptyDeviceListW(), identifier, attributes,
                                                    status);
-  if (attributes.allocationFailed()) {
-    QZ_RAISE_AT(status, kErrorOutOfMemory, places.list);
-    return false;
-  }
+  if (attributes.allocationFailed() && status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, places.list);
   if (status.isFatal()) return false;
   if (attributes.size() != 1) {
     if (attributes.size() == 0)
