@@ -26,6 +26,7 @@ using AccessorAllocations = oxkrtTest::BoundHostTest;  // each sweep ends with n
 TEST_F(AccessorAllocations, TheTedsUnitsGetsStringsFailAtTheirPlaces) {
   nQZMSAI100::tTask* task = qzvyxTesting::createTask(u"tedsUnits");
   ASSERT_NE(task, nullptr);
+  qzvyxTesting::setTaskSessionLocation(task, u"elsewhere");  // a store text the name grows by
   LStrHandle channels = nullptr, value = nullptr, errorText = nullptr;
   auto prepare = [&] {
     for (LStrHandle* h : {&channels, &value, &errorText})
@@ -44,9 +45,11 @@ TEST_F(AccessorAllocations, TheTedsUnitsGetsStringsFailAtTheirPlaces) {
     const qzvyxTesting::tReportedStatus status = qzvyxTesting::lastReportedStatus();
     if (code == kErrorOutOfMemory && status.code == code) reported.insert({status.file, status.line});
   });
-  for (const nStatusLine::tPlace& p : {nStatusLine::kTedsUnitsUrl, nStatusLine::kTedsUnitsName})
+  for (const nStatusLine::tPlace& p :
+       {nStatusLine::kTedsUnitsUrl, nStatusLine::kTedsUnitsName, nStatusLine::kTedsUnitsQualifiedName})
     EXPECT_TRUE(reported.count({p.source, p.line})) << p.source << " " << p.line;
   for (LStrHandle* h : {&channels, &value, &errorText}) oxkrtTest::dispose(*h);
+  qzvyxTesting::setTaskSessionLocation(task, u"");
   qzvyxTesting::destroyTask(task);
 }
 

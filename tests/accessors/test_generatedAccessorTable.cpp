@@ -76,19 +76,33 @@ TEST_P(EveryGeneratedAccessor, RefusesAnotherIdentifierAtItsLineBeforeAsking) {
   if (std::string(row.shape) == "list" && is(row, "get")) {
     EXPECT_EQ(stringArrayText(value.list), "old");
   }
+  // A text or list getter tests the identifier before anything of the value.
+  if (is(row, "get") && !scalar(row)) {
+    EXPECT_EQ(call(row, task, selector("Dev1/ai0"), row.identifier + 1, nullptr, &errorText),
+              kErrorAttributeClassMismatch);
+    EXPECT_EQ(reportedLine(), row.line);
+  }
 }
 
 class EveryValuedAccessor : public EveryGeneratedAccessor {};
 
+// A null value is refused at the base line before the framework is asked;
+// a list getter has no null test: the framework is asked, and the host
+// cannot size the missing array (the conversion's place).
 TEST_P(EveryValuedAccessor, RefusesANullValueAtItsBaseLine) {
   const tRow& row = GetParam();
   tTask* task = taskFor(row);
   qzvyxTesting::clearCallLog();
   clearText();
   tool->clear();
-  EXPECT_EQ(call(row, task, selector(""), row.identifier, nullptr, &errorText), kErrorNullOutput);
-  EXPECT_EQ(reportedLine(), row.line);
-  EXPECT_TRUE(qzvyxTesting::callsTo(std::string("nQZMSAI100::") + row.exportName).empty());
+  const bool list = is(row, "get") && std::string(row.shape) == "list";
+  EXPECT_EQ(call(row, task, selector(""), row.identifier, nullptr, &errorText),
+            list ? kErrorOutOfMemory : kErrorNullOutput);
+  EXPECT_EQ(reportedFile(), list ? "nOXKConvert" : "oxkgeneratedAttributes");
+  EXPECT_EQ(reportedLine(), list ? 867u : row.line);
+  const size_t calls = qzvyxTesting::callsTo(std::string("nQZMSAI100::") + row.exportName).size();
+  const bool framework = valueFrom(row, "framework:") || valueFrom(row, "qualified:") || valueFrom(row, "channels:");
+  EXPECT_EQ(calls, list && framework ? 1u : 0u);
   // Nothing of the value is traced.
   const auto* traced = only(row.cookie);
   ASSERT_NE(traced, nullptr);

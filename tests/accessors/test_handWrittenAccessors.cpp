@@ -6,9 +6,11 @@
 #include <functional>
 #include <deque>
 #include <limits>
+#include <set>
 
 #include <qzvyx/attributeTransactions.h>
 #include <qzvyx/singleValues.h>
+#include <qzvyx/taskAttributes.h>
 #include <qzvyx/timingAttributes.h>
 
 #include <qzpalu_testing.h>
@@ -20,6 +22,7 @@
 #include "source/qzoxkai/attributes/oxkdeviceAttributes.h"
 #include "source/qzoxkai/attributes/oxkgenericAttributes.h"
 #include "readTestSupport.h"
+#include "reportedPlace.h"
 
 namespace {
 
@@ -446,6 +449,126 @@ TEST_F(HandWrittenAccessors, TheTaskNameAndTheSingleValues) {
   LStrHandle& untouched = held(str("old text"));
   EXPECT_EQ(get304E(nullptr, nullptr, 0x304F, nullptr, &untouched), kErrorAttributeClassMismatch);
   EXPECT_EQ(oxkrtTest::text(untouched), "old text");
+}
+
+// The refusals of the channels to read, the task's name and the single
+// values name their sources and lines in the caller's status.
+TEST_F(HandWrittenAccessors, TheGettersRefusalsNameTheirPlaces) {
+  tTask* task = analogTask("getterPlaces", "Dev1/ai0");
+  RefnumCookie refnum = 0;
+  tTask* outputs = create("getterPlacesOutputs", "", 1, &refnum);
+  ASSERT_EQ(VyrCreateAOVoltageChan(nullptr, refnum, str("Dev1/ao0"), str(""), -1, -10, 10, 10348, str(""), str(""),
+                                   errorOut),
+            0);
+  LStrHandle& text = held(str(""));
+  uint8_t byte = 0;
+  qzTestSupport::expectEachReportedAt(
+      {{"get1823NoReader", [&] { return get1823(outputs, nullptr, 0x1823, &text, &errorText); },
+       kErrorNoReaderOrWriter, "tTask", 33},
+      {"get1276Identifier", [&] { return get1276(task, 0x1277, &text, &errorText); }, kErrorAttributeClassMismatch,
+       "oxkhandWrittenAttributes", 52},
+      {"get2304Identifier", [&] { return get2304(task, nullptr, 0x2305, &byte, &errorText); },
+       kErrorAttributeClassMismatch, "oxkhandWrittenAttributes", 86},
+      {"get2307Null", [&] { return get2307(nullptr, selector("Dev1/ai0"), 0x2307, nullptr, &errorText); },
+       kErrorNullOutput, "oxkhandWrittenAttributes", 121},
+      {"get2307Identifier", [&] { return get2307(nullptr, selector("Dev1/ai0"), 0x2308, &byte, &errorText); },
+       kErrorAttributeClassMismatch, "oxkhandWrittenAttributes", 125},
+      {"get2308Null", [&] { return get2308(nullptr, selector("Dev1/ai0"), 0x2308, nullptr, &errorText); },
+       kErrorNullOutput, "oxkhandWrittenAttributes", 171},
+      {"get2308Identifier", [&] { return get2308(nullptr, selector("Dev1/ai0"), 0x2307, &byte, &errorText); },
+       kErrorAttributeClassMismatch, "oxkhandWrittenAttributes", 175}},
+      [&] { return oxkrtTest::text(errorText); });
+}
+
+// Copies that cannot be allocated fail at their places: the reset of the
+// channels to read at each name of its default and at the vector, the
+// refusal of a second physical channel at the reportable of its count.
+TEST_F(HandWrittenAccessors, ExportCopiesThatCannotBeMadeFailAtTheirPlaces) {
+  tTask* task = analogTask("copyPlaces", "Dev1/ai0:1");
+  {
+    tStatus2 status;
+    auto* attribute = nQZORB100::orbCast<nQZOXKAI100::tStringVectorAttribute>(
+        nQZMSAI100::getReadAttributePtr(*task, 0x1823, status));
+    ASSERT_NE(attribute, nullptr);
+    attribute->defaultValue.clear();
+    ASSERT_TRUE(attribute->defaultValue.push_back(nQZOXKAI100::tAttributeWString(u"Dev1/ai1")));
+  }
+  struct tCase {
+    const char* name;
+    std::function<int32_t()> call;
+    std::vector<std::pair<std::string, uint32_t>> places;  // each reached by one of the failures
+  };
+  const tCase cases[] = {
+      {"reset1823", [&] { return reset1823(task, nullptr, 0x1823, &errorText); },
+       {{"tAttribute", 513}, {"tAttribute", 515}}},
+      {"set18F5", [&] {
+         return set18F5(task, selector("Dev1/ai0"), 0x18F5, selector("Dev1/ai0, Dev1/ai1"), &errorText);
+       },
+       {{"tIntrinsicTypeReportable", 71}}},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::pair<std::string, uint32_t>> reported;
+    for (long n = 1; n < 200; ++n) {
+      const long before = qzpalTesting::allocationCount();
+      qzpalTesting::failAllocation(n);
+      const int32_t code = c.call();
+      qzpalTesting::failAllocation(0);
+      if (qzpalTesting::allocationCount() - before < n) break;  // nothing failed: the call is done
+      const qzvyxTesting::tReportedStatus status = qzvyxTesting::lastReportedStatus();
+      if (code == kErrorOutOfMemory && status.code == code) reported.insert({status.file, status.line});
+    }
+    for (const auto& place : c.places)
+      EXPECT_TRUE(reported.count(place)) << place.first << " " << place.second;
+  }
+}
+
+// Objects that disagree name the line of how many channels were named (the
+// channel getters) or the timing getter's own line.
+TEST_F(HandWrittenAccessors, DisagreementsNameTheirLines) {
+  tTask* task = analogTask("disagreeLines", "Dev1/ai0:1");
+  const tHostTimestamp t = timeOf(3, 4);
+  ASSERT_STATUS(0, set229A(task, selector("Dev1/ai0"), 0x229A, &t, &errorText), errorText);
+  const auto objects = channelObjects(task, kAttributeAIMaximum, tChannelNameList{});
+  ASSERT_EQ(objects.size(), 2u);
+  nQZORB100::orbCast<tF64Attribute>(objects[1])->desiredValue += 1.0;
+  nQZMSAI100::tAttributeOwner* follower = qzvyxTesting::addTimingObject(task, false);
+  ASSERT_NE(follower, nullptr);
+  nQZORB100::orbCast<nQZOXKAI100::tTimeAttribute>(follower->getAttribute(0x3137))->coercedValue.seconds = 99;
+  auto* rate = nQZORB100::orbCast<tF64Attribute>(follower->getAttribute(0x1344));
+  ASSERT_NE(rate, nullptr);
+  rate->desiredValue += 1.0;
+  tHostTimestamp time{};
+  double value = 0;
+  struct tCase {
+    const char* name;
+    std::function<int32_t()> call;
+    uint32_t line;
+  };
+  const tCase cases[] = {
+      {"timeNoName", [&] { return get229A(task, nullptr, 0x229A, &time, &errorText); }, 200},
+      {"timeOneName", [&] { return get229A(task, selector("Dev1/ai0:1"), 0x229A, &time, &errorText); }, 206},
+      {"timeNames", [&] { return get229A(task, selector("Dev1/ai0, Dev1/ai1"), 0x229A, &time, &errorText); }, 212},
+      {"desiredNoName",
+       [&] { return getChannelF64DesiredAP(task, nullptr, kAttributeAIMaximum, &value, &errorText); }, 283},
+      {"desiredOneName",
+       [&] { return getChannelF64DesiredAP(task, selector("Dev1/ai0:1"), kAttributeAIMaximum, &value, &errorText); },
+       289},
+      {"desiredNames",
+       [&] {
+         return getChannelF64DesiredAP(task, selector("Dev1/ai0, Dev1/ai1"), kAttributeAIMaximum, &value, &errorText);
+       },
+       295},
+      {"timingTime", [&] { return get3137(task, nullptr, 0x3137, &time, &errorText); }, 1464},
+      {"timingDesired", [&] { return getTimingF64DesiredAP(task, nullptr, 0x1344, &value, &errorText); }, 1554},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(c.call(), 0) << oxkrtTest::text(errorText);
+    const qzvyxTesting::tReportedStatus status = qzvyxTesting::lastReportedStatus();
+    EXPECT_EQ(status.file, "genericAttributes");
+    EXPECT_EQ(status.line, c.line);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "digitalReadSupport.h"
+#include "reportedPlace.h"
 #include "source/qzoxkai/reads/oxkread.h"
 #include "source/qzoxkai/reads/oxkreadRaw.h"
 
@@ -147,6 +148,34 @@ TEST_F(RawReads, AShortReadCountsTheBytesRead) {
   EXPECT_GT(dim(data, 0), 0);
   EXPECT_LT(dim(data, 0), 100);
   EXPECT_GE(oxkrtTesting::handleSize(data), 4 + 200);
+}
+
+// Each refusal of a raw read names its source and line in the caller's status.
+TEST_F(RawReads, RefusalsNameTheirPlaces) {
+  UHandle data = filledArray();
+  tTask* outputs = create("placesOutputs", "Dev1/ao0");
+  tTask* task = analogTask("placesInputs", "Dev1/ai0", kFinite, 100);
+  auto read = [&](tTask* t, int32_t numSamples) { return readRawCore<int16_t>(t, numSamples, 10.0, 0, data, errorOut); };
+  qzTestSupport::expectEachReportedAt(
+      {{"noReader", [&] { return read(outputs, 5); }, kErrorNoReaderOrWriter, "tTask", 33},
+       {"belowAll", [&] { return read(task, -2); }, kErrorSampleCountBelowAll, "read", 160},
+       {"notSized",
+        [&] {
+          oxkrtTesting::failAllocation(1);
+          const int32_t code = read(task, 4);
+          oxkrtTesting::failAllocation(0);
+          return code;
+        },
+        kErrorOutOfMemory, "oxkread", 192},
+       {"abortRefused",
+        [&] {
+          oxkrtTesting::setCleanupRegistrationResult(1);
+          const int32_t code = read(task, 4);
+          oxkrtTesting::setCleanupRegistrationResult(0);
+          return code;
+        },
+        kErrorAbortRegistration, "tOXKAbortRegistrar", 104}},
+      [&] { return oxkrtTest::text(errorOut); }, [&] { EXPECT_EQ(dim(data, 0), 0); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <oxkrt_testing.h>
 
 #include "writeTestSupport.h"
+#include "reportedPlace.h"
 
 namespace writeTest {
 namespace {
@@ -106,6 +107,45 @@ TEST_F(RawWrites, RefusalsWriteNothing) {
   qzvyxTesting::forceRawDataWidth(task, {});
   EXPECT_EQ(VyrWriteRawI8Array(task, 10.0, 1, nullptr, &written, errorOut), 0) << oxkrtTest::text(errorOut);
   EXPECT_EQ(written, 0);
+}
+
+// Each refusal of the write frame, in both of its orders, and of the raw
+// writes names its source and line in the caller's status.
+TEST_F(RawWrites, RefusalsNameTheirPlaces) {
+  tTask* inputs = create("placesInputs", "Dev1/ai0");
+  tTask* task = outputs("placesOutputs");
+  const double value = 1.0;
+  qzTestSupport::expectEachReportedAt(
+      {{"noWriterWriterFirst", [&] { return VyrWrite1Chan1SampF64(inputs, 10.0, 0, &value, &written, errorOut); },
+       kErrorNoReaderOrWriter, "tTask", 48},
+      {"noWriterFrameOrder",
+       [&] { return VyrWriteNChanNSamp2DF64(inputs, 10.0, 0, hostArray<double>(1, 1, {1}), &written, errorOut); },
+       kErrorNoReaderOrWriter, "tTask", 48},
+      {"noWriterRaw",
+       [&] { return VyrWriteRawU16Array(inputs, 10.0, 0, hostArray<uint16_t>(2, 0, {1, 2}, 1), &written, errorOut); },
+       kErrorNoReaderOrWriter, "tTask", 48},
+      {"rawRemainder",
+       [&] { return VyrWriteRawI16Array(task, 10.0, 0, hostArray<int16_t>(3, 0, {1, 2, 3}, 1), &written, errorOut); },
+       kErrorSampleCountMismatch, "oxkwrite", 86},
+      {"noTimeoutAttribute",
+       [&] {
+         qzvyxTesting::hideWriteTimeout(task, true);
+         const int32_t code = VyrWriteNChan1Samp1DF64(task, 2.5, 0, hostArray<double>(2, 0, {1, 2}, 1), &written,
+                                                       errorOut);
+         qzvyxTesting::hideWriteTimeout(task, false);
+         return code;
+       },
+       kErrorAttributeNotSupported, "write", 44},
+      {"abortRefused",
+       [&] {
+         oxkrtTesting::setCleanupRegistrationResult(1);
+         const int32_t code =
+             VyrWriteNChanNSamp2DF64(task, 10.0, 0, hostArray<double>(2, 2, {1, 2, 3, 4}), &written, errorOut);
+         oxkrtTesting::setCleanupRegistrationResult(0);
+         return code;
+       },
+       kErrorAbortRegistration, "tOXKAbortRegistrar", 104}},
+      [&] { return oxkrtTest::text(errorOut); }, [&] { EXPECT_EQ(written, 0); });
 }
 
 }  // namespace

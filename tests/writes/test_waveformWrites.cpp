@@ -5,14 +5,18 @@
 #include <oxkrt_testing.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <set>
 
 #include <qzvyx/channelApi.h>
 #include <qzvyx/timingAttributes.h>
 
 #include <qzmdbg/tStatus2Description.h>
+#include <qzpalu_testing.h>
 
 #include "source/qzoxkai/writes/oxkwriteWaveform.h"
+#include "reportedPlace.h"
 #include "waveformReadSupport.h"
 
 namespace waveformTest {
@@ -326,6 +330,122 @@ TEST_F(WaveformWrites, SeveralClockMastersNameNoProperty) {
   EXPECT_EQ(status.getLine(), 213u);
   const nQZMDBG100::tStatus2Description* description = status.getDescription();
   EXPECT_TRUE(!description || !description->findReportItem(nQZMDBG100::kReportKeyPropertyID));
+}
+
+// Each refusal of a waveform write names its source and line in the
+// caller's status: the analog and the digital forms each their own.
+TEST_F(WaveformWrites, RefusalsNameTheirPlaces) {
+  auto digitalOutputs = [&](const std::string& name) {
+    tTask* task = create(name, "");
+    tStatus2 status;
+    nQZPAL100::tVector<nQZMSAI100::tWideString> names;
+    nQZMSAI100::MAPICreateDOPortChan(task, u"Dev1/port0", u"", names, status);
+    EXPECT_TRUE(status.isOK()) << status.getCode();
+    return task;
+  };
+  using tWrite = int32_t (*)(VyrTaskHandle, double, uint8_t, void*, int32_t*, LStrHandle);
+  struct tCase {
+    const char* name;
+    bool digital;
+    tWrite write;
+    std::function<void*(tTask*)> make;  // the waveforms, with whatever fails armed
+    int32_t code;
+    const char* file;
+    uint32_t line;
+  };
+  const auto threeAnalog = [&](tTask*) { return analogArray({2, 2, 2}, {0.001, 0.001, 0.001}); };
+  const auto oneDigital = [&](tTask*) { return digitalArray({8}, 2); };
+  // The waveforms made, then the n-th call of a host operation (or the first
+  // host allocation) armed to fail.
+  auto failing = [](tWaveformOperation operation, long nth, std::function<void*(tTask*)> make) {
+    return [=](tTask* task) {
+      void* array = make(task);
+      oxkrtTesting::failWaveformOperation(operation, nth);
+      return array;
+    };
+  };
+  auto allocationFailing = [](std::function<void*(tTask*)> make) {
+    return [=](tTask* task) {
+      void* array = make(task);
+      oxkrtTesting::failAllocation(1);
+      return array;
+    };
+  };
+  const tCase cases[] = {
+      {"analogOfDigital", false, VyrWriteNChanNSamp1DWfm, [&](tTask*) { return digitalArray({8}, 2); },
+       kErrorNotAnalogWaveform, "oxkwrite", 159},
+      {"digitalOfAnalog", true, VyrWriteNChanNSamp1DDigWfm, [&](tTask*) { return analogArray({2}, {0.001}); },
+       kErrorNotDigitalWaveform, "oxkwrite", 161},
+      {"counts", false, VyrWriteNChanNSamp1DWfm, [&](tTask*) { return analogArray({3, 2, 2}, {0.001, 0.001, 0.001}); },
+       kErrorSampleCountMismatch, "oxkwrite", 166},
+      {"intervals", false, VyrWriteNChanNSamp1DWfm,
+       [&](tTask* task) {
+         setFlag(task, 1);
+         return analogArray({2, 2, 2}, {0.001, 0.001, 0.002});
+       },
+       kErrorWaveformIntervalsDiffer, "oxkwrite", 170},
+      {"analogCount", false, VyrWriteNChanNSamp1DWfm, failing(tWaveformOperation::getCount, 1, threeAnalog),
+       kHostWaveformInjectedFailure, "oxkwrite", 242},
+      {"digitalCount", true, VyrWriteNChanNSamp1DDigWfm, failing(tWaveformOperation::getCount, 1, oneDigital),
+       kHostWaveformInjectedFailure, "oxkwrite", 306},
+      {"element", false, VyrWriteNChanNSamp1DWfm, failing(tWaveformOperation::getElement, 2, threeAnalog),
+       kHostWaveformInjectedFailure, "oxkwrite", 131},
+      {"record", false, VyrWriteNChanNSamp1DWfm, failing(tWaveformOperation::acquireRecord, 2, threeAnalog),
+       kHostWaveformInjectedFailure, "oxkwrite", 137},
+      {"givenBack", false, VyrWriteNChanNSamp1DWfm, failing(tWaveformOperation::releaseRecord, 1, threeAnalog),
+       kHostWaveformInjectedFailure, "oxkread", 349},
+      {"analogBlocks", false, VyrWriteNChanNSamp1DWfm, allocationFailing(threeAnalog), kErrorOutOfMemory,
+       "oxkwrite", 250},
+      {"digitalBlocks", true, VyrWriteNChanNSamp1DDigWfm, allocationFailing(oneDigital), kErrorOutOfMemory,
+       "oxkwrite", 314},
+      {"analogOneSample", false, VyrWriteNChan1Samp1DWfm, threeAnalog, kErrorOneSampleWaveformTooLong, "oxkwrite", 2172},
+      {"digitalOneSample", true, VyrWriteNChan1Samp1DDigWfm, oneDigital, kErrorOneSampleWaveformTooLong, "oxkwrite",
+       1724},
+      {"noInterval", false, VyrWriteNChanNSamp1DWfm,
+       [&](tTask* task) {
+         setFlag(task, 1);
+         return analogArray({}, {});
+       },
+       kErrorInvalidWaveformTiming, "write", 183},
+  };
+  int n = 0;
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("places") + std::to_string(n++);
+    tTask* task = c.digital ? digitalOutputs(name) : clockedOutputs(name);
+    void* array = c.make(task);
+    const int32_t code = c.write(task, 10.0, 0, array, &written, errorText);
+    oxkrtTesting::failAllocation(0);
+    for (tWaveformOperation operation : {tWaveformOperation::getCount, tWaveformOperation::getElement,
+                                         tWaveformOperation::acquireRecord, tWaveformOperation::releaseRecord})
+      oxkrtTesting::failWaveformOperation(operation, 0);
+    EXPECT_EQ(code, c.code) << oxkrtTest::text(errorText);
+    qzTestSupport::expectReportedAt(c.code, c.file, c.line);
+  }
+  // A task without a writer takes no waveform at all.
+  tTask* inputs = voltageTask("Dev1/ai0");
+  EXPECT_EQ(VyrWriteNChanNSamp1DWfm(inputs, 10.0, 1, analogArray({2}, {1}), &written, errorText),
+            kErrorNoReaderOrWriter);
+  qzTestSupport::expectReportedAt(kErrorNoReaderOrWriter, "tTask", 48);
+}
+
+// The timing attributes' lists that cannot be made fail at their places:
+// the sample clock rate's, then the samples per channel's.
+TEST_F(WaveformWrites, TimingListsThatCannotBeMadeFailAtTheirPlaces) {
+  tTask* task = clockedOutputs("timingLists");
+  std::set<uint32_t> reached;
+  for (long n = 1; n < 200; ++n) {
+    tStatus2 status;
+    const long before = qzpalTesting::allocationCount();
+    qzpalTesting::failAllocation(n);
+    nQZOXKAI100::applyWaveformTiming(*task, 0.002, 10 + n, status);
+    qzpalTesting::failAllocation(0);
+    if (qzpalTesting::allocationCount() - before < n) break;  // nothing failed: the call is done
+    if (status.getCode() == kErrorOutOfMemory && std::string(status.getFile()) == "write")
+      reached.insert(status.getLine());
+  }
+  EXPECT_TRUE(reached.count(198));
+  EXPECT_TRUE(reached.count(236));
 }
 
 }  // namespace

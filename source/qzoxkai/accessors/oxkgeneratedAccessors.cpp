@@ -14,6 +14,7 @@
 #include <qzvyx/taskAttributes.h>
 #include <qzvyx/tConfigSessionManager.h>
 #include <qzvyx/timingAttributes.h>
+#include <qzstatus/statusLines.h>
 #include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostArrays.h"
@@ -28,16 +29,10 @@ using nQZMSAI100::iTaskWriter;
 
 namespace {
 
-// Where a refused waveform-attribute mode is reported.
-constexpr const char* kReadAttributesSource = nStatusSource::kReadAttributes;
-constexpr uint32_t kRefusedModeLine = 89;
-// Where set18F5 refuses more than one physical channel.
-constexpr uint32_t kMoreThanOnePhysicalChannelLine = 1398;
-constexpr uint32_t kWriterMissingLine = 48;
 
 iTaskWriter* taskWriter(tTask& task, tStatus2& status) {
   iTaskWriter* writer = task.getWriter();
-  if (!writer) status.setCode(kErrorNoReaderOrWriter, kComponent, kTaskSource, kWriterMissingLine);
+  if (!writer) QZ_RAISE_AT(status, kErrorNoReaderOrWriter, nStatusLine::kTaskNoWriter);
   return writer;
 }
 
@@ -102,13 +97,18 @@ void textToHost(const std::u16string& text, LStrHandle& value, tStatus2& status)
 
 void raiseAt(int32_t code, uint32_t line, tStatus2& status) { status.setCode(code, kComponent, kAccessorSource, line); }
 
+void namesToHost(const tNames& names, LStrArrayHandle* array, tStatus2& status) {
+  if (array) return namesToHost(names, *array, status);
+  if (status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kConvertStringArrayResize);
+}
+
 void namesToHost(const tNames& names, LStrArrayHandle& array, tStatus2& status) {
   auto* host = reinterpret_cast<tHostStringArrayHandle*>(&array);
   if (status.isFatal()) {
     resizeHostStringArray(host, 0);
     return;
   }
-  if (names.allocationFailed()) return raiseAt(kErrorOutOfMemory, __LINE__, status);
+  if (names.allocationFailed()) return (void)QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kAccessorSource);
   std::vector<tCaseInsensitiveWString> strings;
   strings.reserve(names.size());
   for (const std::u16string& name : names) strings.emplace_back(name);
@@ -170,8 +170,8 @@ void setWaveformAttributeMode(tTask& task, int32_t mode, tStatus2& status) {
       status = built;
       return;
     }
-    status.setCode(kErrorValueNotSupported, kComponent, kReadAttributesSource, kRefusedModeLine,
-                   description.clone());
+    status.setCode(kErrorValueNotSupported, kComponent, nStatusLine::kReadAttributesRefusedMode.source,
+                   nStatusLine::kReadAttributesRefusedMode.line, description.clone());
     return;
   }
   setReadAttribute<tI32Attribute>(task, nQZMSAI100::kAttributeReadWaveformAttributeMode, mode,
@@ -239,7 +239,8 @@ void setThroughChannels(tTask& task, LStrHandle* selection, const LStrHandle& va
   tCaseInsensitiveWString name;
   hostStringToWideString(value, name, status);
   nQZMSAI100::filterWhiteSpaceW(name.str(), status);
-  checkSingleTerminal(name.str(), attributeID, kAccessorSource, kMoreThanOnePhysicalChannelLine, status);
+  checkSingleTerminal(name.str(), attributeID, nStatusLine::kPhysicalChannelSeveral.source,
+                      nStatusLine::kPhysicalChannelSeveral.line, status);
   if (status.isFatal()) return;
   set(&task, channels, name.str(), status);
 }

@@ -58,6 +58,10 @@ void raiseAt(int32_t code, uint32_t line, tStatus2& status);
 // The names into the caller's host string array, replaced whole; after an
 // error in the status, an empty array.
 void namesToHost(const tNames& names, LStrArrayHandle& array, tStatus2& status);
+// As above for the caller's array variable, which may be null: the host
+// then cannot size it (kErrorOutOfMemory at the conversion's place of a
+// string array not rebuilt), and nothing is written through it.
+void namesToHost(const tNames& names, LStrArrayHandle* array, tStatus2& status);
 
 // --- Value shapes ---
 //
@@ -127,15 +131,18 @@ struct tTextShape : tPassedOn<LStrHandle> {
   }
 };
 
-// A host string array, replaced whole by the names the framework gives.
+// A host string array, replaced whole by the names the framework gives. It
+// has no null test: the framework is asked, and a null array is one the
+// host cannot size.
 struct tListShape {
   using tHost = LStrArrayHandle;
   static constexpr bool kScalar = false;
+  static constexpr bool kTestsNull = false;
   static void trace(tTraceDescriptors& d, const char* label, const tHost* value) {
     d.stringArray(label, value ? reinterpret_cast<UHandle>(*value) : nullptr);
   }
   template <class Call>
-  static void get(tHost& value, tStatus2& status, Call&& call) {
+  static void get(tHost* value, tStatus2& status, Call&& call) {
     tNames names;
     call(names);
     namesToHost(names, value, status);
@@ -159,6 +166,16 @@ int32_t run(const tRow& row, void* target, LStrHandle* errorText, TraceParams&& 
     return runExport(row.cookie, nullptr, errorText, params, work, results);
   else
     return runTaskExport(row.cookie, static_cast<tTask*>(target), errorText, params, work, results);
+}
+
+// Whether a getter of the shape refuses a null value pointer before anything
+// else (every shape but the list's).
+template <class Shape>
+constexpr bool testsNull() {
+  if constexpr (requires { Shape::kTestsNull; })
+    return Shape::kTestsNull;
+  else
+    return true;
 }
 
 // The identifier check: kErrorAttributeClassMismatch at `line` for another.
@@ -191,12 +208,23 @@ int32_t runGet(const tRow& row, void* target, LStrHandle* selector, uint32_t att
         d.scalar("attributeID", attributeID, kTraceGetAttributeId);
       },
       [&](tStatus2& status) {
-        if (!value) return raiseAt(kErrorNullOutput, row.line, status);
-        if constexpr (Shape::kScalar) Shape::preset(*value);
-        if (!detail::identifierMatches(row, attributeID, row.line + (Shape::kScalar ? 6 : 0), status)) return;
-        Shape::get(*value, status, [&](auto& framework) {
-          detail::callWork<Scope>(work, target, selector, framework, status);
-        });
+        auto ask = [&](auto& framework) { detail::callWork<Scope>(work, target, selector, framework, status); };
+        if constexpr (!detail::testsNull<Shape>()) {
+          if (!detail::identifierMatches(row, attributeID, row.line, status)) return;
+          Shape::get(value, status, ask);
+        } else {
+          if constexpr (Shape::kScalar) {
+            if (!value) return raiseAt(kErrorNullOutput, row.line, status);
+            Shape::preset(*value);
+            if (!detail::identifierMatches(row, attributeID, row.line + 6, status)) return;
+          } else {
+            // A text has no null test of its own: the identifier first, then
+            // a null value refused at the same line.
+            if (!detail::identifierMatches(row, attributeID, row.line, status)) return;
+            if (!value) return raiseAt(kErrorNullOutput, row.line, status);
+          }
+          Shape::get(*value, status, ask);
+        }
       },
       [&](tTraceDescriptors& d) { Shape::trace(d, row.label, value); });
 }

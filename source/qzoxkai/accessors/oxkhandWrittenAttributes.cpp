@@ -66,8 +66,8 @@ int32_t runTimeFrame(const tTimeExport& e, VyrTaskHandle task, LStrHandle* error
 
 enum class tTimeOperation : uint8_t { kGet, kSet, kReset };
 
-// The identifier test and, for a get or set, the null test; then the
-// worker under the task's lock with the selected names. Only a get refuses
+// The identifier test and, for a get or set, the null test (no line is
+// given for it: it names its own); then the worker under the task's lock with the selected names. Only a get refuses
 // timing objects without the attribute: a set or reset walks none.
 template <class Run>
 void runTimeWork(const tTimeExport& e, VyrTaskHandle task, LStrHandle* selector, uint32_t attributeID,
@@ -75,7 +75,7 @@ void runTimeWork(const tTimeExport& e, VyrTaskHandle task, LStrHandle* selector,
   if (attributeID != e.attributeID)
     return (void)status.setCode(kErrorAttributeClassMismatch, kComponent, kHandWrittenSource, e.line);
   if (operation != tTimeOperation::kReset && !value)
-    return (void)status.setCode(kErrorNullOutput, kComponent, kHandWrittenSource, e.line);
+    return (void)QZ_SET_STATUS_FROM(status, kErrorNullOutput, kHandWrittenSource);
   tTaskMutexLock lock(asTask(task), status);
   if (status.isFatal()) return;
   tTask& framework = *asTask(task);
@@ -251,15 +251,14 @@ constexpr uint32_t k2304IDLine = 86;
 // made.
 constexpr uint32_t k2307Lines[5] = {121, 125, 132, 135, 146};
 constexpr uint32_t k2308Lines[5] = {171, 175, 182, 185, 196};
-// A null value pointer names the export's identifier-test line; the
-// channels to read have none.
-constexpr uint32_t kChannelsToReadNullLine = 0;
-constexpr uint32_t kTaskNameNullLine = kTaskNameIDLine;
-constexpr uint32_t k2304NullLine = k2304IDLine;
 constexpr uint32_t kTaskNameAttribute = 0x1276;
 
 void raise(tStatus2& status, int32_t code, uint32_t line) {
   if (status.isNotFatal()) status.setCode(code, kComponent, kHandWrittenSource, line);
+}
+// A null value pointer, for which no line is given: it names its own.
+void raiseNullValue(tStatus2& status) {
+  if (status.isNotFatal()) QZ_SET_STATUS_FROM(status, kErrorNullOutput, kHandWrittenSource);
 }
 
 // The read attribute of the channels to read: kErrorWrongClass as the bare
@@ -317,7 +316,7 @@ QZOXKAI_API int32_t get1823(VyrTaskHandle task, LStrHandle* channels, uint32_t a
   };
   auto work = [&](tStatus2& status) {
     ran = true;
-    if (!channelsToRead) return raise(status, kErrorNullOutput, kChannelsToReadNullLine);
+    if (!channelsToRead) return raiseNullValue(status);
     tTask& t = *asTask(task);
     if (iTaskReader* reader = getTaskReader(&t, status)) {
       tWStringVector names;
@@ -351,7 +350,7 @@ QZOXKAI_API int32_t set1823(VyrTaskHandle task, LStrHandle* channels, uint32_t a
     p.text("channelsToRead", channelsToRead ? *channelsToRead : nullptr);
   };
   auto work = [&](tStatus2& status) {
-    if (!channelsToRead) return raise(status, kErrorNullOutput, kChannelsToReadNullLine);
+    if (!channelsToRead) return raiseNullValue(status);
     tTask& t = *asTask(task);
     tCaseInsensitiveWString text;
     hostStringToWideString(*channelsToRead, text, status);
@@ -393,7 +392,7 @@ QZOXKAI_API int32_t get1276(VyrTaskHandle task, uint32_t attributeID, LStrHandle
   auto params = [&](tTraceDescriptors& p) { p.scalar("attributeID", attributeID, kTraceGetAttributeId); };
   auto work = [&](tStatus2& status) {
     if (attributeID != kTaskNameAttribute) return raise(status, kErrorAttributeClassMismatch, kTaskNameIDLine);
-    if (!value) return raise(status, kErrorNullOutput, kTaskNameNullLine);
+    if (!value) return raiseNullValue(status);
     nAccessor::writeText(asTask(task)->getName(), *value, status);
   };
   auto results = [&](tTraceDescriptors& r) { r.text("taskNameValue", value ? *value : nullptr); };
@@ -408,7 +407,7 @@ QZOXKAI_API int32_t get2304(VyrTaskHandle task, LStrHandle* activeProperty, uint
       {.errorTextAddress = extendedErrorInfo, .source = kHandWrittenSource}, asTask(task), tTraceNothing{},
       [&](tStatus2& status) {
         if (attributeID != 0x2304) return raise(status, kErrorAttributeClassMismatch, k2304IDLine);
-        if (!value) return raise(status, kErrorNullOutput, k2304NullLine);
+        if (!value) return raiseNullValue(status);
         tTask& t = *asTask(task);
         nAccessor::tChannelSelector channels;
         channels.select(t, activeProperty, attributeID, status);

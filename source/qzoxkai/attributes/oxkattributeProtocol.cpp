@@ -10,9 +10,6 @@ namespace nQZOXKAI100 {
 
 namespace {
 
-void raiseOutOfMemory(tStatus2& status, uint32_t line) {
-  status.setCode(kErrorOutOfMemory, kComponent, kAttributeSource, line);
-}
 void raiseOutOfMemory(tStatus2& status, const nStatusLine::tPlace& place) {
   QZ_RAISE_AT(status, kErrorOutOfMemory, place);
 }
@@ -183,7 +180,8 @@ template <class A>
 A* constructAttribute(tAttributeID identifier, tStatus2& status) {
   if (status.isFatal()) return nullptr;
   A* attribute = new (std::nothrow) A(identifier);
-  if (!attribute) raiseOutOfMemory(status, __LINE__);
+  // No line is given for a previous-value copy that cannot be made.
+  if (!attribute) QZ_SET_STATUS_FROM(status, kErrorOutOfMemory, kAttributeSource);
   return attribute;
 }
 

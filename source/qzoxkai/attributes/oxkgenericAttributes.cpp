@@ -19,7 +19,6 @@ constexpr const char* kSource = nStatusSource::kGenericAttributes;
 constexpr uint32_t kDisagreementLine = 1464;
 constexpr uint32_t kObservableDisagreementLine = 1943;
 constexpr uint32_t kDesiredDisagreementLine = 1554;
-constexpr uint32_t kEmptyListLine = 1465;
 
 // The plain class an observable class derives from.
 template <class O>
@@ -36,7 +35,8 @@ bool listMasterAttributes(tTask& task, const tDeviceNameList& devices, tAttribut
     nQZMSAI100::getClockMasterTimingAttributePtrList(task, devices, attributeID, attributes, status);
   if (status.isFatal()) return false;
   if (!attributes.empty()) return true;
-  if (refuseEmpty) setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kSource, kEmptyListLine, status);
+  // No line is given for a timing attribute without objects: the refusal names its own.
+  if (refuseEmpty) setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kSource, __LINE__, status);
   return false;
 }
 

@@ -6,6 +6,9 @@
 
 #include <type_traits>
 
+#include <qzstatus/statusLines.h>
+#include <qzstatus/statusSources.h>
+
 #include "utilities/statusRecord.h"
 
 namespace nQZMDBG100 {
@@ -15,7 +18,7 @@ using nQZORB100::tClass;
 
 namespace {
 
-constexpr const char* kFile = "tIntrinsicTypeReportable";
+constexpr const char* kFile = nStatusSource::kIntrinsicTypeReportable;
 
 void raise(tStatus2& status, int32_t code, uint32_t line) {
   status.setCode(code, nQZOXKAI100::kComponent, kFile, line);
@@ -32,7 +35,7 @@ tWideText textOf(iReportableTranslator& t, const tWideString& value, tStatus2& s
 template <class T>
 tIntrinsicTypeReportable<T>::tIntrinsicTypeReportable(const T& value, tStatus2& status) {
   if (status.isFatal()) return;
-  if (!_values.push_back(value)) raise(status, kErrorOutOfMemory, __LINE__);
+  if (!_values.push_back(value)) QZ_RAISE_AT(status, kErrorOutOfMemory, nStatusLine::kIntrinsicReportableValue);
 }
 
 template <class T>

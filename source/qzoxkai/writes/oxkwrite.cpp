@@ -4,6 +4,7 @@
 #include "source/qzoxkai/writes/oxkwrite.h"
 
 #include <qzstatus/statusCodes.h>
+#include <qzstatus/statusLines.h>
 #include <qzstatus/statusSources.h>
 
 #include "source/qzoxkai/attributes/oxkattributeProtocol.h"
@@ -26,15 +27,12 @@ using nQZMSRL100::tScalingStrategy;
 
 namespace {
 
-// The source files the frame's errors name.
-constexpr const char* kWriteSource = nStatusSource::kWrite;
+// The source file the frame's errors name where no line is given.
 constexpr const char* kOxkwriteSource = nStatusSource::kOxkwrite;
-// The line of oxkwrite at which data of no whole number of samples are refused.
-constexpr uint32_t kSampleCountMismatchLine = 86;
 
 iTaskWriter* getTaskWriter(tTask& task, tStatus2& status) {
   iTaskWriter* writer = task.getWriter();
-  if (!writer && status.isNotFatal()) status.setCode(kErrorNoReaderOrWriter, kComponent, kTaskSource, 48);
+  if (!writer && status.isNotFatal()) QZ_RAISE_AT(status, kErrorNoReaderOrWriter, nStatusLine::kTaskNoWriter);
   return writer;
 }
 
@@ -165,7 +163,8 @@ void applyWriteAutoStart(tTask& task, uint32_t autoStart, tStatus2& status) {
 void setWriteTimeout(double timeout, tTask& task, iTaskWriter& writer, double& cachedTimeout, tStatus2& status) {
   if (status.isFatal() || timeout == cachedTimeout) return;
   iAttribute* attribute = writer.getAttributePtr(nQZMSAI100::kAttributeWriteTimeout, status);
-  setTimeoutAttributeIfChanged(timeout, &task, attribute, nQZMSAI100::kAttributeWriteTimeout, kWriteSource, 44,
+  setTimeoutAttributeIfChanged(timeout, &task, attribute, nQZMSAI100::kAttributeWriteTimeout,
+                               nStatusLine::kWriteTimeoutMissing.source, nStatusLine::kWriteTimeoutMissing.line,
                                cachedTimeout, status);
 }
 
@@ -195,7 +194,7 @@ int32_t runWriteFrame(const tWriteForm& form, tTask* task, double timeout, uint8
   auto work = [&](tStatus2& status) {
     // The host always passes both; a null one is refused, never written or read through.
     if (!numSamplesWritten || (scalar && !data)) {
-      status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, __LINE__);
+      QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkwriteSource);
       return;
     }
     if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
@@ -204,7 +203,7 @@ int32_t runWriteFrame(const tWriteForm& form, tTask* task, double timeout, uint8
     // A host array of a negative dimension holds no whole number of samples:
     // refused as the raw writes refuse one, nothing written.
     if (rows < 0 || columns < 0) {
-      status.setCode(kErrorSampleCountMismatch, kComponent, kOxkwriteSource, kSampleCountMismatchLine);
+      QZ_RAISE_AT(status, kErrorSampleCountMismatch, nStatusLine::kWriteSampleCountMismatch);
       return;
     }
     uint64_t written = 0;
@@ -296,7 +295,7 @@ int32_t writeRawCore(tTask* task, double timeout, uint8_t autoStart, UHandle dat
   return runFrame<kReadCoreForm>(
       {.errorText = extendedErrorInfo, .source = kOxkwriteSource}, task, tTraceNothing{}, [&](tStatus2& status) {
         if (!numSamplesWritten) {
-          status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, __LINE__);
+          QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkwriteSource);
           return;
         }
         if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
@@ -309,9 +308,9 @@ int32_t writeRawCore(tTask* task, double timeout, uint8_t autoStart, UHandle dat
         uint64_t samples = 0;
         if (status.isNotFatal()) {
           if (width == 0 || bytes < 0 || uint64_t(bytes) % width != 0)
-            status.setCode(kErrorSampleCountMismatch, kComponent, kOxkwriteSource, kSampleCountMismatchLine);
+            QZ_RAISE_AT(status, kErrorSampleCountMismatch, nStatusLine::kWriteSampleCountMismatch);
           else if (uint64_t(bytes) / width > 0xFFFFFFFFu)
-            status.setCode(kErrorValueBeyond32Bits, kComponent, kOxkwriteSource, __LINE__);
+            QZ_SET_STATUS_FROM(status, kErrorValueBeyond32Bits, kOxkwriteSource);
           else
             samples = uint64_t(bytes) / width;
         }

@@ -9,6 +9,7 @@
 #include <qzstatus/statusCodes.h>
 #include <qzvyx/taskSettings.h>
 #include <qzvyx/timingAttributes.h>
+#include <qzstatus/statusLines.h>
 #include <qzstatus/statusSources.h>
 
 #include "hostbinding/hostClasses.h"
@@ -31,7 +32,6 @@ using nQZMSAI100::iTaskWriter;
 using nQZMSAI100::tTask;
 
 constexpr const char* kOxkwriteSource = nStatusSource::kOxkwrite;
-constexpr const char* kWriteSource = nStatusSource::kWrite;
 // The waveform-timing flag: whether the waveforms' dt must agree and set the task's timing.
 constexpr uint32_t kAttributeWaveformTiming = 0x30FC;
 
@@ -39,17 +39,29 @@ constexpr uint32_t kAttributeWaveformTiming = 0x30FC;
 struct tWaveformKind {
   uint32_t typeCode;
   int32_t mismatch;
-  uint32_t mismatchLine, countLine, blockLine, oneSampleLine;
+  nStatusLine::tPlace mismatchAt, countAt, blockAt, oneSampleAt;
   uint32_t sampleClass;
   nQZMSRL100::tScaledDataFormat format;
 };
-constexpr tWaveformKind kAnalog{kHostWaveformAnalog, kErrorNotAnalogWaveform, 159, 242, 250, 2172, 1,
+constexpr tWaveformKind kAnalog{kHostWaveformAnalog,
+                                kErrorNotAnalogWaveform,
+                                nStatusLine::kWaveformWriteAnalogType,
+                                nStatusLine::kWaveformWriteAnalogCount,
+                                nStatusLine::kWaveformWriteAnalogBlocks,
+                                nStatusLine::kWaveformWriteAnalogOneSample,
+                                1,
                                 nQZMSRL100::tScaledDataFormat(2)};
-constexpr tWaveformKind kDigital{kHostWaveformDigital, kErrorNotDigitalWaveform, 161, 306, 314, 1724, 2,
+constexpr tWaveformKind kDigital{kHostWaveformDigital,
+                                 kErrorNotDigitalWaveform,
+                                 nStatusLine::kWaveformWriteDigitalType,
+                                 nStatusLine::kWaveformWriteDigitalCount,
+                                 nStatusLine::kWaveformWriteDigitalBlocks,
+                                 nStatusLine::kWaveformWriteDigitalOneSample,
+                                 2,
                                  nQZMSRL100::tScaledDataFormat(18)};
 
-void raise(MgErr result, tStatus2& status, uint32_t line) {
-  if (result != 0) status.setCode(result, kComponent, kOxkwriteSource, line);
+void raise(MgErr result, tStatus2& status, const nStatusLine::tPlace& place) {
+  if (result != 0) QZ_RAISE_AT(status, result, place);
 }
 
 // Waveform i and its record into the blocks; a null waveform from a
@@ -58,15 +70,15 @@ void fetchWaveformRecord(iHostWaveformArray& array, uint32_t i, tChannelBlocks& 
   if (status.isFatal()) return;
   iHostWaveform* waveform = nullptr;
   const MgErr got = array.getElement(i, &waveform);
-  raise(got, status, 131);
+  raise(got, status, nStatusLine::kWaveformWriteElement);
   if (got < 0) return;
   blocks.waveforms[i] = waveform;
   if (!waveform) {
-    status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, 131);
+    QZ_RAISE_AT(status, kErrorNullOutput, nStatusLine::kWaveformWriteElement);
     return;
   }
   const MgErr record = waveform->acquireRecord(kHostRecordRead, &blocks.records[i]);
-  raise(record, status, 137);
+  raise(record, status, nStatusLine::kWaveformWriteRecord);
   if (record >= 0) blocks.taken[i] = 1;
 }
 
@@ -80,11 +92,11 @@ void checkWaveformRecord(const tHostWaveformRecord& record, const tWaveformKind&
                          bool checkDt, tStatus2& status) {
   if (status.isFatal()) return;
   if (record.typeCode != kind.typeCode)
-    status.setCode(kind.mismatch, kComponent, kOxkwriteSource, kind.mismatchLine);
+    QZ_RAISE_AT(status, kind.mismatch, kind.mismatchAt);
   else if (record.count != samples)
-    status.setCode(kErrorSampleCountMismatch, kComponent, kOxkwriteSource, 166);
+    QZ_RAISE_AT(status, kErrorSampleCountMismatch, nStatusLine::kWaveformWriteSampleCount);
   else if (checkDt && !intervalsAgree(dt, record.dt))
-    status.setCode(kErrorWaveformIntervalsDiffer, kComponent, kOxkwriteSource, 170);
+    QZ_RAISE_AT(status, kErrorWaveformIntervalsDiffer, nStatusLine::kWaveformWriteInterval);
 }
 
 // The unpacked waveforms: their count, samples per channel and dt.
@@ -104,22 +116,22 @@ void unpackWaveforms(const tWaveformKind& kind, iHostWaveformArray* array, nQZPA
   if (widths) widths->clearForNextCall();
   if (status.isFatal()) return;
   if (!array) {
-    status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, kind.countLine);
+    QZ_RAISE_AT(status, kErrorNullOutput, kind.countAt);
     return;
   }
   // Anything but an array of waveforms is never called as one.
   if (!isHostWaveformArray(array)) {
-    status.setCode(kErrorWrongClass, kComponent, kOxkwriteSource, kind.countLine);
+    QZ_RAISE_AT(status, kErrorWrongClass, kind.countAt);
     return;
   }
   int32_t count = 0;
   const MgErr counted = array->getCount(&count);
-  raise(counted, status, kind.countLine);
+  raise(counted, status, kind.countAt);
   if (counted < 0 || count < 0) count = 0;
   blocks.emplace(uint32_t(count));
   if (!blocks->obtained()) {
     blocks.reset();
-    status.setCode(kErrorOutOfMemory, kComponent, kOxkwriteSource, kind.blockLine);
+    QZ_RAISE_AT(status, kErrorOutOfMemory, kind.blockAt);
     return;
   }
   out.count = uint32_t(count);
@@ -147,21 +159,33 @@ void unpackWaveforms(const tWaveformKind& kind, iHostWaveformArray* array, nQZPA
 // One timing attribute of the clock master in state 2. Whether the waveforms'
 // timing goes on: not after an error, nor when the user set this attribute
 // (state 1), since a rate the user chose keeps its samples per channel too.
+// The places of one timing attribute's failures: its list not made, no
+// entry, several entries.
+struct tTimingPlaces {
+  nStatusLine::tPlace list, absent, several;
+};
+constexpr tTimingPlaces kRatePlaces{nStatusLine::kWaveformTimingRateList, nStatusLine::kWaveformTimingRateMissing,
+                                    nStatusLine::kWaveformTimingRateSeveral};
+constexpr tTimingPlaces kSamplesPlaces{nStatusLine::kWaveformTimingSamplesList,
+                                       nStatusLine::kWaveformTimingSamplesMissing,
+                                       nStatusLine::kWaveformTimingSamplesSeveral};
+
 template <class Attribute, class T, class Cast>
-bool applyTimingValue(tTask& task, uint32_t identifier, const T& value, uint32_t listLine, uint32_t absentLine,
-                      uint32_t severalLine, Cast cast, tStatus2& status) {
+bool applyTimingValue(tTask& task, uint32_t identifier, const T& value, const tTimingPlaces& places, Cast cast,
+                      tStatus2& status) {
   if (status.isFatal()) return false;
+  // The list is made first, so that one that cannot be made fails at its place.
   nQZMSAI100::tAttributePtrList attributes;
+  if (!madeAttributeList(attributes, &places.list, status)) return false;
   nQZMSAI100::getClockMasterTimingAttributePtrList(task, nQZMSAI100::emptyDeviceListW(), identifier, attributes,
                                                    status);
-  if (attributes.allocationFailed()) {
-    status.setCode(kErrorOutOfMemory, kComponent, kWriteSource, listLine);
-    return false;
-  }
+  if (attributes.allocationFailed() && status.isNotFatal()) QZ_RAISE_AT(status, kErrorOutOfMemory, places.list);
   if (status.isFatal()) return false;
   if (attributes.size() != 1) {
-    status.setCode(attributes.size() == 0 ? kErrorAttributeNotSupported : kErrorDevicesDisagree, kComponent,
-                   kWriteSource, attributes.size() == 0 ? absentLine : severalLine);
+    if (attributes.size() == 0)
+      QZ_RAISE_AT(status, kErrorAttributeNotSupported, places.absent);
+    else
+      QZ_RAISE_AT(status, kErrorDevicesDisagree, places.several);
     return false;
   }
   Attribute* typed = cast(attributes[0], status);
@@ -191,15 +215,15 @@ void applyWaveformTiming(tTask& task, double dt, int64_t samplesPerChannel, tSta
   if (status.isFatal()) return;
   // A NaN or infinite interval, or one whose rate overflows, never becomes the rate.
   if (!(dt > 0.0) || !std::isfinite(dt) || !std::isfinite(1.0 / dt)) {
-    status.setCode(kErrorInvalidWaveformTiming, kComponent, kWriteSource, 183);
+    QZ_RAISE_AT(status, kErrorInvalidWaveformTiming, nStatusLine::kWaveformTimingInterval);
     return;
   }
   if (timedOnDemand(task)) return;
-  if (!applyTimingValue<tF64Attribute>(task, nQZMSAI100::kAttributeSampleClockRate, 1.0 / dt, 198, 208, 213,
+  if (!applyTimingValue<tF64Attribute>(task, nQZMSAI100::kAttributeSampleClockRate, 1.0 / dt, kRatePlaces,
                                        castToAttributeF64, status))
     return;
-  applyTimingValue<tU64Attribute>(task, nQZMSAI100::kAttributeSamplesPerChannel, uint64_t(samplesPerChannel), 236,
-                                  246, 251, castToAttributeU64, status);
+  applyTimingValue<tU64Attribute>(task, nQZMSAI100::kAttributeSamplesPerChannel, uint64_t(samplesPerChannel),
+                                  kSamplesPlaces, castToAttributeU64, status);
 }
 
 int32_t runWaveformWriteExport(const tWaveformWriteForm& form, void* taskPointer, double timeout, uint8_t autoStart,
@@ -211,7 +235,7 @@ int32_t runWaveformWriteExport(const tWaveformWriteForm& form, void* taskPointer
   const tTaskStopMark stopMark(task);
   auto work = [&](tStatus2& status) {
     if (!numSamplesWritten) {
-      status.setCode(kErrorNullOutput, kComponent, kOxkwriteSource, __LINE__);
+      QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkwriteSource);
       return;
     }
     if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
@@ -223,7 +247,7 @@ int32_t runWaveformWriteExport(const tWaveformWriteForm& form, void* taskPointer
       if (own.isFatal()) flag = 0;
     }
     iTaskWriter* writer = task->getWriter();
-    if (!writer) status.setCode(kErrorNoReaderOrWriter, kComponent, kTaskSource, 48);
+    if (!writer) QZ_RAISE_AT(status, kErrorNoReaderOrWriter, nStatusLine::kTaskNoWriter);
     nQZPAL100::tVector<void*>& buffers =
         form.analog ? task->analogWaveformBufferList() : task->digitalWaveformBufferList();
     nQZPAL100::tVector<uint32_t>* widths = form.analog ? nullptr : &task->channelWidthList();
@@ -238,7 +262,7 @@ int32_t runWaveformWriteExport(const tWaveformWriteForm& form, void* taskPointer
       if (writer) setWriteTimeout(timeout, *task, *writer, task->cachedWriteTimeout(), st);
       if (flag) applyWaveformTiming(*task, unpacked.dt, unpacked.samples, st);
       if (form.oneSample && uint32_t(unpacked.samples) >= 2 && st.isNotFatal())
-        st.setCode(kErrorOneSampleWaveformTooLong, kComponent, kOxkwriteSource, kind.oneSampleLine);
+        QZ_RAISE_AT(st, kErrorOneSampleWaveformTooLong, kind.oneSampleAt);
       if (st.isFatal() || !writer) return;
       const bool filled = unpacked.count > 0 && unpacked.samples > 0;
       auto write = [&](auto& strategy) {
