@@ -127,6 +127,11 @@ struct tLanesOf<8> {
 // tCustomScale::scale gives it.
 #define QZVYX_INLINE __attribute__((always_inline))
 
+// Whether a block's values at `at` are streamed: when asked for and aligned.
+inline bool streamedAt(const uint8_t* at, bool streaming) {
+  return streaming && reinterpret_cast<uintptr_t>(at) % sizeof(double) == 0;
+}
+
 // The values of a block: `one(x)` gives a value to store one at a time;
 // `run(i, n, valuesAt, store)` stores whole groups of Lanes from value i on
 // (valuesAt(k, values) makes the group from value k),
@@ -142,7 +147,7 @@ template <int Lanes, class Stream, class One, class Run, class Group>
   tLanes vm, va, vb;
   for (int lane = 0; lane < Lanes; ++lane) vm[lane] = middle, va[lane] = a, vb[lane] = b;
   uint64_t i = 0;
-  const bool streamed = streaming && reinterpret_cast<uintptr_t>(at) % sizeof(double) == 0;
+  const bool streamed = streamedAt(at, streaming);
   if (streamed)
     for (; i < n && reinterpret_cast<uintptr_t>(at + i * sizeof(double)) % sizeof(tLanes); ++i)
       put(at + i * sizeof(double), one(middle + (a * c[i] + b * d[i])));
@@ -167,11 +172,51 @@ template <int Lanes, class Stream, class One, class Run, class Group>
   for (; i < n; ++i) put(at + i * sizeof(double), one(middle + (a * c[i] + b * d[i])));
 }
 
+// A table scale's segment as lanes hold it: its bounds and its piece.
+struct tTablePiece {
+  double sign, low, high, a, b, dy, dx;
+};
+
 // `inside(x, low, high)` tells whether low < x <= high in every lane.
+// The groups of Lanes values of a block from value i on that lie inside the
+// piece's segment, each stored scaled by the piece: stops at the first group
+// that does not (or the block's last whole group) and returns where. Its own
+// function per instruction set, taking everything by value and calling
+// nothing, so that the signal's and the piece's constants stay in registers
+// through the loop; the data it reads is not the data it stores.
+template <int Lanes, bool Streamed, class Stream, class Inside>
+[[gnu::always_inline]] inline uint64_t tableRunOf(double middle, double a, double b, const double* __restrict c,
+                                                  const double* __restrict d, uint8_t* __restrict at, uint64_t i,
+                                                  uint64_t n, tTablePiece piece, Stream&& stream, Inside&& inside) {
+  using tLanes = typename tLanesOf<Lanes>::type;
+  tLanes vm, va, vb, sign, low, high, pa, pb, dy, dx;
+  for (int lane = 0; lane < Lanes; ++lane) {
+    vm[lane] = middle, va[lane] = a, vb[lane] = b;
+    sign[lane] = piece.sign, low[lane] = piece.low, high[lane] = piece.high;
+    pa[lane] = piece.a, pb[lane] = piece.b, dy[lane] = piece.dy, dx[lane] = piece.dx;
+  }
+  for (; i + Lanes <= n; i += Lanes) {
+    const tLanes values =
+        vm + (va * *reinterpret_cast<const tLanes*>(c + i) + vb * *reinterpret_cast<const tLanes*>(d + i));
+    if (!inside(sign * values, low, high)) break;
+    const tLanes scaled = pa + (values - pb) * dy / dx;
+    if constexpr (Streamed)
+      stream(at + i * sizeof(double), scaled);
+    else
+      *reinterpret_cast<tLanes*>(at + i * sizeof(double)) = scaled;
+  }
+  return i;
+}
+
+using tTableRun = uint64_t (*)(double, double, double, const double*, const double*, uint8_t*, uint64_t, uint64_t,
+                               tTablePiece, bool);
+
+// `tableRun` is the instruction set's tableRunOf.
 template <int Lanes, class Stream, class Inside>
 [[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
                                                  uint64_t n, uint8_t* at, const tCustomScale* scale,
-                                                 bool streaming, Stream&& stream, Inside&& inside) {
+                                                 bool streaming, Stream&& stream, Inside&& inside,
+                                                 tTableRun tableRun) {
   using tLanes = typename tLanesOf<Lanes>::type;
   if (!scale) {
     auto all = [](uint64_t i, uint64_t n, auto&& valuesAt, auto&& store) QZVYX_INLINE {
@@ -195,29 +240,18 @@ template <int Lanes, class Stream, class Inside>
         middle, a, b, c, d, n, at, streaming, stream, [scale](double x) QZVYX_INLINE { return scale->scale(x); }, none,
         each);
   }
-  // A table scale: the segment of the values so far, and its piece in lanes.
+  // A table scale: the segment of the values so far, and its piece.
   tTableScaleWalk walk(*scale);
-  struct tPiece {
-    tLanes sign, low, high, a, b, dy, dx;
-  } piece{};
+  tTablePiece piece{};
   auto seek = [&](double x) QZVYX_INLINE {
     walk.seek(x);
-    for (int lane = 0; lane < Lanes; ++lane) {
-      piece.sign[lane] = walk.sign, piece.low[lane] = walk.low, piece.high[lane] = walk.high;
-      piece.a[lane] = walk.a, piece.b[lane] = walk.b, piece.dy[lane] = walk.dy, piece.dx[lane] = walk.dx;
-    }
+    piece = tTablePiece{walk.sign, walk.low, walk.high, walk.a, walk.b, walk.dy, walk.dx};
   };
   if (n > 0) seek(middle + (a * c[0] + b * d[0]));
   auto one = [&](double x) QZVYX_INLINE { return walk.holds(x) ? walk.apply(x) : scale->scale(x); };
-  auto within = [&](uint64_t i, uint64_t n, auto&& valuesAt, auto&& store) QZVYX_INLINE {
-    const tPiece p = piece;
-    for (; i + Lanes <= n; i += Lanes) {
-      tLanes values;
-      valuesAt(i, values);
-      if (!inside(p.sign * values, p.low, p.high)) break;
-      store(i, p.a + (values - p.b) * p.dy / p.dx);
-    }
-    return i;
+  const bool streamed = streamedAt(at, streaming);
+  auto within = [&](uint64_t i, uint64_t n, auto&&, auto&&) QZVYX_INLINE {
+    return tableRun(middle, a, b, c, d, at, i, n, piece, streamed);
   };
   // A group across segments: each value alone, and the walk on to where the
   // values go next.
@@ -232,16 +266,25 @@ template <int Lanes, class Stream, class Inside>
 using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, uint8_t*,
                               const tCustomScale*, bool);
 
+// Each instruction set's group store past the cache and its test of a group
+// inside a segment, for blockValuesOf and tableRunOf alike.
+inline void streamSse2(uint8_t* to, tLanesOf<2>::type values) {
+  _mm_stream_pd(reinterpret_cast<double*>(to), __m128d(values));
+}
+inline bool insideSse2(const tLanesOf<2>::type& x, const tLanesOf<2>::type& low, const tLanesOf<2>::type& high) {
+  return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(__m128d(x), __m128d(low)), _mm_cmple_pd(__m128d(x), __m128d(high)))) ==
+         0x3;
+}
+
+[[gnu::noinline]] uint64_t tableRunSse2(double middle, double a, double b, const double* c, const double* d,
+                                        uint8_t* at, uint64_t i, uint64_t n, tTablePiece piece, bool streamed) {
+  return streamed ? tableRunOf<2, true>(middle, a, b, c, d, at, i, n, piece, streamSse2, insideSse2)
+                  : tableRunOf<2, false>(middle, a, b, c, d, at, i, n, piece, streamSse2, insideSse2);
+}
+
 void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at,
                  const tCustomScale* scale, bool streaming) {
-  using tLanes = tLanesOf<2>::type;
-  blockValuesOf<2>(
-      middle, a, b, c, d, n, at, scale, streaming,
-      [](uint8_t* to, tLanes values) { _mm_stream_pd(reinterpret_cast<double*>(to), __m128d(values)); },
-      [](const tLanes& x, const tLanes& low, const tLanes& high) {
-        return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(__m128d(x), __m128d(low)),
-                                          _mm_cmple_pd(__m128d(x), __m128d(high)))) == 0x3;
-      });
+  blockValuesOf<2>(middle, a, b, c, d, n, at, scale, streaming, streamSse2, insideSse2, tableRunSse2);
 }
 
 #if defined(__x86_64__) && !defined(__clang__)
@@ -249,29 +292,41 @@ void blockValues(double middle, double a, double b, const double* c, const doubl
 // would round otherwise than the other forms). Built by g++ only: clang
 // takes neither the attribute nor the wide vectors through the templates.
 #define QZVYX_WIDER(isa) __attribute__((target(isa), optimize("fp-contract=off")))
+QZVYX_WIDER("avx") inline void streamAvx(uint8_t* to, tLanesOf<4>::type values) {
+  _mm256_stream_pd(reinterpret_cast<double*>(to), __m256d(values));
+}
+QZVYX_WIDER("avx")
+inline bool insideAvx(const tLanesOf<4>::type& x, const tLanesOf<4>::type& low, const tLanesOf<4>::type& high) {
+  return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(__m256d(x), __m256d(low), _CMP_GT_OQ),
+                                          _mm256_cmp_pd(__m256d(x), __m256d(high), _CMP_LE_OQ))) == 0xF;
+}
+QZVYX_WIDER("avx") [[gnu::noinline]] uint64_t tableRunAvx(double middle, double a, double b, const double* c,
+                                                          const double* d, uint8_t* at, uint64_t i, uint64_t n,
+                                                          tTablePiece piece, bool streamed) {
+  return streamed ? tableRunOf<4, true>(middle, a, b, c, d, at, i, n, piece, streamAvx, insideAvx)
+                  : tableRunOf<4, false>(middle, a, b, c, d, at, i, n, piece, streamAvx, insideAvx);
+}
 QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
                                        uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
-  using tLanes = tLanesOf<4>::type;
-  blockValuesOf<4>(
-      middle, a, b, c, d, n, at, scale, streaming,
-      [](uint8_t* to, tLanes values)
-          QZVYX_WIDER("avx") { _mm256_stream_pd(reinterpret_cast<double*>(to), __m256d(values)); },
-      [](const tLanes& x, const tLanes& low, const tLanes& high) QZVYX_WIDER("avx") {
-        return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(__m256d(x), __m256d(low), _CMP_GT_OQ),
-                                                _mm256_cmp_pd(__m256d(x), __m256d(high), _CMP_LE_OQ))) == 0xF;
-      });
+  blockValuesOf<4>(middle, a, b, c, d, n, at, scale, streaming, streamAvx, insideAvx, tableRunAvx);
+}
+QZVYX_WIDER("avx512f") inline void streamAvx512(uint8_t* to, tLanesOf<8>::type values) {
+  _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values));
+}
+QZVYX_WIDER("avx512f")
+inline bool insideAvx512(const tLanesOf<8>::type& x, const tLanesOf<8>::type& low, const tLanesOf<8>::type& high) {
+  return (_mm512_cmp_pd_mask(__m512d(x), __m512d(low), _CMP_GT_OQ) &
+          _mm512_cmp_pd_mask(__m512d(x), __m512d(high), _CMP_LE_OQ)) == 0xFF;
+}
+QZVYX_WIDER("avx512f") [[gnu::noinline]] uint64_t tableRunAvx512(double middle, double a, double b, const double* c,
+                                                                 const double* d, uint8_t* at, uint64_t i, uint64_t n,
+                                                                 tTablePiece piece, bool streamed) {
+  return streamed ? tableRunOf<8, true>(middle, a, b, c, d, at, i, n, piece, streamAvx512, insideAvx512)
+                  : tableRunOf<8, false>(middle, a, b, c, d, at, i, n, piece, streamAvx512, insideAvx512);
 }
 QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
                                               uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
-  using tLanes = tLanesOf<8>::type;
-  blockValuesOf<8>(
-      middle, a, b, c, d, n, at, scale, streaming,
-      [](uint8_t* to, tLanes values)
-          QZVYX_WIDER("avx512f") { _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values)); },
-      [](const tLanes& x, const tLanes& low, const tLanes& high) QZVYX_WIDER("avx512f") {
-        return (_mm512_cmp_pd_mask(__m512d(x), __m512d(low), _CMP_GT_OQ) &
-                _mm512_cmp_pd_mask(__m512d(x), __m512d(high), _CMP_LE_OQ)) == 0xFF;
-      });
+  blockValuesOf<8>(middle, a, b, c, d, n, at, scale, streaming, streamAvx512, insideAvx512, tableRunAvx512);
 }
 #undef QZVYX_WIDER
 
