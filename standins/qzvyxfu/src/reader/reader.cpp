@@ -243,21 +243,23 @@ template <int Lanes, class Stream, class Inside>
   // A table scale: the segment of the values so far, and its piece.
   tTableScaleWalk walk(*scale);
   tTablePiece piece{};
-  auto seek = [&](double x) QZVYX_INLINE {
-    walk.seek(x);
+  auto held = [&]() QZVYX_INLINE {
     piece = tTablePiece{walk.sign, walk.low, walk.high, walk.a, walk.b, walk.dy, walk.dx};
   };
-  if (n > 0) seek(middle + (a * c[0] + b * d[0]));
+  if (n > 0) walk.seek(middle + (a * c[0] + b * d[0])), held();
   auto one = [&](double x) QZVYX_INLINE { return walk.holds(x) ? walk.apply(x) : scale->scale(x); };
   const bool streamed = streamedAt(at, streaming);
   auto within = [&](uint64_t i, uint64_t n, auto&&, auto&&) QZVYX_INLINE {
     return tableRun(middle, a, b, c, d, at, i, n, piece, streamed);
   };
-  // A group across segments: each value alone, and the walk on to where the
-  // values go next.
+  // A group across segments: each value alone, the walk moved to each value
+  // outside its segment, so that it ends where the values go next.
   auto across = [&](tLanes& values) QZVYX_INLINE {
-    each(values);
-    seek(values[Lanes - 1]);
+    for (int lane = 0; lane < Lanes; ++lane) {
+      if (!walk.holds(values[lane])) walk.seek(values[lane]);
+      values[lane] = walk.apply(values[lane]);
+    }
+    held();
   };
   blockValuesThrough<Lanes>(middle, a, b, c, d, n, at, streaming, stream, one, within, across);
 }
