@@ -177,13 +177,13 @@ struct tTablePiece {
   double sign, low, high, a, b, dy, dx;
 };
 
-// `inside(x, low, high)` tells whether low < x <= high in every lane.
 // The groups of Lanes values of a block from value i on that lie inside the
 // piece's segment, each stored scaled by the piece: stops at the first group
 // that does not (or the block's last whole group) and returns where. Its own
 // function per instruction set, taking everything by value and calling
 // nothing, so that the signal's and the piece's constants stay in registers
 // through the loop; the data it reads is not the data it stores.
+// `inside(x, low, high)` tells whether low < x <= high in every lane.
 template <int Lanes, bool Streamed, class Stream, class Inside>
 [[gnu::always_inline]] inline uint64_t tableRunOf(double middle, double a, double b, const double* __restrict c,
                                                   const double* __restrict d, uint8_t* __restrict at, uint64_t i,
@@ -212,11 +212,10 @@ using tTableRun = uint64_t (*)(double, double, double, const double*, const doub
                                tTablePiece, bool);
 
 // `tableRun` is the instruction set's tableRunOf.
-template <int Lanes, class Stream, class Inside>
+template <int Lanes, class Stream>
 [[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
                                                  uint64_t n, uint8_t* at, const tCustomScale* scale,
-                                                 bool streaming, Stream&& stream, Inside&& inside,
-                                                 tTableRun tableRun) {
+                                                 bool streaming, Stream&& stream, tTableRun tableRun) {
   using tLanes = typename tLanesOf<Lanes>::type;
   if (!scale) {
     auto all = [](uint64_t i, uint64_t n, auto&& valuesAt, auto&& store) QZVYX_INLINE {
@@ -268,12 +267,12 @@ template <int Lanes, class Stream, class Inside>
 using tBlockValues = void (*)(double, double, double, const double*, const double*, uint64_t, uint8_t*,
                               const tCustomScale*, bool);
 
-// Each instruction set's group store past the cache and its test of a group
-// inside a segment, for blockValuesOf and tableRunOf alike.
+// Each instruction set's group store past the cache (for blockValuesOf and
+// tableRunOf) and its test of a group inside a segment (for tableRunOf).
 inline void streamSse2(uint8_t* to, tLanesOf<2>::type values) {
   _mm_stream_pd(reinterpret_cast<double*>(to), __m128d(values));
 }
-inline bool insideSse2(const tLanesOf<2>::type& x, const tLanesOf<2>::type& low, const tLanesOf<2>::type& high) {
+inline bool insideSse2(tLanesOf<2>::type x, tLanesOf<2>::type low, tLanesOf<2>::type high) {
   return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(__m128d(x), __m128d(low)), _mm_cmple_pd(__m128d(x), __m128d(high)))) ==
          0x3;
 }
@@ -286,7 +285,7 @@ inline bool insideSse2(const tLanesOf<2>::type& x, const tLanesOf<2>::type& low,
 
 void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at,
                  const tCustomScale* scale, bool streaming) {
-  blockValuesOf<2>(middle, a, b, c, d, n, at, scale, streaming, streamSse2, insideSse2, tableRunSse2);
+  blockValuesOf<2>(middle, a, b, c, d, n, at, scale, streaming, streamSse2, tableRunSse2);
 }
 
 #if defined(__x86_64__) && !defined(__clang__)
@@ -298,7 +297,7 @@ QZVYX_WIDER("avx") inline void streamAvx(uint8_t* to, tLanesOf<4>::type values) 
   _mm256_stream_pd(reinterpret_cast<double*>(to), __m256d(values));
 }
 QZVYX_WIDER("avx")
-inline bool insideAvx(const tLanesOf<4>::type& x, const tLanesOf<4>::type& low, const tLanesOf<4>::type& high) {
+inline bool insideAvx(tLanesOf<4>::type x, tLanesOf<4>::type low, tLanesOf<4>::type high) {
   return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(__m256d(x), __m256d(low), _CMP_GT_OQ),
                                           _mm256_cmp_pd(__m256d(x), __m256d(high), _CMP_LE_OQ))) == 0xF;
 }
@@ -310,13 +309,13 @@ QZVYX_WIDER("avx") [[gnu::noinline]] uint64_t tableRunAvx(double middle, double 
 }
 QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
                                        uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
-  blockValuesOf<4>(middle, a, b, c, d, n, at, scale, streaming, streamAvx, insideAvx, tableRunAvx);
+  blockValuesOf<4>(middle, a, b, c, d, n, at, scale, streaming, streamAvx, tableRunAvx);
 }
 QZVYX_WIDER("avx512f") inline void streamAvx512(uint8_t* to, tLanesOf<8>::type values) {
   _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values));
 }
 QZVYX_WIDER("avx512f")
-inline bool insideAvx512(const tLanesOf<8>::type& x, const tLanesOf<8>::type& low, const tLanesOf<8>::type& high) {
+inline bool insideAvx512(tLanesOf<8>::type x, tLanesOf<8>::type low, tLanesOf<8>::type high) {
   return (_mm512_cmp_pd_mask(__m512d(x), __m512d(low), _CMP_GT_OQ) &
           _mm512_cmp_pd_mask(__m512d(x), __m512d(high), _CMP_LE_OQ)) == 0xFF;
 }
@@ -328,7 +327,7 @@ QZVYX_WIDER("avx512f") [[gnu::noinline]] uint64_t tableRunAvx512(double middle, 
 }
 QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
                                               uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
-  blockValuesOf<8>(middle, a, b, c, d, n, at, scale, streaming, streamAvx512, insideAvx512, tableRunAvx512);
+  blockValuesOf<8>(middle, a, b, c, d, n, at, scale, streaming, streamAvx512, tableRunAvx512);
 }
 #undef QZVYX_WIDER
 
