@@ -409,5 +409,47 @@ TEST_F(TaskCalibration, NullingCentresAndShuntCalibrationCorrectsTheGain) {
   VyrDestroyTask(t, &errorText);
 }
 
+// What nulling and shunt calibration fitted is the channels' own: a saved
+// task keeps it, and the task loaded from the store reads corrected values.
+TEST_F(TaskCalibration, ASavedTaskKeepsItsNullingAndShuntValues) {
+  tTask* same = task("idealToSave");
+  const std::vector<double> ideal = readAll(same);
+  VyrDestroyTask(same, &errorText);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai0", 0.4, 0.0);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai1", 0.0, 1.5);
+  qzvyxTesting::setFrontEndError(u"Dev2", 0, 1.05, 0.0);
+  tTask* t = task("calibratedToSave");
+  ASSERT_EQ(VyrPerformBridgeOffsetNullingCalibration(t, str("bridge"), errorOut), 0) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(VyrexPerformThermocoupleLeadOffsetNullingCalibration(t, str("tc"), 0, errorOut), 0);
+  ASSERT_EQ(VyrPerformBridgeShuntCalibration(t, str("bridge"), 100e3, 12465, 350, 0, errorOut), 0);
+  const std::vector<double> calibrated = readAll(t);
+  ASSERT_EQ(VyrSaveTask(t, str("calibratedTask"), nullptr, 0, 1, 1, 0, &errorText), 0) << oxkrtTest::text(errorText);
+  VyrDestroyTask(t, &errorText);
+  for (const char* key : {"Channel0.Attribute.0x3E0B", "Channel0.Attribute.0x3E62", "Channel1.Attribute.0x3E61"})
+    EXPECT_NE(storeText().find(key), std::string::npos) << key << " in\n" << storeText();
+
+  const RefnumCookie refnum = oxkrtTesting::newRefnum("loadedCalibrated");
+  ASSERT_EQ(VyrCreateTask110(refnum, str("loadedCalibrated"), str("calibratedTask"), 1, nullptr, &errorText), 0)
+      << oxkrtTest::text(errorText);
+  tTask* loaded = sessionOf(refnum);
+  const std::vector<double> read = readAll(loaded);
+  ASSERT_EQ(read.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(read[i], calibrated[i], 1e-12) << i;
+    EXPECT_NEAR(read[i], ideal[i], 1e-9) << i;
+  }
+  double initial = 0, lead = 0, gainAdjustment = 0;
+  LStrHandle bridge = str("bridge"), tc = str("tc");
+  EXPECT_EQ(getChannelF64AP(loaded, &bridge, 0x3E0B, &initial, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_EQ(getChannelF64AP(loaded, &tc, 0x3E61, &lead, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_EQ(getChannelF64AP(loaded, &bridge, 0x3E62, &gainAdjustment, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_NEAR(initial, 0.4 * 1.05, 1e-12);
+  EXPECT_NEAR(lead, 1.5, 1e-12);
+  EXPECT_NEAR(gainAdjustment, 1 / 1.05, 1e-12);
+  VyrDestroyTask110(refnum, nullptr);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai0", 0.0, 0.0);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai1", 0.0, 0.0);
+}
+
 }  // namespace
 }  // namespace readTest

@@ -289,6 +289,36 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
   disposeArray(connections);
 }
 
+// "taskName" is traced only when the task has a name, then "channels" is
+// descriptor 0; a null task is traced as "_invalidTask" and fails with the
+// lock's error, whose text the trace shows too.
+TEST_F(TracedSteps, TheTaskNameIsLeftOutForAnUnnamedTaskAndNamedForANullOne) {
+  tTask* unnamed = qzvyxTesting::createTask(u"");
+  tool->clear();
+  EXPECT_EQ(VyrPerformBridgeShuntCalibration(unnamed, str(" "), 1e5, 12465, 350, 1, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  auto call = single("VyrPerformBridgeShuntCalibration");
+  EXPECT_EQ(shape(call.params),
+            "channels:79,shuntResistorValue:19,shuntElementLocation:79,nominalBridgeResistance:19,"
+            "skipUnsupportedChannels:1");
+  EXPECT_EQ(call.params[0].index, 0);
+  EXPECT_EQ(call.paramsEnded, 5);
+  qzvyxTesting::destroyTask(unnamed);
+
+  tool->clear();
+  qzvyxTesting::clearCallLog();
+  EXPECT_EQ(VyrexPerformThermocoupleLeadOffsetNullingCalibration(nullptr, str(""), 0, errorOut), kErrorInvalidTask);
+  call = single("VyrexPerformThermocoupleLeadOffsetNullingCalibration");
+  EXPECT_EQ(shape(call.params), "taskName:79,channels:79,skipUnsupportedChannels:21");
+  EXPECT_EQ(call.params[0].bytes, "_invalidTask");
+  EXPECT_EQ(call.paramsEnded, 3);
+  EXPECT_EQ(shape(call.results), "extendedErrorInfoForPeekr:79,:23");
+  EXPECT_NE(call.results[0].bytes.find(std::to_string(kErrorInvalidTask)), std::string::npos) << call.results[0].bytes;
+  EXPECT_NE(oxkrtTest::text(errorOut).find(std::to_string(kErrorInvalidTask)), std::string::npos);
+  EXPECT_TRUE(qzvyxTesting::callsTo("performThermocoupleLeadOffsetNullingCalibration").empty())
+      << "no call without the lock";
+}
+
 // A host array of doubles.
 UHandle reals(const std::vector<double>& values) {
   UHandle h = DSNewHandle(int32_t(8 + 8 * values.size()));
