@@ -326,6 +326,38 @@ TEST_F(Calibration, TheAccessorysShortAppliesNoVoltage) {
   EXPECT_NEAR(readNew("Dev2/ai1"), ideal, 1e-9);
 }
 
+// The accessory's connections are the configuration's: those of the
+// device, those every named channel has; one a channel lacks is refused
+// naming the channel and the connection.
+TEST_F(Calibration, TheAccessorysConnectionsAreThoseOfTheConfiguredChannels) {
+  struct tCase {
+    const char* channels;
+    std::vector<std::string> connections;
+  };
+  const std::vector<std::string> all = {"Short", "Reference", "BridgeOutput"}, fewer = {"Short", "Reference"};
+  for (const tCase& c : {tCase{"", all}, tCase{" Dev2/ai0:1 ", all}, tCase{"Dev2/ai3", fewer},
+                         tCase{"Dev2/ai0, Dev2/ai3", fewer}}) {
+    SCOPED_TRACE(c.channels);
+    LStrArrayHandle connections = nullptr;
+    ASSERT_EQ(VyrGetAccessoryConnections(str(" Dev2 "), str(c.channels), &connections, errorOut), 0)
+        << oxkrtTest::text(errorOut);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < (**connections).dimSize; ++i) got.push_back(oxkrtTest::text((**connections).elements[i]));
+    EXPECT_EQ(got, c.connections);
+    for (int32_t i = 0; i < (**connections).dimSize; ++i)
+      DSDisposeHandle(reinterpret_cast<UHandle>((**connections).elements[i]));
+    DSDisposeHandle(reinterpret_cast<UHandle>(connections));
+  }
+  const uint32_t handle = open("Dev2");
+  ASSERT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai3"), str("reference"), errorOut), 0);
+  EXPECT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai0, Dev2/ai3"), str("BridgeOutput"), errorOut),
+            kErrorCalibrationAccessoryConnection);
+  const std::string text = oxkrtTest::text(errorOut);
+  EXPECT_NE(text.find("Dev2/ai3"), std::string::npos) << text;
+  EXPECT_NE(text.find("BridgeOutput"), std::string::npos) << text;
+  ASSERT_EQ(VyrCloseExtCal(handle, 1, errorOut), 0);
+}
+
 }  // namespace
 }  // namespace readTest
 

@@ -378,9 +378,9 @@ TEST_F(TracedSteps, OutputsArraysAndNullsAreTracedAsTheyStand) {
 
 TEST_F(TracedSteps, PossibleConnectionsReplaceTheArrayWhole) {
   LStrArrayHandle connections = nullptr;
-  qzvyxTesting::scriptAccessoryConnections({});
   tool->clear();
-  ASSERT_EQ(VyrGetAccessoryConnections(str("Dev2"), str("Dev2/ai0"), &connections, errorOut), 0);
+  // Dev1's configuration gives its inputs no accessory connection.
+  ASSERT_EQ(VyrGetAccessoryConnections(str("Dev1"), str("Dev1/ai0"), &connections, errorOut), 0);
   auto call = single("VyrGetAccessoryConnections");
   EXPECT_EQ(shape(call.results), "possibleConnections.size:3,extendedErrorInfoForPeekr:79,:23");
   EXPECT_EQ(call.returnsEnded, 3);
