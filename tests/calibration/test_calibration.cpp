@@ -4,6 +4,8 @@
 // refusals, the calibration kept in the default store and read by another
 // process, the calibration dates and temperature by name and the adjustment
 // points.
+#include <cmath>
+
 #include "calibrationTestSupport.h"
 #include "thisProgram.h"
 
@@ -324,6 +326,45 @@ TEST_F(Calibration, TheAccessorysShortAppliesNoVoltage) {
   ASSERT_EQ(VyrAdjust8549AICal(handle, -3.0, errorOut), 0);
   ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0);
   EXPECT_NEAR(readNew("Dev2/ai1"), ideal, 1e-9);
+}
+
+// An analog output's external calibration from the requested and measured
+// voltages of two points (measured through the output's loop-back input):
+// after the commit a later write of the same task puts out the voltage
+// written, a write of an output not calibrated goes out as written, and the
+// value as written is what the task records either way.
+TEST_F(Calibration, ACommittedOutputCalibrationPutsOutTheVoltageWritten) {
+  constexpr double kGain = 1.02, kOffset = 0.01, kCode = 10.0 / 32767;
+  qzvyxTesting::setOutputError(u"Dev1/ao0", kGain, kOffset);
+  tTask* ao = create("calibratedOutput", "Dev1/ao0");
+  tTask* other = create("otherOutput", "Dev1/ao1");
+  tTask* loop = create("outputLoop", "Dev1/aoloop0");
+  auto putOut = [&](tTask* task, double volts) {
+    int32_t written = 0;
+    EXPECT_EQ(VyrWrite1Chan1SampF64(task, 10.0, 1, &volts, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+    double back = 0.0;
+    EXPECT_EQ(VyrRead1Chan1SampF64(loop, 10.0, &back, errorOut), 0) << oxkrtTest::text(errorOut);
+    return back;
+  };
+  const double low = putOut(ao, -5.0), high = putOut(ao, 5.0);
+  EXPECT_NEAR(high, kGain * 5.0 + kOffset, 2 * kCode);
+  const uint32_t handle = open("Dev1");
+  ASSERT_EQ(VyrAdjustKLBAOCal(handle, 0, -5.0, low, 5.0, high, 1.0, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(putOut(ao, 2.5), kGain * 2.5 + kOffset, 2 * kCode) << "staged until the commit";
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0) << oxkrtTest::text(errorOut);
+  for (double volts : {2.5, -7.25, 0.0}) EXPECT_NEAR(putOut(ao, volts), volts, 2 * kCode) << volts;
+  qzvyxTesting::tOutputSample level;
+  ASSERT_TRUE(qzvyxTesting::outputLevel(u"Dev1/ao0", level));
+  EXPECT_EQ(level.value, 0.0) << "the value as written";
+  EXPECT_NEAR(double(level.code) * kCode, -kOffset / kGain, kCode) << "the converter's code of the corrected value";
+  ASSERT_EQ(qzvyxTesting::outputHistory(ao, 0).back().value, 0.0);
+  // The other output has neither error nor calibration: its code is the value's.
+  putOut(other, 3.0);
+  ASSERT_TRUE(qzvyxTesting::outputLevel(u"Dev1/ao1", level));
+  EXPECT_EQ(level.code, int64_t(std::lround(3.0 / kCode)));
+  // A new task of the calibrated output too.
+  tTask* again = create("calibratedOutputAgain", "Dev1/ao0");
+  EXPECT_NEAR(putOut(again, 1.5), 1.5, 2 * kCode);
 }
 
 // The accessory's connections are the configuration's: those of the

@@ -337,6 +337,10 @@ QZVYXFU_API void scriptNamedAccessorU32(int64_t value);
 // "calibrate" until it is changed.
 QZVYXFU_API void setFrontEndError(const std::u16string& device, uint32_t input, double gain, double offset);
 QZVYXFU_API void setCalibrationPointCount(uint32_t count);
+// What an analog output ("Dev1/ao0") puts out of the value its converter is
+// given: gain * value + offset (none by default), kept until
+// resetDeviceStates. Its external calibration undoes it.
+QZVYXFU_API void setOutputError(const std::u16string& physicalChannel, double gain, double offset);
 // The connections the next MAPILumarinGetPossibleCalAccConnections gives in
 // place of the calibration accessory's own.
 // What a physical channel reads at rest beside its signal: a bridge channel
