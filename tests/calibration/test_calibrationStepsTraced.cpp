@@ -236,9 +236,18 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
   // Values as the framework receives them: the forwarded inputsShorted, all
   // five voltages, the untraced auxiliaries, trimmed names.
   EXPECT_EQ(entries.at("VyrAdjustKLBAICal")["inputsShorted"], "2");
+  qzvyxTesting::clearCallLog();
+  ASSERT_EQ(VyrAdjustKLBAICal(h, 1.0, errorOut), 0);
+  const qzvyxTesting::tCall forwarded = qzvyxTesting::callsTo("adjustKLBAICal").at(0);
+  EXPECT_EQ(forwarded["calHandle"] + "," + forwarded["inputsShorted"] + "," + forwarded["referenceVoltage"],
+            std::to_string(h) + ",0,1")
+      << "the plain form forwards with inputsShorted 0";
   EXPECT_EQ(traced.at("VyrAdjustKLBAICal").params[1].bytes, std::string(1, '\2'));
-  EXPECT_EQ(entries.at("VyrAdjustKLBAOCal")["requestedLowVoltage"], "-1");
-  EXPECT_EQ(entries.at("VyrAdjustKLBAOCal")["actualHighVoltage"], "1.02");
+  const qzvyxTesting::tCall& ao = entries.at("VyrAdjustKLBAOCal");
+  EXPECT_EQ(ao["requestedLowVoltage"] + "," + ao["actualLowVoltage"] + "," + ao["requestedHighVoltage"] + "," +
+                ao["actualHighVoltage"] + "," + ao["gainSetting"],
+            "-1,-1.01,1,1.02,1")
+      << "all five values, the untraced one too";
   EXPECT_EQ(entries.at("VyrAdjust850xAICal")["auxiliaryValue"], "2.5");
   EXPECT_EQ(entries.at("VyrAdjust850xAICal")["auxiliaryCode"], "7");
   EXPECT_EQ(entries.at("VyrConnectAccessoryChannels")["physicalChannelNames"], "Dev2/ai0");
@@ -337,6 +346,10 @@ TEST_F(TracedSteps, OutputsArraysAndNullsAreTracedAsTheyStand) {
   uint8_t complete = 7;
   ASSERT_EQ(VyrAdjustKLBAOTimebaseCal(h, 9000.0, &complete, errorOut), 0);
   EXPECT_EQ(complete, 0) << "10 % off is not within the tolerance";
+  // Any value the framework gives that is not 0 is complete.
+  qzvyxTesting::scriptCalCompleteAnswer(256);
+  ASSERT_EQ(VyrAdjustKLBAOTimebaseCal(h, 9000.0, &complete, errorOut), 0);
+  EXPECT_EQ(complete, 1);
   // A failed timebase setup: the caller gets the text, the trace none.
   tool->clear();
   EXPECT_EQ(VyrSetupKLBAOTimebaseCal(h, nullptr, errorOut), kErrorNullOutput);

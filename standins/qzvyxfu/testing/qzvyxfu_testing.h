@@ -351,6 +351,8 @@ QZVYXFU_API void setChannelOffsetAtRest(const std::u16string& physicalChannel, d
 QZVYXFU_API void scriptAccessoryConnections(const std::vector<std::u16string>& connections);
 // The next answer of whether a device supports calibration, in place of the device's (once).
 QZVYXFU_API void scriptCalSupportedAnswer(uint32_t value);
+// The next timebase adjustment's calComplete, in place of its own fit's (once).
+QZVYXFU_API void scriptCalCompleteAnswer(uint32_t value);
 QZVYXFU_API void closeAllCalibrationSessions();
 // The last update value a calibration procedure was given in the open
 // session and the setup codes written in it, in order; false for no session.
