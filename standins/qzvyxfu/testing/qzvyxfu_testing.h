@@ -341,13 +341,13 @@ QZVYXFU_API void setCalibrationPointCount(uint32_t count);
 // given: gain * value + offset (none by default), kept until
 // resetDeviceStates. Its external calibration undoes it.
 QZVYXFU_API void setOutputError(const std::u16string& physicalChannel, double gain, double offset);
-// The connections the next MAPILumarinGetPossibleCalAccConnections gives in
-// place of the calibration accessory's own.
 // What a physical channel reads at rest beside its signal: a bridge channel
 // its unstrained imbalance, a thermocouple channel its lead offset (both in
 // the channel's units, at the device's terminals).
 QZVYXFU_API void setChannelOffsetAtRest(const std::u16string& physicalChannel, double bridgeImbalance,
                                         double leadOffset);
+// The connections the next MAPILumarinGetPossibleCalAccConnections gives in
+// place of those the configuration gives the channels (once).
 QZVYXFU_API void scriptAccessoryConnections(const std::vector<std::u16string>& connections);
 // The next answer of whether a device supports calibration, in place of the device's (once).
 QZVYXFU_API void scriptCalSupportedAnswer(uint32_t value);
