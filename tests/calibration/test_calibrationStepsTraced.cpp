@@ -298,8 +298,9 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
   disposeArray(connections);
 }
 
-// "taskName" is traced only when the task has a name, then "channels" is
-// descriptor 0; a null task is traced as "_invalidTask" and fails with the
+// "taskName" is traced only when the task has a name (not for an unnamed
+// task nor for one that is gone), then "channels" is descriptor 0; a null
+// task is traced as "_invalidTask"; a task without a lock fails with the
 // lock's error, whose text the trace shows too.
 TEST_F(TracedSteps, TheTaskNameIsLeftOutForAnUnnamedTaskAndNamedForANullOne) {
   tTask* unnamed = qzvyxTesting::createTask(u"");
@@ -312,6 +313,14 @@ TEST_F(TracedSteps, TheTaskNameIsLeftOutForAnUnnamedTaskAndNamedForANullOne) {
             "skipUnsupportedChannels:1");
   EXPECT_EQ(call.params[0].index, 0);
   EXPECT_EQ(call.paramsEnded, 5);
+  // A task that is gone has no name either; its lock is not found.
+  tTask* gone = qzvyxTesting::createTask(u"gone");
+  qzvyxTesting::destroyTask(gone);
+  tool->clear();
+  EXPECT_EQ(VyrPerformBridgeOffsetNullingCalibration(gone, str(""), errorOut), kErrorInvalidTask);
+  call = single("VyrPerformBridgeOffsetNullingCalibration");
+  EXPECT_EQ(shape(call.params), "channels:79");
+  EXPECT_NE(call.results[0].bytes.find(std::to_string(kErrorInvalidTask)), std::string::npos);
   qzvyxTesting::destroyTask(unnamed);
 
   tool->clear();
