@@ -4,6 +4,8 @@
 // refusals, the calibration kept in the default store and read by another
 // process, the calibration dates and temperature by name and the adjustment
 // points.
+#include <cmath>
+
 #include "calibrationTestSupport.h"
 #include "thisProgram.h"
 
@@ -326,6 +328,77 @@ TEST_F(Calibration, TheAccessorysShortAppliesNoVoltage) {
   EXPECT_NEAR(readNew("Dev2/ai1"), ideal, 1e-9);
 }
 
+// An analog output's external calibration from the requested and measured
+// voltages of two points (measured through the output's loop-back input):
+// after the commit a later write of the same task puts out the voltage
+// written, a write of an output not calibrated goes out as written, and the
+// value as written is what the task records either way.
+TEST_F(Calibration, ACommittedOutputCalibrationPutsOutTheVoltageWritten) {
+  constexpr double kGain = 1.02, kOffset = 0.01, kCode = 10.0 / 32767;
+  qzvyxTesting::setOutputError(u"Dev1/ao0", kGain, kOffset);
+  tTask* ao = create("calibratedOutput", "Dev1/ao0");
+  tTask* other = create("otherOutput", "Dev1/ao1");
+  tTask* loop = create("outputLoop", "Dev1/aoloop0");
+  auto putOut = [&](tTask* task, double volts) {
+    int32_t written = 0;
+    EXPECT_EQ(VyrWrite1Chan1SampF64(task, 10.0, 1, &volts, &written, errorOut), 0) << oxkrtTest::text(errorOut);
+    double back = 0.0;
+    EXPECT_EQ(VyrRead1Chan1SampF64(loop, 10.0, &back, errorOut), 0) << oxkrtTest::text(errorOut);
+    return back;
+  };
+  const double low = putOut(ao, -5.0), high = putOut(ao, 5.0);
+  EXPECT_NEAR(high, kGain * 5.0 + kOffset, 2 * kCode);
+  const uint32_t handle = open("Dev1");
+  ASSERT_EQ(VyrAdjustKLBAOCal(handle, 0, -5.0, low, 5.0, high, 1.0, errorOut), 0) << oxkrtTest::text(errorOut);
+  EXPECT_NEAR(putOut(ao, 2.5), kGain * 2.5 + kOffset, 2 * kCode) << "staged until the commit";
+  ASSERT_EQ(VyrCloseExtCal(handle, 0, errorOut), 0) << oxkrtTest::text(errorOut);
+  for (double volts : {2.5, -7.25, 0.0}) EXPECT_NEAR(putOut(ao, volts), volts, 2 * kCode) << volts;
+  qzvyxTesting::tOutputSample level;
+  ASSERT_TRUE(qzvyxTesting::outputLevel(u"Dev1/ao0", level));
+  EXPECT_EQ(level.value, 0.0) << "the value as written";
+  EXPECT_NEAR(double(level.code) * kCode, -kOffset / kGain, kCode) << "the converter's code of the corrected value";
+  ASSERT_EQ(qzvyxTesting::outputHistory(ao, 0).back().value, 0.0);
+  // The other output has neither error nor calibration: its code is the value's.
+  putOut(other, 3.0);
+  ASSERT_TRUE(qzvyxTesting::outputLevel(u"Dev1/ao1", level));
+  EXPECT_EQ(level.code, int64_t(std::lround(3.0 / kCode)));
+  // A new task of the calibrated output too.
+  tTask* again = create("calibratedOutputAgain", "Dev1/ao0");
+  EXPECT_NEAR(putOut(again, 1.5), 1.5, 2 * kCode);
+}
+
+// The accessory's connections are the configuration's: those of the
+// device, those every named channel has; one a channel lacks is refused
+// naming the channel and the connection.
+TEST_F(Calibration, TheAccessorysConnectionsAreThoseOfTheConfiguredChannels) {
+  struct tCase {
+    const char* channels;
+    std::vector<std::string> connections;
+  };
+  const std::vector<std::string> all = {"Short", "Reference", "BridgeOutput"}, fewer = {"Short", "Reference"};
+  for (const tCase& c : {tCase{"", all}, tCase{" Dev2/ai0:1 ", all}, tCase{"Dev2/ai3", fewer},
+                         tCase{"Dev2/ai0, Dev2/ai3", fewer}}) {
+    SCOPED_TRACE(c.channels);
+    LStrArrayHandle connections = nullptr;
+    ASSERT_EQ(VyrGetAccessoryConnections(str(" Dev2 "), str(c.channels), &connections, errorOut), 0)
+        << oxkrtTest::text(errorOut);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < (**connections).dimSize; ++i) got.push_back(oxkrtTest::text((**connections).elements[i]));
+    EXPECT_EQ(got, c.connections);
+    for (int32_t i = 0; i < (**connections).dimSize; ++i)
+      DSDisposeHandle(reinterpret_cast<UHandle>((**connections).elements[i]));
+    DSDisposeHandle(reinterpret_cast<UHandle>(connections));
+  }
+  const uint32_t handle = open("Dev2");
+  ASSERT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai3"), str("reference"), errorOut), 0);
+  EXPECT_EQ(VyrConnectAccessoryChannels(handle, str("Dev2/ai0, Dev2/ai3"), str("BridgeOutput"), errorOut),
+            kErrorCalibrationAccessoryConnection);
+  const std::string text = oxkrtTest::text(errorOut);
+  EXPECT_NE(text.find("Dev2/ai3"), std::string::npos) << text;
+  EXPECT_NE(text.find("BridgeOutput"), std::string::npos) << text;
+  ASSERT_EQ(VyrCloseExtCal(handle, 1, errorOut), 0);
+}
+
 }  // namespace
 }  // namespace readTest
 
@@ -407,6 +480,48 @@ TEST_F(TaskCalibration, NullingCentresAndShuntCalibrationCorrectsTheGain) {
   qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai0", 0.0, 0.0);
   qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai1", 0.0, 0.0);
   VyrDestroyTask(t, &errorText);
+}
+
+// What nulling and shunt calibration fitted is the channels' own: a saved
+// task keeps it, and the task loaded from the store reads corrected values.
+TEST_F(TaskCalibration, ASavedTaskKeepsItsNullingAndShuntValues) {
+  tTask* same = task("idealToSave");
+  const std::vector<double> ideal = readAll(same);
+  VyrDestroyTask(same, &errorText);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai0", 0.4, 0.0);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai1", 0.0, 1.5);
+  qzvyxTesting::setFrontEndError(u"Dev2", 0, 1.05, 0.0);
+  tTask* t = task("calibratedToSave");
+  ASSERT_EQ(VyrPerformBridgeOffsetNullingCalibration(t, str("bridge"), errorOut), 0) << oxkrtTest::text(errorOut);
+  ASSERT_EQ(VyrexPerformThermocoupleLeadOffsetNullingCalibration(t, str("tc"), 0, errorOut), 0);
+  ASSERT_EQ(VyrPerformBridgeShuntCalibration(t, str("bridge"), 100e3, 12465, 350, 0, errorOut), 0);
+  const std::vector<double> calibrated = readAll(t);
+  ASSERT_EQ(VyrSaveTask(t, str("calibratedTask"), nullptr, 0, 1, 1, 0, &errorText), 0) << oxkrtTest::text(errorText);
+  VyrDestroyTask(t, &errorText);
+  for (const char* key : {"Channel0.Attribute.0x3E0B", "Channel0.Attribute.0x3E62", "Channel1.Attribute.0x3E61"})
+    EXPECT_NE(storeText().find(key), std::string::npos) << key << " in\n" << storeText();
+
+  const RefnumCookie refnum = oxkrtTesting::newRefnum("loadedCalibrated");
+  ASSERT_EQ(VyrCreateTask110(refnum, str("loadedCalibrated"), str("calibratedTask"), 1, nullptr, &errorText), 0)
+      << oxkrtTest::text(errorText);
+  tTask* loaded = sessionOf(refnum);
+  const std::vector<double> read = readAll(loaded);
+  ASSERT_EQ(read.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(read[i], calibrated[i], 1e-12) << i;
+    EXPECT_NEAR(read[i], ideal[i], 1e-9) << i;
+  }
+  double initial = 0, lead = 0, gainAdjustment = 0;
+  LStrHandle bridge = str("bridge"), tc = str("tc");
+  EXPECT_EQ(getChannelF64AP(loaded, &bridge, 0x3E0B, &initial, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_EQ(getChannelF64AP(loaded, &tc, 0x3E61, &lead, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_EQ(getChannelF64AP(loaded, &bridge, 0x3E62, &gainAdjustment, &errorText), 0) << oxkrtTest::text(errorText);
+  EXPECT_NEAR(initial, 0.4 * 1.05, 1e-12);
+  EXPECT_NEAR(lead, 1.5, 1e-12);
+  EXPECT_NEAR(gainAdjustment, 1 / 1.05, 1e-12);
+  VyrDestroyTask110(refnum, nullptr);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai0", 0.0, 0.0);
+  qzvyxTesting::setChannelOffsetAtRest(u"Dev2/ai1", 0.0, 0.0);
 }
 
 }  // namespace

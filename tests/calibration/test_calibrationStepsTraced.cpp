@@ -236,9 +236,18 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
   // Values as the framework receives them: the forwarded inputsShorted, all
   // five voltages, the untraced auxiliaries, trimmed names.
   EXPECT_EQ(entries.at("VyrAdjustKLBAICal")["inputsShorted"], "2");
+  qzvyxTesting::clearCallLog();
+  ASSERT_EQ(VyrAdjustKLBAICal(h, 1.0, errorOut), 0);
+  const qzvyxTesting::tCall forwarded = qzvyxTesting::callsTo("adjustKLBAICal").at(0);
+  EXPECT_EQ(forwarded["calHandle"] + "," + forwarded["inputsShorted"] + "," + forwarded["referenceVoltage"],
+            std::to_string(h) + ",0,1")
+      << "the plain form forwards with inputsShorted 0";
   EXPECT_EQ(traced.at("VyrAdjustKLBAICal").params[1].bytes, std::string(1, '\2'));
-  EXPECT_EQ(entries.at("VyrAdjustKLBAOCal")["requestedLowVoltage"], "-1");
-  EXPECT_EQ(entries.at("VyrAdjustKLBAOCal")["actualHighVoltage"], "1.02");
+  const qzvyxTesting::tCall& ao = entries.at("VyrAdjustKLBAOCal");
+  EXPECT_EQ(ao["requestedLowVoltage"] + "," + ao["actualLowVoltage"] + "," + ao["requestedHighVoltage"] + "," +
+                ao["actualHighVoltage"] + "," + ao["gainSetting"],
+            "-1,-1.01,1,1.02,1")
+      << "all five values, the untraced one too";
   EXPECT_EQ(entries.at("VyrAdjust850xAICal")["auxiliaryValue"], "2.5");
   EXPECT_EQ(entries.at("VyrAdjust850xAICal")["auxiliaryCode"], "7");
   EXPECT_EQ(entries.at("VyrConnectAccessoryChannels")["physicalChannelNames"], "Dev2/ai0");
@@ -289,6 +298,45 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
   disposeArray(connections);
 }
 
+// "taskName" is traced only when the task has a name (not for an unnamed
+// task nor for one that is gone), then "channels" is descriptor 0; a null
+// task is traced as "_invalidTask"; a task without a lock fails with the
+// lock's error, whose text the trace shows too.
+TEST_F(TracedSteps, TheTaskNameIsLeftOutForAnUnnamedTaskAndNamedForANullOne) {
+  tTask* unnamed = qzvyxTesting::createTask(u"");
+  tool->clear();
+  EXPECT_EQ(VyrPerformBridgeShuntCalibration(unnamed, str(" "), 1e5, 12465, 350, 1, errorOut), 0)
+      << oxkrtTest::text(errorOut);
+  auto call = single("VyrPerformBridgeShuntCalibration");
+  EXPECT_EQ(shape(call.params),
+            "channels:79,shuntResistorValue:19,shuntElementLocation:79,nominalBridgeResistance:19,"
+            "skipUnsupportedChannels:1");
+  EXPECT_EQ(call.params[0].index, 0);
+  EXPECT_EQ(call.paramsEnded, 5);
+  // A task that is gone has no name either; its lock is not found.
+  tTask* gone = qzvyxTesting::createTask(u"gone");
+  qzvyxTesting::destroyTask(gone);
+  tool->clear();
+  EXPECT_EQ(VyrPerformBridgeOffsetNullingCalibration(gone, str(""), errorOut), kErrorInvalidTask);
+  call = single("VyrPerformBridgeOffsetNullingCalibration");
+  EXPECT_EQ(shape(call.params), "channels:79");
+  EXPECT_NE(call.results[0].bytes.find(std::to_string(kErrorInvalidTask)), std::string::npos);
+  qzvyxTesting::destroyTask(unnamed);
+
+  tool->clear();
+  qzvyxTesting::clearCallLog();
+  EXPECT_EQ(VyrexPerformThermocoupleLeadOffsetNullingCalibration(nullptr, str(""), 0, errorOut), kErrorInvalidTask);
+  call = single("VyrexPerformThermocoupleLeadOffsetNullingCalibration");
+  EXPECT_EQ(shape(call.params), "taskName:79,channels:79,skipUnsupportedChannels:21");
+  EXPECT_EQ(call.params[0].bytes, "_invalidTask");
+  EXPECT_EQ(call.paramsEnded, 3);
+  EXPECT_EQ(shape(call.results), "extendedErrorInfoForPeekr:79,:23");
+  EXPECT_NE(call.results[0].bytes.find(std::to_string(kErrorInvalidTask)), std::string::npos) << call.results[0].bytes;
+  EXPECT_NE(oxkrtTest::text(errorOut).find(std::to_string(kErrorInvalidTask)), std::string::npos);
+  EXPECT_TRUE(qzvyxTesting::callsTo("performThermocoupleLeadOffsetNullingCalibration").empty())
+      << "no call without the lock";
+}
+
 // A host array of doubles.
 UHandle reals(const std::vector<double>& values) {
   UHandle h = DSNewHandle(int32_t(8 + 8 * values.size()));
@@ -307,6 +355,10 @@ TEST_F(TracedSteps, OutputsArraysAndNullsAreTracedAsTheyStand) {
   uint8_t complete = 7;
   ASSERT_EQ(VyrAdjustKLBAOTimebaseCal(h, 9000.0, &complete, errorOut), 0);
   EXPECT_EQ(complete, 0) << "10 % off is not within the tolerance";
+  // Any value the framework gives that is not 0 is complete.
+  qzvyxTesting::scriptCalCompleteAnswer(256);
+  ASSERT_EQ(VyrAdjustKLBAOTimebaseCal(h, 9000.0, &complete, errorOut), 0);
+  EXPECT_EQ(complete, 1);
   // A failed timebase setup: the caller gets the text, the trace none.
   tool->clear();
   EXPECT_EQ(VyrSetupKLBAOTimebaseCal(h, nullptr, errorOut), kErrorNullOutput);
@@ -348,9 +400,9 @@ TEST_F(TracedSteps, OutputsArraysAndNullsAreTracedAsTheyStand) {
 
 TEST_F(TracedSteps, PossibleConnectionsReplaceTheArrayWhole) {
   LStrArrayHandle connections = nullptr;
-  qzvyxTesting::scriptAccessoryConnections({});
   tool->clear();
-  ASSERT_EQ(VyrGetAccessoryConnections(str("Dev2"), str("Dev2/ai0"), &connections, errorOut), 0);
+  // Dev1's configuration gives its inputs no accessory connection.
+  ASSERT_EQ(VyrGetAccessoryConnections(str("Dev1"), str("Dev1/ai0"), &connections, errorOut), 0);
   auto call = single("VyrGetAccessoryConnections");
   EXPECT_EQ(shape(call.results), "possibleConnections.size:3,extendedErrorInfoForPeekr:79,:23");
   EXPECT_EQ(call.returnsEnded, 3);

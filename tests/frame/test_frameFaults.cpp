@@ -158,6 +158,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
     lines = create("frameFaultsLines", "", 1, &linesRefnum);
     ASSERT_STATUS(0, VyrCreateDOChan(nullptr, linesRefnum, str("Dev1/port2/line0:1"), empty, 1, namesOut, errorOut),
                   errorOut);
+    RefnumCookie bridgeRefnum = 0;
+    bridge = create("frameFaultsBridge", "", 1, &bridgeRefnum);
+    ASSERT_STATUS(0,
+                  VyrCreateAIBridgeChan(nullptr, bridgeRefnum, str("Dev2/ai0"), str("bridge"), -5, 5,
+                                        nQZVYXA100::kBridgeUnitsMillivoltsPerVolt, nQZVYXA100::kBridgeFull,
+                                        nQZVYXA100::kExcitationInternal, 2.5, 350, empty, namesOut, errorOut),
+                  errorOut);
     lineStates = DSNewHandle(4 + 2);
     const int32_t states = 2;
     MoveBlock(&states, *lineStates, 4);
@@ -368,6 +375,13 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
          .failure = kErrorDeviceNotFound,
          .errorText = &errorText,
          .locksTask = false},
+        // The calibrations of a task's channels, under the task's lock: the
+        // bridge channel nulled, a channel the task lacks refused.
+        {.name = "task calibration",
+         .succeeding = [this] { return VyrPerformBridgeOffsetNullingCalibration(bridge, empty, errorText); },
+         .failing = [this] { return VyrPerformBridgeOffsetNullingCalibration(bridge, physical, errorText); },
+         .failure = kErrorChannelNotInTask,
+         .errorText = &errorText},
 
         // The exports without a task, never traced: their status alone, or
         // with an error text where they take a handle for it.
@@ -547,6 +561,7 @@ class FrameFaults : public tracingTests::tTraced<TaskTest> {
   void* currentWaveform = nullptr;
   tTask* outputs = nullptr;
   tTask* lines = nullptr;
+  tTask* bridge = nullptr;
   void* outputWaveforms = nullptr;
   UHandle lineStates = nullptr;
   int32_t count = 0;

@@ -11,6 +11,7 @@
 
 #include <qzvyx/channelApi.h>
 
+#include "callOnThread.h"
 #include "taskTestSupport.h"
 
 namespace {
@@ -94,23 +95,7 @@ TEST_F(StaleTaskTest, EveryDestroyFormRetiresTheAddress) {
 
 // --- Controls while another thread blocks inside the task ---
 
-// A call on a thread of its own, so that a call that hangs fails the test
-// instead of blocking it.
-class tCallOnThread {
- public:
-  template <class F>
-  explicit tCallOnThread(F call) : _thread([this, call] { _promise.set_value(call()); }) {}
-  ~tCallOnThread() { _thread.join(); }
-  bool returnedWithin(std::chrono::milliseconds limit) {
-    return _result.wait_for(limit) == std::future_status::ready;
-  }
-  int32_t result() { return _result.get(); }
-
- private:
-  std::promise<int32_t> _promise;
-  std::future<int32_t> _result = _promise.get_future();
-  std::thread _thread;
-};
+using testSupport::tCallOnThread;
 
 constexpr std::chrono::milliseconds kPrompt{5000};
 

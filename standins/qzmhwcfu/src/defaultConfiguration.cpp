@@ -75,6 +75,10 @@ ExtCal.RecommendedInterval = 12
 DevTemp = 30.0
 Cal.UserDefinedInfo.MaxSize = 32
 AccConnectionCountLimit = 5000
+; The calibration accessory of its calibration: the connections of its
+; analog inputs, and of an input with fewer.
+CalAccessory.Connections = Short, Reference, BridgeOutput
+CalAccessory.Connections.ai3 = Short, Reference
 
 
 ; The data sheets (TEDS) of sensors on Dev2's last inputs, one section per

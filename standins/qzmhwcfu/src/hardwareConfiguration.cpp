@@ -350,6 +350,14 @@ bool readEntry(const tIniEntry& entry, tDevice& device) {
   if (is(u"Cal.UserDefinedInfo.MaxSize")) return parseU32(value, device.userCalibrationTextMaximum);
   if (is(u"AccConnectionCount")) return parseU32(value, device.accessoryConnections);
   if (is(u"AccConnectionCountLimit")) return parseU32(value, device.accessoryConnectionLimit);
+  if (is(u"CalAccessory.Connections")) return parseTexts(value, device.calAccessoryConnections);
+  static constexpr tWideText kInputConnections = u"CalAccessory.Connections.ai";
+  if (key.size() > kInputConnections.size() && namesEqual(key.substr(0, kInputConnections.size()), kInputConnections)) {
+    std::pair<uint32_t, std::vector<tWideString>> input;
+    if (!parseU32(key.substr(kInputConnections.size()), input.first) || !parseTexts(value, input.second)) return false;
+    device.calAccessoryInputConnections.push_back(std::move(input));
+    return true;
+  }
   if (is(u"Switch.Channels")) return parseNames(value, device.switchChannels);
   if (is(u"Switch.Rows")) return parseNames(value, device.switchRows);
   if (is(u"Switch.Columns")) return parseNames(value, device.switchColumns);

@@ -337,16 +337,22 @@ QZVYXFU_API void scriptNamedAccessorU32(int64_t value);
 // "calibrate" until it is changed.
 QZVYXFU_API void setFrontEndError(const std::u16string& device, uint32_t input, double gain, double offset);
 QZVYXFU_API void setCalibrationPointCount(uint32_t count);
-// The connections the next MAPILumarinGetPossibleCalAccConnections gives in
-// place of the calibration accessory's own.
+// What an analog output ("Dev1/ao0") puts out of the value its converter is
+// given: gain * value + offset (none by default), kept until
+// resetDeviceStates. Its external calibration undoes it.
+QZVYXFU_API void setOutputError(const std::u16string& physicalChannel, double gain, double offset);
 // What a physical channel reads at rest beside its signal: a bridge channel
 // its unstrained imbalance, a thermocouple channel its lead offset (both in
 // the channel's units, at the device's terminals).
 QZVYXFU_API void setChannelOffsetAtRest(const std::u16string& physicalChannel, double bridgeImbalance,
                                         double leadOffset);
+// The connections the next MAPILumarinGetPossibleCalAccConnections gives in
+// place of those the configuration gives the channels (once).
 QZVYXFU_API void scriptAccessoryConnections(const std::vector<std::u16string>& connections);
 // The next answer of whether a device supports calibration, in place of the device's (once).
 QZVYXFU_API void scriptCalSupportedAnswer(uint32_t value);
+// The next timebase adjustment's calComplete, in place of its own fit's (once).
+QZVYXFU_API void scriptCalCompleteAnswer(uint32_t value);
 QZVYXFU_API void closeAllCalibrationSessions();
 // The last update value a calibration procedure was given in the open
 // session and the setup codes written in it, in order; false for no session.

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <qzexport.h>
@@ -275,8 +276,19 @@ struct tDevice {
   tWideString userCalibrationText;
   uint32_t userCalibrationTextMaximum = 64;
   uint32_t accessoryConnections = 0, accessoryConnectionLimit = 10000;
+  // The calibration accessory's connections for the analog inputs
+  // (CalAccessory.Connections), and those of inputs that have others
+  // (CalAccessory.Connections.ai<n>), by input number; none: no accessory.
+  std::vector<tWideString> calAccessoryConnections;
+  std::vector<std::pair<uint32_t, std::vector<tWideString>>> calAccessoryInputConnections;
 
   bool isSwitch() const { return namesEqual(category, u"Switch"); }
+  // The calibration accessory's connections for the analog input.
+  const std::vector<tWideString>& calAccessoryConnectionsOf(uint32_t input) const {
+    for (const auto& [number, connections] : calAccessoryInputConnections)
+      if (number == input) return connections;
+    return calAccessoryConnections;
+  }
 };
 
 using tDevicePtr = std::shared_ptr<const tDevice>;

@@ -42,6 +42,7 @@
 #include "support/callLog.h"
 #include "tasks/configSessions.h"
 #include "tasks/storeLocation.h"
+#include "writer/outputLevels.h"
 
 namespace nQZMSAI100 {
 
@@ -528,6 +529,7 @@ void closeSession(uint32_t handle, nQZCAL100::tEndCalAction action, bool cancel,
       c.externalTemperature =
           session.settings.temperatureSet ? session.settings.temperature : session.device->temperature;
     });
+    if (!session.outputs.empty()) outputAdjustmentsChanged();
   } else {
     tStatus2 local;
     useCalibration(*session.device, local, [&](tCalibrationState& c) { c.session = 0; });
@@ -552,6 +554,32 @@ tInputReading analogInputReading(const tWideString& physicalChannel) {
       },
       false);
   return reading;
+}
+
+bool analogOutputAdjustment(const tWideString& physicalChannel, tOutputAdjustment& adjustment) {
+  adjustment = {};
+  tStatus2 local;
+  nQZMHWCF100::tPhysicalChannel channel;
+  if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(physicalChannel, channel, local) ||
+      channel.kind != nQZMHWCF100::kPhysicalAnalogOutput || !channel.device)
+    return false;
+  bool adjusted = false;
+  useCalibration(
+      *channel.device, local,
+      [&](tCalibrationState& c) {
+        if (auto it = c.outputConstants.find(channel.index); it != c.outputConstants.end()) {
+          adjustment.correctionGain = it->second.gain;
+          adjustment.correctionOffset = it->second.offset;
+          adjusted = true;
+        }
+        if (auto it = c.outputErrors.find(channel.index); it != c.outputErrors.end()) {
+          adjustment.outputGain = it->second.gain;
+          adjustment.outputOffset = it->second.offset;
+          adjusted = true;
+        }
+      },
+      false);
+  return adjusted;
 }
 
 void MAPISelfCalibrate(const tWideString& device, tStatus2& status) {
@@ -796,6 +824,19 @@ QZVYXFU_API void setFrontEndError(const std::u16string& device, uint32_t input, 
         if (input < frontEnd.size()) frontEnd[input] = {gain, offset};
       },
       status);
+}
+
+QZVYXFU_API void setOutputError(const std::u16string& physicalChannel, double gain, double offset) {
+  tStatus2 status;
+  nQZMHWCF100::tPhysicalChannel channel;
+  if (!nQZMHWCF100::tHardwareConfiguration::getInstance().findPhysicalChannel(physicalChannel, channel, status) ||
+      channel.kind != nQZMHWCF100::kPhysicalAnalogOutput || !channel.device)
+    return;
+  nQZMSAI100::useDeviceState(
+      *channel.device,
+      [&](nQZMSAI100::tDeviceState& state) { state.calibration.outputErrors[channel.index] = {gain, offset}; },
+      status);
+  nQZMSAI100::outputAdjustmentsChanged();
 }
 
 QZVYXFU_API void setCalibrationPointCount(uint32_t count) { nQZMSAI100::gPointCount = count; }

@@ -7,9 +7,11 @@
 //
 // The accessory connects inputs of the session's device to one of its
 // connections, "Short" (0 V), "Reference" (the adjustment's value) or
-// "BridgeOutput" (the volts per volt set, times the excitation set up); a
-// connection an input lacks is refused naming it. Inputs it has not
-// connected see the adjustment's value.
+// "BridgeOutput" (the volts per volt set, times the excitation set up).
+// Which of them an input has is the device's configuration
+// (CalAccessory.Connections, qzmhwcf.h); a connection an input lacks is
+// refused naming the input and the connection. Inputs it has not connected
+// see the adjustment's value.
 #include <qzvyx/calibrationApi.h>
 
 #include <algorithm>
@@ -65,12 +67,43 @@ void points(const char* entryPoint, uint32_t calHandle, std::vector<double>& dat
   inSession(calHandle, status, [&](tSession& session) { rangePoints(session, data, status); });
 }
 
-// The connections of the named inputs of a device: those every one of them has.
-bool inputConnections(const nQZMHWCF100::tDevice& device, const tWideString& names, std::vector<uint32_t>& inputs,
-                      tStatus2& status) {
+// The analog inputs of a device that a channel list names.
+bool namedInputs(const nQZMHWCF100::tDevice& device, const tWideString& names, std::vector<uint32_t>& inputs,
+                 tStatus2& status) {
   tSession probe;
   probe.device = nQZMHWCF100::tHardwareConfiguration::getInstance().findDevice(device.name, status);
   return probe.device && sessionChannels(probe, names, inputs, status);
+}
+
+bool hasConnection(const std::vector<tWideString>& connections, const tWideString& connection) {
+  return std::any_of(connections.begin(), connections.end(),
+                     [&](const tWideString& c) { return nQZMHWCF100::namesEqual(c, connection); });
+}
+
+// The connections every one of the inputs has, in the configuration's order
+// of the first; the device's own for no input.
+std::vector<tWideString> commonConnections(const nQZMHWCF100::tDevice& device, const std::vector<uint32_t>& inputs) {
+  if (inputs.empty()) return device.calAccessoryConnections;
+  std::vector<tWideString> common;
+  for (const tWideString& c : device.calAccessoryConnectionsOf(inputs[0]))
+    if (std::all_of(inputs.begin(), inputs.end(),
+                    [&](uint32_t input) { return hasConnection(device.calAccessoryConnectionsOf(input), c); }))
+      common.push_back(c);
+  return common;
+}
+
+// Refuses the first input that lacks the connection, naming it and the connection.
+bool inputsHave(const nQZMHWCF100::tDevice& device, const std::vector<uint32_t>& inputs,
+                const tWideString& connection, tStatus2& status) {
+  for (uint32_t input : inputs)
+    if (!hasConnection(device.calAccessoryConnectionsOf(input), connection)) {
+      tErrorReport()
+          .context(device.name + u"/ai" + numberText(uint64_t(input)))
+          .text(nQZMDBG100::kReportKeyName, connection)
+          .raise(status, kErrorCalibrationAccessoryConnection, kFile, __LINE__);
+      return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -241,12 +274,14 @@ void MAPILumarinConnectCalAccChannels(uint32_t h, const tWideString& names, cons
     const tConnectionName* found = nullptr;
     for (const tConnectionName& c : kConnections)
       if (nQZMHWCF100::namesEqual(connection, c.name)) found = &c;
-    if (!found)
-      return tErrorReport().context(connection).raise(status, kErrorCalibrationAccessoryConnection,
-                                                                     kFile, __LINE__);
     std::vector<uint32_t> inputs;
     guardAllocation(status, kFile, __LINE__, [&] {
-      if (!sessionChannels(session, names, inputs, status)) return;
+      if (!sessionChannels(session, names, inputs, status) || !inputsHave(*session.device, inputs, connection, status))
+        return;
+      // A configured name the accessory cannot apply is none it has.
+      if (!found)
+        return tErrorReport().text(nQZMDBG100::kReportKeyName, connection).raise(
+            status, kErrorCalibrationAccessoryConnection, kFile, __LINE__);
       session.accessory.connection = found->connection;
       session.accessory.inputs = std::move(inputs);
     });
@@ -280,16 +315,15 @@ void MAPILumarinGetPossibleCalAccConnections(const tWideString& device, const tW
   if (!d->externalCalibration)
     return tErrorReport().context(d->name).raise(status, kErrorCalibrationNotSupported, kFile, __LINE__);
   std::vector<uint32_t> inputs;
-  if (!names.empty() && !inputConnections(*d, names, inputs, status)) return;
-  std::lock_guard guard(gScriptLock);
   guardAllocation(status, kFile, __LINE__, [&] {
-    possibleConnections.clear();
+    if (!names.empty() && !namedInputs(*d, names, inputs, status)) return;
+    std::lock_guard guard(gScriptLock);
     if (gScriptedConnections) {
       possibleConnections = *gScriptedConnections;
       gScriptedConnections.reset();
       return;
     }
-    for (const tConnectionName& c : kConnections) possibleConnections.push_back(c.name);
+    possibleConnections = commonConnections(*d, inputs);
   });
 }
 

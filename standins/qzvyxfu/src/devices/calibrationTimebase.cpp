@@ -7,6 +7,7 @@
 // frequency becomes the expected one (the setup's, else the reference).
 #include <qzvyx/calibrationApi.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "devices/calibrationSession.h"
@@ -139,11 +140,15 @@ void adjustKLB8874Cal(uint32_t calHandle, const tWideString& physicalChannelName
   });
 }
 
+// The next adjustment's calComplete in place of its own (-1: its own; tests).
+std::atomic<int64_t> gScriptedComplete{-1};
+
 void adjustKLBAOTimebaseCal(uint32_t calHandle, double measuredFrequency, uint32_t& calComplete, tStatus2& status) {
   tCallLogEntry("adjustKLBAOTimebaseCal").number("calHandle", calHandle).number("measuredFrequency", measuredFrequency);
   inSession(calHandle, status, [&](tSession& session) {
     const double expected = session.expectedFrequency > 0.0 ? session.expectedFrequency : kTimebaseFrequency / 1000.0;
     calComplete = fitTimebase(session, expected, measuredFrequency, status) ? 1 : 0;
+    if (const int64_t scripted = gScriptedComplete.exchange(-1); scripted >= 0) calComplete = uint32_t(scripted);
   });
 }
 
@@ -200,3 +205,9 @@ void getKLB7911CalAdjustmentPoints(uint32_t calHandle, int32_t terminalConfigura
 }
 
 }  // namespace nQZMSAI100
+
+namespace qzvyxTesting {
+
+QZVYXFU_API void scriptCalCompleteAnswer(uint32_t value) { nQZMSAI100::gScriptedComplete = value; }
+
+}  // namespace qzvyxTesting

@@ -1,12 +1,14 @@
 // The devices' mutable states, by folded device name.
 #include "devices/deviceState.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <new>
 
 #include "status/frameworkStatus.h"
 #include "timing/terminalSignals.h"
+#include "writer/outputLevels.h"
 
 namespace nQZMSAI100 {
 
@@ -22,6 +24,8 @@ tDeviceStates& deviceStates() {
   static auto* states = new tDeviceStates;  // outlives every module that may still call in
   return *states;
 }
+
+std::atomic<uint64_t> gOutputAdjustments{1};
 
 // The device's state, made on first use; null with kErrorOutOfMemory.
 tDeviceState* stateLocked(tDeviceStates& states, const nQZMHWCF100::tDevice& device, tStatus2& status) {
@@ -81,6 +85,9 @@ void forgetDeviceState(const nQZMHWCF100::tDevice& device) {
   states.states.erase(it);
 }
 
+uint64_t outputAdjustmentsVersion() { return gOutputAdjustments.load(std::memory_order_acquire); }
+void outputAdjustmentsChanged() { gOutputAdjustments.fetch_add(1, std::memory_order_acq_rel); }
+
 }  // namespace nQZMSAI100
 
 namespace qzvyxTesting {
@@ -91,6 +98,7 @@ QZVYXFU_API void resetDeviceStates() {
   std::lock_guard guard(states.lock);
   for (auto& [name, state] : states.states) nQZMSAI100::releaseRoutes(&state);
   states.states.clear();
+  nQZMSAI100::outputAdjustmentsChanged();
 }
 
 }  // namespace qzvyxTesting

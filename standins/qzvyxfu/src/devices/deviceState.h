@@ -59,6 +59,9 @@ struct tCalibrationState {
   // number; none: unit) and the timebase's correction (a factor).
   std::map<uint32_t, tCalibrationLine> outputConstants;
   double timebaseCorrection = 1.0;
+  // What each analog output's converter puts out of the value it is given
+  // (by output number; none: unit), set by the testing header.
+  std::map<uint32_t, tCalibrationLine> outputErrors;
 };
 
 // A change of a channel's TEDS configuration not saved yet
@@ -113,6 +116,10 @@ inline double settlingTimeOf(const nQZMHWCF100::tDevice& device, const tDeviceSt
 // gives kErrorOutOfMemory and runs nothing.
 void useDeviceState(const nQZMHWCF100::tDevice& device, const std::function<void(tDeviceState&)>& use,
                     tStatus2& status);
+
+// Moves the count of outputAdjustmentsVersion (writer/outputLevels.h) on:
+// after a change of an output's calibration constants or error.
+void outputAdjustmentsChanged();
 
 // The temperature of the device's last external (else self-) calibration,
 // as its calibration holds it (devices/calibration.cpp); false on an error.

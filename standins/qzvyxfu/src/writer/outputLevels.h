@@ -77,6 +77,23 @@ class tOutputLevels {
   std::unordered_map<tWideString, tOutput> _outputs;
 };
 
+// What an analog output's device makes of a value written to it: the value
+// its committed external calibration gives the converter (the fitted line,
+// which undoes the output's measured error), and what the converter puts
+// out of that (the output's own error; none unless the testing header sets
+// one). Defined with the devices' calibration.
+struct tOutputAdjustment {
+  double correctionGain = 1.0, correctionOffset = 0.0;
+  double outputGain = 1.0, outputOffset = 0.0;
+};
+// False, and the unit adjustment, for an output that has neither: its
+// writes go to the converter as written.
+bool analogOutputAdjustment(const tWideString& physicalChannel, tOutputAdjustment& adjustment);
+// A count that moves on with every change of an output's calibration or
+// error (a commit, a restore, the testing header): writers look their
+// outputs' adjustments up again when it has moved.
+uint64_t outputAdjustmentsVersion();
+
 // What a loop-back input of the range [minimum, maximum] measures of the
 // output at the times of a run's samples first .. first + count - 1 (the
 // run's start plus (k + 1) / rate; now for a rate of 0): the output's level,

@@ -105,6 +105,17 @@ int64_t codeAt(const tWriteChannel& channel, size_t at) {
   }
 }
 
+// An adjusted analog output's code and level of the value: the converter
+// is given the corrected value (within its codes) and puts out what its
+// own error makes of it.
+void adjustedLevel(const tWriteChannel& channel, tLevelChange& change) {
+  const tOutputAdjustment& a = channel.adjustment;
+  const double fullScale = 32767.0 / channel.codesPerUnit;
+  const double given = std::clamp(a.correctionGain * change.value + a.correctionOffset, -fullScale, fullScale);
+  change.code = codeOf(given, channel.codesPerUnit);
+  change.level = a.outputGain * (double(change.code) / channel.codesPerUnit) + a.outputOffset;
+}
+
 // What the channel's output `output` (its line, for a digital channel) puts
 // out for the sample at buffer position `at`: the value as written, the
 // device's code for it and the level the device makes of the code. Written
@@ -113,8 +124,12 @@ tLevelChange outputLevelAt(const tWriteChannel& channel, size_t at, size_t outpu
   tLevelChange change;
   if (channel.sampleClass == kSampleClassAnalog) {
     change.value = channel.values[at];
-    change.code = codeAt(channel, at);
-    change.level = double(change.code) / channel.codesPerUnit;
+    if (channel.adjusted) {
+      adjustedLevel(channel, change);
+    } else {
+      change.code = codeAt(channel, at);
+      change.level = double(change.code) / channel.codesPerUnit;
+    }
   } else {
     change.code = (uint32_t(codeAt(channel, at)) >> output) & 1u;
     change.value = change.level = double(change.code);
@@ -387,6 +402,7 @@ struct tTaskWriter::tOutputSet {
   std::vector<tChannel> configured;     // the output channels it was made from
   std::vector<tWriteChannel> channels;  // every output channel, in task order
   tClass classes[3];
+  uint64_t adjustmentsVersion = 0;      // of the analog outputs' adjustments looked up
 };
 
 // What a block of samples handed to the strategy is; the scalers get it as
@@ -555,8 +571,16 @@ void tTaskWriter::putOut(uint64_t clocks) {
   }
 }
 
+void tTaskWriter::adjustOutputs(tOutputSet& set) {
+  set.adjustmentsVersion = outputAdjustmentsVersion();
+  for (tWriteChannel& channel : set.channels)
+    if (channel.sampleClass == kSampleClassAnalog)
+      channel.adjusted = analogOutputAdjustment(channel.channel.physicalChannel, channel.adjustment);
+}
+
 void tTaskWriter::emit(uint64_t first, uint64_t count, const tTaskModel::tRunView& timing, bool onDemand) {
   const tClock::time_point now = tClock::now();
+  if (_set->adjustmentsVersion != outputAdjustmentsVersion()) adjustOutputs(*_set);
   // Only the latest changes of an output are kept: older clocks go to the
   // histories alone.
   const uint64_t levelsFrom = count > tOutputLevels::kKeptChanges ? first + count - tOutputLevels::kKeptChanges : first;

@@ -23,6 +23,7 @@
 #include "channels/pulseTrains.h"
 #include "support/transferAttributes.h"
 #include "tasks/taskModel.h"
+#include "writer/outputLevels.h"
 
 namespace nQZMSAI100 {
 
@@ -36,6 +37,10 @@ struct tWriteChannel {
   uint32_t lines = 0;              // of a digital channel
   double codesPerUnit = 3276.7;    // of an analog output: 32767 / the larger magnitude of its range
   std::vector<tWideString> outputs;  // the physical outputs, folded: the channel's, or its lines
+  // An analog output whose device adjusts what is written (outputLevels.h);
+  // one that does not puts the values out as written.
+  bool adjusted = false;
+  tOutputAdjustment adjustment;
   // By buffer position: the values as written (an analog output's code as
   // code / codesPerUnit, a digital channel's lines as a number; a counter
   // pair's first value), which give the device's codes.
@@ -127,6 +132,8 @@ class tTaskWriter final : public iTaskWriter, public tTaskModel::iStartCheck, pu
   void settle(const tTaskModel::tRunView& view);
   void putOut(uint64_t clocks);
   void emit(uint64_t first, uint64_t count, const tTaskModel::tRunView& timing, bool onDemand);
+  // Looks the analog outputs' adjustments up again when they changed (under _mutex).
+  void adjustOutputs(tOutputSet& set);
   uint64_t freeSpace() const;
   bool sizeBuffer(uint64_t samples, tStatus2& status);
   void endRun();
