@@ -119,11 +119,13 @@ TEST_F(PowerReads, EveryShapeReadsTheSamplesOfItsChannels) {
 
 TEST_F(PowerReads, TheOutputsShowWhatTheCallRead) {
   tTask* task = supplyTask();
-  // Nothing asked for: both 2-D forms {channels, 0}.
+  // Nothing asked for: the scaled outputs stay as they were passed, the
+  // code outputs are {channels, 0}.
   UHandle voltage = array(), current = array();
+  const std::vector<int32_t> passed = dims(voltage, 2);  // {0, 0}
   ASSERT_EQ(VyrPowerReadNChanNSamp2DF64(task, 0, 5.0, voltage, current, errorText), 0);
-  EXPECT_EQ(dims(voltage, 2), (std::vector<int32_t>{2, 0}));
-  EXPECT_EQ(dims(current, 2), (std::vector<int32_t>{2, 0}));
+  EXPECT_EQ(dims(voltage, 2), passed);
+  EXPECT_EQ(dims(current, 2), passed);
   UHandle codesV = array(), codesI = array();
   ASSERT_EQ(VyrPowerReadNChanNSamp2DI16Unscaled(task, 0, 5.0, codesV, codesI, errorText), 0);
   EXPECT_EQ(dims(codesI, 2), (std::vector<int32_t>{2, 0}));

@@ -26,7 +26,7 @@ void mergeStatus(const tStatus2& own, tStatus2& status) {
 template <class Pair>
 void deliverPairs(const tPowerReadForm& form, const Pair* pairs, uint32_t channels, uint64_t read, UHandle voltage,
                   UHandle current, tStatus2& status) {
-  if (read == 0 && status.isFatal()) return;
+  if (read == 0 && (status.isFatal() || !tPairTraits<Pair>::kSizesEmptyReads)) return;
   const uint64_t total = uint64_t(channels) * read;
   tStatus2 own;  // the read's error does not keep what it read from the caller
   resizeHostArray(form.hostType, form.rank(), voltage, total, form.voltageLine, own);
@@ -68,7 +68,7 @@ void readPowerSplit(const tPowerReadForm& form, iTaskReader& reader, uint32_t ch
   uint64_t read = 0;
   reader.read(kSampleClassAnalog, samples, &strategy, &read, nullptr, status);
   read = std::min(read, samples);
-  if (read == 0 && status.isFatal()) return;
+  if (read == 0 && (status.isFatal() || !tPairTraits<Pair>::kSizesEmptyReads)) return;
   for (UHandle output : {voltage, current}) setHostArrayDimensions(output, 2, int32_t(channels), int32_t(read));
 }
 

@@ -72,6 +72,8 @@ template <>
 struct tPairTraits<tPowerVoltageAndCurrentF64> {
   using tField = double;
   static constexpr tScaledDataFormat kFormat = nQZMSRL100::iScaler::kScaledPowerF64;
+  // A read of no pairs leaves the scaled outputs as the caller passed them.
+  static constexpr bool kSizesEmptyReads = false;
   static void split(const tPowerVoltageAndCurrentF64* pairs, double* voltages, double* currents, int32_t count) {
     nQZMSRL100::splitPowerPairs(pairs, voltages, currents, count);
   }
@@ -106,6 +108,9 @@ template <>
 struct tPairTraits<tPowerVoltageAndCurrentI16> {
   using tField = int16_t;
   static constexpr tScaledDataFormat kFormat = nQZMSRL100::iScaler::kScaledPowerI16;
+  // The code outputs are sized {channels, read} after any read without
+  // error, also one of no pairs.
+  static constexpr bool kSizesEmptyReads = true;
   static void split(const tPowerVoltageAndCurrentI16* pairs, int16_t* voltages, int16_t* currents, int32_t count) {
     for (int32_t k = 0; k < count; ++k) {
       voltages[k] = pairs[k].voltage;
