@@ -95,6 +95,10 @@ class tStatusBridge {
 // The two below are for raises whose line is not given: they name the C++
 // line of the raise, which moves with every edit.
 
+// The calling C++ line, for a raise through a call that takes its line as an
+// argument (setCode, the accessors' and frame's raisers), where no line is given.
+#define QZ_OWN_LINE __LINE__
+
 // Raises `code` in a status or record at the calling source line, by the set rule.
 #define QZ_SET_STATUS(status, code) ::nQZOXKAI100::setStatusCode((status), (code), QZ_SOURCE_FILE_NAME, __LINE__)
 

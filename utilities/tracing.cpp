@@ -76,7 +76,7 @@ void examineTool(tStatusRecord& local) {
     module = nullptr;
   }
   if (!module) {
-    setStatusRecordCode(local, kErrorInvalidParameter, kComponent, kLoaderSource, __LINE__);
+    setStatusRecordCode(local, kErrorInvalidParameter, kComponent, kLoaderSource, QZ_OWN_LINE);
     gTraceModePointer.store(&kTraceModeOff, std::memory_order_release);
     return;
   }

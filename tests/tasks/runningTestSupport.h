@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <qzvyx/runningTaskApi.h>
 
 #include "taskTestSupport.h"
@@ -70,7 +76,15 @@ class RunningTest : public TaskTest {
   void SetUp() override {
     TaskTest::SetUp();
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory = fs::temp_directory_path() / ("qzrunning_" + std::string(test->name()));
+    // The test's name and this process's: runs of the same test side by side
+    // (other build trees on the machine) never share a directory.
+#if defined(_WIN32)
+    const int process = _getpid();
+#else
+    const int process = int(getpid());
+#endif
+    directory = fs::temp_directory_path() /
+                ("qzrunning_" + std::string(test->name()) + "_" + std::to_string(process));
     fs::remove_all(directory);
     fs::create_directories(directory);
   }

@@ -44,7 +44,7 @@ void pinModule(nQZMDBG100::tStatus2& status) {
   DWORD n = GetModuleFileNameA(gModule, path, MAX_PATH);
   HMODULE pinned = nullptr;
   if (n > 0 && n < MAX_PATH) pinned = palLoadLibrary(path, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!pinned) setStatusRecordCode(record, kErrorInvalidParameter, kComponent, kLoaderSource, __LINE__);
+  if (!pinned) setStatusRecordCode(record, kErrorInvalidParameter, kComponent, kLoaderSource, QZ_OWN_LINE);
   mergeRecordIntoStatus(record, status);
 }
 

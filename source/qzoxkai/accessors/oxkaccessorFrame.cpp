@@ -38,7 +38,7 @@ void raiseWithItems(int32_t code, tAttributeID attributeID, int32_t key, const R
   tStatus2 local;
   auto* description = new (std::nothrow) tStatus2Description(local);
   if (!description) {
-    local.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
+    local.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, QZ_OWN_LINE);
   } else {
     tPropertyIDReportable property(attributeID, local);
     description->addReportItem(kReportKeyPropertyID, property, local);
@@ -83,7 +83,7 @@ void tDeviceSelector::select(tTask& task, LStrHandle* activeProperty, tAttribute
   nQZMSAI100::tAttributePtrList held;
   nQZMSAI100::getTimingAttributePtrList(task, _names, attributeID, held, status);
   if (status.isNotFatal() && held.empty())
-    setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kAccessorSource, __LINE__, status);
+    setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kAccessorSource, QZ_OWN_LINE, status);
 }
 
 void raiseNullValuePointer(tStatus2& status, uint32_t line) {
@@ -93,7 +93,7 @@ void raiseNullValuePointer(tStatus2& status, uint32_t line) {
 void reportClassMismatch(tAttributeID attributeID, tStatus2& status) {
   if (status.getCode() != kErrorWrongClass) return;
   status.clear();
-  setStatusWithPropertyID(attributeID, kErrorAttributeClassMismatch, kAccessorSource, __LINE__, status);
+  setStatusWithPropertyID(attributeID, kErrorAttributeClassMismatch, kAccessorSource, QZ_OWN_LINE, status);
 }
 
 bool retryAs64Bit(tStatus2& status) {
@@ -104,7 +104,7 @@ bool retryAs64Bit(tStatus2& status) {
 
 void narrowTo32(int64_t value, int32_t& out, tStatus2& status) {
   if (value < -2147483647 || value > 2147483647)
-    status.setCode(kErrorValueBeyond32Bits, kComponent, kAccessorSource, __LINE__);
+    status.setCode(kErrorValueBeyond32Bits, kComponent, kAccessorSource, QZ_OWN_LINE);
   out = int32_t(uint32_t(uint64_t(value)));
 }
 
@@ -119,7 +119,7 @@ void readFilteredText(LStrHandle handle, tAttributeWString& out, tStatus2& statu
   hostStringToWideString(handle, text, status);
   nQZMSAI100::filterWhiteSpaceW(text.str(), status);
   if (status.isFatal()) return;
-  if (!out.assign(text.str())) status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
+  if (!out.assign(text.str())) status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, QZ_OWN_LINE);
 }
 
 void writeText(std::u16string_view text, LStrHandle& handle, tStatus2& status) {
@@ -131,7 +131,7 @@ void emptyText(LStrHandle* handle) {
 }
 
 void checkOneTerminal(const tAttributeWString& text, tAttributeID attributeID, tStatus2& status) {
-  checkSingleTerminal(std::u16string(text.view()), attributeID, kAccessorSource, __LINE__, status);
+  checkSingleTerminal(std::u16string(text.view()), attributeID, kAccessorSource, QZ_OWN_LINE, status);
 }
 
 void joinNames(const tWStringVector& names, std::u16string& text, tStatus2& status) {
@@ -139,7 +139,7 @@ void joinNames(const tWStringVector& names, std::u16string& text, tStatus2& stat
   nQZPAL100::tVector<std::u16string> list;
   for (const tAttributeWString& name : names)
     if (!list.push_back(std::u16string(name.view()))) break;
-  if (list.allocationFailed()) return (void)status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
+  if (list.allocationFailed()) return (void)status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, QZ_OWN_LINE);
   nQZMSAI100::cpVectorToStringWc(list, text, status);
 }
 
@@ -150,7 +150,7 @@ void splitNames(const tAttributeWString& text, tWStringVector& names, tStatus2& 
   if (status.isFatal()) return;
   for (const std::u16string& name : list)
     if (!names.push_back(tAttributeWString(name))) break;
-  if (attributeValueAllocationFailed(names)) status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
+  if (attributeValueAllocationFailed(names)) status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, QZ_OWN_LINE);
 }
 
 void emptyNumericArray(UHandle* handle) {
@@ -186,14 +186,14 @@ void tNumericVectorKind<E, ElementTrace, ElementsFirst>::fromHost(const UHandle&
     hostF64ArrayToVector(handle, values, status);
     if (status.isFatal()) return;
     if (!out.reserve(values.size()))
-      return (void)status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, __LINE__);
+      return (void)status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, QZ_OWN_LINE);
     for (double v : values) out.push_back(v);
   } else {
     std::vector<uint32_t> values;
     hostU32ArrayToVector(handle, values, status);
     if (status.isFatal()) return;
     if (!out.reserve(values.size()))
-      return (void)status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, __LINE__);
+      return (void)status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, QZ_OWN_LINE);
     for (uint32_t v : values) out.push_back(int32_t(v));
   }
 }
@@ -218,7 +218,7 @@ void tStringArrayKind::fromHost(const tHost& array, tAttributeID, tWStringVector
   if (status.isFatal()) return;
   for (const tCaseInsensitiveWString& text : strings)
     if (!names.push_back(tAttributeWString(text.str()))) break;
-  if (attributeValueAllocationFailed(names)) status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, __LINE__);
+  if (attributeValueAllocationFailed(names)) status.setCode(kErrorOutOfMemory, kComponent, kConvertSource, QZ_OWN_LINE);
 }
 
 }  // namespace nQZOXKAI100::nAccessor

@@ -371,7 +371,7 @@ int32_t runGetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
         d.scalar("attributeID", attributeID, kTraceGetAttributeId);
       },
       [&](tStatus2& status) {
-        if (!paramValue) return raiseNullValuePointer(status, __LINE__);
+        if (!paramValue) return raiseNullValuePointer(status, QZ_OWN_LINE);
         Selector selector;
         selector.select(*task, activeProperty, attributeID, status);
         if (status.isNotFatal())
@@ -411,7 +411,7 @@ int32_t runSetAccessor(const char* tracedName, void* taskHandle, LStrHandle* act
         Kind::traceValue(d, paramValue);
       },
       [&](tStatus2& status) {
-        if (!paramValue) return raiseNullValuePointer(status, __LINE__);
+        if (!paramValue) return raiseNullValuePointer(status, QZ_OWN_LINE);
         Selector selector;
         selectToChange(selector, *task, activeProperty, attributeID, status);
         if (status.isNotFatal()) Kind::set(*task, selector.names(), attributeID, *paramValue, status, workers...);

@@ -56,7 +56,7 @@ void tGetNumericArray<T>::call(tEntry entry, const tWideString& name, UHandle& v
   tList<T> values;
   entry(name, values, status);
   if (status.isNotFatal() && values.allocationFailed())
-    nGenerated::raiseAt(kErrorOutOfMemory, __LINE__, status);
+    nGenerated::raiseAt(kErrorOutOfMemory, QZ_OWN_LINE, status);
   if (status.isFatal()) return notFound(&value);
   const std::span<const T> elements(values.data(), values.size());
   if constexpr (std::is_same_v<T, uint32_t>) {
@@ -80,7 +80,7 @@ template struct tGetNumericArray<double>;
 void tGetJoinedList::call(tEntry entry, const tWideString& name, LStrHandle& value, tStatus2& status) {
   tList<tWideString> names;
   entry(name, names, status);
-  if (status.isNotFatal() && names.allocationFailed()) nGenerated::raiseAt(kErrorOutOfMemory, __LINE__, status);
+  if (status.isNotFatal() && names.allocationFailed()) nGenerated::raiseAt(kErrorOutOfMemory, QZ_OWN_LINE, status);
   tWideString joined;
   nQZMSAI100::cpVectorToStringWc(names, joined, status);  // the framework's join, whatever the status
   if (status.isFatal()) return notFound(&value);
@@ -91,7 +91,7 @@ void tSetF64Array::call(tEntry entry, const tWideString& name, const UHandle& va
   std::vector<double> host;
   hostF64ArrayToVector(value, host, status);  // a null handle or block: none
   tList<double> values;
-  if (status.isNotFatal() && !values.reserve(host.size())) nGenerated::raiseAt(kErrorOutOfMemory, __LINE__, status);
+  if (status.isNotFatal() && !values.reserve(host.size())) nGenerated::raiseAt(kErrorOutOfMemory, QZ_OWN_LINE, status);
   for (size_t i = 0; i < host.size() && status.isNotFatal(); ++i) values.push_back(host[i]);
   if (status.isFatal()) values.clear();
   entry(name, values, status);

@@ -31,7 +31,7 @@ bool hostArrayView(const UHandle& array, int32_t width, int32_t& count, const ui
   const auto* block = reinterpret_cast<const uint8_t*>(*array);
   count = *reinterpret_cast<const int32_t*>(block);
   if (count < 0) {
-    raiseOutOfMemory(status, kConvertSource, __LINE__);
+    raiseOutOfMemory(status, kConvertSource, QZ_OWN_LINE);
     return false;
   }
   elements = block + (width == 8 ? 8 : 4);
@@ -71,7 +71,7 @@ void tU32ListKind<Boolean>::fromHost(const tHost& array, tAttributeID, tU32Vecto
   int32_t count = 0;
   const uint8_t* elements = nullptr;
   if (!hostArrayView(array, Boolean ? 1 : 4, count, elements, status)) return;
-  if (!values.reserve(size_t(count))) return raiseOutOfMemory(status, kConvertSource, __LINE__);
+  if (!values.reserve(size_t(count))) return raiseOutOfMemory(status, kConvertSource, QZ_OWN_LINE);
   for (int32_t i = 0; i < count; ++i) {
     if constexpr (Boolean) {
       values.push_back(elements[i] != 0 ? 1 : 0);
@@ -100,7 +100,7 @@ void tPathKind::toHost(const tAttributeWString& text, tHost& path, tStatus2& sta
   if (status.isNotFatal()) {
     LStrHandle bytes = nullptr;
     writeText(text.view(), bytes, status);
-    if (status.isNotFatal()) raiseHostPathResult(FStringToPath(bytes, &path), __LINE__, status);
+    if (status.isNotFatal()) raiseHostPathResult(FStringToPath(bytes, &path), QZ_OWN_LINE, status);
     disposeText(bytes);
   }
   if (status.isFatal()) clearAfterFailure(path);
@@ -110,11 +110,11 @@ void tPathKind::fromHost(const tHost& path, tAttributeID, tAttributeWString& tex
   if (status.isFatal()) return;
   LStrHandle bytes = nullptr;
   // A path the host cannot give as text sets nothing and says so.
-  raiseHostPathResult(FPathToFileSystemDSString(path, &bytes), __LINE__, status);
+  raiseHostPathResult(FPathToFileSystemDSString(path, &bytes), QZ_OWN_LINE, status);
   if (status.isNotFatal()) {
     tCaseInsensitiveWString wide;
     hostStringToWideString(bytes, wide, status);
-    if (status.isNotFatal() && !text.assign(wide.str())) raiseOutOfMemory(status, kAccessorSource, __LINE__);
+    if (status.isNotFatal() && !text.assign(wide.str())) raiseOutOfMemory(status, kAccessorSource, QZ_OWN_LINE);
   }
   disposeText(bytes);
 }
@@ -122,7 +122,7 @@ void tPathKind::fromHost(const tHost& path, tAttributeID, tAttributeWString& tex
 void tCapabilitiesDevices::lookUp(void* session, LStrHandle* name, tAttributeWString& device, tStatus2& status) {
   tCaseInsensitiveWString qualified;
   readSessionQualifiedName(session, name, qualified, status);
-  if (status.isNotFatal() && !device.assign(qualified.str())) raiseOutOfMemory(status, kAccessorSource, __LINE__);
+  if (status.isNotFatal() && !device.assign(qualified.str())) raiseOutOfMemory(status, kAccessorSource, QZ_OWN_LINE);
 }
 
 }  // namespace nQZOXKAI100::nAccessor

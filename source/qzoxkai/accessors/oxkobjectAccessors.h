@@ -127,7 +127,7 @@ int32_t runCapabilitiesGetAccessor(const char* tracedName, void* session, LStrHa
   if (paramValue) Kind::preset(*paramValue);
   return runFrame<kNamedObjectExportForm>(
       {.tracedName = tracedName, .errorTextAddress = errorText},
-      capabilitiesDevice(session, activeProperty, paramValue, true, __LINE__),
+      capabilitiesDevice(session, activeProperty, paramValue, true, QZ_OWN_LINE),
       [&](tTraceDescriptors& d) { d.scalar("attributeID", attributeID, kTraceGetAttributeId); },
       workOrNotFound(
           [&](tStatus2& status, const tAttributeWString& device) {
@@ -152,7 +152,7 @@ int32_t runCapabilitiesSetAccessor(const char* tracedName, void* session, LStrHa
   using namespace nAccessor;
   return runFrame<kNamedObjectExportForm>(
       {.tracedName = tracedName, .errorTextAddress = errorText},
-      capabilitiesDevice(session, activeProperty, paramValue, true, __LINE__),
+      capabilitiesDevice(session, activeProperty, paramValue, true, QZ_OWN_LINE),
       [&](tTraceDescriptors& d) {
         d.scalar("attributeID", attributeID, kTraceSetAttributeId);
         Kind::traceValue(d, paramValue);

@@ -46,7 +46,7 @@ bool listChannelAttributes(tTask& task, const tChannelNameList& names, tAttribut
   nQZMSAI100::getChannelAttributeList(task, attributeID, names, attributes, status);
   if (status.isFatal()) return false;
   if (!attributes.empty()) return true;
-  if (refuseEmpty) setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kSource, __LINE__, status);
+  if (refuseEmpty) setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kSource, QZ_OWN_LINE, status);
   return false;
 }
 
@@ -90,7 +90,7 @@ void getChannelAttribute(tTask& task, const tChannelNameList& names, tAttributeI
     }
   }
   if (disagree)
-    setStatusWithPropertyID(attributeID, disagreementCode(names), kSource, Lines->of(names, __LINE__), status);
+    setStatusWithPropertyID(attributeID, disagreementCode(names), kSource, Lines->of(names, QZ_OWN_LINE), status);
   if (status.isNotFatal()) value = std::move(candidate);
 }
 
@@ -203,7 +203,7 @@ void getChannelAttributeDesired(tTask& task, const tChannelNameList& names, tAtt
   bool disagree = false;
   if (!desiredValueOfAll<A>(attributes, value, disagree, status) && disagree)
     setStatusWithPropertyID(attributeID, disagreementCode(names), kSource,
-                            kDesiredDisagreementLines.of(names, __LINE__), status);
+                            kDesiredDisagreementLines.of(names, QZ_OWN_LINE), status);
 }
 
 struct tNoObservable {

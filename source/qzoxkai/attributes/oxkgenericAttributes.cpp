@@ -36,7 +36,7 @@ bool listMasterAttributes(tTask& task, const tDeviceNameList& devices, tAttribut
   if (status.isFatal()) return false;
   if (!attributes.empty()) return true;
   // No line is given for a timing attribute without objects: the refusal names its own.
-  if (refuseEmpty) setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kSource, __LINE__, status);
+  if (refuseEmpty) setStatusWithPropertyID(attributeID, kErrorAttributeNotSupported, kSource, QZ_OWN_LINE, status);
   return false;
 }
 

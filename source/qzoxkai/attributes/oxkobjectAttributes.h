@@ -106,7 +106,7 @@ void takeValue(const nQZMSAI100::tValue& held, T& value, tStatus2& status) {
   if (!typed) return setBareStatusCode(status, kErrorWrongClass);
   value = *typed;
   if (nQZMEL200::attributeValueAllocationFailed(value))
-    status.setCode(kErrorOutOfMemory, kComponent, kAttributeSource, __LINE__);
+    status.setCode(kErrorOutOfMemory, kComponent, kAttributeSource, QZ_OWN_LINE);
 }
 
 template <class T>

@@ -82,7 +82,7 @@ uint32_t remapAttributeEnumValue(uint32_t channelType, tStatusRecord& record) {
     case nQZVYXA100::kChannelTypeDO: return 0;
     case nQZVYXA100::kChannelTypePower: return 0x303D;
     default:
-      setStatusRecordCode(record, kErrorValueNotSupported, kComponent, kUtilitiesSource, __LINE__);
+      setStatusRecordCode(record, kErrorValueNotSupported, kComponent, kUtilitiesSource, QZ_OWN_LINE);
       return 0;
   }
 }
@@ -107,7 +107,7 @@ uint32_t remapAttributeEnumValueWithStatus(uint32_t channelType, tStatus2& statu
     return attribute;
   }
   tStatus2 described;
-  described.setCode(kErrorValueNotSupported, kComponent, kUtilitiesSource, __LINE__, description);
+  described.setCode(kErrorValueNotSupported, kComponent, kUtilitiesSource, QZ_OWN_LINE, description);
   status = described;
   return attribute;
 }
@@ -366,7 +366,7 @@ QZOXKAI_API int32_t VyrCreateChannel140(uint32_t* hostContext, RefnumCookie task
                                         LStrHandle extendedErrorInfo) {
   using namespace nQZOXKAI100;
   return runCreateChannelExport(
-      "VyrCreateChannel140", __LINE__, hostContext, task, channelNamesOut, extendedErrorInfo,
+      "VyrCreateChannel140", QZ_OWN_LINE, hostContext, task, channelNamesOut, extendedErrorInfo,
       [&](tTraceDescriptors& params) {
         params.text("channelNameIn", channelNameIn);
         params.text("physicalChannelName", physicalChannelName);

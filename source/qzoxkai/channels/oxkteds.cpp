@@ -48,10 +48,10 @@ QZOXKAI_API int32_t VyrCreateChannelAITeds140(uint32_t* hostContext, RefnumCooki
         // The four strings are made before any is converted, each failing at
         // its own line of this source.
         tWideString namesText, name, physical, scale;
-        makeCreationString(namesText, __LINE__, status, kTedsSource);
-        makeCreationString(name, __LINE__, status, kTedsSource);
-        makeCreationString(physical, __LINE__, status, kTedsSource);
-        makeCreationString(scale, __LINE__, status, kTedsSource);
+        makeCreationString(namesText, QZ_OWN_LINE, status, kTedsSource);
+        makeCreationString(name, QZ_OWN_LINE, status, kTedsSource);
+        makeCreationString(physical, QZ_OWN_LINE, status, kTedsSource);
+        makeCreationString(scale, QZ_OWN_LINE, status, kTedsSource);
         tVector<tWideString>& list = nQZMSAI100::getChannelListCache(t).getChannelListForInitialization();
         // The names are written whatever the creation reported.
         runCatchingExceptions(status, kTedsSource, [&](tStatus2& s) {
@@ -62,7 +62,7 @@ QZOXKAI_API int32_t VyrCreateChannelAITeds140(uint32_t* hostContext, RefnumCooki
                                         nQZVYXA100::tLineGrouping(lineGroupingType), scale,
                                         nQZMSAI100::kChannelDescribedByTeds, list, s);
         });
-        detail::writeChannelNames(t, list, namesText, channelNamesOut, kTedsSource, __LINE__, status);
+        detail::writeChannelNames(t, list, namesText, channelNamesOut, kTedsSource, QZ_OWN_LINE, status);
       },
       [&](tTraceDescriptors& results) { results.text("channelNamesOut", channelNamesOut); }, kTedsSource);
 }

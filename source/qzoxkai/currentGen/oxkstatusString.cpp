@@ -99,5 +99,5 @@ QZOXKAI_API void getAuxiliaryTermStringFromZelt(uint32_t termId, nQZDPAI100::iIt
     if (local.isNotFatal()) getAuxiliaryTermString(accessor, termId, adder, local);
     status = local;
   });
-  if (code < 0 && status.isNotFatal()) status.setCode(code, kComponent, kFrameSource, __LINE__);
+  if (code < 0 && status.isNotFatal()) status.setCode(code, kComponent, kFrameSource, QZ_OWN_LINE);
 }

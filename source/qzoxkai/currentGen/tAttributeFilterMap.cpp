@@ -54,7 +54,7 @@ bool fetchClass(const tCaseInsensitiveWString& className, std::vector<tListedPro
   LStrHandle library = nullptr, name = nullptr;
   UHandle ids = nullptr;
   std::vector<uint32_t> identifiers;
-  if (setHostStringBytes(library, "QZVYR", 5) != 0) raise(status, __LINE__);
+  if (setHostStringBytes(library, "QZVYR", 5) != 0) raise(status, QZ_OWN_LINE);
   wideStringToHostString(className.str(), name, status);
   if (status.isNotFatal()) {
     OMGetClassPropListIds(library, name, &ids);  // its result is not examined: no array is an empty list
@@ -74,7 +74,7 @@ bool fetchClass(const tCaseInsensitiveWString& className, std::vector<tListedPro
         listed.clear();
         for (size_t i = 0; i < identifiers.size(); ++i) listed.push_back({identifiers[i], uint32_t(i + 1)});
       }))
-    return raise(status, __LINE__), false;
+    return raise(status, QZ_OWN_LINE), false;
   std::stable_sort(listed.begin(), listed.end(), [](const tListedProperty& a, const tListedProperty& b) {
     return int32_t(a.identifier) < int32_t(b.identifier);
   });
@@ -91,15 +91,15 @@ void getFilteredAttributeIds(const tCaseInsensitiveWString& className, const std
   if (status.isFatal()) return;
   tAttributeFilterMap* map = gMap.load();
   if (!map && allocationSucceeded([&] { map = new tAttributeFilterMap; })) gMap.store(map);
-  if (!map) return raise(status, __LINE__);
+  if (!map) return raise(status, QZ_OWN_LINE);
   std::vector<tListedProperty>* found = map->classes.find(className);
   if (!found) {
     std::vector<tListedProperty> fetched;
     if (!fetchClass(className, fetched, status)) return;
     tCaseInsensitiveWString key;
-    if (!allocationSucceeded([&] { key = className; })) return raise(status, __LINE__);
+    if (!allocationSucceeded([&] { key = className; })) return raise(status, QZ_OWN_LINE);
     found = map->classes.insert(std::move(key), std::move(fetched));
-    if (!found) return raise(status, __LINE__);  // not kept: the next request fetches it again
+    if (!found) return raise(status, QZ_OWN_LINE);  // not kept: the next request fetches it again
   }
   const std::vector<tListedProperty>& listed = *found;
   std::vector<tListedProperty> chosen;
@@ -121,7 +121,7 @@ void getFilteredAttributeIds(const tCaseInsensitiveWString& className, const std
     *identifiers = DSNewHClr(bytes);
     if (!*identifiers) return raise(status, kOutputLine);
   } else if (DSSetHandleSize(*identifiers, bytes) != 0 || !**identifiers) {
-    return raise(status, __LINE__);
+    return raise(status, QZ_OWN_LINE);
   }
   uint8_t* block = **identifiers;
   for (size_t i = 0; i < chosen.size(); ++i) std::memcpy(block + 4 + 4 * i, &chosen[i].identifier, 4);

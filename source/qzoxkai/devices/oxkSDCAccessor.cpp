@@ -194,7 +194,7 @@ QZOXKAI_API int32_t VyrSDC_getSubClassGUIDsFromBaseClass(LStrHandle storeURL, LS
     const nQZMS100::tURL url = readStoreURL(storeURL, 383, status);
     std::vector<tSSGUID> ids;
     tCapabilitiesAccessor::getSubClassGUIDsFromBaseClass(url, base, ids, status);
-    classIDsOut(ids, subClassIDs, __LINE__, status);
+    classIDsOut(ids, subClassIDs, QZ_OWN_LINE, status);
   });
 }
 

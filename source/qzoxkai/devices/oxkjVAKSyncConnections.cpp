@@ -139,10 +139,10 @@ using tScan = void (*)(const uint32_t&, double, tWideString&, tStatus2&);
 void scanSession(LStrHandle chassisDevicesPorts, double timeout, tScan scan, tList<tWideString>& found,
                  tStatus2& status) {
   tCaseInsensitiveWString ports;
-  readTrimmedName(chassisDevicesPorts, ports, kSource, __LINE__, status);
+  readTrimmedName(chassisDevicesPorts, ports, kSource, QZ_OWN_LINE, status);
   const nQZMSAI100::tURL location;
   tWideString result;
-  makeWorkingString(result, kSource, __LINE__, status);
+  makeWorkingString(result, kSource, QZ_OWN_LINE, status);
   tAbortableCalls& calls = tAbortableCalls::instance();
   const uintptr_t key = calls.enter();
   uint32_t session = 0;

@@ -46,7 +46,7 @@ void raise(tStatus2& status, int32_t code, uint32_t line) { setStatusCode(status
 // A call without one (no parameter, a null array or pointer) is refused.
 bool firstParameter(int32_t count, void** parameters, uint32_t& value, tStatus2& status) {
   if (count < 1 || !parameters || !parameters[0]) {
-    raise(status, kErrorNullOutput, __LINE__);
+    raise(status, kErrorNullOutput, QZ_OWN_LINE);
     return false;
   }
   value = *static_cast<const uint32_t*>(parameters[0]);
@@ -57,14 +57,14 @@ bool firstParameter(int32_t count, void** parameters, uint32_t& value, tStatus2&
 // unmade) registration leaves no notifier.
 template <class Notifier, class Register>
 void registerNotifier(Notifier* notifier, tStatus2& status, Register&& registration) {
-  if (!notifier) return raise(status, kErrorOutOfMemory, __LINE__);
+  if (!notifier) return raise(status, kErrorOutOfMemory, QZ_OWN_LINE);
   registration(notifier);
   if (status.isFatal()) delete notifier;
 }
 
 void registerEvent(tTask* task, uint32_t eventType, int32_t count, void** parameters, tStatus2& status) {
   if (!findHostFunctionByName(kUDRegisterSesnKindName) || !findHostFunctionByName(kOMFlushPendingEventsName))
-    return raise(status, kErrorHostEventsNotSupported, __LINE__);
+    return raise(status, kErrorHostEventsNotSupported, QZ_OWN_LINE);
   uint32_t value = 0;
   switch (eventType) {
     case kHostEventSignal:

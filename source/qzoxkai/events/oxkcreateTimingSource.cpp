@@ -124,7 +124,7 @@ void loadTimedLoopLibrary(tJsonStatusRecord& record) {
   if (!gBinding.library) {
     char path[1200];
     if (!optionalModulePath(gDirectoryOverride, kTimedLoopModuleFile, path, sizeof path)) {
-      setJsonStatusRecordError(record, kErrorInvalidParameter, {kSource, __LINE__, kComponentName,
+      setJsonStatusRecordError(record, kErrorInvalidParameter, {kSource, QZ_OWN_LINE, kComponentName,
                                                                 "kErrorInvalidParameter"});
       return;
     }
@@ -154,22 +154,22 @@ void makeTimingSource(uint64_t taskRefnum, tTask* task, int32_t signal, uint32_t
   source = nullptr;
   if (status.isFatal()) return;
   nQZMSAI100::iTimingObject* timing = task->timingObject();
-  if (!timing) return setStatus(status, kErrorItemNotSupported, __LINE__);
+  if (!timing) return setStatus(status, kErrorItemNotSupported, QZ_OWN_LINE);
   if (timing->getTimingKind(status) == nQZMSAI100::kTimingKindOnDemand && status.isNotFatal())
-    return setStatus(status, kErrorTimingSourceTaskNotUsable, __LINE__);
+    return setStatus(status, kErrorTimingSourceTaskNotUsable, QZ_OWN_LINE);
   nQZMAS100::iObserverManager* manager = observerManagerOf(*task, status);
   if (!manager) return;
   if (manager->hasObserverOfEvent(kSignalEvent, status) && status.isNotFatal())
-    return setStatus(status, kErrorTimingSourceSignalEventRegistered, __LINE__);
+    return setStatus(status, kErrorTimingSourceSignalEventRegistered, QZ_OWN_LINE);
   throughJsonRecord(status, [](tJsonStatusRecord& record) { loadTimedLoopLibrary(record); });
   if (status.isFatal()) return;
   if (gBinding.capabilities & kCapabilityBlockingSources) {
     auto* blocking = new (std::nothrow) tBlockingTimingSource(taskRefnum, task, autoCleanup, status);
-    if (!blocking) return setStatus(status, kErrorOutOfMemory, __LINE__);
+    if (!blocking) return setStatus(status, kErrorOutOfMemory, QZ_OWN_LINE);
     source = blocking;
   } else {
     source = new (std::nothrow) tTimingSource(taskRefnum, task, autoCleanup);
-    if (!source) return setStatus(status, kErrorOutOfMemory, __LINE__);
+    if (!source) return setStatus(status, kErrorOutOfMemory, QZ_OWN_LINE);
   }
   setTimingAttributeI32(*task, nQZMSAI100::emptyDeviceListW(), nQZMSAI100::kAttributeTimingSourceSignal, signal,
                         status);
@@ -197,7 +197,7 @@ void registerTimingSourceWithHost(const tCaseInsensitiveWString& name, tTask* ta
         gBinding.infoEntry(id, source, &error);
         taken = error == 0;
       }
-      if (error != 0) setStatus(status, error, __LINE__);
+      if (error != 0) setStatus(status, error, QZ_OWN_LINE);
     }
   }
   // A source the timed-loop library did not take (after an error, or a
@@ -270,7 +270,7 @@ struct tSignalFromTaskSteps final : tOwnSteps {
 void createFromRefnumTask(tTask* task, uint64_t refnum, int32_t signal, uint32_t autoCleanup,
                           LStrHandle timingSourceName, LStrHandle nameOut, const tOwnSteps& steps,
                           tStatus2& status) {
-  if (!task) return setStatus(status, kErrorInvalidTask, __LINE__);
+  if (!task) return setStatus(status, kErrorInvalidTask, QZ_OWN_LINE);
   tCaseInsensitiveWString name;
   hostStringToWideString(timingSourceName, name, status);
   nQZOXKTL100::iTimingSource* source = nullptr;

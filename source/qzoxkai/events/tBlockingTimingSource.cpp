@@ -51,7 +51,7 @@ constexpr uint32_t kSerializedStatusOffset = 4;
 void invokeKernelProxy(nQZPAL100::iKernelObject& proxy, const uint32_t& input, tKernelCallResult& result,
                        tStatus2& status) {
   auto* buffer = new (std::nothrow) uint8_t[kStatusBufferSize];
-  if (!buffer) return void(status.setCode(kErrorOutOfMemory, kComponentName, kSource, __LINE__));
+  if (!buffer) return void(status.setCode(kErrorOutOfMemory, kComponentName, kSource, QZ_OWN_LINE));
   buffer[0] = 0;
   int32_t bareCode = 0;
   tKernelRequest request{&input, sizeof input, 0, buffer, kStatusBufferSize, 0, &bareCode};
@@ -63,7 +63,7 @@ void invokeKernelProxy(nQZPAL100::iKernelObject& proxy, const uint32_t& input, t
   if (status.isNotFatal() && buffer[0] != 0) {
     tStatus2 kernel;
     if (!statusFromBytes(buffer + kSerializedStatusOffset, kStatusBufferSize - kSerializedStatusOffset, kernel))
-      status.setCode(kErrorUnexpectedException, kComponentName, kSource, __LINE__);
+      status.setCode(kErrorUnexpectedException, kComponentName, kSource, QZ_OWN_LINE);
     mergeStatusInto(status, kernel);
   } else if (bareCode != 0 && statusMayReplace(status.getCode(), bareCode)) {
     status.setCode(bareCode, kProxyComponent, kProxyFile, kProxyLine);
@@ -88,7 +88,7 @@ tBlockingTimingSource::tBlockingTimingSource(uint64_t taskRefnum, tTask* task, u
   int32_t code = 0;
   _kernelLibrary = libLoad(&parameters, &code);
   if (statusMayReplace(callerStatus.getCode(), code))
-    callerStatus.setCode(code, kComponentName, kSource, __LINE__);
+    callerStatus.setCode(code, kComponentName, kSource, QZ_OWN_LINE);
   _kernelHandle.reset(_kernelLibrary, 0);
 }
 
@@ -139,10 +139,10 @@ void tBlockingTimingSource::setSchedulerAction(nQZOXKTL100::iSchedulerAction&) {
 void tBlockingTimingSource::prepare() {
   underLock([&](tStatus2& status) {
     if (timedLoopEnvironment(*_task) != kAlternateEnvironment)
-      return void(status.setCode(kErrorItemNotSupported, kComponentName, kSource, __LINE__));
+      return void(status.setCode(kErrorItemNotSupported, kComponentName, kSource, QZ_OWN_LINE));
     if (!_timing.observerExpert) {
       auto* expert = new (std::nothrow) nQZMSAI100::tSignalEventObserverExpert(kAlternateEnvironment, _taskNameText);
-      if (!expert) return void(status.setCode(kErrorOutOfMemory, kComponentName, kSource, __LINE__));
+      if (!expert) return void(status.setCode(kErrorOutOfMemory, kComponentName, kSource, QZ_OWN_LINE));
       attachSignalObserver(_timing, expert, status);
     }
     if (status.isFatal()) return;
@@ -157,7 +157,7 @@ void tBlockingTimingSource::start() {
     if (!_kernelHandle.get() && _kernelLibrary) {
       int32_t code = 0;
       const uint64_t handle = _kernelLibrary->open(_taskNameText.c_str(), 0, 0, &code);
-      if (statusMayReplace(status.getCode(), code)) status.setCode(code, kComponentName, kSource, __LINE__);
+      if (statusMayReplace(status.getCode(), code)) status.setCode(code, kComponentName, kSource, QZ_OWN_LINE);
       _kernelHandle.reset(_kernelLibrary, handle);
       if (status.isNotFatal()) _kernelProxy.store(reinterpret_cast<nQZPAL100::iKernelObject*>(handle));
     }

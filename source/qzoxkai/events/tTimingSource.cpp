@@ -33,7 +33,7 @@ constexpr uint32_t kNoObserver = 0xFFFFFFFFu;
 void translateAlreadyRunning(tStatus2& status, const char* source) {
   if (status.getCode() != kErrorTaskAlreadyRunning) return;
   status.clear();
-  status.setCode(kErrorTimingSourceTaskNotUsable, kComponentName, source, __LINE__);
+  status.setCode(kErrorTimingSourceTaskNotUsable, kComponentName, source, QZ_OWN_LINE);
 }
 
 nQZMAS100::iObserverManager* observerManagerOf(tTask& task, tStatus2& status) {
@@ -41,7 +41,7 @@ nQZMAS100::iObserverManager* observerManagerOf(tTask& task, tStatus2& status) {
   const nQZORB100::tClass managerClass = nQZMAS100::iObserverManager::staticGetClass(status);
   nQZORB100::tObject* object = task.findObject(managerClass, status);
   auto* manager = object ? nQZORB100::orbCast<nQZMAS100::iObserverManager>(object) : nullptr;
-  if (!manager && status.isNotFatal()) status.setCode(kErrorWrongClass, kComponentName, kSource, __LINE__);
+  if (!manager && status.isNotFatal()) status.setCode(kErrorWrongClass, kComponentName, kSource, QZ_OWN_LINE);
   return manager;
 }
 
@@ -169,7 +169,7 @@ void tTimingSource::setSchedulerAction(nQZOXKTL100::iSchedulerAction& action) {
     if (environment == kAlternateEnvironment)
       if (nQZOXKTL100::iSchedulerAction* alternate = action.getAlternateAction()) fired = alternate;
     auto* expert = new (std::nothrow) nQZMSAI100::tSignalEventObserverExpert(*fired, environment);
-    if (!expert) return void(status.setCode(kErrorOutOfMemory, kComponentName, kSource, __LINE__));
+    if (!expert) return void(status.setCode(kErrorOutOfMemory, kComponentName, kSource, QZ_OWN_LINE));
     attachSignalObserver(*this, expert, status);
   });
 }

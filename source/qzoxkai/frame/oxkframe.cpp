@@ -64,7 +64,7 @@ void raiseCurrentException(tStatus2& status, const char* source, uint32_t line) 
 
 void endAfterException(tTraceCall* trace, tStatus2& status, const nQZMSAI100::tTask* task, LStrHandle taskName,
                        LStrHandle* callerText, const char* source, tFrameProgress& progress) noexcept {
-  raiseCurrentException(status, source, __LINE__);
+  raiseCurrentException(status, source, QZ_OWN_LINE);
   reportStatusToHost(status, task, taskName, callerText);
   if (!trace || !trace->on() || progress.returnsTraced) return;
   try {

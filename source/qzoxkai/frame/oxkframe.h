@@ -478,7 +478,7 @@ class tObjectHold<Form, tToken<Sessions>> {
         _session = Sessions::lookUp(key.token, status);
     } catch (...) {
       _session = nullptr;
-      raiseCurrentException(status, source, __LINE__);
+      raiseCurrentException(status, source, QZ_OWN_LINE);
     }
     if (!_session && status.isNotFatal()) raiseNoSession(status);
   }
@@ -511,7 +511,7 @@ class tObjectHold<Form, tNamedObject<Names>> {
         Names::lookUp(key.session, key.name, _object, status);
       }
     } catch (...) {
-      raiseCurrentException(status, source, __LINE__);
+      raiseCurrentException(status, source, QZ_OWN_LINE);
     }
     _state = status.isNotFatal() ? kFound : kNotFound;
   }
@@ -614,14 +614,14 @@ int32_t runFrame(const tFrameCall& call, Object&& object, TraceParams&& tracePar
           try {
             hold.run(tParts::work(work), status);
           } catch (...) {
-            detail::raiseCurrentException(status, call.source, __LINE__);
+            detail::raiseCurrentException(status, call.source, QZ_OWN_LINE);
           }
         } else if constexpr (tParts::kHasNotFound) {
           if (hold.notFound(status)) {
             try {
               work.notFound(status);
             } catch (...) {
-              detail::raiseCurrentException(status, call.source, __LINE__);
+              detail::raiseCurrentException(status, call.source, QZ_OWN_LINE);
             }
           }
         }
@@ -696,7 +696,7 @@ void runCatchingExceptions(tStatus2& status, const char* source, Step&& step) no
   try {
     step(status);
   } catch (...) {
-    detail::raiseCurrentException(status, source, __LINE__);
+    detail::raiseCurrentException(status, source, QZ_OWN_LINE);
   }
 }
 

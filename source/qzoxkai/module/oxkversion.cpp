@@ -14,7 +14,7 @@ namespace {
 // Reports a failed range check through the status library's check facility,
 // which decides whether the trace line is written.
 void reportFailedCheck(int32_t result, uint32_t upper, uint32_t lower, const char* component) {
-  const nQZMDBG100::tCheckSite site{"warning", kComponent, "version", __LINE__,
+  const nQZMDBG100::tCheckSite site{"warning", kComponent, "version", QZ_OWN_LINE,
                                     "CHECK(palStatusIsNonfatal(status))"};
   if (nQZMDBG100::evalCheck(site) != nQZMDBG100::kCheckNotify) return;
   nQZMDBG100::notificationAction(site);

@@ -233,15 +233,15 @@ void readPowerNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
     if (waveformBlock)
       for (uint32_t i = 0; i < channels; ++i) {
         for (iHostWaveform* w : {voltages[i], currents[i]})
-          if (w) raise(w->release(), own, __LINE__);
+          if (w) raise(w->release(), own, QZ_OWN_LINE);
         if (!temporaries[i]) continue;
         if (records[i].count != 0) raise(temporaries[i]->releaseRecord(&records[i]), own, 349);
-        raise(temporaries[i]->release(), own, __LINE__);
+        raise(temporaries[i]->release(), own, QZ_OWN_LINE);
       }
     buffers.clear();
     if (temporary) {
       temporary->resizeArray(kHostWaveformAnalog, 0, 0);
-      raise(temporary->release(), own, __LINE__);
+      raise(temporary->release(), own, QZ_OWN_LINE);
     }
     if (recordBlock) DSDisposePtr(recordBlock);
     if (waveformBlock) DSDisposePtr(waveformBlock);
@@ -306,7 +306,7 @@ void readPower1Chan(tTask* task, int32_t numSampsPerChan, double timeout, iHostW
     tStatus2 own;
     if (temporary) {
       if (record.count != 0) raise(temporary->releaseRecord(&record), own, 349);
-      raise(temporary->release(), own, __LINE__);
+      raise(temporary->release(), own, QZ_OWN_LINE);
     }
     mergeInto(own, status);
   });

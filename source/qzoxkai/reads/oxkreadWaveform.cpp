@@ -248,7 +248,7 @@ void readCoreNChan(tTask* task, int32_t numSampsPerChan, double timeout, iHostWa
   const int32_t mode = task->waveformAttributeMode();
   tChannelBlocks blocks(channels);
   if (!blocks.obtained()) {
-    raiseAllocation(status, __LINE__);
+    raiseAllocation(status, QZ_OWN_LINE);
     array->resizeArray(Kind::kTypeCode, channels, 0);
     return;
   }
@@ -346,7 +346,7 @@ void giveBackWaveforms(tChannelBlocks& blocks, tStatus2& status) {
   for (uint32_t i = 0; i < blocks.count; ++i) {
     if (blocks.taken[i]) raise(blocks.waveforms[i]->releaseRecord(&blocks.records[i]), own, 349);
     blocks.taken[i] = 0;
-    if (blocks.waveforms[i]) raise(blocks.waveforms[i]->release(), own, __LINE__);
+    if (blocks.waveforms[i]) raise(blocks.waveforms[i]->release(), own, QZ_OWN_LINE);
     blocks.waveforms[i] = nullptr;
   }
   mergeInto(own, status);

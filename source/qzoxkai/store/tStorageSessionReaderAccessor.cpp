@@ -170,7 +170,7 @@ std::vector<std::u16string> storageStringsIn(LStrArrayHandle array, tStatus2& st
 nQZMS100::tSSTimeAbsolute storageTimeIn(const uint32_t* words, tStatus2& status) {
   if (status.isFatal()) return {};
   if (!words) {
-    status.setCode(kErrorNullOutput, kComponent, kWriterSource, __LINE__);
+    status.setCode(kErrorNullOutput, kComponent, kWriterSource, QZ_OWN_LINE);
     return {};
   }
   return nQZMS100::tSSTimeAbsolute::fromWords(words);
@@ -178,7 +178,7 @@ nQZMS100::tSSTimeAbsolute storageTimeIn(const uint32_t* words, tStatus2& status)
 
 void storageGuidsOut(const std::vector<nQZPAL100::tSSGUID>& guids, LStrArrayHandle* out, tStatus2& status) {
   guidsToHostStringArray(std::span<const nQZPAL100::tSSGUID>(guids), reinterpret_cast<tHostStringArrayHandle*>(out),
-                         status, kReaderSource, __LINE__);
+                         status, kReaderSource, QZ_OWN_LINE);
 }
 
 void storageNamesOut(const std::vector<std::u16string>& names, LStrArrayHandle* out, tStatus2& status) {
@@ -191,10 +191,10 @@ namespace {
 bool stringOutput(LStrHandle* out, tStatus2& status) {
   if (status.isFatal()) return false;
   if (!out) {
-    status.setCode(kErrorNullHandle, kComponent, kReaderSource, __LINE__);
+    status.setCode(kErrorNullHandle, kComponent, kReaderSource, QZ_OWN_LINE);
     return false;
   }
-  if (!*out && resizeHostString(*out, 0) != 0) status.setCode(kErrorOutOfMemory, kComponent, kReaderSource, __LINE__);
+  if (!*out && resizeHostString(*out, 0) != 0) status.setCode(kErrorOutOfMemory, kComponent, kReaderSource, QZ_OWN_LINE);
   return *out != nullptr;
 }
 }  // namespace

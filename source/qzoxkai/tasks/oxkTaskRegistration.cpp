@@ -43,7 +43,7 @@ LStrHandle makeHandle(const void* bytes, int32_t count, tStatusRecord& status) {
   if (status.isFatal()) return nullptr;
   auto handle = reinterpret_cast<LStrHandle>(DSNewHandle(size_t(count) + 4));
   if (!handle) {
-    raise(status, kErrorMemoryFull, __LINE__);
+    raise(status, kErrorMemoryFull, QZ_OWN_LINE);
     return nullptr;
   }
   (*handle)->cnt = count;
@@ -114,7 +114,7 @@ void registerTaskSessionKind(uint64_t refObjPtr, LStrHandle name, nQZMSAI100::tT
       result = UDRegisterSesn(refnumName, task, className, typeName, refObjPtr, int32_t(mode), kLibraryPattern,
                               kLibraryFlags, kCreateProcedure, kDestroyProcedure);
     }
-    if (result < 0) raise(status, kErrorRefnumRegistration, __LINE__);
+    if (result < 0) raise(status, kErrorRefnumRegistration, QZ_OWN_LINE);
   }
   for (LStrHandle handle : {className, typeLibrary, typeName, refnumName}) dispose(handle);
 }
@@ -133,7 +133,7 @@ void registerTaskSession(uint64_t refObjPtr, const std::u16string& name, nQZMSAI
 
 void unregisterTaskSessionKind(uint64_t refObjPtr, tStatusRecord& status) {
   if (status.isFatal() || refObjPtr == 0) return;
-  if (UDUnregisterSesn(refObjPtr) < 0) raise(status, kErrorRefnumUnregistration, __LINE__);
+  if (UDUnregisterSesn(refObjPtr) < 0) raise(status, kErrorRefnumUnregistration, QZ_OWN_LINE);
 }
 
 void tTaskRegistrationCallback::registerTaskWithHost(const std::u16string& name, nQZMSAI100::tTask* task,

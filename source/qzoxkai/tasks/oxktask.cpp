@@ -29,7 +29,7 @@ namespace nQZOXKAI100 {
 namespace {
 
 constexpr const char* kSource = nStatusSource::kOxktask;
-#define RAISE(status, code) (status).setCode((code), kComponent, kSource, __LINE__)
+#define RAISE(status, code) (status).setCode((code), kComponent, kSource, QZ_OWN_LINE)
 // The line a failed lookup of a refnum's task names.
 constexpr uint32_t kRefnumLookupLine = 1792;
 

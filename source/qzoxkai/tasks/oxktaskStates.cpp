@@ -66,7 +66,7 @@ void storeTimestamp(uint32_t* where) {
 int32_t refuseDebugSession(const tTask* task, LStrHandle* errorText) {
   return runFrame<kTaskUnlockedStatusOnlyForm>(
       {.errorTextAddress = errorText, .source = kSource}, task, tTraceNothing{},
-      [](tStatus2& status) { status.setCode(kErrorOperationNotSupported, kComponent, kSource, __LINE__); });
+      [](tStatus2& status) { status.setCode(kErrorOperationNotSupported, kComponent, kSource, QZ_OWN_LINE); });
 }
 
 }  // namespace

@@ -34,14 +34,14 @@ void expandPerChannel(const tNameVector& sources, const tI32Vector& slopes, cons
                       tI32Vector& expandedSlopes, nQZPAL100::tVector<double>& expandedLevels, tStatus2& status) {
   if (status.isFatal()) return;
   if (!expandedSlopes.reserve(slopes.size()) || !expandedLevels.reserve(levels.size()))
-    return status.setCode(kErrorOutOfMemory, kComponent, kTriggerSource, __LINE__), void();
+    return status.setCode(kErrorOutOfMemory, kComponent, kTriggerSource, QZ_OWN_LINE), void();
   for (size_t i = 0; i < sources.size() && status.isNotFatal(); ++i) {
     if (i >= slopes.size() || i >= levels.size()) return;
     tNameVector parts;
     nQZMSAI100::parseColonSyntaxStringToVectorW(sources[i], parts, status);
     for (size_t p = 0; p < parts.size() && status.isNotFatal(); ++p)
       if (!expandedSlopes.push_back(slopes[i]) || !expandedLevels.push_back(levels[i]))
-        status.setCode(kErrorOutOfMemory, kComponent, kTriggerSource, __LINE__);
+        status.setCode(kErrorOutOfMemory, kComponent, kTriggerSource, QZ_OWN_LINE);
   }
 }
 
@@ -69,7 +69,7 @@ int32_t multiEdgeTrigger(const char* name, VyrTaskHandle task, LStrArrayHandle* 
         if (negativeCount(triggerSources ? reinterpret_cast<UHandle>(*triggerSources) : nullptr) ||
             negativeCount(triggerSlopeArray) || negativeCount(triggerLevelArray)) {
           if (status.isNotFatal())
-            status.setCode(kErrorMultiEdgeCountMismatch, kComponent, kTriggerSource, __LINE__);
+            status.setCode(kErrorMultiEdgeCountMismatch, kComponent, kTriggerSource, QZ_OWN_LINE);
           return;
         }
         tNameVector sources;

@@ -69,7 +69,7 @@ MgErr readSetting(uint32_t applicationReference, const uint8_t* key, tCaseInsens
                   tStatusRecord& status) {
   LStrHandle value = nullptr;
   MgErr result = TargetAppGetConfigSettings(applicationReference, kHostTypeCodeLStr, key, &value);
-  if (result == kHostOutOfMemory) raise(status, kErrorOutOfMemory, __LINE__);
+  if (result == kHostOutOfMemory) raise(status, kErrorOutOfMemory, QZ_OWN_LINE);
   LStrHandle copy = nullptr;
   const tAtScopeEnd disposeCopy([&] {
     if (copy) DSDisposeHandle(reinterpret_cast<UHandle>(copy));
@@ -80,7 +80,7 @@ MgErr readSetting(uint32_t applicationReference, const uint8_t* key, tCaseInsens
       (*copy)->cnt = (*value)->cnt;
       MoveBlock((*value)->str, (*copy)->str, size_t((*value)->cnt));
     } else if (result == 0) {
-      raise(status, kErrorOutOfMemory, __LINE__);
+      raise(status, kErrorOutOfMemory, QZ_OWN_LINE);
     }
   }
   if (value) DSDisposeHandle(reinterpret_cast<UHandle>(value));
@@ -133,10 +133,10 @@ tApplicationStore computeApplicationStore(uint32_t applicationReference, tStatus
       convertHostStringToWideString(pathText, applicationPath, status);
       store.location = std::u16string(kIniStoragePrefix) + applicationPath.str() + u"\\" + setting.str();
     } else if (written == kHostOutOfMemory) {
-      raise(status, kErrorOutOfMemory, __LINE__);
+      raise(status, kErrorOutOfMemory, QZ_OWN_LINE);
     }
   } else if (found == kHostOutOfMemory) {
-    raise(status, kErrorOutOfMemory, __LINE__);
+    raise(status, kErrorOutOfMemory, QZ_OWN_LINE);
   }
   return store;
 }
@@ -169,7 +169,7 @@ bool getOfflineStorageURL(uint32_t applicationReference, tCaseInsensitiveWString
     location.str().clear();
     return false;
   }
-  raise(status, kErrorItemNotSupported, __LINE__);
+  raise(status, kErrorItemNotSupported, QZ_OWN_LINE);
   return false;
 }
 
@@ -180,7 +180,7 @@ void getTargetAppRefFromVariant(OxkVariant variant, uint32_t* applicationReferen
   if (result == 0)
     *applicationReference = value;
   else if (result != kAttributeAbsent)
-    raise(status, result, __LINE__);  // a positive host code is a warning
+    raise(status, result, QZ_OWN_LINE);  // a positive host code is a warning
 }
 
 void getStorageURLForHostContext(uint32_t* applicationReference, OxkVariant variant,
@@ -290,7 +290,7 @@ static void readQualifiedName(void* session, LStrHandle* name, tCaseInsensitiveW
   if (lines)
     qualifyNameWithSession(session, qualified, status, source, lines->combined, lines->session);
   else
-    qualifyNameWithSession(session, qualified, status, kSource, __LINE__);
+    qualifyNameWithSession(session, qualified, status, kSource, QZ_OWN_LINE);
 }
 
 // Declared with the frame's object kinds, which read every session name through them.
@@ -323,7 +323,7 @@ void flushPendingHostEvents(const void* task, tStatusRecord& status) {
   if (status.isFatal()) return;
   auto flush = reinterpret_cast<tOMFlushPendingEventsFn>(findHostFunctionByName(kOMFlushPendingEventsName));
   if (!flush) {
-    raise(status, kErrorHostEventsNotSupported, __LINE__);
+    raise(status, kErrorHostEventsNotSupported, QZ_OWN_LINE);
     return;
   }
   flush(const_cast<void*>(task), 21, staticHandle(gClassName), staticHandle(gTypeName));
@@ -385,7 +385,7 @@ QZOXKAI_API int32_t VyrGetProjectURLFromOXK(uint32_t* applicationReference, LStr
     getStorageURLForHostContext(applicationReference, nullptr, url, record);
     if (record.isFatal()) return;
     if (!location)
-      setStatusRecordCode(record, kErrorNullOutput, kComponent, kSource, __LINE__);
+      setStatusRecordCode(record, kErrorNullOutput, kComponent, kSource, QZ_OWN_LINE);
     else
       convertWideStringToHostString(url.str(), *location, record);
   }, kSource);
@@ -440,7 +440,7 @@ int32_t runListExport(const char* tracedName, LStrHandle* errorText, Params&& pa
     // code: the text names that code.
     if (outcome.getCode() != code) {
       outcome.clear();
-      outcome.setCode(code, kComponent, kSource, __LINE__);
+      outcome.setCode(code, kComponent, kSource, QZ_OWN_LINE);
     }
     reportStatusToHost(outcome, nullptr, nullptr, errorText);
   }

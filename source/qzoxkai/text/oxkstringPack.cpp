@@ -81,7 +81,7 @@ nQZZELT100::iStringResource* makeStringPack(const char* className, const char* s
     cls.deleteInstance(object, code);
     nQZORB100::mergeCode(code, kErrorWrongClass);
   }
-  if (code < 0) status.setCode(code, kComponent, source, __LINE__);
+  if (code < 0) status.setCode(code, kComponent, source, QZ_OWN_LINE);
   return pack;
 }
 
@@ -95,7 +95,7 @@ nQZZELT100::iStringResource* tZELTstringPackAccessor::getStringPack(tStatus2& st
   if (_pack || status.isFatal()) return _pack;
   // The accessor follows the host's language even while an override is set.
   const tNarrowString& name = stringPackClassName(reportLanguageOfHostCode(getHostLanguageCode()));
-  if (name.allocationFailed()) status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, __LINE__);
+  if (name.allocationFailed()) status.setCode(kErrorOutOfMemory, kComponent, kAccessorSource, QZ_OWN_LINE);
   _pack = makeStringPack(name.c_str(), kAccessorSource, status);
   return _pack;
 }
@@ -125,13 +125,13 @@ tLocalizedStringResourceCallback::~tLocalizedStringResourceCallback() { deleteSt
 void tLocalizedStringResourceCallback::getLocalizedString(int32_t kind, tWideString& text, tStatus2& status) {
   if (status.isFatal()) return;
   if (!_pack) {
-    status.setCode(kErrorMissingObject, kComponent, kCallbackSource, __LINE__);
+    status.setCode(kErrorMissingObject, kComponent, kCallbackSource, QZ_OWN_LINE);
     return;
   }
   // Kinds 1 to 10 are the measurement names 80 to 89, the first two swapped.
   static constexpr uint32_t kMeasurementNameIds[] = {81, 80, 82, 83, 84, 85, 86, 87, 88, 89};
   if (kind < 1 || kind > 10) {
-    status.setCode(kErrorItemNotSupported, kComponent, kCallbackSource, __LINE__);
+    status.setCode(kErrorItemNotSupported, kComponent, kCallbackSource, QZ_OWN_LINE);
     return;
   }
   // The pack writes a text of its own and a status of its own: its failure

@@ -42,7 +42,7 @@ template <class T>
 tIntrinsicTypeReportable<T>::tIntrinsicTypeReportable(const tVector<T>& values, tStatus2& status)
   requires std::is_same_v<T, tWideString>
 {
-  if (!_values.assign(values)) raise(status, kErrorOutOfMemory, __LINE__);
+  if (!_values.assign(values)) raise(status, kErrorOutOfMemory, QZ_OWN_LINE);
 }
 
 template <class T>
@@ -52,7 +52,7 @@ template <class T>
 void tIntrinsicTypeReportable<T>::translate(iReportableTranslator& translator, tWideString& output,
                                             tStatus2& status) const {
   if (status.isFatal()) return;
-  auto onAppendFailure = [&] { raise(status, kErrorOutOfMemory, __LINE__); };
+  auto onAppendFailure = [&] { raise(status, kErrorOutOfMemory, QZ_OWN_LINE); };
   if constexpr (std::is_same_v<T, int64_t>) {
     // A translator without 64-bit text prints the low 32 bits as an i32.
     tStatus2 lookup(status);
@@ -73,7 +73,7 @@ void tIntrinsicTypeReportable<T>::translate(iReportableTranslator& translator, t
 
 template <class T>
 bool tIntrinsicTypeReportable<T>::isEqualTo(const iVariantReportable& other, tStatus2& status) const {
-  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kErrorWrongClass, __LINE__); });
+  const auto* typed = reportableOfSameClass(*this, other, status, [&] { raise(status, kErrorWrongClass, QZ_OWN_LINE); });
   // Element equality: integers by value, doubles by floating-point equality
   // (NaN equals nothing), wide strings by length and code unit.
   return typed && typed->_values == _values;

@@ -197,7 +197,7 @@ int32_t runWriteFrame(const tWriteForm& form, tTask* task, double timeout, uint8
       QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkwriteSource);
       return;
     }
-    if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
+    if (stopMark.stoppedSince(status, kOxkwriteSource, QZ_OWN_LINE)) return;
     int32_t rows = 0, columns = 0;
     if (!scalar) arraySizes(array, rank, rows, columns);
     // A host array of a negative dimension holds no whole number of samples:
@@ -298,7 +298,7 @@ int32_t writeRawCore(tTask* task, double timeout, uint8_t autoStart, UHandle dat
           QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkwriteSource);
           return;
         }
-        if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
+        if (stopMark.stoppedSince(status, kOxkwriteSource, QZ_OWN_LINE)) return;
         iTaskWriter* writer = getTaskWriter(*task, status);
         if (!writer) return;
         const uint32_t width = writer->getRawDataWidth(status);

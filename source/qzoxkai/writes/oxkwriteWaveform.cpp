@@ -238,7 +238,7 @@ int32_t runWaveformWriteExport(const tWaveformWriteForm& form, void* taskPointer
       QZ_SET_STATUS_FROM(status, kErrorNullOutput, kOxkwriteSource);
       return;
     }
-    if (stopMark.stoppedSince(status, kOxkwriteSource, __LINE__)) return;
+    if (stopMark.stoppedSince(status, kOxkwriteSource, QZ_OWN_LINE)) return;
     // The flag is read with a status of its own: unreadable, it is 0.
     uint32_t flag = 0;
     {
