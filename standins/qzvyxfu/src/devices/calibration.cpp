@@ -715,14 +715,17 @@ namespace {
 // constants here, their step is checked and recorded only.
 void boardFamilyAdjust(const char* entryPoint, bool inputs, uint32_t calHandle, double referenceVoltage,
                        tStatus2& status) {
+  if (inputs) return singleAdjust(entryPoint, calHandle, referenceVoltage, status);
   logCall(entryPoint, "calHandle", calHandle, "referenceVoltage", referenceVoltage);
-  if (inputs)
-    adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
-  else
-    inSession(calHandle, status, [](tSession&) {});
+  inSession(calHandle, status, [](tSession&) {});
 }
 
 }  // namespace
+
+void singleAdjust(const char* entryPoint, uint32_t handle, double referenceVoltage, tStatus2& status) {
+  logCall(entryPoint, "calHandle", handle, "referenceVoltage", referenceVoltage);
+  adjust(handle, nullptr, referenceVoltage, nullptr, status);
+}
 
 void MAPIGorlineCalAdjust(uint32_t h, double reference, tStatus2& status) {
   boardFamilyAdjust("MAPIGorlineCalAdjust", true, h, reference, status);

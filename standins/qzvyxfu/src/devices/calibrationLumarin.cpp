@@ -42,10 +42,6 @@ constexpr tConnectionName kConnections[] = {{u"Short", tAccessoryState::kShort},
 std::mutex gScriptLock;
 std::unique_ptr<std::vector<tWideString>> gScriptedConnections;
 
-void logSingle(const char* entryPoint, uint32_t calHandle, double referenceVoltage) {
-  logCall(entryPoint, "calHandle", calHandle, "referenceVoltage", referenceVoltage);
-}
-
 void rangeSetup(const char* entryPoint, uint32_t calHandle, const tWideString& names, double rangeMax,
                 double rangeMin, tStatus2& status) {
   logCall(entryPoint, "calHandle", calHandle, "physicalChannelNames", names, "rangeMax", rangeMax,
@@ -116,36 +112,28 @@ double accessoryApplied(const tSession& session, uint32_t input, double referenc
 }
 
 void MAPILumarin8546CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8546CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8546CalAdjust", h, v, status);
 }
 void MAPILumarin8549CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8549CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8549CalAdjust", h, v, status);
 }
 void MAPILumarin8540CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8540CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8540CalAdjust", h, v, status);
 }
 void MAPILumarin8542CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8542CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8542CalAdjust", h, v, status);
 }
 void MAPILumarin8548CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8548CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8548CalAdjust", h, v, status);
 }
 void MAPILumarin8547CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8547CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8547CalAdjust", h, v, status);
 }
 void MAPILumarin8578CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8578CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8578CalAdjust", h, v, status);
 }
 void MAPILumarin8507CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8507CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8507CalAdjust", h, v, status);
 }
 
 void MAPILumarin8549CalSetup(uint32_t h, const tWideString& names, double rangeMax, double rangeMin, tStatus2& status) {

@@ -51,12 +51,10 @@ void timebaseAdjust(const char* entryPoint, uint32_t calHandle, double reference
 }  // namespace
 
 void adjustKLB7913Cal(uint32_t calHandle, double referenceVoltage, tStatus2& status) {
-  logCall("adjustKLB7913Cal", "calHandle", calHandle, "referenceVoltage", referenceVoltage);
-  adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
+  singleAdjust("adjustKLB7913Cal", calHandle, referenceVoltage, status);
 }
 void adjustKLB7915Cal(uint32_t calHandle, double referenceVoltage, tStatus2& status) {
-  logCall("adjustKLB7915Cal", "calHandle", calHandle, "referenceVoltage", referenceVoltage);
-  adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
+  singleAdjust("adjustKLB7915Cal", calHandle, referenceVoltage, status);
 }
 
 void adjustKLBTimebaseCal(uint32_t calHandle, double referenceFrequency, tStatus2& status) {
