@@ -152,6 +152,19 @@ void functionPoints(uint32_t handle, nQZVYXA100::tCalFunction function, std::vec
     adjustmentPoints(minimum ? *minimum : use->minimum, maximum ? *maximum : use->maximum, data, status);
 }
 
+// The points and the adjustment of a named function, each logged as
+// `entryPoint` with its arguments (the families that share these steps).
+void loggedPoints(const char* entryPoint, uint32_t handle, nQZVYXA100::tCalFunction function,
+                  std::vector<double>& data, tStatus2& status) {
+  logCall(entryPoint, "calHandle", handle, "calFunction", function);
+  functionPoints(handle, function, data, status);
+}
+void loggedAdjust(const char* entryPoint, uint32_t handle, nQZVYXA100::tCalFunction function,
+                  const tWideString& names, double value, tStatus2& status) {
+  logCall(entryPoint, "calHandle", handle, "calFunction", function, "physicalChannelNames", names, "value", value);
+  functionAdjust(handle, function, &names, value, status);
+}
+
 // A module's setup: its channels, range, measurement type and bridge configuration.
 void moduleSetup(uint32_t handle, const tWideString& names, double rangeMax, double rangeMin, int32_t measType,
                  int32_t bridgeConfig, tStatus2& status) {
@@ -298,15 +311,12 @@ void calprUpdateI32(uint32_t calHandle, int32_t value, tStatus2& status) {
 
 void MAPIDorvaneGetAdjustmentPointsF64(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                        std::vector<double>& data, tStatus2& status) {
-  logCall("MAPIDorvaneGetAdjustmentPointsF64", "calHandle", calHandle, "calFunction", calFunction);
-  functionPoints(calHandle, calFunction, data, status);
+  loggedPoints("MAPIDorvaneGetAdjustmentPointsF64", calHandle, calFunction, data, status);
 }
 
 void MAPIDorvaneAdjustPhysicalChannels(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                        const tWideString& physicalChannelNames, double value, tStatus2& status) {
-  logCall("MAPIDorvaneAdjustPhysicalChannels", "calHandle", calHandle, "calFunction", calFunction,
-          "physicalChannelNames", physicalChannelNames, "value", value);
-  functionAdjust(calHandle, calFunction, &physicalChannelNames, value, status);
+  loggedAdjust("MAPIDorvaneAdjustPhysicalChannels", calHandle, calFunction, physicalChannelNames, value, status);
 }
 
 void MAPIDorvaneAdjustPhysicalChannelsWithTerminalConfig(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
@@ -465,15 +475,12 @@ void MAPIOstrelCalBridgeSetup(uint32_t calHandle, nQZVYXA100::tCalFunction calFu
 
 void MAPIOstrelGetAdjustmentPointsF64(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                       std::vector<double>& data, tStatus2& status) {
-  logCall("MAPIOstrelGetAdjustmentPointsF64", "calHandle", calHandle, "calFunction", calFunction);
-  functionPoints(calHandle, calFunction, data, status);
+  loggedPoints("MAPIOstrelGetAdjustmentPointsF64", calHandle, calFunction, data, status);
 }
 
 void MAPIOstrelAdjustPhysicalChannels(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                       const tWideString& physicalChannelNames, double value, tStatus2& status) {
-  logCall("MAPIOstrelAdjustPhysicalChannels", "calHandle", calHandle, "calFunction", calFunction,
-          "physicalChannelNames", physicalChannelNames, "value", value);
-  functionAdjust(calHandle, calFunction, &physicalChannelNames, value, status);
+  loggedAdjust("MAPIOstrelAdjustPhysicalChannels", calHandle, calFunction, physicalChannelNames, value, status);
 }
 
 // The reading of the reference and the gain and offset errors as found (the
