@@ -6,16 +6,15 @@
 // its temperature kept in the store.
 #include <functional>
 
-#include "calibrationTestSupport.h"
 #include "thisProgram.h"
-#include "tracingFixture.h"
+#include "tracedCalibrationSupport.h"
 
 namespace readTest {
 namespace {
 
 using tracingTests::shape;
 
-using TracedProcedures = tracingTests::tTraced<Calibration>;
+using TracedProcedures = tTracedCalibration;
 
 constexpr uint32_t kFunction = 16046;  // an analog input's gain, +-10 V
 
@@ -23,14 +22,7 @@ TEST_F(TracedProcedures, EveryStepTracesAndCallsItsEntryPoint) {
   const uint32_t h = open();
   UHandle points = array();
   double first = 0.0, gainError = 0.0, offsetError = 0.0;
-  struct tCase {
-    const char* traced;
-    std::function<int32_t()> call;
-    const char* params;
-    const char* results;
-    const char* entry;      // in the call log
-    const char* arguments;  // its argument names, in order
-  };
+  using tCase = tTracedCase;
   const char* kFresh = "extendedErrorInfoForPeekr:79,:23";
   const char* kCallers = "extendedErrorInfo:79,:23";
   const char* kNone = ":23";
@@ -215,17 +207,9 @@ TEST_F(TracedProcedures, EveryStepTracesAndCallsItsEntryPoint) {
   EXPECT_EQ(std::size(cases), 67u);
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.traced);
-    tool->clear();
-    qzvyxTesting::clearCallLog();
-    ASSERT_EQ(c.call(), 0) << oxkrtTest::text(errorOut);
-    const auto call = single(c.traced);
-    EXPECT_EQ(shape(call.params), c.params);
-    EXPECT_EQ(call.paramsEnded, int32_t(call.params.size()));
-    EXPECT_EQ(shape(call.results), c.results);
-    EXPECT_EQ(call.returnsEnded, int32_t(call.results.size()));
-    const auto logged = qzvyxTesting::callsTo(c.entry);
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].names(), c.arguments);
+    qzpeekrTesting::tCall call;
+    qzvyxTesting::tCall logged;
+    ASSERT_NO_FATAL_FAILURE(checkTracedCase(c, call, logged));
   }
   EXPECT_EQ(VyrCloseExtCal(h, 1, errorOut), 0);
 }

@@ -6,15 +6,14 @@
 #include <functional>
 #include <map>
 
-#include "calibrationTestSupport.h"
-#include "tracingFixture.h"
+#include "tracedCalibrationSupport.h"
 
 namespace readTest {
 namespace {
 
 using tracingTests::shape;
 
-using TracedSteps = tracingTests::tTraced<Calibration>;
+using TracedSteps = tTracedCalibration;
 
 std::string pair(const qzpeekrTesting::tDescriptor& d) {
   uint32_t words[2];
@@ -35,14 +34,7 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
   double expected = 0;
   LStrArrayHandle connections = nullptr;
   tTask* task = analogTask("steps", "Dev2/ai0", kFinite, 0, 0.0);
-  struct tCase {
-    const char* traced;
-    std::function<int32_t()> call;
-    const char* params;
-    const char* results;
-    const char* entry;
-    const char* arguments;
-  };
+  using tCase = tTracedCase;
   const char* kFresh = "extendedErrorInfoForPeekr:79,:23";
   const char* kPoints = "data.size:3,data:20,extendedErrorInfoForPeekr:79,:23";
   const char* kRange = "calHandle:1,physicalChannelNames:79,rangeMax:19,rangeMin:19";
@@ -212,19 +204,11 @@ TEST_F(TracedSteps, EveryStepTracesAndCallsItsEntryPoint) {
   std::map<std::string, qzvyxTesting::tCall> entries;
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.traced);
-    tool->clear();
-    qzvyxTesting::clearCallLog();
-    ASSERT_EQ(c.call(), 0) << oxkrtTest::text(errorOut);
-    const auto call = single(c.traced);
+    qzpeekrTesting::tCall call;
+    qzvyxTesting::tCall logged;
+    ASSERT_NO_FATAL_FAILURE(checkTracedCase(c, call, logged));
     traced.insert_or_assign(c.traced, call);
-    EXPECT_EQ(shape(call.params), c.params);
-    EXPECT_EQ(call.paramsEnded, int32_t(call.params.size()));
-    EXPECT_EQ(shape(call.results), c.results);
-    EXPECT_EQ(call.returnsEnded, int32_t(call.results.size()));
-    const auto logged = qzvyxTesting::callsTo(c.entry);
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].names(), c.arguments);
-    entries.insert_or_assign(c.traced, logged[0]);
+    entries.insert_or_assign(c.traced, logged);
   }
   // The enumerations as pairs of their identifier and value.
   EXPECT_EQ(pair(traced.at("VyrSetup8507AICal").params[2]), "1685,4");

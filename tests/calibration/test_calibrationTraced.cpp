@@ -4,29 +4,21 @@
 // logged hidden.
 #include <functional>
 
-#include "calibrationTestSupport.h"
-#include "tracingFixture.h"
+#include "tracedCalibrationSupport.h"
 
 namespace readTest {
 namespace {
 
 using tracingTests::shape;
 
-using TracedCalibration = tracingTests::tTraced<Calibration>;
+using TracedCalibration = tTracedCalibration;
 
 TEST_F(TracedCalibration, EveryExportTracesAndCallsItsEntryPoint) {
   const uint32_t handle = open();
   UHandle points = array();
   uint8_t flag = 0;
   uint32_t flag32 = 0;
-  struct tCase {
-    const char* traced;
-    std::function<int32_t()> call;
-    const char* params;
-    const char* results;
-    const char* entry;      // in the call log
-    const char* arguments;  // its argument names
-  };
+  using tCase = tTracedCase;
   const char* kSingle = "calHandle:1,referenceVoltage:19";
   const char* kFresh = "extendedErrorInfoForPeekr:79,:23";
   const char* kSingleLog = "calHandle,referenceVoltage";
@@ -78,23 +70,15 @@ TEST_F(TracedCalibration, EveryExportTracesAndCallsItsEntryPoint) {
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.traced);
-    tool->clear();
-    qzvyxTesting::clearCallLog();
-    ASSERT_EQ(c.call(), 0) << oxkrtTest::text(errorOut);
-    const auto call = single(c.traced);
-    EXPECT_EQ(shape(call.params), c.params);
-    EXPECT_EQ(call.paramsEnded, int32_t(call.params.size()));
-    EXPECT_EQ(shape(call.results), c.results);
-    EXPECT_EQ(call.returnsEnded, int32_t(call.results.size()));
-    const auto logged = qzvyxTesting::callsTo(c.entry);
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].names(), c.arguments);
+    qzpeekrTesting::tCall call;
+    qzvyxTesting::tCall logged;
+    ASSERT_NO_FATAL_FAILURE(checkTracedCase(c, call, logged));
     if (std::string(c.params).find("password") != std::string::npos) {
       for (const auto& d : call.params)
         if (d.name.find("assword") != std::string::npos) {
           EXPECT_EQ(d.size, 0);
         }
-      EXPECT_EQ(logged[0]["password"], "<hidden>");
+      EXPECT_EQ(logged["password"], "<hidden>");
     }
   }
   // What reached the framework and what the trace shows of it.

@@ -36,10 +36,10 @@
 #include <qzvyx/tConfigSessionManager.h>
 
 #include "channels/signalTables.h"
+#include "devices/calibrationCallLog.h"
 #include "devices/calibrationSession.h"
 #include "devices/deviceState.h"
 #include "status/frameworkStatus.h"
-#include "support/callLog.h"
 #include "tasks/configSessions.h"
 #include "tasks/storeLocation.h"
 #include "writer/outputLevels.h"
@@ -583,7 +583,7 @@ bool analogOutputAdjustment(const tWideString& physicalChannel, tOutputAdjustmen
 }
 
 void MAPISelfCalibrate(const tWideString& device, tStatus2& status) {
-  tCallLogEntry("MAPISelfCalibrate").text("device", device);
+  logCall("MAPISelfCalibrate", "device", device);
   tDevicePtr d = findCalibrationDevice(device, status);
   if (!d) return;
   if (!d->selfCalibration)
@@ -600,7 +600,7 @@ void MAPISelfCalibrate(const tWideString& device, tStatus2& status) {
 void MAPIInitExtCal(const tWideString& device, const tWideString&, uint32_t* calHandle, tStatus2& status);
 
 void MAPIRestoreLastExternCalConst(const tWideString& device, tStatus2& status) {
-  tCallLogEntry("MAPIRestoreLastExternCalConst").text("device", device);
+  logCall("MAPIRestoreLastExternCalConst", "device", device);
   tDevicePtr d = externallyCalibrated(device, status);
   if (!d) return;
   changeAndSave(*d, status, [&](tCalibrationState& c) {
@@ -611,7 +611,7 @@ void MAPIRestoreLastExternCalConst(const tWideString& device, tStatus2& status) 
 }
 
 void MAPIInitExtCal(const tWideString& device, const tWideString& password, uint32_t* calHandle, tStatus2& status) {
-  tCallLogEntry("MAPIInitExtCal").text("device", device).text("password", u"<hidden>");
+  logCall("MAPIInitExtCal", "device", device, "password", u"<hidden>");
   if (status.isFatal()) return;
   if (!calHandle) return tErrorReport().raise(status, kErrorNullOutput, kFile, __LINE__);
   tDevicePtr d = externallyCalibrated(device, status);
@@ -645,25 +645,20 @@ void MAPIInitExtCal(const tWideString& device, const tWideString& password, uint
 }
 
 void MAPICloseExtCal(uint32_t calHandle, nQZCAL100::tEndCalAction action, tStatus2& status) {
-  tCallLogEntry("MAPICloseExtCal").number("calHandle", calHandle).number("calAction", uint32_t(action));
+  logCall("MAPICloseExtCal", "calHandle", calHandle, "calAction", uint32_t(action));
   closeSession(calHandle, action, false, status);
 }
 
 void MAPICloseExtCal1620(uint32_t calHandle, nQZCAL100::tEndCalAction action, int32_t incomingStatus,
                          tStatus2& status) {
-  tCallLogEntry("MAPICloseExtCal1620")
-      .number("calHandle", calHandle)
-      .number("calAction", uint32_t(action))
-      .number("incomingStatus", incomingStatus);
+  logCall("MAPICloseExtCal1620", "calHandle", calHandle, "calAction", uint32_t(action),
+          "incomingStatus", incomingStatus);
   closeSession(calHandle, action, incomingStatus < 0, status);
 }
 
 void MAPIChangeExtCalPassword(const tWideString& device, const tWideString& password, const tWideString& newPassword,
                               tStatus2& status) {
-  tCallLogEntry("MAPIChangeExtCalPassword")
-      .text("device", device)
-      .text("password", u"<hidden>")
-      .text("newPassword", u"<hidden>");
+  logCall("MAPIChangeExtCalPassword", "device", device, "password", u"<hidden>", "newPassword", u"<hidden>");
   tDevicePtr d = externallyCalibrated(device, status);
   if (!d) return;
   changeAndSave(*d, status, [&](tCalibrationState& c) {
@@ -674,26 +669,26 @@ void MAPIChangeExtCalPassword(const tWideString& device, const tWideString& pass
 }
 
 void MAPIGetCalSupported(const tWideString& device, uint32_t& supported, tStatus2& status) {
-  tCallLogEntry("MAPIGetCalSupported").text("device", device);
+  logCall("MAPIGetCalSupported", "device", device);
   if (tDevicePtr d = findCalibrationDevice(device, status)) supported = d->externalCalibration ? 1 : 0;
   const int64_t scripted = gScriptedSupported.exchange(-1);
   if (scripted >= 0 && status.isNotFatal()) supported = uint32_t(scripted);
 }
 
 void get1862(const tWideString& name, tSSTimeAbsolute& value, tStatus2& status) {
-  tCallLogEntry("get1862").text("name", name);
+  logCall("get1862", "name", name);
   if (tDevicePtr d = namedCalibrationDevice(name, status))
     useCalibration(*d, status, [&](tCalibrationState& c) { value = c.selfDate; });
 }
 
 void get1865(const tWideString& name, tSSTimeAbsolute& value, tStatus2& status) {
-  tCallLogEntry("get1865").text("name", name);
+  logCall("get1865", "name", name);
   if (tDevicePtr d = namedCalibrationDevice(name, status))
     useCalibration(*d, status, [&](tCalibrationState& c) { value = c.externalDate; });
 }
 
 void set1867(const tWideString& name, double value, tStatus2& status) {
-  tCallLogEntry("set1867").text("name", name).number("value", value);
+  logCall("set1867", "name", name, "value", value);
   if (tDevicePtr d = namedCalibrationDevice(name, status))
     changeAndSave(*d, status, [&](tCalibrationState& c) { c.externalTemperature = value; });
 }
@@ -720,14 +715,17 @@ namespace {
 // constants here, their step is checked and recorded only.
 void boardFamilyAdjust(const char* entryPoint, bool inputs, uint32_t calHandle, double referenceVoltage,
                        tStatus2& status) {
-  tCallLogEntry(entryPoint).number("calHandle", calHandle).number("referenceVoltage", referenceVoltage);
-  if (inputs)
-    adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
-  else
-    inSession(calHandle, status, [](tSession&) {});
+  if (inputs) return singleAdjust(entryPoint, calHandle, referenceVoltage, status);
+  logCall(entryPoint, "calHandle", calHandle, "referenceVoltage", referenceVoltage);
+  inSession(calHandle, status, [](tSession&) {});
 }
 
 }  // namespace
+
+void singleAdjust(const char* entryPoint, uint32_t handle, double referenceVoltage, tStatus2& status) {
+  logCall(entryPoint, "calHandle", handle, "referenceVoltage", referenceVoltage);
+  adjust(handle, nullptr, referenceVoltage, nullptr, status);
+}
 
 void MAPIGorlineCalAdjust(uint32_t h, double reference, tStatus2& status) {
   boardFamilyAdjust("MAPIGorlineCalAdjust", true, h, reference, status);
@@ -750,28 +748,20 @@ void MAPIWimlineCalAdjust(uint32_t h, double reference, tStatus2& status) {
 
 void aiChanGainCalAdjust(uint32_t calHandle, const tWideString& physicalChannelNames, double gain,
                          double refInputValue, nQZVYXA100::tCalFunction function, tStatus2& status) {
-  tCallLogEntry("aiChanGainCalAdjust")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("gain", gain)
-      .number("refInputValue", refInputValue)
-      .number("calFunction", int32_t(function));
+  logCall("aiChanGainCalAdjust", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames, "gain", gain,
+          "refInputValue", refInputValue, "calFunction", int32_t(function));
   adjust(calHandle, &physicalChannelNames, refInputValue, nullptr, status);
 }
 
 void module7042CalAdjust(uint32_t calHandle, const tWideString& physicalChannelNames, double lowPassFreq,
                          uint32_t trackHoldEnabled, double refInputValue, tStatus2& status) {
-  tCallLogEntry("module7042CalAdjust")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("lowPassFreq", lowPassFreq)
-      .number("trackHoldEnabled", trackHoldEnabled)
-      .number("refInputValue", refInputValue);
+  logCall("module7042CalAdjust", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames,
+          "lowPassFreq", lowPassFreq, "trackHoldEnabled", trackHoldEnabled, "refInputValue", refInputValue);
   adjust(calHandle, &physicalChannelNames, refInputValue, nullptr, status);
 }
 
 void MAPILumarin8507GetAdjustmentPointsF64(uint32_t calHandle, std::vector<double>& data, tStatus2& status) {
-  tCallLogEntry("MAPILumarin8507GetAdjustmentPointsF64").number("calHandle", calHandle);
+  logCall("MAPILumarin8507GetAdjustmentPointsF64", "calHandle", calHandle);
   inSession(calHandle, status, [&](tSession& session) { rangePoints(session, data, status); });
 }
 
@@ -800,11 +790,8 @@ void sessionOffsetAdjust(uint32_t handle, const tWideString* names, tStatus2& st
 
 void brovAIChanGainCalSetup(uint32_t calHandle, const tWideString& physicalChannelNames, double gain,
                             nQZVYXA100::tCalFunction function, tStatus2& status) {
-  tCallLogEntry("brovAIChanGainCalSetup")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("gain", gain)
-      .number("calFunction", int32_t(function));
+  logCall("brovAIChanGainCalSetup", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames, "gain", gain,
+          "calFunction", int32_t(function));
   setUp(calHandle, physicalChannelNames, status);
 }
 

@@ -20,9 +20,9 @@
 
 #include <qzvyx/channelStrings.h>
 
+#include "devices/calibrationCallLog.h"
 #include "devices/calibrationSession.h"
 #include "status/frameworkStatus.h"
-#include "support/callLog.h"
 
 namespace nQZMSAI100 {
 
@@ -42,17 +42,10 @@ constexpr tConnectionName kConnections[] = {{u"Short", tAccessoryState::kShort},
 std::mutex gScriptLock;
 std::unique_ptr<std::vector<tWideString>> gScriptedConnections;
 
-void logSingle(const char* entryPoint, uint32_t calHandle, double referenceVoltage) {
-  tCallLogEntry(entryPoint).number("calHandle", calHandle).number("referenceVoltage", referenceVoltage);
-}
-
 void rangeSetup(const char* entryPoint, uint32_t calHandle, const tWideString& names, double rangeMax,
                 double rangeMin, tStatus2& status) {
-  tCallLogEntry(entryPoint)
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", names)
-      .number("rangeMax", rangeMax)
-      .number("rangeMin", rangeMin);
+  logCall(entryPoint, "calHandle", calHandle, "physicalChannelNames", names, "rangeMax", rangeMax,
+          "rangeMin", rangeMin);
   inSession(calHandle, status, [&](tSession& session) {
     if (!(rangeMin < rangeMax) || !std::isfinite(rangeMin) || !std::isfinite(rangeMax))
       return tErrorReport().number(0, rangeMin).number(1, rangeMax).raise(status, kErrorCalibrationValuesInvalid,
@@ -63,7 +56,7 @@ void rangeSetup(const char* entryPoint, uint32_t calHandle, const tWideString& n
 }
 
 void points(const char* entryPoint, uint32_t calHandle, std::vector<double>& data, tStatus2& status) {
-  tCallLogEntry(entryPoint).number("calHandle", calHandle);
+  logCall(entryPoint, "calHandle", calHandle);
   inSession(calHandle, status, [&](tSession& session) { rangePoints(session, data, status); });
 }
 
@@ -119,36 +112,28 @@ double accessoryApplied(const tSession& session, uint32_t input, double referenc
 }
 
 void MAPILumarin8546CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8546CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8546CalAdjust", h, v, status);
 }
 void MAPILumarin8549CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8549CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8549CalAdjust", h, v, status);
 }
 void MAPILumarin8540CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8540CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8540CalAdjust", h, v, status);
 }
 void MAPILumarin8542CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8542CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8542CalAdjust", h, v, status);
 }
 void MAPILumarin8548CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8548CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8548CalAdjust", h, v, status);
 }
 void MAPILumarin8547CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8547CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8547CalAdjust", h, v, status);
 }
 void MAPILumarin8578CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8578CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8578CalAdjust", h, v, status);
 }
 void MAPILumarin8507CalAdjust(uint32_t h, double v, tStatus2& status) {
-  logSingle("MAPILumarin8507CalAdjust", h, v);
-  adjust(h, nullptr, v, nullptr, status);
+  singleAdjust("MAPILumarin8507CalAdjust", h, v, status);
 }
 
 void MAPILumarin8549CalSetup(uint32_t h, const tWideString& names, double rangeMax, double rangeMin, tStatus2& status) {
@@ -179,17 +164,13 @@ void MAPILumarin8548GetAdjustmentPointsF64(uint32_t h, std::vector<double>& data
 
 void MAPILumarin850xCalAdjust(uint32_t h, double referenceVoltage, double auxiliaryValue, int32_t auxiliaryCode,
                               tStatus2& status) {
-  tCallLogEntry("MAPILumarin850xCalAdjust")
-      .number("calHandle", h)
-      .number("referenceVoltage", referenceVoltage)
-      .number("auxiliaryValue", auxiliaryValue)
-      .number("auxiliaryCode", auxiliaryCode);
+  logCall("MAPILumarin850xCalAdjust", "calHandle", h, "referenceVoltage", referenceVoltage,
+          "auxiliaryValue", auxiliaryValue, "auxiliaryCode", auxiliaryCode);
   adjust(h, nullptr, referenceVoltage, nullptr, status);
 }
 
 void MAPILumarin850xCalSetup(uint32_t h, const tWideString& names, double excitation, tStatus2& status) {
-  tCallLogEntry("MAPILumarin850xCalSetup").number("calHandle", h).text("physicalChannelNames", names).number(
-      "excitation", excitation);
+  logCall("MAPILumarin850xCalSetup", "calHandle", h, "physicalChannelNames", names, "excitation", excitation);
   inSession(h, status, [&](tSession& session) {
     setUpInSession(session, names, status);
     session.excitation = excitation;
@@ -198,13 +179,8 @@ void MAPILumarin850xCalSetup(uint32_t h, const tWideString& names, double excita
 
 void MAPILumarin8507CalSetup(uint32_t h, const tWideString& names, int32_t calMode, double rangeMax, double rangeMin,
                              double excitation, tStatus2& status) {
-  tCallLogEntry("MAPILumarin8507CalSetup")
-      .number("calHandle", h)
-      .text("physicalChannelNames", names)
-      .number("calMode", calMode)
-      .number("rangeMax", rangeMax)
-      .number("rangeMin", rangeMin)
-      .number("excitation", excitation);
+  logCall("MAPILumarin8507CalSetup", "calHandle", h, "physicalChannelNames", names, "calMode", calMode,
+          "rangeMax", rangeMax, "rangeMin", rangeMin, "excitation", excitation);
   rangeSetup("MAPILumarin8507CalSetup.range", h, names, rangeMax, rangeMin, status);
   inSession(h, status, [&](tSession& session) {
     session.mode = calMode;
@@ -213,8 +189,8 @@ void MAPILumarin8507CalSetup(uint32_t h, const tWideString& names, int32_t calMo
 }
 
 void MAPILumarin8581CalAdjust(uint32_t h, const tWideString& names, double referenceVoltage, tStatus2& status) {
-  tCallLogEntry("MAPILumarin8581CalAdjust").number("calHandle", h).text("physicalChannelNames", names).number(
-      "referenceVoltage", referenceVoltage);
+  logCall("MAPILumarin8581CalAdjust", "calHandle", h, "physicalChannelNames", names,
+          "referenceVoltage", referenceVoltage);
   adjust(h, &names, referenceVoltage, nullptr, status);
 }
 
@@ -223,21 +199,15 @@ void MAPILumarin8585CalAdjust(uint32_t h, const tWideString& names, const std::v
                               tStatus2& status) {
   nQZPAL100::tVector<double> logged;
   for (double v : referenceValues) logged.push_back(v);
-  tCallLogEntry("MAPILumarin8585CalAdjust")
-      .number("calHandle", h)
-      .text("physicalChannelNames", names)
-      .numbers("referenceValues", logged);
+  logCall("MAPILumarin8585CalAdjust", "calHandle", h, "physicalChannelNames", names, "referenceValues", logged);
   for (double v : referenceValues) adjust(h, &names, v, nullptr, status);
   if (referenceValues.empty()) inSession(h, status, [](tSession&) {});
 }
 
 void MAPILumarin8599CalSetup(uint32_t h, const tWideString& names, int32_t outputType, double outputValue,
                              tStatus2& status) {
-  tCallLogEntry("MAPILumarin8599CalSetup")
-      .number("calHandle", h)
-      .text("physicalChannelNames", names)
-      .number("outputType", outputType)
-      .number("outputValue", outputValue);
+  logCall("MAPILumarin8599CalSetup", "calHandle", h, "physicalChannelNames", names, "outputType", outputType,
+          "outputValue", outputValue);
   inSession(h, status, [&](tSession& session) {
     session.mode = outputType;
     session.excitation = outputValue;
@@ -246,8 +216,7 @@ void MAPILumarin8599CalSetup(uint32_t h, const tWideString& names, int32_t outpu
 
 // The reading of the output set up: its offset from the value it was to give.
 void MAPILumarin8599CalAdjust(uint32_t h, const tWideString& names, double referenceValue, tStatus2& status) {
-  tCallLogEntry("MAPILumarin8599CalAdjust").number("calHandle", h).text("physicalChannelNames", names).number(
-      "referenceValue", referenceValue);
+  logCall("MAPILumarin8599CalAdjust", "calHandle", h, "physicalChannelNames", names, "referenceValue", referenceValue);
   inSession(h, status, [&](tSession& session) {
     if (!std::isfinite(referenceValue)) return tErrorReport().number(0, referenceValue).raise(
                                                    status, kErrorCalibrationValuesInvalid, kFile, __LINE__);
@@ -258,7 +227,7 @@ void MAPILumarin8599CalAdjust(uint32_t h, const tWideString& names, double refer
 
 void MAPILumarin8599GetAdjustmentPointsF64(uint32_t h, int32_t outputType, std::vector<double>& data,
                                            tStatus2& status) {
-  tCallLogEntry("MAPILumarin8599GetAdjustmentPointsF64").number("calHandle", h).number("outputType", outputType);
+  logCall("MAPILumarin8599GetAdjustmentPointsF64", "calHandle", h, "outputType", outputType);
   inSession(h, status, [&](tSession& session) { rangePoints(session, data, status); });
 }
 
@@ -266,10 +235,7 @@ void MAPILumarin8599GetAdjustmentPointsF64(uint32_t h, int32_t outputType, std::
 
 void MAPILumarinConnectCalAccChannels(uint32_t h, const tWideString& names, const tWideString& connection,
                                       tStatus2& status) {
-  tCallLogEntry("MAPILumarinConnectCalAccChannels")
-      .number("calHandle", h)
-      .text("physicalChannelNames", names)
-      .text("connection", connection);
+  logCall("MAPILumarinConnectCalAccChannels", "calHandle", h, "physicalChannelNames", names, "connection", connection);
   inSession(h, status, [&](tSession& session) {
     const tConnectionName* found = nullptr;
     for (const tConnectionName& c : kConnections)
@@ -289,7 +255,7 @@ void MAPILumarinConnectCalAccChannels(uint32_t h, const tWideString& names, cons
 }
 
 void MAPILumarinDisconnectCalAccChannels(uint32_t h, tStatus2& status) {
-  tCallLogEntry("MAPILumarinDisconnectCalAccChannels").number("calHandle", h);
+  logCall("MAPILumarinDisconnectCalAccChannels", "calHandle", h);
   inSession(h, status, [&](tSession& session) {
     session.accessory.connection = tAccessoryState::kNone;
     session.accessory.inputs.clear();
@@ -297,7 +263,7 @@ void MAPILumarinDisconnectCalAccChannels(uint32_t h, tStatus2& status) {
 }
 
 void MAPILumarinSetCalAccBridgeOutput(uint32_t h, double voltsPerVolt, tStatus2& status) {
-  tCallLogEntry("MAPILumarinSetCalAccBridgeOutput").number("calHandle", h).number("voltsPerVolt", voltsPerVolt);
+  logCall("MAPILumarinSetCalAccBridgeOutput", "calHandle", h, "voltsPerVolt", voltsPerVolt);
   inSession(h, status, [&](tSession& session) {
     if (!std::isfinite(voltsPerVolt))
       return tErrorReport().number(0, voltsPerVolt).raise(status, kErrorCalibrationValuesInvalid, kFile, __LINE__);
@@ -307,7 +273,7 @@ void MAPILumarinSetCalAccBridgeOutput(uint32_t h, double voltsPerVolt, tStatus2&
 
 void MAPILumarinGetPossibleCalAccConnections(const tWideString& device, const tWideString& names,
                                              std::vector<tWideString>& possibleConnections, tStatus2& status) {
-  tCallLogEntry("MAPILumarinGetPossibleCalAccConnections").text("device", device).text("physicalChannelNames", names);
+  logCall("MAPILumarinGetPossibleCalAccConnections", "device", device, "physicalChannelNames", names);
   if (status.isFatal()) return;
   tStatus2 local;
   nQZMHWCF100::tDevicePtr d = nQZMHWCF100::tHardwareConfiguration::getInstance().findDevice(device, local);

@@ -21,9 +21,9 @@
 
 #include <cmath>
 
+#include "devices/calibrationCallLog.h"
 #include "devices/calibrationSession.h"
 #include "status/frameworkStatus.h"
-#include "support/callLog.h"
 
 namespace nQZMSAI100 {
 
@@ -152,6 +152,19 @@ void functionPoints(uint32_t handle, nQZVYXA100::tCalFunction function, std::vec
     adjustmentPoints(minimum ? *minimum : use->minimum, maximum ? *maximum : use->maximum, data, status);
 }
 
+// The points and the adjustment of a named function, each logged as
+// `entryPoint` with its arguments (the families that share these steps).
+void loggedPoints(const char* entryPoint, uint32_t handle, nQZVYXA100::tCalFunction function,
+                  std::vector<double>& data, tStatus2& status) {
+  logCall(entryPoint, "calHandle", handle, "calFunction", function);
+  functionPoints(handle, function, data, status);
+}
+void loggedAdjust(const char* entryPoint, uint32_t handle, nQZVYXA100::tCalFunction function,
+                  const tWideString& names, double value, tStatus2& status) {
+  logCall(entryPoint, "calHandle", handle, "calFunction", function, "physicalChannelNames", names, "value", value);
+  functionAdjust(handle, function, &names, value, status);
+}
+
 // A module's setup: its channels, range, measurement type and bridge configuration.
 void moduleSetup(uint32_t handle, const tWideString& names, double rangeMax, double rangeMin, int32_t measType,
                  int32_t bridgeConfig, tStatus2& status) {
@@ -165,7 +178,7 @@ void moduleSetup(uint32_t handle, const tWideString& names, double rangeMax, dou
 }
 
 void setTemperature(const char* entryPoint, uint32_t handle, double value, tStatus2& status) {
-  tCallLogEntry(entryPoint).number("calHandle", handle).number("value", value);
+  logCall(entryPoint, "calHandle", handle, "value", value);
   keep(handle, status, [&](tSessionSettings& settings) {
     settings.temperatureSet = true;
     settings.temperature = value;
@@ -178,33 +191,23 @@ void setTemperature(const char* entryPoint, uint32_t handle, double value, tStat
 
 void brovAIChanGainCalAdjust(uint32_t calHandle, double refInputValue, double outputValue,
                              nQZVYXA100::tCalFunction function, tStatus2& status) {
-  tCallLogEntry("brovAIChanGainCalAdjust")
-      .number("calHandle", calHandle)
-      .number("refInputValue", refInputValue)
-      .number("outputValue", outputValue)
-      .number("calFunction", int32_t(function));
+  logCall("brovAIChanGainCalAdjust", "calHandle", calHandle, "refInputValue", refInputValue, "outputValue", outputValue,
+          "calFunction", int32_t(function));
   adjust(calHandle, nullptr, refInputValue, &outputValue, status);
 }
 
 void brovAIChanCurrentExcitCalAdjust(uint32_t calHandle, const tWideString& physicalChannelNames,
                                      double measuredCurrent, nQZVYXA100::tCalFunction function, tStatus2& status) {
-  tCallLogEntry("brovAIChanCurrentExcitCalAdjust")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("measuredCurrent", measuredCurrent)
-      .number("calFunction", int32_t(function));
+  logCall("brovAIChanCurrentExcitCalAdjust", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames,
+          "measuredCurrent", measuredCurrent, "calFunction", int32_t(function));
   setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) { settings.setupValue = measuredCurrent; });
 }
 
 void brovAOChanRangeCalSetup(uint32_t calHandle, const tWideString& physicalChannelNames, uint32_t range,
                              uint32_t dacValue, nQZVYXA100::tCalFunction function, tStatus2& status) {
-  tCallLogEntry("brovAOChanRangeCalSetup")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("range", range)
-      .number("dacValue", dacValue)
-      .number("calFunction", int32_t(function));
+  logCall("brovAOChanRangeCalSetup", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames,
+          "range", range, "dacValue", dacValue, "calFunction", int32_t(function));
   keep(calHandle, status, [&](tSessionSettings& settings) {
     settings.setupValue = double(range);
     settings.dacValue = dacValue;
@@ -213,22 +216,16 @@ void brovAOChanRangeCalSetup(uint32_t calHandle, const tWideString& physicalChan
 
 void brovAOChanRangeCalAdjust(uint32_t calHandle, double measuredOutput, nQZVYXA100::tCalFunction function,
                               tStatus2& status) {
-  tCallLogEntry("brovAOChanRangeCalAdjust")
-      .number("calHandle", calHandle)
-      .number("measuredOutput", measuredOutput)
-      .number("calFunction", int32_t(function));
+  logCall("brovAOChanRangeCalAdjust", "calHandle", calHandle, "measuredOutput", measuredOutput,
+          "calFunction", int32_t(function));
   keep(calHandle, status, [](tSessionSettings&) {});
 }
 
 void brovAIChanExcitVoltageFreqCalSetup(uint32_t calHandle, const tWideString& physicalChannelNames,
                                         double excitationVoltage, double excitationFreq,
                                         nQZVYXA100::tCalFunction function, tStatus2& status) {
-  tCallLogEntry("brovAIChanExcitVoltageFreqCalSetup")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("excitationVoltage", excitationVoltage)
-      .number("excitationFreq", excitationFreq)
-      .number("calFunction", int32_t(function));
+  logCall("brovAIChanExcitVoltageFreqCalSetup", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames,
+          "excitationVoltage", excitationVoltage, "excitationFreq", excitationFreq, "calFunction", int32_t(function));
   setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) { settings.setupValue = excitationVoltage; });
 }
@@ -236,61 +233,43 @@ void brovAIChanExcitVoltageFreqCalSetup(uint32_t calHandle, const tWideString& p
 void brovAIChanExcitVoltageFreqCalAdjust(uint32_t calHandle, double refInputValue, double outputValue,
                                          const tWideString& inputCalSrc, nQZVYXA100::tCalFunction function,
                                          tStatus2& status) {
-  tCallLogEntry("brovAIChanExcitVoltageFreqCalAdjust")
-      .number("calHandle", calHandle)
-      .number("refInputValue", refInputValue)
-      .number("outputValue", outputValue)
-      .text("inputCalSrc", inputCalSrc)
-      .number("calFunction", int32_t(function));
+  logCall("brovAIChanExcitVoltageFreqCalAdjust", "calHandle", calHandle, "refInputValue", refInputValue,
+          "outputValue", outputValue, "inputCalSrc", inputCalSrc, "calFunction", int32_t(function));
   adjust(calHandle, nullptr, refInputValue, &outputValue, status);
 }
 
 void brovAIChanFreqCalSetup(uint32_t calHandle, const tWideString& physicalChannelNames, double highFreqLimit,
                             nQZVYXA100::tCalFunction function, tStatus2& status) {
-  tCallLogEntry("brovAIChanFreqCalSetup")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("highFreqLimit", highFreqLimit)
-      .number("calFunction", int32_t(function));
+  logCall("brovAIChanFreqCalSetup", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames,
+          "highFreqLimit", highFreqLimit, "calFunction", int32_t(function));
   setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) { settings.setupValue = highFreqLimit; });
 }
 
 void brovAIChanFreqCalAdjust(uint32_t calHandle, double refInputValue, double measuredOutput,
                              nQZVYXA100::tCalFunction function, tStatus2& status) {
-  tCallLogEntry("brovAIChanFreqCalAdjust")
-      .number("calHandle", calHandle)
-      .number("refInputValue", refInputValue)
-      .number("measuredOutput", measuredOutput)
-      .number("calFunction", int32_t(function));
+  logCall("brovAIChanFreqCalAdjust", "calHandle", calHandle, "refInputValue", refInputValue,
+          "measuredOutput", measuredOutput, "calFunction", int32_t(function));
   adjust(calHandle, nullptr, refInputValue, &measuredOutput, status);
 }
 
 // --- The calibration procedures ---
 
 void calprPhysicalChannelOnlySetup(uint32_t calHandle, const tWideString& physicalChannelNames, tStatus2& status) {
-  tCallLogEntry("calprPhysicalChannelOnlySetup")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames);
+  logCall("calprPhysicalChannelOnlySetup", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames);
   setUp(calHandle, physicalChannelNames, status);
 }
 
 void calprSetup(uint32_t calHandle, const tWideString& physicalChannelNames, uint32_t calMode, tStatus2& status) {
-  tCallLogEntry("calprSetup")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("calMode", calMode);
+  logCall("calprSetup", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames, "calMode", calMode);
   setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) { settings.mode = calMode; });
 }
 
 void calprSetup(uint32_t calHandle, const tWideString& physicalChannelNames, uint32_t calMode, uint32_t calSubMode,
                 tStatus2& status) {
-  tCallLogEntry("calprSetup")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("calMode", calMode)
-      .number("calSubMode", calSubMode);
+  logCall("calprSetup", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames, "calMode", calMode,
+          "calSubMode", calSubMode);
   setUp(calHandle, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& settings) {
     settings.mode = calMode;
@@ -300,31 +279,31 @@ void calprSetup(uint32_t calHandle, const tWideString& physicalChannelNames, uin
 
 // Without a value the procedure's own reference: nine tenths of the top of its range.
 void calprCalAdjust(uint32_t calHandle, tStatus2& status) {
-  tCallLogEntry("calprCalAdjust").number("calHandle", calHandle);
+  logCall("calprCalAdjust", "calHandle", calHandle);
   double minimum = 0.0, maximum = 0.0;
   sessionRange(calHandle, minimum, maximum, status);
   adjust(calHandle, nullptr, 0.9 * maximum, nullptr, status);
 }
 
 void calprCalAdjustUsingValue(uint32_t calHandle, double value, tStatus2& status) {
-  tCallLogEntry("calprCalAdjustUsingValue").number("calHandle", calHandle).number("value", value);
+  logCall("calprCalAdjustUsingValue", "calHandle", calHandle, "value", value);
   adjust(calHandle, nullptr, value, nullptr, status);
 }
 
 void calprGetAdjustmentPointsf64(uint32_t calHandle, std::vector<double>& data, tStatus2& status) {
-  tCallLogEntry("calprGetAdjustmentPointsf64").number("calHandle", calHandle);
+  logCall("calprGetAdjustmentPointsf64", "calHandle", calHandle);
   pointsOfSession(calHandle, data, status);
 }
 
 void calprGetAdjustmentPointsI32(uint32_t calHandle, std::vector<int32_t>& data, tStatus2& status) {
-  tCallLogEntry("calprGetAdjustmentPointsI32").number("calHandle", calHandle);
+  logCall("calprGetAdjustmentPointsI32", "calHandle", calHandle);
   std::vector<double> points;
   pointsOfSession(calHandle, points, status);
   integerPoints(points, data, status);
 }
 
 void calprUpdateI32(uint32_t calHandle, int32_t value, tStatus2& status) {
-  tCallLogEntry("calprUpdateI32").number("calHandle", calHandle).number("value", value);
+  logCall("calprUpdateI32", "calHandle", calHandle, "value", value);
   keep(calHandle, status, [&](tSessionSettings& settings) { settings.update = value; });
 }
 
@@ -332,32 +311,20 @@ void calprUpdateI32(uint32_t calHandle, int32_t value, tStatus2& status) {
 
 void MAPIDorvaneGetAdjustmentPointsF64(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                        std::vector<double>& data, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneGetAdjustmentPointsF64")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction));
-  functionPoints(calHandle, calFunction, data, status);
+  loggedPoints("MAPIDorvaneGetAdjustmentPointsF64", calHandle, calFunction, data, status);
 }
 
 void MAPIDorvaneAdjustPhysicalChannels(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                        const tWideString& physicalChannelNames, double value, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneAdjustPhysicalChannels")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("value", value);
-  functionAdjust(calHandle, calFunction, &physicalChannelNames, value, status);
+  loggedAdjust("MAPIDorvaneAdjustPhysicalChannels", calHandle, calFunction, physicalChannelNames, value, status);
 }
 
 void MAPIDorvaneAdjustPhysicalChannelsWithTerminalConfig(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                          const tWideString& physicalChannelNames,
                                                          int32_t terminalConfiguration, double value,
                                                          tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneAdjustPhysicalChannelsWithTerminalConfig")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("terminalConfiguration", terminalConfiguration)
-      .number("value", value);
+  logCall("MAPIDorvaneAdjustPhysicalChannelsWithTerminalConfig", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "terminalConfiguration", terminalConfiguration, "value", value);
   keep(calHandle, status, [&](tSessionSettings& s) { s.terminalConfiguration = terminalConfiguration; });
   functionAdjust(calHandle, calFunction, &physicalChannelNames, value, status);
 }
@@ -365,55 +332,39 @@ void MAPIDorvaneAdjustPhysicalChannelsWithTerminalConfig(uint32_t calHandle, nQZ
 void MAPIDorvaneGetAdjustmentPointsF64WithRange(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                 double rangeMax, double rangeMin, std::vector<double>& data,
                                                 tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneGetAdjustmentPointsF64WithRange")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .number("rangeMax", rangeMax)
-      .number("rangeMin", rangeMin);
+  logCall("MAPIDorvaneGetAdjustmentPointsF64WithRange", "calHandle", calHandle, "calFunction", calFunction,
+          "rangeMax", rangeMax, "rangeMin", rangeMin);
   functionPoints(calHandle, calFunction, data, status, &rangeMin, &rangeMax);
 }
 
 void MAPIDorvaneAdjustPhysicalChannelsWithRange(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                 const tWideString& physicalChannelNames, double rangeMax,
                                                 double rangeMin, double value, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneAdjustPhysicalChannelsWithRange")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("rangeMax", rangeMax)
-      .number("rangeMin", rangeMin)
-      .number("value", value);
+  logCall("MAPIDorvaneAdjustPhysicalChannelsWithRange", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "rangeMax", rangeMax, "rangeMin", rangeMin, "value", value);
   functionAdjust(calHandle, calFunction, &physicalChannelNames, value, status);
 }
 
 void MAPIDorvaneOffsetAdjustPhysicalChannelsWithRange(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                       const tWideString& physicalChannelNames, double rangeMax,
                                                       double rangeMin, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneOffsetAdjustPhysicalChannelsWithRange")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("rangeMax", rangeMax)
-      .number("rangeMin", rangeMin);
+  logCall("MAPIDorvaneOffsetAdjustPhysicalChannelsWithRange", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "rangeMax", rangeMax, "rangeMin", rangeMin);
   functionOffsetAdjust(calHandle, calFunction, physicalChannelNames, status);
 }
 
 void MAPIDorvaneGetAdjustmentPointsF64WithPhysicalChannels(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                            const tWideString& physicalChannelNames,
                                                            std::vector<double>& data, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneGetAdjustmentPointsF64WithPhysicalChannels")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames);
+  logCall("MAPIDorvaneGetAdjustmentPointsF64WithPhysicalChannels", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames);
   functionPoints(calHandle, calFunction, data, status);
 }
 
 void MAPIDorvaneOffsetAdjustPhysicalChannels(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                              const tWideString& physicalChannelNames, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneOffsetAdjustPhysicalChannels")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames);
+  logCall("MAPIDorvaneOffsetAdjustPhysicalChannels", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames);
   functionOffsetAdjust(calHandle, calFunction, physicalChannelNames, status);
 }
 
@@ -421,20 +372,14 @@ void MAPIDorvaneOffsetAdjustPhysicalChannels(uint32_t calHandle, nQZVYXA100::tCa
 void MAPIDorvaneAdjustPhysicalChannelsWithWaveform(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                    const tWideString& physicalChannelNames, double frequency,
                                                    double amplitude, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneAdjustPhysicalChannelsWithWaveform")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("frequency", frequency)
-      .number("amplitude", amplitude);
+  logCall("MAPIDorvaneAdjustPhysicalChannelsWithWaveform", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "frequency", frequency, "amplitude", amplitude);
   functionAdjust(calHandle, calFunction, &physicalChannelNames, amplitude, status);
 }
 
 void MAPIDorvaneGetAdjustmentPointsI32(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                        std::vector<int32_t>& data, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneGetAdjustmentPointsI32")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction));
+  logCall("MAPIDorvaneGetAdjustmentPointsI32", "calHandle", calHandle, "calFunction", calFunction);
   std::vector<double> points;
   functionPoints(calHandle, calFunction, points, status);
   integerPoints(points, data, status);
@@ -443,11 +388,8 @@ void MAPIDorvaneGetAdjustmentPointsI32(uint32_t calHandle, nQZVYXA100::tCalFunct
 void MAPIDorvaneWriteSetupCodeToPhysicalChannels(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                  const tWideString& physicalChannelNames, int32_t value,
                                                  tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneWriteSetupCodeToPhysicalChannels")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("value", value);
+  logCall("MAPIDorvaneWriteSetupCodeToPhysicalChannels", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "value", value);
   functionSetUp(calHandle, calFunction, physicalChannelNames, status);
   if (status.isNotFatal())
     keep(calHandle, status, [&](tSessionSettings& s) {
@@ -457,57 +399,39 @@ void MAPIDorvaneWriteSetupCodeToPhysicalChannels(uint32_t calHandle, nQZVYXA100:
 
 void MAPIDorvaneCalSetupF64(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                             const tWideString& physicalChannelNames, double value, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneCalSetupF64")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("value", value);
+  logCall("MAPIDorvaneCalSetupF64", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "value", value);
   functionSetUp(calHandle, calFunction, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& s) { s.setupValue = value; });
 }
 
 void MAPIDorvaneGetAdjustmentPointsF64WithCoupling(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                    int32_t coupling, std::vector<double>& data, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneGetAdjustmentPointsF64WithCoupling")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .number("coupling", coupling);
+  logCall("MAPIDorvaneGetAdjustmentPointsF64WithCoupling", "calHandle", calHandle, "calFunction", calFunction,
+          "coupling", coupling);
   functionPoints(calHandle, calFunction, data, status);
 }
 
 void MAPIDorvaneAdjustPhysicalChannelsF64WithCoupling(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                       const tWideString& physicalChannelNames, int32_t coupling,
                                                       double value, tStatus2& status) {
-  tCallLogEntry("MAPIDorvaneAdjustPhysicalChannelsF64WithCoupling")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("coupling", coupling)
-      .number("value", value);
+  logCall("MAPIDorvaneAdjustPhysicalChannelsF64WithCoupling", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "coupling", coupling, "value", value);
   keep(calHandle, status, [&](tSessionSettings& s) { s.coupling = coupling; });
   functionAdjust(calHandle, calFunction, &physicalChannelNames, value, status);
 }
 
 void MAPI8791Setup(uint32_t calHandle, const tWideString& physicalChannelNames, double rangeMax, double rangeMin,
                    int32_t measType, tStatus2& status) {
-  tCallLogEntry("MAPI8791Setup")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("rangeMax", rangeMax)
-      .number("rangeMin", rangeMin)
-      .number("measType", measType);
+  logCall("MAPI8791Setup", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames, "rangeMax", rangeMax,
+          "rangeMin", rangeMin, "measType", measType);
   moduleSetup(calHandle, physicalChannelNames, rangeMax, rangeMin, measType, 0, status);
 }
 
 void MAPI8794Setup(uint32_t calHandle, const tWideString& physicalChannelNames, double rangeMax, double rangeMin,
                    int32_t measType, int32_t bridgeConfig, tStatus2& status) {
-  tCallLogEntry("MAPI8794Setup")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("rangeMax", rangeMax)
-      .number("rangeMin", rangeMin)
-      .number("measType", measType)
-      .number("bridgeConfig", bridgeConfig);
+  logCall("MAPI8794Setup", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames, "rangeMax", rangeMax,
+          "rangeMin", rangeMin, "measType", measType, "bridgeConfig", bridgeConfig);
   moduleSetup(calHandle, physicalChannelNames, rangeMax, rangeMin, measType, bridgeConfig, status);
 }
 
@@ -527,11 +451,8 @@ void MAPIKLBSetCalTemp(uint32_t calHandle, double value, tStatus2& status) {
 
 void MAPIOstrelCalRangeSetup(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction, double rangeMax,
                              double rangeMin, tStatus2& status) {
-  tCallLogEntry("MAPIOstrelCalRangeSetup")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .number("rangeMax", rangeMax)
-      .number("rangeMin", rangeMin);
+  logCall("MAPIOstrelCalRangeSetup", "calHandle", calHandle, "calFunction", calFunction, "rangeMax", rangeMax,
+          "rangeMin", rangeMin);
   if (!selectFunction(calHandle, calFunction, status)) return;
   keep(calHandle, status, [&](tSessionSettings& s) {
     s.rangeMaximum = rangeMax;
@@ -542,12 +463,9 @@ void MAPIOstrelCalRangeSetup(uint32_t calHandle, nQZVYXA100::tCalFunction calFun
 void MAPIOstrelCalBridgeSetup(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                               const tWideString& physicalChannelNames, int32_t bridgeConfig, double excitationValue,
                               tStatus2& status) {
-  tCallLogEntry("MAPIOstrelCalBridgeSetup")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("bridgeConfig", bridgeConfig)
-      .number("excitationValue", excitationValue);
+  logCall("MAPIOstrelCalBridgeSetup", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "bridgeConfig", bridgeConfig,
+          "excitationValue", excitationValue);
   functionSetUp(calHandle, calFunction, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& s) {
     s.bridgeConfiguration = bridgeConfig;
@@ -557,20 +475,12 @@ void MAPIOstrelCalBridgeSetup(uint32_t calHandle, nQZVYXA100::tCalFunction calFu
 
 void MAPIOstrelGetAdjustmentPointsF64(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                       std::vector<double>& data, tStatus2& status) {
-  tCallLogEntry("MAPIOstrelGetAdjustmentPointsF64")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction));
-  functionPoints(calHandle, calFunction, data, status);
+  loggedPoints("MAPIOstrelGetAdjustmentPointsF64", calHandle, calFunction, data, status);
 }
 
 void MAPIOstrelAdjustPhysicalChannels(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                       const tWideString& physicalChannelNames, double value, tStatus2& status) {
-  tCallLogEntry("MAPIOstrelAdjustPhysicalChannels")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("value", value);
-  functionAdjust(calHandle, calFunction, &physicalChannelNames, value, status);
+  loggedAdjust("MAPIOstrelAdjustPhysicalChannels", calHandle, calFunction, physicalChannelNames, value, status);
 }
 
 // The reading of the reference and the gain and offset errors as found (the
@@ -580,10 +490,7 @@ void MAPIOstrelAdjustPhysicalChannels(uint32_t calHandle, nQZVYXA100::tCalFuncti
 void MAPIOstrelAdjustWithErrorReporting(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction, double value,
                                         double* firstResult, double* asFoundGainError, double* asFoundOffsetError,
                                         tStatus2& status) {
-  tCallLogEntry("MAPIOstrelAdjustWithErrorReporting")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .number("value", value);
+  logCall("MAPIOstrelAdjustWithErrorReporting", "calHandle", calHandle, "calFunction", calFunction, "value", value);
   if (status.isFatal()) return;
   if (!firstResult || !asFoundGainError || !asFoundOffsetError)
     return tErrorReport().raise(status, kErrorNullOutput, kFile, __LINE__);
@@ -606,22 +513,16 @@ void MAPIOstrelAdjustWithErrorReporting(uint32_t calHandle, nQZVYXA100::tCalFunc
 void MAPIGrundelGetAdjustmentPointsF64WithCalType(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                   uint32_t powerCalibrationType, std::vector<double>& data,
                                                   tStatus2& status) {
-  tCallLogEntry("MAPIGrundelGetAdjustmentPointsF64WithCalType")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .number("powerCalibrationType", powerCalibrationType);
+  logCall("MAPIGrundelGetAdjustmentPointsF64WithCalType", "calHandle", calHandle, "calFunction", calFunction,
+          "powerCalibrationType", powerCalibrationType);
   functionPoints(calHandle, calFunction, data, status);
 }
 
 void MAPIGrundelCalSetupF64WithCalType(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                        const tWideString& physicalChannelNames, double value,
                                        uint32_t powerCalibrationType, tStatus2& status) {
-  tCallLogEntry("MAPIGrundelCalSetupF64WithCalType")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("value", value)
-      .number("powerCalibrationType", powerCalibrationType);
+  logCall("MAPIGrundelCalSetupF64WithCalType", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "value", value, "powerCalibrationType", powerCalibrationType);
   functionSetUp(calHandle, calFunction, physicalChannelNames, status);
   keep(calHandle, status, [&](tSessionSettings& s) {
     s.setupValue = value;
@@ -632,12 +533,8 @@ void MAPIGrundelCalSetupF64WithCalType(uint32_t calHandle, nQZVYXA100::tCalFunct
 void MAPIGrundelAdjustPhysicalChannelsWithCalType(uint32_t calHandle, nQZVYXA100::tCalFunction calFunction,
                                                   const tWideString& physicalChannelNames, double value,
                                                   uint32_t powerCalibrationType, tStatus2& status) {
-  tCallLogEntry("MAPIGrundelAdjustPhysicalChannelsWithCalType")
-      .number("calHandle", calHandle)
-      .number("calFunction", int32_t(calFunction))
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("value", value)
-      .number("powerCalibrationType", powerCalibrationType);
+  logCall("MAPIGrundelAdjustPhysicalChannelsWithCalType", "calHandle", calHandle, "calFunction", calFunction,
+          "physicalChannelNames", physicalChannelNames, "value", value, "powerCalibrationType", powerCalibrationType);
   keep(calHandle, status, [&](tSessionSettings& s) { s.powerType = powerCalibrationType; });
   functionAdjust(calHandle, calFunction, &physicalChannelNames, value, status);
 }

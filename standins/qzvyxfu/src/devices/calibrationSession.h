@@ -95,6 +95,9 @@ bool sessionChannels(const tSession& session, const tWideString& names, std::vec
 // first of them went through before.
 void adjust(uint32_t handle, const tWideString* names, double reference, const double* measured,
             tStatus2& status, tCalibrationLine* asFound = nullptr);
+// Logs `entryPoint` with the handle and reference, then adjusts all the
+// session's inputs to the reference (the steps of one reference voltage).
+void singleAdjust(const char* entryPoint, uint32_t handle, double referenceVoltage, tStatus2& status);
 void adjustInSession(tSession& session, const tWideString* names, double reference, const double* measured,
                      tStatus2& status, tCalibrationLine* asFound = nullptr);
 // Refits the staged offsets alone of the inputs named, to their grounded reading.

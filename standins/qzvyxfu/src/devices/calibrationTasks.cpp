@@ -25,8 +25,8 @@
 
 #include "channels/channelAttributes.h"
 #include "channels/signalTables.h"
+#include "devices/calibrationCallLog.h"
 #include "status/frameworkStatus.h"
-#include "support/callLog.h"
 #include "tasks/taskModel.h"
 
 namespace nQZMSAI100 {
@@ -164,63 +164,47 @@ tInputReading taskChannelCorrection(const tChannel& channel) {
 }
 
 void performBridgeOffsetNullingCalibration(tTask* task, const tWideString& channels, tStatus2& status) {
-  tCallLogEntry("performBridgeOffsetNullingCalibration").task("task", task).text("channels", channels);
+  logCall("performBridgeOffsetNullingCalibration", "task", task, "channels", channels);
   nullOffsets(task, channels, tKind::kBridgeNulling, 0, status);
 }
 
 void performBridgeOffsetNullingCalibration(tTask* task, const tWideString& channels, uint32_t skipUnsupportedChannels,
                                            tStatus2& status) {
-  tCallLogEntry("performBridgeOffsetNullingCalibration")
-      .task("task", task)
-      .text("channels", channels)
-      .number("skipUnsupportedChannels", skipUnsupportedChannels);
+  logCall("performBridgeOffsetNullingCalibration", "task", task, "channels", channels,
+          "skipUnsupportedChannels", skipUnsupportedChannels);
   nullOffsets(task, channels, tKind::kBridgeNulling, skipUnsupportedChannels, status);
 }
 
 void performThermocoupleLeadOffsetNullingCalibration(tTask* task, const tWideString& channels,
                                                      uint32_t skipUnsupportedChannels, tStatus2& status) {
-  tCallLogEntry("performThermocoupleLeadOffsetNullingCalibration")
-      .task("task", task)
-      .text("channels", channels)
-      .number("skipUnsupportedChannels", skipUnsupportedChannels);
+  logCall("performThermocoupleLeadOffsetNullingCalibration", "task", task, "channels", channels,
+          "skipUnsupportedChannels", skipUnsupportedChannels);
   nullOffsets(task, channels, tKind::kThermocoupleNulling, skipUnsupportedChannels, status);
 }
 
 void performStrainShuntCalibration(tTask* task, const tWideString& channels, double shuntResistorValue,
                                    uint32_t shuntElementLocation, uint32_t skipUnsupportedChannels, tStatus2& status) {
-  tCallLogEntry("performStrainShuntCalibration")
-      .task("task", task)
-      .text("channels", channels)
-      .number("shuntResistorValue", shuntResistorValue)
-      .number("shuntElementLocation", shuntElementLocation)
-      .number("skipUnsupportedChannels", skipUnsupportedChannels);
+  logCall("performStrainShuntCalibration", "task", task, "channels", channels, "shuntResistorValue", shuntResistorValue,
+          "shuntElementLocation", shuntElementLocation, "skipUnsupportedChannels", skipUnsupportedChannels);
   shuntCalibrate(task, channels, shuntResistorValue, nullptr, skipUnsupportedChannels, status);
 }
 
 void performStrainShuntCalibrationEx(tTask* task, const tWideString& channels, double shuntResistorValue,
                                      uint32_t shuntElementLocation, uint32_t shuntSelection, uint32_t shuntSourcer,
                                      uint32_t skipUnsupportedChannels, tStatus2& status) {
-  tCallLogEntry("performStrainShuntCalibrationEx")
-      .task("task", task)
-      .text("channels", channels)
-      .number("shuntResistorValue", shuntResistorValue)
-      .number("shuntElementLocation", shuntElementLocation)
-      .number("shuntSelection", shuntSelection)
-      .number("shuntSourcer", shuntSourcer)
-      .number("skipUnsupportedChannels", skipUnsupportedChannels);
+  logCall("performStrainShuntCalibrationEx", "task", task, "channels", channels,
+          "shuntResistorValue", shuntResistorValue, "shuntElementLocation", shuntElementLocation,
+          "shuntSelection", shuntSelection, "shuntSourcer", shuntSourcer,
+          "skipUnsupportedChannels", skipUnsupportedChannels);
   shuntCalibrate(task, channels, shuntResistorValue, nullptr, skipUnsupportedChannels, status);
 }
 
 void performBridgeShuntCalibration(tTask* task, const tWideString& channels, double shuntResistorValue,
                                    uint32_t shuntElementLocation, double nominalBridgeResistance,
                                    uint32_t skipUnsupportedChannels, tStatus2& status) {
-  tCallLogEntry("performBridgeShuntCalibration")
-      .task("task", task)
-      .text("channels", channels)
-      .number("shuntResistorValue", shuntResistorValue)
-      .number("shuntElementLocation", shuntElementLocation)
-      .number("nominalBridgeResistance", nominalBridgeResistance)
-      .number("skipUnsupportedChannels", skipUnsupportedChannels);
+  logCall("performBridgeShuntCalibration", "task", task, "channels", channels, "shuntResistorValue", shuntResistorValue,
+          "shuntElementLocation", shuntElementLocation, "nominalBridgeResistance", nominalBridgeResistance,
+          "skipUnsupportedChannels", skipUnsupportedChannels);
   shuntCalibrate(task, channels, shuntResistorValue, &nominalBridgeResistance, skipUnsupportedChannels, status);
 }
 
@@ -228,15 +212,10 @@ void performBridgeShuntCalibrationEx(tTask* task, const tWideString& channels, d
                                      uint32_t shuntElementLocation, uint32_t shuntSelection, uint32_t shuntSourcer,
                                      double nominalBridgeResistance, uint32_t skipUnsupportedChannels,
                                      tStatus2& status) {
-  tCallLogEntry("performBridgeShuntCalibrationEx")
-      .task("task", task)
-      .text("channels", channels)
-      .number("shuntResistorValue", shuntResistorValue)
-      .number("shuntElementLocation", shuntElementLocation)
-      .number("shuntSelection", shuntSelection)
-      .number("shuntSourcer", shuntSourcer)
-      .number("nominalBridgeResistance", nominalBridgeResistance)
-      .number("skipUnsupportedChannels", skipUnsupportedChannels);
+  logCall("performBridgeShuntCalibrationEx", "task", task, "channels", channels,
+          "shuntResistorValue", shuntResistorValue, "shuntElementLocation", shuntElementLocation,
+          "shuntSelection", shuntSelection, "shuntSourcer", shuntSourcer,
+          "nominalBridgeResistance", nominalBridgeResistance, "skipUnsupportedChannels", skipUnsupportedChannels);
   shuntCalibrate(task, channels, shuntResistorValue, &nominalBridgeResistance, skipUnsupportedChannels, status);
 }
 

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <cmath>
 
+#include "devices/calibrationCallLog.h"
 #include "devices/calibrationSession.h"
 #include "status/frameworkStatus.h"
-#include "support/callLog.h"
 
 namespace nQZMSAI100 {
 
@@ -40,7 +40,7 @@ bool fitTimebase(tSession& session, double expected, double measured, tStatus2& 
 }
 
 void timebaseAdjust(const char* entryPoint, uint32_t calHandle, double referenceFrequency, tStatus2& status) {
-  tCallLogEntry(entryPoint).number("calHandle", calHandle).number("referenceFrequency", referenceFrequency);
+  logCall(entryPoint, "calHandle", calHandle, "referenceFrequency", referenceFrequency);
   // The device's timebase, as corrected so far, measured against the reference.
   inSession(calHandle, status, [&](tSession& session) {
     const double expected = session.expectedFrequency > 0.0 ? session.expectedFrequency : referenceFrequency;
@@ -51,12 +51,10 @@ void timebaseAdjust(const char* entryPoint, uint32_t calHandle, double reference
 }  // namespace
 
 void adjustKLB7913Cal(uint32_t calHandle, double referenceVoltage, tStatus2& status) {
-  tCallLogEntry("adjustKLB7913Cal").number("calHandle", calHandle).number("referenceVoltage", referenceVoltage);
-  adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
+  singleAdjust("adjustKLB7913Cal", calHandle, referenceVoltage, status);
 }
 void adjustKLB7915Cal(uint32_t calHandle, double referenceVoltage, tStatus2& status) {
-  tCallLogEntry("adjustKLB7915Cal").number("calHandle", calHandle).number("referenceVoltage", referenceVoltage);
-  adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
+  singleAdjust("adjustKLB7915Cal", calHandle, referenceVoltage, status);
 }
 
 void adjustKLBTimebaseCal(uint32_t calHandle, double referenceFrequency, tStatus2& status) {
@@ -71,19 +69,14 @@ void MAPIJQTCalTimebaseAdjust(uint32_t calHandle, double referenceFrequency, tSt
 
 // Shorted inputs read the front end's offset whatever the reference.
 void adjustKLBAICal(uint32_t calHandle, uint32_t inputsShorted, double referenceVoltage, tStatus2& status) {
-  tCallLogEntry("adjustKLBAICal")
-      .number("calHandle", calHandle)
-      .number("inputsShorted", inputsShorted)
-      .number("referenceVoltage", referenceVoltage);
+  logCall("adjustKLBAICal", "calHandle", calHandle, "inputsShorted", inputsShorted,
+          "referenceVoltage", referenceVoltage);
   adjust(calHandle, nullptr, inputsShorted ? 0.0 : referenceVoltage, nullptr, status);
 }
 
 void adjustKLBAICal(uint32_t calHandle, int32_t coupling, double gain, double referenceVoltage, tStatus2& status) {
-  tCallLogEntry("adjustKLBAICal")
-      .number("calHandle", calHandle)
-      .number("coupling", coupling)
-      .number("gain", gain)
-      .number("referenceVoltage", referenceVoltage);
+  logCall("adjustKLBAICal", "calHandle", calHandle, "coupling", coupling, "gain", gain,
+          "referenceVoltage", referenceVoltage);
   adjust(calHandle, nullptr, referenceVoltage, nullptr, status);
 }
 
@@ -91,14 +84,9 @@ void adjustKLBAICal(uint32_t calHandle, int32_t coupling, double gain, double re
 // requested value give the wanted one, 1 / a and -b / a.
 void adjustKLBAOCal(uint32_t calHandle, uint32_t channel, double requestedLowVoltage, double actualLowVoltage,
                     double requestedHighVoltage, double actualHighVoltage, double gainSetting, tStatus2& status) {
-  tCallLogEntry("adjustKLBAOCal")
-      .number("calHandle", calHandle)
-      .number("channel", channel)
-      .number("requestedLowVoltage", requestedLowVoltage)
-      .number("actualLowVoltage", actualLowVoltage)
-      .number("requestedHighVoltage", requestedHighVoltage)
-      .number("actualHighVoltage", actualHighVoltage)
-      .number("gainSetting", gainSetting);
+  logCall("adjustKLBAOCal", "calHandle", calHandle, "channel", channel, "requestedLowVoltage", requestedLowVoltage,
+          "actualLowVoltage", actualLowVoltage, "requestedHighVoltage", requestedHighVoltage,
+          "actualHighVoltage", actualHighVoltage, "gainSetting", gainSetting);
   inSession(calHandle, status, [&](tSession& session) {
     if (channel >= session.device->analogOutputs)
       return tErrorReport().number(0, channel).raise(status, kErrorCalibrationChannelNotOfDevice, kFile, __LINE__);
@@ -112,10 +100,8 @@ void adjustKLBAOCal(uint32_t calHandle, uint32_t channel, double requestedLowVol
 
 void adjustKLB7911Cal(uint32_t calHandle, const tWideString& physicalChannelName, double referenceVoltage,
                       tStatus2& status) {
-  tCallLogEntry("adjustKLB7911Cal")
-      .number("calHandle", calHandle)
-      .text("physicalChannelName", physicalChannelName)
-      .number("referenceVoltage", referenceVoltage);
+  logCall("adjustKLB7911Cal", "calHandle", calHandle, "physicalChannelName", physicalChannelName,
+          "referenceVoltage", referenceVoltage);
   adjust(calHandle, &physicalChannelName, referenceVoltage, nullptr, status);
 }
 
@@ -123,11 +109,8 @@ void adjustKLB7911Cal(uint32_t calHandle, const tWideString& physicalChannelName
 // output's line.
 void adjustKLB8874Cal(uint32_t calHandle, const tWideString& physicalChannelName, double gain, double offset,
                       tStatus2& status) {
-  tCallLogEntry("adjustKLB8874Cal")
-      .number("calHandle", calHandle)
-      .text("physicalChannelName", physicalChannelName)
-      .number("gain", gain)
-      .number("offset", offset);
+  logCall("adjustKLB8874Cal", "calHandle", calHandle, "physicalChannelName", physicalChannelName, "gain", gain,
+          "offset", offset);
   inSession(calHandle, status, [&](tSession& session) {
     nQZMHWCF100::tPhysicalChannel channel;
     tStatus2 local;
@@ -144,7 +127,7 @@ void adjustKLB8874Cal(uint32_t calHandle, const tWideString& physicalChannelName
 std::atomic<int64_t> gScriptedComplete{-1};
 
 void adjustKLBAOTimebaseCal(uint32_t calHandle, double measuredFrequency, uint32_t& calComplete, tStatus2& status) {
-  tCallLogEntry("adjustKLBAOTimebaseCal").number("calHandle", calHandle).number("measuredFrequency", measuredFrequency);
+  logCall("adjustKLBAOTimebaseCal", "calHandle", calHandle, "measuredFrequency", measuredFrequency);
   inSession(calHandle, status, [&](tSession& session) {
     const double expected = session.expectedFrequency > 0.0 ? session.expectedFrequency : kTimebaseFrequency / 1000.0;
     calComplete = fitTimebase(session, expected, measuredFrequency, status) ? 1 : 0;
@@ -155,7 +138,7 @@ void adjustKLBAOTimebaseCal(uint32_t calHandle, double measuredFrequency, uint32
 // The frequency the output path gives when its timebase is exact; a null
 // pointer is refused and nothing is written.
 void setupKLBAOTimebaseCal(uint32_t calHandle, double* expectedFrequency, tStatus2& status) {
-  tCallLogEntry("setupKLBAOTimebaseCal").number("calHandle", calHandle);
+  logCall("setupKLBAOTimebaseCal", "calHandle", calHandle);
   if (status.isFatal()) return;
   if (!expectedFrequency) return tErrorReport().raise(status, kErrorNullOutput, kFile, __LINE__);
   inSession(calHandle, status, [&](tSession& session) {
@@ -166,12 +149,8 @@ void setupKLBAOTimebaseCal(uint32_t calHandle, double* expectedFrequency, tStatu
 
 void setupKLB7911Cal(uint32_t calHandle, const tWideString& physicalChannelNames, int32_t terminalConfiguration,
                      double gain, double outputVoltage, tStatus2& status) {
-  tCallLogEntry("setupKLB7911Cal")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("terminalConfiguration", terminalConfiguration)
-      .number("gain", gain)
-      .number("outputVoltage", outputVoltage);
+  logCall("setupKLB7911Cal", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames,
+          "terminalConfiguration", terminalConfiguration, "gain", gain, "outputVoltage", outputVoltage);
   inSession(calHandle, status, [&](tSession& session) {
     setUpInSession(session, physicalChannelNames, status);
     session.mode = terminalConfiguration;
@@ -179,10 +158,7 @@ void setupKLB7911Cal(uint32_t calHandle, const tWideString& physicalChannelNames
 }
 
 void setupKLB7935Cal(uint32_t calHandle, const tWideString& physicalChannelNames, int32_t calMode, tStatus2& status) {
-  tCallLogEntry("setupKLB7935Cal")
-      .number("calHandle", calHandle)
-      .text("physicalChannelNames", physicalChannelNames)
-      .number("calMode", calMode);
+  logCall("setupKLB7935Cal", "calHandle", calHandle, "physicalChannelNames", physicalChannelNames, "calMode", calMode);
   inSession(calHandle, status, [&](tSession& session) {
     setUpInSession(session, physicalChannelNames, status);
     session.mode = calMode;
@@ -192,10 +168,8 @@ void setupKLB7935Cal(uint32_t calHandle, const tWideString& physicalChannelNames
 // The points of the range the gain leaves of the session's.
 void getKLB7911CalAdjustmentPoints(uint32_t calHandle, int32_t terminalConfiguration, double gain,
                                    std::vector<double>& data, tStatus2& status) {
-  tCallLogEntry("getKLB7911CalAdjustmentPoints")
-      .number("calHandle", calHandle)
-      .number("terminalConfiguration", terminalConfiguration)
-      .number("gain", gain);
+  logCall("getKLB7911CalAdjustmentPoints", "calHandle", calHandle, "terminalConfiguration", terminalConfiguration,
+          "gain", gain);
   inSession(calHandle, status, [&](tSession& session) {
     tSession scaled = {};
     scaled.range = session.range;
