@@ -20,6 +20,7 @@
 
 #include "accessorTestSupport.h"
 #include "namedAccessorCalls.h"
+#include "namedAccessorFixture.h"
 #include <namedAccessorRows.h>
 #include "oxkrtTestSupport.h"
 #include "tracingFixture.h"
@@ -36,6 +37,7 @@ using namedAccessorRows::kRows;
 using namedAccessorRows::tRow;
 
 using namedAccessorTest::form;
+using namedAccessorTest::getterOf;
 using namedAccessorTest::isGet;
 using namedAccessorTest::isScalar;
 using namedAccessorTest::tOutcome;
@@ -104,36 +106,9 @@ const std::map<std::string, std::pair<const char*, std::string>>& expected() {
   return all;
 }
 
-// The getter of a setter's attribute.
-const tRow& getterOf(const tRow& setter) {
-  for (const tRow& row : kRows)
-    if (isGet(row) && row.identifier == setter.identifier) return row;
-  return setter;
-}
-
-class NamedAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
+class NamedAccessors : public namedAccessorTest::tNamedAccessorTest {
  protected:
-  void SetUp() override {
-    tTraced::SetUp();
-    SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
-    qzvyxTesting::resetDeviceStates();
-    qzvyxTesting::clearCallLog();
-  }
-  void TearDown() override {
-    qzvyxTesting::resetDeviceStates();
-    for (LStrHandle* h : {&errorText, &name})
-      if (*h) oxkrtTest::dispose(*h);
-    SetOXKRTModule(0);
-    tTraced::TearDown();
-  }
-  LStrHandle* device(const std::string& text) {
-    if (name) oxkrtTest::dispose(name);
-    name = oxkrtTest::hostString(text);
-    return &name;
-  }
-  void clearText() {
-    if (errorText) oxkrtTest::dispose(errorText);
-  }
+  LStrHandle* device(const std::string& text) { return object(text); }
   std::vector<qzvyxTesting::tCall> frameworkCalls(const tRow& row) {
     return qzvyxTesting::callsTo(std::string("nQZMSAI100::") + row.exportName);
   }
@@ -156,8 +131,6 @@ class NamedAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
     if (f == "u32Array") return 3;
     return 102;  // the elements first
   }
-
-  LStrHandle errorText = nullptr, name = nullptr;
 };
 
 TEST_F(NamedAccessors, EveryRowAnswersWithItsDevicesValueAndRefusesAnotherIdentifierOrANullValue) {

@@ -14,6 +14,7 @@
 
 #include "accessorTestSupport.h"
 #include "namedAccessorCalls.h"
+#include "namedAccessorFixture.h"
 #include <namedAccessorRows.h>
 #include "oxkrtTestSupport.h"
 #include "tracingFixture.h"
@@ -23,6 +24,7 @@ namespace {
 using namedAccessorRows::kRows;
 using namedAccessorRows::tRow;
 using namedAccessorTest::form;
+using namedAccessorTest::getterOf;
 using namedAccessorTest::isGet;
 using namedAccessorTest::isScalar;
 using namedAccessorTest::tOutcome;
@@ -62,46 +64,21 @@ const std::map<std::string, std::pair<const char*, std::string>>& expected() {
   return all;
 }
 
-const tRow& getterOf(const tRow& setter) {
-  for (const tRow& r : kRows)
-    if (isGet(r) && r.identifier == setter.identifier) return r;
-  return setter;
-}
-
 int32_t valueType(const tRow& r) {
   const std::string f = form(r);
   return f == "u32" ? 1 : f == "f64" ? 19 : f == "enum" ? 101 : f == "bool" ? 21 : 79;
 }
 
-class SwitchAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
+class SwitchAccessors : public namedAccessorTest::tNamedAccessorTest {
  protected:
-  void SetUp() override {
-    tTraced::SetUp();
-    SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
-    qzvyxTesting::resetDeviceStates();
-    qzvyxTesting::clearCallLog();
-  }
-  void TearDown() override {
-    qzvyxTesting::resetDeviceStates();
-    for (LStrHandle* h : {&errorText, &name})
-      if (*h) oxkrtTest::dispose(*h);
-    SetOXKRTModule(0);
-    tTraced::TearDown();
-  }
-  LStrHandle* object(const std::string& text) {
-    if (name) oxkrtTest::dispose(name);
-    name = oxkrtTest::hostString(text);
-    return &name;
-  }
   tOutcome call(const tRow& r, const std::string& objectName, uint32_t id, bool nullValue = false,
                 const std::string& given = "") {
-    if (errorText) oxkrtTest::dispose(errorText);
+    clearText();
     return namedAccessorTest::callRow(r, object(objectName), id, nullValue, given, nullptr, &errorText);
   }
   static size_t frameworkCalls(const tRow& r) {
     return qzvyxTesting::callsTo(std::string("nQZMSAI100::") + r.exportName).size();
   }
-  LStrHandle errorText = nullptr, name = nullptr;
 };
 
 TEST_F(SwitchAccessors, EveryRowAnswersWithItsSwitchsValueAndRefusesAnotherIdentifierOrANullValue) {

@@ -16,7 +16,15 @@ namespace {
 
 using namespace channelTest;
 
-using TracedChannels = tracingTests::tTraced<ChannelTest>;
+class TracedChannels : public tracingTests::tTraced<ChannelTest> {
+ protected:
+  // The trace of a creation that succeeded; null, with the failure and its
+  // error text noted, for one that did not.
+  const qzpeekrTesting::tCall* traceOfSuccess(int32_t code, const char* traced) {
+    EXPECT_EQ(code, 0) << oxkrtTest::text(errorOut);
+    return code == 0 ? only(traced) : nullptr;
+  }
+};
 using tracingTests::shape;
 
 using tVoltageExport = int32_t (*)(uint32_t*, RefnumCookie, LStrHandle, LStrHandle, int32_t, double, double, int32_t,
@@ -92,12 +100,11 @@ TEST_F(TracedChannels, TheCurrentExportsTraceTheShuntValueAsAnInterval) {
 }
 
 TEST_F(TracedChannels, TheThermocoupleTracesUnderItsOlderNameAndTrimsTheColdJunction) {
-  ASSERT_EQ(VyrCreateAIThrmcplChan(nullptr, refnum("thermocouple"), str("Dev1/ai3"), str(""), 0, 100,
-                                   nQZVYXA100::kTemperatureDegC, nQZVYXA100::kThermocoupleK, nQZVYXA100::kCJCChannel,
-                                   25, str(" Dev1/ai15\t"), namesOut, errorOut),
-            0)
-      << oxkrtTest::text(errorOut);
-  const qzpeekrTesting::tCall* call = only("VyrCreateThrmcplChan");
+  const qzpeekrTesting::tCall* call =
+      traceOfSuccess(VyrCreateAIThrmcplChan(nullptr, refnum("thermocouple"), str("Dev1/ai3"), str(""), 0, 100,
+                                            nQZVYXA100::kTemperatureDegC, nQZVYXA100::kThermocoupleK,
+                                            nQZVYXA100::kCJCChannel, 25, str(" Dev1/ai15\t"), namesOut, errorOut),
+                     "VyrCreateThrmcplChan");
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
@@ -110,12 +117,11 @@ TEST_F(TracedChannels, TheThermocoupleTracesUnderItsOlderNameAndTrimsTheColdJunc
 }
 
 TEST_F(TracedChannels, TheResistiveSensorExportsTraceTheirArgumentsInOrder) {
-  ASSERT_EQ(VyrCreateAIRTDChan(nullptr, refnum("rtd"), str("Dev1/ai10"), str("pt100"), 0, 300,
-                               nQZVYXA100::kTemperatureDegC, nQZVYXA100::kRTDPt3851, nQZVYXA100::kResistance4Wire,
-                               nQZVYXA100::kExcitationExternal, 0.001, 100, namesOut, errorOut),
-            0)
-      << oxkrtTest::text(errorOut);
-  const qzpeekrTesting::tCall* call = only("VyrCreateAIRTDChan");
+  const qzpeekrTesting::tCall* call = traceOfSuccess(
+      VyrCreateAIRTDChan(nullptr, refnum("rtd"), str("Dev1/ai10"), str("pt100"), 0, 300, nQZVYXA100::kTemperatureDegC,
+                         nQZVYXA100::kRTDPt3851, nQZVYXA100::kResistance4Wire, nQZVYXA100::kExcitationExternal, 0.001,
+                         100, namesOut, errorOut),
+      "VyrCreateAIRTDChan");
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,rtdType:103,"
@@ -127,49 +133,42 @@ TEST_F(TracedChannels, TheResistiveSensorExportsTraceTheirArgumentsInOrder) {
   EXPECT_EQ(created[0]["excitationValue"], "0.001");
 
   tool->clear();
-  ASSERT_EQ(VyrCreateAIThrmstrChanIex(nullptr, refnum("thermistor"), str("Dev1/ai13"), str(""), 0, 100,
-                                      nQZVYXA100::kTemperatureDegC, nQZVYXA100::kResistance4Wire,
-                                      nQZVYXA100::kExcitationExternal, 0.0001, 1.295e-3, 2.158e-4, 9.0e-8, namesOut,
-                                      errorOut),
-            0)
-      << oxkrtTest::text(errorOut);
-  call = only("VyrCreateAIThrmstrChanIex");
+  call = traceOfSuccess(VyrCreateAIThrmstrChanIex(nullptr, refnum("thermistor"), str("Dev1/ai13"), str(""), 0, 100,
+                                                  nQZVYXA100::kTemperatureDegC, nQZVYXA100::kResistance4Wire,
+                                                  nQZVYXA100::kExcitationExternal, 0.0001, 1.295e-3, 2.158e-4, 9.0e-8,
+                                                  namesOut, errorOut),
+                        "VyrCreateAIThrmstrChanIex");
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
             "resistanceConfig:103,currentExcitSource:103,currentExcitVal:19,a:19,b:19,c:19");
 
   tool->clear();
-  ASSERT_EQ(VyrCreateAIResistanceChan(nullptr, refnum("resistance"), str("Dev1/ai14"), str(""), 0, 1000,
-                                      nQZVYXA100::kResistanceUnitsOhms, nQZVYXA100::kResistance2Wire,
-                                      nQZVYXA100::kExcitationExternal, 0.001, str(" "), namesOut, errorOut),
-            0)
-      << oxkrtTest::text(errorOut);
-  call = only("VyrCreateAIResistanceChan");
+  call = traceOfSuccess(VyrCreateAIResistanceChan(nullptr, refnum("resistance"), str("Dev1/ai14"), str(""), 0, 1000,
+                                                  nQZVYXA100::kResistanceUnitsOhms, nQZVYXA100::kResistance2Wire,
+                                                  nQZVYXA100::kExcitationExternal, 0.001, str(" "), namesOut, errorOut),
+                        "VyrCreateAIResistanceChan");
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,"
             "resistanceConfig:103,currentExcitSrc:103,extCurrentExcitVal:19,customScaleName:79");
 
   tool->clear();
-  ASSERT_EQ(VyrCreateAIThrmstrChanVex(nullptr, refnum("thermistorVex"), str("Dev1/ai15"), str(""), 0, 100,
-                                      nQZVYXA100::kTemperatureDegC, nQZVYXA100::kResistance4Wire,
-                                      nQZVYXA100::kExcitationExternal, 2.5, 1.295e-3, 2.158e-4, 9.0e-8, 5000, namesOut,
-                                      errorOut),
-            0)
-      << oxkrtTest::text(errorOut);
-  call = only("VyrCreateAIThrmstrChanVex");
+  call = traceOfSuccess(VyrCreateAIThrmstrChanVex(nullptr, refnum("thermistorVex"), str("Dev1/ai15"), str(""), 0, 100,
+                                                  nQZVYXA100::kTemperatureDegC, nQZVYXA100::kResistance4Wire,
+                                                  nQZVYXA100::kExcitationExternal, 2.5, 1.295e-3, 2.158e-4, 9.0e-8,
+                                                  5000, namesOut, errorOut),
+                        "VyrCreateAIThrmstrChanVex");
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call->paramsEnded, 13);
   EXPECT_EQ(call->params[7].name, "voltageExcitSource");
   EXPECT_EQ(call->params[12].name, "r1");
 
   tool->clear();
-  ASSERT_EQ(VyrCreateAIFreqVoltageChan(nullptr, refnum("frequency"), str("Dev1/ai15"), str(""), 1, 1000,
-                                       nQZVYXA100::kFrequencyUnitsHertz, 2.5, 0.1, str(""), namesOut, errorOut),
-            0)
-      << oxkrtTest::text(errorOut);
-  call = only("VyrCreateAIFreqVoltageChan");
+  call = traceOfSuccess(
+      VyrCreateAIFreqVoltageChan(nullptr, refnum("frequency"), str("Dev1/ai15"), str(""), 1, 1000,
+                                 nQZVYXA100::kFrequencyUnitsHertz, 2.5, 0.1, str(""), namesOut, errorOut),
+      "VyrCreateAIFreqVoltageChan");
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(shape(call->params),
             "taskName:79,channelNameIn:79,physicalChannelName:79,minVal:19,maxVal:19,units:103,level:19,"
@@ -441,13 +440,11 @@ TEST_F(TracedChannels, BridgeArraysAreTracedWhenThereAndReachTheFrameworkWhole) 
   tool->clear();
   qzvyxTesting::clearCallLog();
   std::vector<double> forward{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-  ASSERT_EQ(VyrCreateAIForceBridgePolynomialChan(nullptr, refnum("longPolynomial"), str("Dev2/ai1"), str(""), 0, 100,
-                                                 kForceUnitsNewtons, kBridgeFull, kExcitationInternal, 10, 350,
-                                                 reals(forward), reals({0, 0.004}), kBridgeElectricalMillivoltsPerVolt,
-                                                 kBridgePhysicalNewtons, str(""), namesOut, errorOut),
-            0)
-      << oxkrtTest::text(errorOut);
-  call = only("VyrCreateAIForceBridgePolynomialChan");
+  call = traceOfSuccess(VyrCreateAIForceBridgePolynomialChan(
+                            nullptr, refnum("longPolynomial"), str("Dev2/ai1"), str(""), 0, 100, kForceUnitsNewtons,
+                            kBridgeFull, kExcitationInternal, 10, 350, reals(forward), reals({0, 0.004}),
+                            kBridgeElectricalMillivoltsPerVolt, kBridgePhysicalNewtons, str(""), namesOut, errorOut),
+                        "VyrCreateAIForceBridgePolynomialChan");
   ASSERT_NE(call, nullptr);
   ASSERT_EQ(call->params[10].name, "forwardCoeffs.size");
   int32_t count = 0;

@@ -112,6 +112,27 @@ class TedsChannels : public tracingTests::tTraced<ChannelTest> {
   }
 };
 
+using tBridgeExport = int32_t (*)(uint32_t*, RefnumCookie, LStrHandle, LStrHandle, double, double, int32_t, int32_t,
+                                  double, LStrHandle, LStrHandle, LStrHandle);
+
+// The row of a bridge kind of two points (force, pressure, torque): the
+// same parameters and call, in the kind's units, and a data sheet whose
+// nominal resistance only the sheet gives.
+tTedsRow twoPointBridgeRow(const char* traced, const char* framework, tBridgeExport create, int32_t usage,
+                           const char* physical, nQZMHWCF100::tTedsSensorKind kind, int32_t units,
+                           int32_t physicalUnits) {
+  return {traced,
+          framework,
+          "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
+          "customScaleName",
+          [=](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
+            return create(nullptr, t, p, n, -100, 100, units, kInternal, 2.5, x, o, e);
+          },
+          {usage, physical,
+           sheet(kind, -1000, 1000, units, [=](nQZMHWCF100::tTedsRecord& r) { twoPoint(r, physicalUnits); }),
+           nQZMSAI100::kAttributeBridgeNominalResistance, 120}};
+}
+
 // The rows in the order of the channel table, each with a data sheet of its
 // kind. Called on Dev1/ai0, which has no data sheet, every creation is
 // refused after its trace.
@@ -197,39 +218,15 @@ std::vector<tTedsRow> tedsRows() {
                 r.poissonRatio = 0.3;
               }),
         nQZMSAI100::kAttributeGageFactor, 2.1}},
-      {"VyrCreateTEDSAIForceBridgeChan", "MAPICreateTEDSAIForceBridgeChan",
-       "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
-       "customScaleName",
-       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIForceBridgeChan(nullptr, t, p, n, -100, 100, kForceUnitsNewtons, kInternal, 2.5, x, o,
-                                               e);
-       },
-       {kUsageForceBridge, "Dev2/ai1",
-        sheet(kTedsForceBridge, -1000, 1000, kForceUnitsNewtons,
-              [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalNewtons); }),
-        nQZMSAI100::kAttributeBridgeNominalResistance, 120}},
-      {"VyrCreateTEDSAIPressureBridgeChan", "MAPICreateTEDSAIPressureBridgeChan",
-       "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
-       "customScaleName",
-       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAIPressureBridgeChan(nullptr, t, p, n, -100, 100, kPressureUnitsPascals, kInternal, 2.5, x,
-                                                  o, e);
-       },
-       {kUsagePressureBridge, "Dev2/ai2",
-        sheet(kTedsPressureBridge, -1000, 1000, kPressureUnitsPascals,
-              [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalPascals); }),
-        nQZMSAI100::kAttributeBridgeNominalResistance, 120}},
-      {"VyrCreateTEDSAITorqueBridgeChan", "MAPICreateTEDSAITorqueBridgeChan",
-       "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
-       "customScaleName",
-       [](RefnumCookie t, LStrHandle p, LStrHandle n, LStrHandle x, LStrHandle o, LStrHandle e) {
-         return VyrCreateTEDSAITorqueBridgeChan(nullptr, t, p, n, -100, 100, kTorqueUnitsNewtonMeters, kInternal, 2.5,
-                                                x, o, e);
-       },
-       {kUsageTorqueBridge, "Dev2/ai3",
-        sheet(kTedsTorqueBridge, -1000, 1000, kTorqueUnitsNewtonMeters,
-              [](tTedsRecord& r) { twoPoint(r, kBridgePhysicalNewtonMeters); }),
-        nQZMSAI100::kAttributeBridgeNominalResistance, 120}},
+      twoPointBridgeRow("VyrCreateTEDSAIForceBridgeChan", "MAPICreateTEDSAIForceBridgeChan",
+                        VyrCreateTEDSAIForceBridgeChan, kUsageForceBridge, "Dev2/ai1", kTedsForceBridge,
+                        kForceUnitsNewtons, kBridgePhysicalNewtons),
+      twoPointBridgeRow("VyrCreateTEDSAIPressureBridgeChan", "MAPICreateTEDSAIPressureBridgeChan",
+                        VyrCreateTEDSAIPressureBridgeChan, kUsagePressureBridge, "Dev2/ai2", kTedsPressureBridge,
+                        kPressureUnitsPascals, kBridgePhysicalPascals),
+      twoPointBridgeRow("VyrCreateTEDSAITorqueBridgeChan", "MAPICreateTEDSAITorqueBridgeChan",
+                        VyrCreateTEDSAITorqueBridgeChan, kUsageTorqueBridge, "Dev2/ai3", kTedsTorqueBridge,
+                        kTorqueUnitsNewtonMeters, kBridgePhysicalNewtonMeters),
       {"VyrCreateTEDSAIBridgeChan", "MAPICreateTEDSAIBridgeChan",
        "minVal:19,maxVal:19,units:103,voltageExcitSource:103,voltageExcitVal:19,customScaleName:79",
        "customScaleName",

@@ -35,19 +35,12 @@ bool readInteger(tWideText text, Integer& value) {
 }
 
 // The keys of a record, by field.
-struct tRealKey {
+template <class Value>
+struct tKey {
   const char16_t* key;
-  double tTedsRecord::*field;
+  Value tTedsRecord::*field;
 };
-struct tEnumKey {
-  const char16_t* key;
-  int32_t tTedsRecord::*field;
-};
-struct tU32Key {
-  const char16_t* key;
-  uint32_t tTedsRecord::*field;
-};
-constexpr tRealKey kRealKeys[] = {
+constexpr tKey<double> kRealKeys[] = {
     {u"Sensitivity", &tTedsRecord::sensitivity},
     {u"R0", &tTedsRecord::r0},
     {u"A", &tTedsRecord::a},
@@ -63,7 +56,7 @@ constexpr tRealKey kRealKeys[] = {
     {u"Minimum", &tTedsRecord::minimum},
     {u"Maximum", &tTedsRecord::maximum},
 };
-constexpr tEnumKey kEnumKeys[] = {
+constexpr tKey<int32_t> kEnumKeys[] = {
     {u"SensitivityUnits", &tTedsRecord::sensitivityUnits},
     {u"ThermocoupleType", &tTedsRecord::thermocoupleType},
     {u"RTDType", &tTedsRecord::rtdType},
@@ -73,7 +66,7 @@ constexpr tEnumKey kEnumKeys[] = {
     {u"Units", &tTedsRecord::units},
 };
 
-constexpr tU32Key kU32Keys[] = {
+constexpr tKey<uint32_t> kU32Keys[] = {
     {u"UseExcitationForScaling", &tTedsRecord::useExcitationForScaling},
     {u"ManufacturerID", &tTedsRecord::manufacturerId},
     {u"ModelNumber", &tTedsRecord::modelNumber},
@@ -89,11 +82,11 @@ bool readTedsEntry(const tIniEntry& entry, tTedsRecord& record, bool& sensorGive
     tWideText letter = trimName(entry.value);
     return letter.size() == 1 && isVersionLetter(letter[0]) && (record.versionLetter = letter[0], true);
   }
-  for (const tU32Key& k : kU32Keys)
+  for (const tKey<uint32_t>& k : kU32Keys)
     if (namesEqual(entry.key, k.key)) return readInteger(entry.value, record.*k.field);
-  for (const tRealKey& k : kRealKeys)
+  for (const tKey<double>& k : kRealKeys)
     if (namesEqual(entry.key, k.key)) return parseConfigurationReal(entry.value, record.*k.field);
-  for (const tEnumKey& k : kEnumKeys)
+  for (const tKey<int32_t>& k : kEnumKeys)
     if (namesEqual(entry.key, k.key)) return readInteger(entry.value, record.*k.field);
   return false;
 }
@@ -141,8 +134,8 @@ uint8_t byteSum(std::string_view bytes) {
 // The fields after the basic TEDS and the template, in bitstream order: the
 // configuration's key tables give the order once.
 void visitPayload(auto&& visitReal, auto&& visitEnum, auto&& visitU32) {
-  for (const tRealKey& k : kRealKeys) visitReal(k.field);
-  for (const tEnumKey& k : kEnumKeys) visitEnum(k.field);
+  for (const tKey<double>& k : kRealKeys) visitReal(k.field);
+  for (const tKey<int32_t>& k : kEnumKeys) visitEnum(k.field);
   visitU32(&tTedsRecord::useExcitationForScaling);
 }
 
