@@ -181,15 +181,6 @@ bool checkUnits(const tWideString& context, uint32_t attribute, int32_t units, s
              .raise(status, kErrorScaleNotFound, kFile, __LINE__), false;
 }
 
-tKindRules inputRules(uint32_t unitsAttribute) {
-  return tKindRules{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum, kAttributeAIMaximum,
-                    kAttributeAITerminalConfiguration, unitsAttribute, 0};
-}
-tKindRules outputRules(uint32_t unitsAttribute) {
-  return tKindRules{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum, kAttributeAOMaximum,
-                    kAttributeAOTerminalConfiguration, unitsAttribute, 0};
-}
-
 double inG(int32_t units, double value) {
   switch (units) {
     case kAccelUnitsMetersPerSecondSquared: return value / kStandardGravity;

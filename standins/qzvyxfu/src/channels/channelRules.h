@@ -38,35 +38,26 @@ struct tKindRules {
   int32_t units;  // the kind's own units (besides those of a custom scale)
 };
 
-inline constexpr tKindRules kAIVoltage{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
-                                       kAttributeAIMaximum, kAttributeAITerminalConfiguration,
-                                       kAttributeAIVoltageUnits, nQZVYXA100::kVoltageUnitsVolts};
-inline constexpr tKindRules kAIVoltageRMS{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
-                                          kAttributeAIMaximum, kAttributeAITerminalConfiguration,
-                                          kAttributeAIVoltageRMSUnits, nQZVYXA100::kVoltageUnitsVolts};
-inline constexpr tKindRules kAICurrent{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
-                                       kAttributeAIMaximum, kAttributeAITerminalConfiguration,
-                                       kAttributeAICurrentUnits, nQZVYXA100::kCurrentUnitsAmps};
-inline constexpr tKindRules kAICurrentRMS{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
-                                          kAttributeAIMaximum, kAttributeAITerminalConfiguration,
-                                          kAttributeAICurrentRMSUnits, nQZVYXA100::kCurrentUnitsAmps};
-inline constexpr tKindRules kAITemperature{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput,
-                                           kAttributeAIMinimum, kAttributeAIMaximum,
-                                           kAttributeAITerminalConfiguration, kAttributeAITemperatureUnits, 0};
-inline constexpr tKindRules kAIResistance{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
-                                          kAttributeAIMaximum, kAttributeAITerminalConfiguration,
-                                          kAttributeResistanceUnits, nQZVYXA100::kResistanceUnitsOhms};
-inline constexpr tKindRules kAIFrequency{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum,
-                                         kAttributeAIMaximum, kAttributeAITerminalConfiguration,
-                                         kAttributeFrequencyUnits, nQZVYXA100::kFrequencyUnitsHertz};
-inline constexpr tKindRules kAOVoltage{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum,
-                                       kAttributeAOMaximum, kAttributeAOTerminalConfiguration,
-                                       kAttributeAOVoltageUnits, nQZVYXA100::kVoltageUnitsVolts};
-
 // The rules of an input (or output) kind whose units are held by
-// `unitsAttribute`, and which checks its units itself.
-tKindRules inputRules(uint32_t unitsAttribute);
-tKindRules outputRules(uint32_t unitsAttribute);
+// `unitsAttribute`; `units` are the kind's own (0: the kind checks its units
+// itself).
+constexpr tKindRules inputRules(uint32_t unitsAttribute, int32_t units = 0) {
+  return tKindRules{kChannelAnalogInput, nQZMHWCF100::kPhysicalAnalogInput, kAttributeAIMinimum, kAttributeAIMaximum,
+                    kAttributeAITerminalConfiguration, unitsAttribute, units};
+}
+constexpr tKindRules outputRules(uint32_t unitsAttribute, int32_t units = 0) {
+  return tKindRules{kChannelAnalogOutput, nQZMHWCF100::kPhysicalAnalogOutput, kAttributeAOMinimum, kAttributeAOMaximum,
+                    kAttributeAOTerminalConfiguration, unitsAttribute, units};
+}
+
+inline constexpr tKindRules kAIVoltage = inputRules(kAttributeAIVoltageUnits, nQZVYXA100::kVoltageUnitsVolts);
+inline constexpr tKindRules kAIVoltageRMS = inputRules(kAttributeAIVoltageRMSUnits, nQZVYXA100::kVoltageUnitsVolts);
+inline constexpr tKindRules kAICurrent = inputRules(kAttributeAICurrentUnits, nQZVYXA100::kCurrentUnitsAmps);
+inline constexpr tKindRules kAICurrentRMS = inputRules(kAttributeAICurrentRMSUnits, nQZVYXA100::kCurrentUnitsAmps);
+inline constexpr tKindRules kAITemperature = inputRules(kAttributeAITemperatureUnits);
+inline constexpr tKindRules kAIResistance = inputRules(kAttributeResistanceUnits, nQZVYXA100::kResistanceUnitsOhms);
+inline constexpr tKindRules kAIFrequency = inputRules(kAttributeFrequencyUnits, nQZVYXA100::kFrequencyUnitsHertz);
+inline constexpr tKindRules kAOVoltage = outputRules(kAttributeAOVoltageUnits, nQZVYXA100::kVoltageUnitsVolts);
 
 inline constexpr double kStandardGravity = 9.80665;  // m/s^2 in one g
 inline constexpr double kMetersPerInch = 0.0254;

@@ -182,6 +182,16 @@ void storeLink(nQZMS100::tStorageSessionWriterWithLock& writer, const tSSGUID& o
   });
 }
 
+// Links `device` to `object` (one of `kind`) through `values`, where the
+// device's class offers what `supported` names.
+void storeDeviceLink(nQZMS100::tStorageSessionWriterWithLock& writer, const tSSGUID& object, tDeviceClassKind kind,
+                     const tSSGUID& device, bool tDeviceClass::*supported,
+                     std::vector<std::pair<tAttributeID, tStoredValue>> values, tStatus2& status) {
+  storeLink(writer, object, [=](const tStoreState& state, tStatus2& s) {
+    return objectOfKind(state, object, {kind}, s) && deviceSupports(state, device, supported, s);
+  }, std::move(values), status);
+}
+
 // --- WKV carriers ---
 
 struct tPlacedModule {
@@ -468,11 +478,11 @@ tSSGUID createTEDSInterface(tStorageSessionWriterWithLock& writer, const tSSGUID
 }
 void configureTEDSInterfaceCommunication(tStorageSessionWriterWithLock& writer, const tSSGUID& interface_,
                                          uint32_t port, const tSSGUID& device, uint32_t channel, tStatus2& status) {
-  storeLink(writer, interface_, [=](const tStoreState& state, tStatus2& s) {
-    return objectOfKind(state, interface_, {nQZMHWCF100::kDeviceClassTedsInterface}, s) &&
-           deviceSupports(state, device, &tDeviceClass::tedsCommunicationSupported, s);
-  }, {{kStoredCommunicatingDeviceAttribute, device}, {kStoredPortAttribute, port}, {kStoredChannelAttribute, channel}},
-            status);
+  storeDeviceLink(writer, interface_, nQZMHWCF100::kDeviceClassTedsInterface, device,
+                  &tDeviceClass::tedsCommunicationSupported,
+                  {{kStoredCommunicatingDeviceAttribute, device}, {kStoredPortAttribute, port},
+                   {kStoredChannelAttribute, channel}},
+                  status);
 }
 }  // namespace nStorageSessionTEDSInterface
 
@@ -500,20 +510,20 @@ void configureBROVChassisCommunication(tStorageSessionWriterWithLock& writer, co
                                        uint32_t chassisNumber, const tSSGUID& device,
                                        nQZVYXA100::tBROVChassisCommMode mode, uint32_t port, tStatus2& status) {
   if (status.isNotFatal() && mode > kBROVChassisCommNetwork) return raiseModeInvalid(mode, status, __LINE__);
-  storeLink(writer, chassis, [=](const tStoreState& state, tStatus2& s) {
-    return objectOfKind(state, chassis, {nQZMHWCF100::kDeviceClassBrovChassis}, s) &&
-           deviceSupports(state, device, &tDeviceClass::brovCommunicationSupported, s);
-  }, {{kStoredChassisNumberAttribute, chassisNumber}, {kStoredCommunicatingDeviceAttribute, device},
-      {kStoredCommunicationModeAttribute, uint32_t(mode)}, {kStoredPortAttribute, port}}, status);
+  storeDeviceLink(writer, chassis, nQZMHWCF100::kDeviceClassBrovChassis, device,
+                  &tDeviceClass::brovCommunicationSupported,
+                  {{kStoredChassisNumberAttribute, chassisNumber}, {kStoredCommunicatingDeviceAttribute, device},
+                   {kStoredCommunicationModeAttribute, uint32_t(mode)}, {kStoredPortAttribute, port}},
+                  status);
 }
 void configureBROVModuleDigitizingDevice(tStorageSessionWriterWithLock& writer, const tSSGUID& module,
                                          const tSSGUID& device, nQZVYXA100::tBROVModuleDigitizationMode mode,
                                          tStatus2& status) {
   if (status.isNotFatal() && mode > kBROVDigitizationMultiplexed) return raiseModeInvalid(mode, status, __LINE__);
-  storeLink(writer, module, [=](const tStoreState& state, tStatus2& s) {
-    return objectOfKind(state, module, {nQZMHWCF100::kDeviceClassBrovModule}, s) &&
-           deviceSupports(state, device, &tDeviceClass::brovDigitizationSupported, s);
-  }, {{kStoredDigitizingDeviceAttribute, device}, {kStoredDigitizationModeAttribute, uint32_t(mode)}}, status);
+  storeDeviceLink(writer, module, nQZMHWCF100::kDeviceClassBrovModule, device,
+                  &tDeviceClass::brovDigitizationSupported,
+                  {{kStoredDigitizingDeviceAttribute, device}, {kStoredDigitizationModeAttribute, uint32_t(mode)}},
+                  status);
 }
 void configureBROVModuleConnectedDevice(tStorageSessionWriterWithLock& writer, const tSSGUID& module,
                                         const tSSGUID& device, tStatus2& status) {
@@ -537,10 +547,9 @@ void configureWKVCarrierConnectedDev(tStorageSessionWriterWithLock& writer, cons
                                      const tSSGUID& device, uint32_t connector, tStatus2& status) {
   if (status.isNotFatal() && connector != kWKVConnectorA && connector != kWKVConnectorB)
     return raiseModeInvalid(connector, status, __LINE__);
-  storeLink(writer, carrier, [=](const tStoreState& state, tStatus2& s) {
-    return objectOfKind(state, carrier, {nQZMHWCF100::kDeviceClassWkvCarrier}, s) &&
-           deviceSupports(state, device, &tDeviceClass::wkvDigitizationSupported, s);
-  }, {{kStoredConnectedDeviceAttribute, device}, {kStoredConnectorAttribute, connector}}, status);
+  storeDeviceLink(writer, carrier, nQZMHWCF100::kDeviceClassWkvCarrier, device,
+                  &tDeviceClass::wkvDigitizationSupported,
+                  {{kStoredConnectedDeviceAttribute, device}, {kStoredConnectorAttribute, connector}}, status);
 }
 void addWKVModule(tStorageSessionWriterWithLock& writer, const tSSGUID& carrier, const tWideString& productName,
                   uint32_t slot, tStatus2& status) {
