@@ -59,14 +59,21 @@ function(qz_image_version target major minor)
   endif()
 endfunction()
 
-# qz_test(<name> LABEL <label> SOURCES ... LIBS ...)
+# qz_test(<name> LABEL <label> SOURCES ... LIBS ... [INCLUDES ...] [TRACED])
 # On Linux every case is its own ctest entry; under Wine each executable runs
-# whole, because every process start there costs seconds.
+# whole, because every process start there costs seconds. INCLUDES are more
+# include directories; TRACED links the tracing tool's control (after LIBS)
+# and builds the tool before the test.
 function(qz_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "TRACED" "LABEL" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(T_TRACED)
+    list(APPEND T_LIBS QzPeekrLog_control)
+    add_dependencies(${name} QzPeekrLog)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} qz_gtest_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_SOURCE_DIR}
+                             ${T_INCLUDES})
   if(WIN32)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}"
