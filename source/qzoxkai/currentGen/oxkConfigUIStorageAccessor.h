@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <utility>
 
 #include <qzvyx/storage.h>
 
@@ -18,24 +18,18 @@ namespace nQZOXKAI100 {
 
 // The frame's token kind on the configuration-interface sessions: a token
 // that names none is the bare kErrorNoSuchToken.
-struct tConfigUISessions {
-  using tObject = nQZMS100::tConfigUIStorageSessionAccessor;
-  using tLock = std::unique_lock<nQZMS100::tStorageTokenMutex>;
-  static constexpr bool kNullTokenIsNoCall = false;
-  static constexpr const char* kTracedName = nullptr;
+struct tConfigUISessions : tStorageTokenKind<nQZMS100::tConfigUIStorageSessionAccessor> {
   static tLock lock();
   static tObject* lookUp(uint32_t token, tStatus2& status);
 };
 
-using tConfigUIWork = void (*)(void* context, nQZMS100::tConfigUIStorageSessionAccessor& accessor, tStatus2& status);
+using tConfigUIWork = tStorageObjectWork<nQZMS100::tConfigUIStorageSessionAccessor>;
 int32_t runConfigUIFrame(LStrHandle* errorText, uint32_t token, void* context, tConfigUIWork work) noexcept;
 // `work(accessor, status)` on the session the token names.
 template <class Work>
 int32_t runConfigUIExport(LStrHandle* errorText, uint32_t token, Work&& work) noexcept {
-  return runConfigUIFrame(errorText, token, &work,
-                          [](void* context, nQZMS100::tConfigUIStorageSessionAccessor& accessor, tStatus2& status) {
-                            (*static_cast<Work*>(context))(accessor, status);
-                          });
+  return runStorageObjectExport<nQZMS100::tConfigUIStorageSessionAccessor, runConfigUIFrame>(
+      errorText, token, std::forward<Work>(work));
 }
 
 }  // namespace nQZOXKAI100

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qzvyx/storage.h>
@@ -122,29 +123,44 @@ int32_t runStorageQuery(LStrHandle* errorText, uint32_t token, const uint32_t* d
                                  tStatus2& reason) { (*static_cast<Work*>(context))(reader, other, status, reason); });
 }
 
-// The frame's token kind on the session writers: the writers' token mutex
-// held from the lookup to the end of the work, a token that names no writer
-// the bare kErrorNoSuchToken.
-struct tStorageWriters {
-  using tObject = nQZMS100::tStorageSessionWriterWithLock;
+// What the frame's token kinds on one storage token manager's objects share:
+// not traced, the manager's mutex held from the lookup to the end of the
+// work. Each kind adds its lock() and lookUp().
+template <class Object>
+struct tStorageTokenKind {
+  using tObject = Object;
   using tLock = std::unique_lock<nQZMS100::tStorageTokenMutex>;
   static constexpr bool kNullTokenIsNoCall = false;
   static constexpr const char* kTracedName = nullptr;
+};
+
+// The work of an export on one such object, passed through `context` to the
+// kind's frame, so that one compiled frame serves all of the kind's exports.
+template <class Object>
+using tStorageObjectWork = void (*)(void* context, Object& object, tStatus2& status);
+template <class Object, int32_t (*frame)(LStrHandle*, uint32_t, void*, tStorageObjectWork<Object>), class Work>
+int32_t runStorageObjectExport(LStrHandle* errorText, uint32_t token, Work&& work) noexcept {
+  return frame(errorText, token, &work, [](void* context, Object& object, tStatus2& status) {
+    (*static_cast<Work*>(context))(object, status);
+  });
+}
+
+// The frame's token kind on the session writers: a token that names no
+// writer is the bare kErrorNoSuchToken.
+struct tStorageWriters : tStorageTokenKind<nQZMS100::tStorageSessionWriterWithLock> {
   static tLock lock();
   static tObject* lookUp(uint32_t token, tStatus2& status);
 };
 
-using tStorageWriterWork = void (*)(void* context, nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status);
+using tStorageWriterWork = tStorageObjectWork<nQZMS100::tStorageSessionWriterWithLock>;
 int32_t runStorageWriterFrame(LStrHandle* errorText, uint32_t token, void* context, tStorageWriterWork work) noexcept;
 // A writer export: `work(writer, status)` on the frame's token kind
 // (tStorageWriters), the mutex held from the token's lookup to after the
 // framework's call.
 template <class Work>
 int32_t runStorageWriterExport(LStrHandle* errorText, uint32_t token, Work&& work) noexcept {
-  return runStorageWriterFrame(errorText, token, &work,
-                               [](void* context, nQZMS100::tStorageSessionWriterWithLock& writer, tStatus2& status) {
-                                 (*static_cast<Work*>(context))(writer, status);
-                               });
+  return runStorageObjectExport<nQZMS100::tStorageSessionWriterWithLock, runStorageWriterFrame>(
+      errorText, token, std::forward<Work>(work));
 }
 
 using tStorageTokenWork = void (*)(void* context, tStatus2& status);
