@@ -69,6 +69,7 @@ says the host type, how the argument is traced and what the callee receives
 
 Types without "::" are the framework's enumerations of nQZVYXA100.
 """
+import os
 import re
 
 from .common import *  # noqa: F401,F403
@@ -301,3 +302,16 @@ def taskless_export(export, params, traced, task_name, error_text, traces, work,
                      trace_lambda(traces, 6), statement_block(work, 8),
                      (",\n      " + trace_lambda(results, 6, "results")) if results else ""))
     return signature + ";\n", definition
+
+
+def write_exports(table, library_dir, stem, includes, exports):
+    """Writes library/<stem>.h, the declarations the public header includes,
+    and library/<stem>.cpp, `includes` and then the definitions, from
+    `exports`: (declaration, definition) pairs in table order."""
+    h = [banner(table), "// Included by the public header.\n\n"]
+    cpp = [banner(table), includes]
+    for declaration, definition in exports:
+        h.append(declaration)
+        cpp.append(definition)
+    write_if_changed(os.path.join(library_dir, stem + ".h"), "".join(h))
+    write_if_changed(os.path.join(library_dir, stem + ".cpp"), "".join(cpp))

@@ -1,7 +1,6 @@
 """Writes the code of codegen/scaleExports.tsv."""
-import os
 
-from .arguments import parse_arguments, taskless_export
+from .arguments import parse_arguments, taskless_export, write_exports
 from .common import *  # noqa: F401,F403
 
 SCALE_KINDS = {"appRef", "scale", "text", "f64", "f64array", "enum", "bool", "scaleOut"}
@@ -90,19 +89,14 @@ def exports(table):
 def scale_exports(table, library_dir):
     """The custom-scale exports: the frame around the conversions, one
     framework call and the name written back."""
-    h = [banner(table), "// Included by the public header.\n\n"]
-    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/scaleApi.h>\n\n"
-           "#include \"hostbinding/hostArrays.h\"\n#include \"source/qzoxkai/frame/oxkframe.h\"\n#include \"source/qzoxkai/store/oxkcreateScale.h\"\n\n"
-           "using namespace nQZOXKAI100;\n\n"]
-    for e in scale_exports_of(table):
-        params = [a.host_parameter() for a in e.args] + ["LStrHandle* errorText"]
-        declaration, definition = taskless_export(
-            e.export, params, e.export, "nullptr", "errorText", [a.trace() for a in e.args if a.trace()],
-            e.work(), [a.result_trace() for a in e.args if a.result_trace()])
-        h.append(declaration)
-        cpp.append(definition)
-    write_if_changed(os.path.join(library_dir, "scaleExports.h"), "".join(h))
-    write_if_changed(os.path.join(library_dir, "scaleExports.cpp"), "".join(cpp))
+    includes = ("#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/scaleApi.h>\n\n"
+                "#include \"hostbinding/hostArrays.h\"\n#include \"source/qzoxkai/frame/oxkframe.h\"\n#include \"source/qzoxkai/store/oxkcreateScale.h\"\n\n"
+                "using namespace nQZOXKAI100;\n\n")
+    write_exports(table, library_dir, "scaleExports", includes,
+                  (taskless_export(e.export, [a.host_parameter() for a in e.args] + ["LStrHandle* errorText"],
+                                   e.export, "nullptr", "errorText", [a.trace() for a in e.args if a.trace()],
+                                   e.work(), [a.result_trace() for a in e.args if a.result_trace()])
+                   for e in scale_exports_of(table)))
 
 
 GENERATES = [Generation("scaleExports.tsv",

@@ -1,7 +1,6 @@
 """Writes the code of codegen/taskCreation.tsv."""
-import os
 
-from .arguments import parse_arguments, taskless_export
+from .arguments import parse_arguments, taskless_export, write_exports
 from .common import *  # noqa: F401,F403
 
 TASK_KINDS = {"name", "ref", "cleanup", "cleanup32", "context", "taskOut", "f64i", "u32", "strings", "u32array"}
@@ -132,21 +131,21 @@ def exports(table):
 def task_creation(table, library_dir):
     """The task creators: their declarations and their bodies, each the frame
     without a task lock around one creation."""
-    h = [banner(table), "// Included by the public header.\n\n"]
-    cpp = [banner(table), "#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/taskApi.h>\n\n"
-           "#include \"hostbinding/hostStrings.h\"\n#include \"source/qzoxkai/tasks/oxktaskArguments.h\"\n\n"
-           "using namespace nQZOXKAI100;\n\n"]
-    for c in creators(table):
-        params = [a.host_parameter() for a in c.args] + ([] if c.text == "none" else ["LStrHandle* errorText"])
-        traced = c.traced != "-"
-        declaration, definition = taskless_export(
-            c.export, params, c.traced if traced else None, c.name.name,
-            "nullptr" if c.text == "none" else "errorText",
-            [a.trace() for a in c.args if a.trace()] if traced else [], c.work(), c.result_traces())
-        h.append(declaration)
-        cpp.append(definition)
-    write_if_changed(os.path.join(library_dir, "taskCreationExports.h"), "".join(h))
-    write_if_changed(os.path.join(library_dir, "taskCreationExports.cpp"), "".join(cpp))
+    includes = ("#include <qzoxkai_nr_mbcs.h>\n#include <qzvyx/taskApi.h>\n\n"
+                "#include \"hostbinding/hostStrings.h\"\n#include \"source/qzoxkai/tasks/oxktaskArguments.h\"\n\n"
+                "using namespace nQZOXKAI100;\n\n")
+    write_exports(table, library_dir, "taskCreationExports", includes, (creator_export(c) for c in creators(table)))
+
+
+def creator_export(c):
+    """A creator's declaration and definition."""
+    params = [a.host_parameter() for a in c.args] + ([] if c.text == "none" else ["LStrHandle* errorText"])
+    traced = c.traced != "-"
+    return taskless_export(
+        c.export, params, c.traced if traced else None, c.name.name,
+        "nullptr" if c.text == "none" else "errorText",
+        [a.trace() for a in c.args if a.trace()] if traced else [], c.work(), c.result_traces())
+
 
 GENERATES = [Generation("taskCreation.tsv",
                task_creation,
