@@ -5,7 +5,6 @@
 // per second of all threads together.
 #include "benchMain.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -43,28 +42,38 @@ double threadSeconds() {
 }
 
 // No setting: every call probes the main program's exports and then finds the
-// host run-time module by name. Each thread times its own calls, by the
-// clock and by the processor time it got: on a machine busy with other work
-// a thread waits for a processor, which the first shows and the second does
-// not (a lock or a shared line written by every caller would show in both).
+// host run-time module by name. The wall time is the framework's own timer,
+// which each thread starts once all threads are running and stops when its
+// own calls end (the figure is that time over all threads' calls, so
+// threads x figure is each thread's time per call). Each thread also times
+// the processor time it got: on a machine busy with other work a thread waits
+// for a processor, which the first shows and the second does not (a lock or
+// a shared line written by every caller would show in both).
 void stubWithMainProgramProbe(benchmark::State& state) {
   int32_t length = 0;
-  const auto start = std::chrono::steady_clock::now();
   const double startProcessor = threadSeconds();
   for (auto _ : state) benchmark::DoNotOptimize(length = nQZOXKAI100::StrLen(kText));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double processor = threadSeconds() - startProcessor;
   if (length != 3) state.SkipWithError("StrLen did not count the text");
-  const double calls = double(state.iterations());
-  state.counters["nsPerCall"] = benchmark::Counter(seconds * 1e9 / calls, benchmark::Counter::kAvgThreads);
-  state.counters["cpuNsPerCall"] = benchmark::Counter(processor * 1e9 / calls, benchmark::Counter::kAvgThreads);
-  state.counters["callsPerSecond"] = benchmark::Counter(calls / seconds);  // summed over the threads
+  state.counters["cpuNsPerCall"] =
+      benchmark::Counter(processor * 1e9 / double(state.iterations()), benchmark::Counter::kAvgThreads);
 }
 
-// Medians of five runs each: the machine may be busy with other work.
+// A direct call on 1 and 8 threads: what the machine itself gives eight
+// threads that share nothing, beside the binding's figure.
+void directCallOnThreads(benchmark::State& state) {
+  auto* volatile entry = reinterpret_cast<nQZOXKAI100::tStrLenFn>(GetProcAddress(gHost, "StrLen"));
+  int32_t length = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(length = entry(kText));
+  if (length != 3) state.SkipWithError("StrLen did not count the text");
+}
+
+// Medians of five (threaded: three) runs each: the machine may be busy with
+// other work.
 BENCHMARK(directCall)->Repetitions(5);
 BENCHMARK(stubWithModuleSetting)->Repetitions(5);
-BENCHMARK(stubWithMainProgramProbe)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(stubWithMainProgramProbe)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->Repetitions(3);
+BENCHMARK(directCallOnThreads)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(3);
 
 std::string probeName(int threads) { return "stubWithMainProgramProbe/threads:" + std::to_string(threads); }
 
@@ -80,8 +89,8 @@ int main(int argc, char** argv) {
   for (int threads : {1, 4, 8}) {
     const std::string name = probeName(threads);
     qzBench::derived("main-program path, " + std::to_string(threads) + " thread(s), per call", "<= 1000 ns",
-                     {name}, [name](const qzBench::tResults& r) {
-                       const double ns = r.at(name).counters.at("nsPerCall");
+                     {name}, [name, threads](const qzBench::tResults& r) {
+                       const double ns = r.at(name).nanoseconds * threads;
                        char text[64];
                        std::snprintf(text, sizeof text, "%.1f ns", ns);
                        return qzBench::tDerived{text, ns <= 1000.0};
@@ -99,11 +108,20 @@ int main(int argc, char** argv) {
                    });
   qzBench::derived("main-program path, calls/s of 8 threads / 1 thread", ">= 6", {probeName(1), probeName(8)},
                    [](const qzBench::tResults& r) {
-                     const double ratio = r.at(probeName(8)).counters.at("callsPerSecond") /
-                                          r.at(probeName(1)).counters.at("callsPerSecond");
+                     // Calls per second of all threads together: one over the time per call.
+                     const double ratio = r.at(probeName(1)).nanoseconds / r.at(probeName(8)).nanoseconds;
                      char text[64];
                      std::snprintf(text, sizeof text, "%.2f", ratio);
                      return qzBench::tDerived{text, ratio >= 6.0};
+                   });
+  qzBench::derived("direct call, calls/s of 8 threads / 1 thread", "",
+                   {"directCallOnThreads/threads:1", "directCallOnThreads/threads:8"},
+                   [](const qzBench::tResults& r) {
+                     const double ratio = r.at("directCallOnThreads/threads:1").nanoseconds /
+                                          r.at("directCallOnThreads/threads:8").nanoseconds;
+                     char text[64];
+                     std::snprintf(text, sizeof text, "%.2f", ratio);
+                     return qzBench::tDerived{text, false};
                    });
   return qzBench::run(argc, argv);
 }
