@@ -152,7 +152,14 @@ void copyOneDouble(benchmark::State& state) {
 }
 
 int run(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // The repetitions of all benchmarks run in a random order, one run of each
+  // at a time, so that a figure and its baseline meet the same load on a
+  // machine whose load drifts; a flag given on the command line still wins.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleaved);
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
   tCollectingReporter reporter;
   if (failures().empty()) benchmark::RunSpecifiedBenchmarks(&reporter);
   const tResults& results = reporter.results;

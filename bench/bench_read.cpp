@@ -296,19 +296,21 @@ void read1Chan1SampF64(benchmark::State& state) {
   }
 }
 
-BENCHMARK(memcpySameBytes);
-BENCHMARK(memcpyFromTable);
-BENCHMARK(readAnalogF64);
-BENCHMARK(readerDirectAnalogF64);
-BENCHMARK(readTableScaledF64);
-BENCHMARK(memcpySamePortBytes);
-BENCHMARK(memcpyPortFromTable);
-BENCHMARK(VyrReadNChanNSamp2DU8Port);
-BENCHMARK(readerDirectPortU8);
-BENCHMARK(memcpyBothPowerOutputs);
-BENCHMARK(memcpyPowerFromTable);
-BENCHMARK(VyrPowerReadNChanNSamp2DF64);
-BENCHMARK(readerDirectPowerSplit);
+// The bulk figures: medians of five runs each, their runs interleaved with
+// those of their baselines (see qzBench::run).
+BENCHMARK(memcpySameBytes)->Repetitions(5);
+BENCHMARK(memcpyFromTable)->Repetitions(5);
+BENCHMARK(readAnalogF64)->Repetitions(5);
+BENCHMARK(readerDirectAnalogF64)->Repetitions(5);
+BENCHMARK(readTableScaledF64)->Repetitions(5);
+BENCHMARK(memcpySamePortBytes)->Repetitions(5);
+BENCHMARK(memcpyPortFromTable)->Repetitions(5);
+BENCHMARK(VyrReadNChanNSamp2DU8Port)->Repetitions(5);
+BENCHMARK(readerDirectPortU8)->Repetitions(5);
+BENCHMARK(memcpyBothPowerOutputs)->Repetitions(5);
+BENCHMARK(memcpyPowerFromTable)->Repetitions(5);
+BENCHMARK(VyrPowerReadNChanNSamp2DF64)->Repetitions(5);
+BENCHMARK(readerDirectPowerSplit)->Repetitions(5);
 BENCHMARK(copyOneDouble);
 BENCHMARK(read1Chan1SampF64);
 

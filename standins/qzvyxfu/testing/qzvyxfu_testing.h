@@ -563,6 +563,9 @@ struct tOutputBuffer {
 };
 // False for a task that is not live or a channel it lacks.
 QZVYXFU_API bool outputBuffer(nQZMSAI100::tTask* task, uint32_t outputIndex, tOutputBuffer& buffer);
+// Samples per channel a reader or writer hands a strategy in one scale call:
+// a write refused at a value takes the whole blocks before the value's.
+inline constexpr uint64_t kTransferBlockSamples = 65536;
 // What an output channel has put out, in order, up to now: the first
 // kOutputHistoryLimit samples since the task's output channels last changed.
 inline constexpr size_t kOutputHistoryLimit = size_t(1) << 18;

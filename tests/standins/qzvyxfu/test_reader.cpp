@@ -1,6 +1,7 @@
 // The simulated reader: what it delivers, when, and what it refuses.
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,24 @@ TEST_F(Reader, AnalogValuesAreEachChannelsOwnSignalInsideItsRange) {
   double peak = 0;
   for (uint64_t k = 0; k < 100000; k += 7) peak = std::max(peak, std::fabs(expectedScaledValue(task, 0, k)));
   EXPECT_NEAR(peak, 9.0, 0.01);
+}
+
+// A read this long stores its values past the cache (from 4 MiB of a
+// channel's doubles on): each value is still the one its sample has, also
+// where a channel's row begins and ends off the stores' alignment.
+TEST_F(Reader, AReadLongEnoughToGoPastTheCacheGivesEverySampleItsValue) {
+  constexpr uint64_t kSamples = 600001;
+  tTask* task = clockedTask(u"Dev1/ai0:1", 0, 0);
+  std::vector<uint8_t> data;
+  uint64_t read = 0;
+  ASSERT_EQ(readAs(task, kSampleClassAnalog, iScaler::kScaledF64, tLayout::kRows, 8, kSamples, data, read), 0);
+  ASSERT_EQ(read, kSamples);
+  for (uint32_t ch = 0; ch < 2; ++ch)
+    for (uint64_t k = 0; k < kSamples; ++k) {
+      double value = 0;
+      std::memcpy(&value, data.data() + (ch * kSamples + k) * 8, 8);
+      ASSERT_EQ(value, expectedScaledValue(task, ch, k)) << "channel " << ch << " sample " << k;
+    }
 }
 
 TEST_F(Reader, UnscaledReadsGiveTheDeviceCodesOfTheSameSignal) {

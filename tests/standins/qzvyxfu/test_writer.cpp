@@ -284,14 +284,15 @@ TEST_F(Writer, DataThatDoNotMatchTheOutputsAreRefusedBeforeAnyIsRead) {
   }
   // A value outside its channel's range is refused; the blocks before it
   // were taken.
-  std::vector<double> values(2 * 5000, 1.0);
-  values[4500] = 10.5;  // channel 0, sample 4500: the second block
+  const uint64_t block = qzvyxTesting::kTransferBlockSamples, samples = block + 1000;
+  std::vector<double> values(2 * samples, 1.0);
+  values[block + 500] = 10.5;  // channel 0, in the second block
   uint64_t written = 0;
   setTimeout(analog, 1.0);
-  EXPECT_EQ(writeF64(analog, values, 5000, written), kErrorWriteValueOutOfRange);
-  EXPECT_EQ(written, 4096u);
-  values[4500] = std::nan("");
-  EXPECT_EQ(writeF64(analog, values, 5000, written), kErrorWriteValueOutOfRange);
+  EXPECT_EQ(writeF64(analog, values, samples, written), kErrorWriteValueOutOfRange);
+  EXPECT_EQ(written, block);
+  values[block + 500] = std::nan("");
+  EXPECT_EQ(writeF64(analog, values, samples, written), kErrorWriteValueOutOfRange);
   // A null strategy, and an error already held.
   tStatus2 status;
   writerOf(analog)->write(kSampleClassAnalog, 1, nullptr, written, status);

@@ -348,14 +348,15 @@ const tBlockValues gBlockValues = widestBlockValues();
 // cache: a read that size is no longer read back from the cache, and its
 // values would only push out what is. A smaller one (the common case of a
 // program that reads a buffer's worth again and again into the same array)
-// is stored through the cache, where the array already is.
+// is stored through the cache, where the array already is. The choice is
+// the read's, made from all it asks for, not from each of its blocks.
 constexpr uint64_t kStreamedChannelBytes = uint64_t(4) << 20;
 
 // The f64 values of an analog input side by side, scaled by the signal's
-// scale when it has one.
-void writeAnalogF64(const tSignal& s, const tSineSampling& sampling, uint8_t* at, uint64_t first, uint64_t count) {
+// scale when it has one; `streaming`: the read's values go past the cache.
+void writeAnalogF64(const tSignal& s, const tSineSampling& sampling, uint8_t* at, uint64_t first, uint64_t count,
+                    bool streaming) {
   const tCustomScale* scale = s.scale.get();
-  const bool streaming = count * sizeof(double) >= kStreamedChannelBytes;
   forEachAnalogBlock(s, sampling, first, count,
                      [&](uint64_t done, uint64_t n, double a, double b, const double* c, const double* d) {
                        gBlockValues(s.middle, a, b, c, d, n, at + done * sizeof(double), scale, streaming);
@@ -454,7 +455,8 @@ void writePowerSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride
 // `at` and every `stride` bytes after it, sampled at `rate`. A sample of
 // formats 16 to 22 is padded with 0 up to the layout's width.
 void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uint64_t first, uint64_t count,
-                  double rate, tScaledDataFormat format, uint32_t layoutWidth, const tSampleTimes& times) {
+                  double rate, tScaledDataFormat format, uint32_t layoutWidth, const tSampleTimes& times,
+                  bool streamed) {
   using F = iScaler;
   const tSignal& s = channel.signal;
   if (channel.sampleClass == kSampleClassCounter)
@@ -477,7 +479,7 @@ void writeSamples(const tReadChannel& channel, uint8_t* at, uint64_t stride, uin
   }
   switch (format) {
     case F::kScaledF64:
-      if (stride == sizeof(double)) return writeAnalogF64(s, *channel.sine, at, first, count);
+      if (stride == sizeof(double)) return writeAnalogF64(s, *channel.sine, at, first, count, streamed);
       if (s.scale)
         return writeAnalog(channel, at, stride, first, count, [&](double v) { return s.scale->scale(v); });
       return writeAnalog(channel, at, stride, first, count, [](double v) { return v; });
@@ -531,7 +533,7 @@ class tChannelScaler final : public iScaler {
       if (!gage->sine) return setError(status, kErrorMissingObject, kFile, __LINE__);
     uint32_t layoutWidth = std::min<uint32_t>(block->maxWidth, strideBytes ? strideBytes : width);
     writeSamples(_channel, static_cast<uint8_t*>(address), strideBytes, block->first, block->count, block->rate,
-                 format, std::max(layoutWidth, width), block->times);
+                 format, std::max(layoutWidth, width), block->times, block->streamed);
     // A scripted first sample: its bytes in place of the lines' states.
     if (block->scriptedLines && _index < block->scriptedLines->size() && iScaler::isWidthFormat(format)) {
       const std::vector<uint8_t>& bytes = (*block->scriptedLines)[_index];
@@ -1200,6 +1202,7 @@ void tTaskReader::readScaled(uint32_t sampleClass, uint64_t samplesPerChannel, i
     const tClock::time_point startedBefore = view.startedAt;
     deliverAttributes(*channels, first, view, receiver, status);
     tReadBlock block{kReadBlockMagic, widest, 0, 0, sampleTimesOf(view), rate};
+    block.streamed = samplesPerChannel >= kStreamedChannelBytes / sizeof(double);
     const bool scripted = iScaler::isWidthFormat(format) && sampleClass == kSampleClassDigital && !_scriptedLines.empty();
     // The clock's now matters only to counters and to samples on demand:
     // a timed run's other samples need their times again only when the

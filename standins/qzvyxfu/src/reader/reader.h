@@ -57,6 +57,8 @@ struct tReadBlock {
   // For the first block of a read in a line format: the bytes scripted for
   // each channel's first sample (by channel index; empty: its own states).
   const std::vector<std::vector<uint8_t>>* scriptedLines = nullptr;
+  // Whether the read is long enough that its f64 values go past the cache.
+  bool streamed = false;
 };
 inline constexpr uint32_t kReadBlockMagic = 0x52424C4B;
 

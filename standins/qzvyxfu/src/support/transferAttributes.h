@@ -8,11 +8,15 @@
 #include <string_view>
 
 #include <qzvyx/attributes/tAttributeOwner.h>
+#include <qzvyxfu_testing.h>
 
 namespace nQZMSAI100 {
 
-// Samples per channel handed to a strategy in one scale call.
-inline constexpr uint64_t kTransferBlockSamples = 4096;
+// Samples per channel handed to a strategy in one scale call: blocks this
+// long keep the copies of a many-channel transfer long and few (a channel's
+// block is 512 KiB of doubles), where short ones switch between the
+// channels' data every few pages.
+inline constexpr uint64_t kTransferBlockSamples = qzvyxTesting::kTransferBlockSamples;
 
 // The attributes of a reader or writer. A commit of its timeout attribute
 // (by the library's timeout update or by any attribute set) makes the
