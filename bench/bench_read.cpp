@@ -296,21 +296,21 @@ void read1Chan1SampF64(benchmark::State& state) {
   }
 }
 
-// The bulk figures: medians of five runs each, their runs interleaved with
-// those of their baselines (see qzBench::run).
-BENCHMARK(memcpySameBytes)->Repetitions(5);
-BENCHMARK(memcpyFromTable)->Repetitions(5);
-BENCHMARK(readAnalogF64)->Repetitions(5);
-BENCHMARK(readerDirectAnalogF64)->Repetitions(5);
-BENCHMARK(readTableScaledF64)->Repetitions(5);
-BENCHMARK(memcpySamePortBytes)->Repetitions(5);
-BENCHMARK(memcpyPortFromTable)->Repetitions(5);
-BENCHMARK(VyrReadNChanNSamp2DU8Port)->Repetitions(5);
-BENCHMARK(readerDirectPortU8)->Repetitions(5);
-BENCHMARK(memcpyBothPowerOutputs)->Repetitions(5);
-BENCHMARK(memcpyPowerFromTable)->Repetitions(5);
-BENCHMARK(VyrPowerReadNChanNSamp2DF64)->Repetitions(5);
-BENCHMARK(readerDirectPowerSplit)->Repetitions(5);
+// The bulk figures: medians of nine short runs each, their runs interleaved
+// with those of their baselines (see qzBench::run).
+BENCHMARK(memcpySameBytes)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(memcpyFromTable)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(readAnalogF64)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(readerDirectAnalogF64)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(readTableScaledF64)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(memcpySamePortBytes)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(memcpyPortFromTable)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(VyrReadNChanNSamp2DU8Port)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(readerDirectPortU8)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(memcpyBothPowerOutputs)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(memcpyPowerFromTable)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(VyrPowerReadNChanNSamp2DF64)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(readerDirectPowerSplit)->Repetitions(9)->MinTime(0.2);
 BENCHMARK(copyOneDouble);
 BENCHMARK(read1Chan1SampF64);
 

@@ -106,12 +106,13 @@ void VyrWrite1Chan1SampF64(benchmark::State& state) {
   }
 }
 
-// The bulk figures and their baselines are medians of five runs each: one
-// run of a memory-bound copy swings with what the other cores do meanwhile.
-BENCHMARK(memcpySameBytes)->Repetitions(5);
-BENCHMARK(memcpyFromTable)->Repetitions(5);
-BENCHMARK(VyrWriteNChanNSamp2DF64)->Repetitions(5);
-BENCHMARK(writerDirect)->Repetitions(5);
+// The bulk figures and their baselines are medians of nine short runs each,
+// interleaved with one another (see qzBench::run): one run of a memory-bound
+// copy swings with what the other cores do meanwhile.
+BENCHMARK(memcpySameBytes)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(memcpyFromTable)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(VyrWriteNChanNSamp2DF64)->Repetitions(9)->MinTime(0.2);
+BENCHMARK(writerDirect)->Repetitions(9)->MinTime(0.2);
 BENCHMARK(copyOneDouble);
 BENCHMARK(VyrWrite1Chan1SampF64);
 

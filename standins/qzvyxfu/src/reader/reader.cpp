@@ -208,28 +208,60 @@ template <int Lanes, bool Streamed, class Stream, class Inside>
   return i;
 }
 
+// The groups of Lanes values of a block from value i on, stored as they are;
+// returns where the whole groups end. It takes everything by value and its
+// data by __restrict, so that what it holds stays in registers through the
+// loop rather than being loaded again after each store.
+template <int Lanes, bool Streamed, class Stream>
+[[gnu::always_inline]] inline uint64_t plainRunOf(double middle, double a, double b, const double* __restrict c,
+                                                  const double* __restrict d, uint8_t* __restrict at, uint64_t i,
+                                                  uint64_t n, Stream&& stream) {
+  using tLanes = typename tLanesOf<Lanes>::type;
+  tLanes vm, va, vb;
+  for (int lane = 0; lane < Lanes; ++lane) vm[lane] = middle, va[lane] = a, vb[lane] = b;
+  for (; i + Lanes <= n; i += Lanes) {
+    const tLanes values =
+        vm + (va * *reinterpret_cast<const tLanes*>(c + i) + vb * *reinterpret_cast<const tLanes*>(d + i));
+    if constexpr (Streamed)
+      stream(at + i * sizeof(double), values);
+    else
+      *reinterpret_cast<tLanes*>(at + i * sizeof(double)) = values;
+  }
+  return i;
+}
+
 using tTableRun = uint64_t (*)(double, double, double, const double*, const double*, uint8_t*, uint64_t, uint64_t,
                                tTablePiece, bool);
 
-// `tableRun` is the instruction set's tableRunOf.
+// The values of a block without a scale, as blockValuesThrough makes them:
+// the instruction set's own function (plainBlockOf), whose locals have no
+// address taken, so that the stores (which may alias anything whose address
+// was) leave what the loop holds in registers.
+using tPlainBlock = void (*)(double, double, double, const double*, const double*, uint64_t, uint8_t*, bool);
+
+template <int Lanes, class Stream>
+[[gnu::always_inline]] inline void plainBlockOf(double middle, double a, double b, const double* c, const double* d,
+                                                uint64_t n, uint8_t* at, bool streaming, Stream&& stream) {
+  using tLanes = typename tLanesOf<Lanes>::type;
+  uint64_t i = 0;
+  const bool streamed = streamedAt(at, streaming);
+  if (streamed)
+    for (; i < n && reinterpret_cast<uintptr_t>(at + i * sizeof(double)) % sizeof(tLanes); ++i)
+      put(at + i * sizeof(double), middle + (a * c[i] + b * d[i]));
+  i = streamed ? plainRunOf<Lanes, true>(middle, a, b, c, d, at, i, n, stream)
+               : plainRunOf<Lanes, false>(middle, a, b, c, d, at, i, n, stream);
+  for (; i < n; ++i) put(at + i * sizeof(double), middle + (a * c[i] + b * d[i]));
+}
+
+// `tableRun` is the instruction set's tableRunOf, `plainBlock` its
+// plainBlockOf.
 template <int Lanes, class Stream>
 [[gnu::always_inline]] inline void blockValuesOf(double middle, double a, double b, const double* c, const double* d,
                                                  uint64_t n, uint8_t* at, const tCustomScale* scale,
-                                                 bool streaming, Stream&& stream, tTableRun tableRun) {
+                                                 bool streaming, Stream&& stream, tTableRun tableRun,
+                                                 tPlainBlock plainBlock) {
   using tLanes = typename tLanesOf<Lanes>::type;
-  if (!scale) {
-    auto all = [](uint64_t i, uint64_t n, auto&& valuesAt, auto&& store) QZVYX_INLINE {
-      for (; i + Lanes <= n; i += Lanes) {
-        tLanes values;
-        valuesAt(i, values);
-        store(i, values);
-      }
-      return i;
-    };
-    return blockValuesThrough<Lanes>(
-        middle, a, b, c, d, n, at, streaming, stream, [](double x) QZVYX_INLINE { return x; }, all,
-        [](tLanes&) QZVYX_INLINE {});
-  }
+  if (!scale) return plainBlock(middle, a, b, c, d, n, at, streaming);
   auto each = [scale](tLanes& values) QZVYX_INLINE {
     for (int lane = 0; lane < Lanes; ++lane) values[lane] = scale->scale(values[lane]);
   };
@@ -283,9 +315,14 @@ inline bool insideSse2(tLanesOf<2>::type x, tLanesOf<2>::type low, tLanesOf<2>::
                   : tableRunOf<2, false>(middle, a, b, c, d, at, i, n, piece, streamSse2, insideSse2);
 }
 
+[[gnu::noinline]] void plainBlockSse2(double middle, double a, double b, const double* c, const double* d,
+                                      uint64_t n, uint8_t* at, bool streaming) {
+  plainBlockOf<2>(middle, a, b, c, d, n, at, streaming, streamSse2);
+}
+
 void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at,
                  const tCustomScale* scale, bool streaming) {
-  blockValuesOf<2>(middle, a, b, c, d, n, at, scale, streaming, streamSse2, tableRunSse2);
+  blockValuesOf<2>(middle, a, b, c, d, n, at, scale, streaming, streamSse2, tableRunSse2, plainBlockSse2);
 }
 
 #if defined(__x86_64__) && !defined(__clang__)
@@ -307,9 +344,13 @@ QZVYX_WIDER("avx") [[gnu::noinline]] uint64_t tableRunAvx(double middle, double 
   return streamed ? tableRunOf<4, true>(middle, a, b, c, d, at, i, n, piece, streamAvx, insideAvx)
                   : tableRunOf<4, false>(middle, a, b, c, d, at, i, n, piece, streamAvx, insideAvx);
 }
+QZVYX_WIDER("avx") [[gnu::noinline]] void plainBlockAvx(double middle, double a, double b, const double* c,
+                                                         const double* d, uint64_t n, uint8_t* at, bool streaming) {
+  plainBlockOf<4>(middle, a, b, c, d, n, at, streaming, streamAvx);
+}
 QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
                                        uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
-  blockValuesOf<4>(middle, a, b, c, d, n, at, scale, streaming, streamAvx, tableRunAvx);
+  blockValuesOf<4>(middle, a, b, c, d, n, at, scale, streaming, streamAvx, tableRunAvx, plainBlockAvx);
 }
 QZVYX_WIDER("avx512f") inline void streamAvx512(uint8_t* to, tLanesOf<8>::type values) {
   _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values));
@@ -325,9 +366,14 @@ QZVYX_WIDER("avx512f") [[gnu::noinline]] uint64_t tableRunAvx512(double middle, 
   return streamed ? tableRunOf<8, true>(middle, a, b, c, d, at, i, n, piece, streamAvx512, insideAvx512)
                   : tableRunOf<8, false>(middle, a, b, c, d, at, i, n, piece, streamAvx512, insideAvx512);
 }
+QZVYX_WIDER("avx512f") [[gnu::noinline]] void plainBlockAvx512(double middle, double a, double b, const double* c,
+                                                                const double* d, uint64_t n, uint8_t* at,
+                                                                bool streaming) {
+  plainBlockOf<8>(middle, a, b, c, d, n, at, streaming, streamAvx512);
+}
 QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
                                               uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
-  blockValuesOf<8>(middle, a, b, c, d, n, at, scale, streaming, streamAvx512, tableRunAvx512);
+  blockValuesOf<8>(middle, a, b, c, d, n, at, scale, streaming, streamAvx512, tableRunAvx512, plainBlockAvx512);
 }
 #undef QZVYX_WIDER
 
