@@ -59,21 +59,14 @@ void stubWithMainProgramProbe(benchmark::State& state) {
       benchmark::Counter(processor * 1e9 / double(state.iterations()), benchmark::Counter::kAvgThreads);
 }
 
-// A direct call on 1 and 8 threads: what the machine itself gives eight
-// threads that share nothing, beside the binding's figure.
-void directCallOnThreads(benchmark::State& state) {
-  auto* volatile entry = reinterpret_cast<nQZOXKAI100::tStrLenFn>(GetProcAddress(gHost, "StrLen"));
-  int32_t length = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(length = entry(kText));
-  if (length != 3) state.SkipWithError("StrLen did not count the text");
-}
-
 // Medians of five (threaded: three) runs each: the machine may be busy with
 // other work.
 BENCHMARK(directCall)->Repetitions(5);
 BENCHMARK(stubWithModuleSetting)->Repetitions(5);
 BENCHMARK(stubWithMainProgramProbe)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->Repetitions(3);
-BENCHMARK(directCallOnThreads)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(3);
+// A direct call on 1 and 8 threads as well: what the machine itself gives
+// eight threads that share nothing, beside the binding's figure.
+BENCHMARK(directCall)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(3);
 
 std::string probeName(int threads) { return "stubWithMainProgramProbe/threads:" + std::to_string(threads); }
 
@@ -115,10 +108,10 @@ int main(int argc, char** argv) {
                      return qzBench::tDerived{text, ratio >= 6.0};
                    });
   qzBench::derived("direct call, calls/s of 8 threads / 1 thread", "",
-                   {"directCallOnThreads/threads:1", "directCallOnThreads/threads:8"},
+                   {"directCall/threads:1", "directCall/threads:8"},
                    [](const qzBench::tResults& r) {
-                     const double ratio = r.at("directCallOnThreads/threads:1").nanoseconds /
-                                          r.at("directCallOnThreads/threads:8").nanoseconds;
+                     const double ratio = r.at("directCall/threads:1").nanoseconds /
+                                          r.at("directCall/threads:8").nanoseconds;
                      char text[64];
                      std::snprintf(text, sizeof text, "%.2f", ratio);
                      return qzBench::tDerived{text, false};

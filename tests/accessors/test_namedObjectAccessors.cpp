@@ -27,9 +27,8 @@
 
 #include "accessorTestSupport.h"
 #include "namedAccessorCalls.h"
+#include "namedAccessorFixture.h"
 #include <namedAccessorRows.h>
-#include "oxkrtTestSupport.h"
-#include "tracingFixture.h"
 
 namespace {
 
@@ -42,6 +41,7 @@ using namedAccessorRows::tRow;
 using nQZMSAI100::tWideString;
 
 using namedAccessorTest::form;
+using namedAccessorTest::getterOf;
 using namedAccessorTest::isGet;
 using namedAccessorTest::isScalar;
 using namedAccessorTest::isText;
@@ -127,19 +127,10 @@ const std::map<std::string, std::pair<const char*, std::string>>& expected() {
   return all;
 }
 
-// The getter of a setter's attribute.
-const tRow& getterOf(const tRow& setter) {
-  for (const tRow& r : kRows)
-    if (isGet(r) && r.identifier == setter.identifier) return r;
-  return setter;
-}
-
-class NamedObjectAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
+class NamedObjectAccessors : public namedAccessorTest::tNamedAccessorTest {
  protected:
   void SetUp() override {
-    tTraced::SetUp();
-    SetOXKRTModule(reinterpret_cast<uint64_t>(oxkrtTesting::module()));
-    qzvyxTesting::clearCallLog();
+    tNamedAccessorTest::SetUp();
     // One file per test case: ctest runs the cases side by side, each in a
     // process of its own, where a fixture's address can be the same.
     storePath = std::filesystem::temp_directory_path() /
@@ -173,10 +164,7 @@ class NamedObjectAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
     qzvyxTesting::dropLoadedStores();
     std::error_code ignored;
     std::filesystem::remove(storePath, ignored);
-    for (LStrHandle* h : {&errorText, &name})
-      if (*h) oxkrtTest::dispose(*h);
-    SetOXKRTModule(0);
-    tTraced::TearDown();
+    tNamedAccessorTest::TearDown();
   }
 
   static void createScales() {
@@ -233,14 +221,6 @@ class NamedObjectAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
     ASSERT_EQ(status.getCode(), 0) << "signal";
   }
 
-  LStrHandle* object(const std::string& text) {
-    if (name) oxkrtTest::dispose(name);
-    name = oxkrtTest::hostString(text);
-    return &name;
-  }
-  void clearText() {
-    if (errorText) oxkrtTest::dispose(errorText);
-  }
   static std::vector<qzvyxTesting::tCall> frameworkCalls(const tRow& r) {
     return qzvyxTesting::callsTo(std::string("nQZMSAI100::") + r.exportName);
   }
@@ -264,7 +244,6 @@ class NamedObjectAccessors : public tracingTests::tTraced<oxkrtTest::HostTest> {
 
   std::filesystem::path storePath;
   std::vector<nQZMSAI100::tTask*> tasks;
-  LStrHandle errorText = nullptr, name = nullptr;
 };
 
 TEST_F(NamedObjectAccessors, EveryRowAnswersWithItsObjectsValueAndRefusesAnotherIdentifierOrANullValue) {

@@ -309,21 +309,27 @@ inline bool insideSse2(tLanesOf<2>::type x, tLanesOf<2>::type low, tLanesOf<2>::
          0x3;
 }
 
-[[gnu::noinline]] uint64_t tableRunSse2(double middle, double a, double b, const double* c, const double* d,
-                                        uint8_t* at, uint64_t i, uint64_t n, tTablePiece piece, bool streamed) {
-  return streamed ? tableRunOf<2, true>(middle, a, b, c, d, at, i, n, piece, streamSse2, insideSse2)
-                  : tableRunOf<2, false>(middle, a, b, c, d, at, i, n, piece, streamSse2, insideSse2);
-}
+// One instruction set's forms over its stream and inside functions, `LANES`
+// values a group, each compiled with `ATTRIBUTES`: its table run and its
+// unscaled block (functions of their own, see tableRunOf and plainBlockOf),
+// and its block values, which take both.
+#define QZVYX_FORMS(ATTRIBUTES, LANES, ISA)                                                                         \
+  ATTRIBUTES [[gnu::noinline]] uint64_t tableRun##ISA(double middle, double a, double b, const double* c,           \
+                                                      const double* d, uint8_t* at, uint64_t i, uint64_t n,         \
+                                                      tTablePiece piece, bool streamed) {                           \
+    return streamed ? tableRunOf<LANES, true>(middle, a, b, c, d, at, i, n, piece, stream##ISA, inside##ISA)        \
+                    : tableRunOf<LANES, false>(middle, a, b, c, d, at, i, n, piece, stream##ISA, inside##ISA);      \
+  }                                                                                                                 \
+  ATTRIBUTES [[gnu::noinline]] void plainBlock##ISA(double middle, double a, double b, const double* c,             \
+                                                    const double* d, uint64_t n, uint8_t* at, bool streaming) {    \
+    plainBlockOf<LANES>(middle, a, b, c, d, n, at, streaming, stream##ISA);                                        \
+  }                                                                                                                 \
+  ATTRIBUTES void blockValues##ISA(double middle, double a, double b, const double* c, const double* d, uint64_t n, \
+                                   uint8_t* at, const tCustomScale* scale, bool streaming) {                        \
+    blockValuesOf<LANES>(middle, a, b, c, d, n, at, scale, streaming, stream##ISA, tableRun##ISA, plainBlock##ISA); \
+  }
 
-[[gnu::noinline]] void plainBlockSse2(double middle, double a, double b, const double* c, const double* d,
-                                      uint64_t n, uint8_t* at, bool streaming) {
-  plainBlockOf<2>(middle, a, b, c, d, n, at, streaming, streamSse2);
-}
-
-void blockValues(double middle, double a, double b, const double* c, const double* d, uint64_t n, uint8_t* at,
-                 const tCustomScale* scale, bool streaming) {
-  blockValuesOf<2>(middle, a, b, c, d, n, at, scale, streaming, streamSse2, tableRunSse2, plainBlockSse2);
-}
+QZVYX_FORMS(, 2, Sse2)
 
 #if defined(__x86_64__) && !defined(__clang__)
 // The wider forms, without contraction into fused multiply-adds (which
@@ -338,20 +344,8 @@ inline bool insideAvx(tLanesOf<4>::type x, tLanesOf<4>::type low, tLanesOf<4>::t
   return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(__m256d(x), __m256d(low), _CMP_GT_OQ),
                                           _mm256_cmp_pd(__m256d(x), __m256d(high), _CMP_LE_OQ))) == 0xF;
 }
-QZVYX_WIDER("avx") [[gnu::noinline]] uint64_t tableRunAvx(double middle, double a, double b, const double* c,
-                                                          const double* d, uint8_t* at, uint64_t i, uint64_t n,
-                                                          tTablePiece piece, bool streamed) {
-  return streamed ? tableRunOf<4, true>(middle, a, b, c, d, at, i, n, piece, streamAvx, insideAvx)
-                  : tableRunOf<4, false>(middle, a, b, c, d, at, i, n, piece, streamAvx, insideAvx);
-}
-QZVYX_WIDER("avx") [[gnu::noinline]] void plainBlockAvx(double middle, double a, double b, const double* c,
-                                                         const double* d, uint64_t n, uint8_t* at, bool streaming) {
-  plainBlockOf<4>(middle, a, b, c, d, n, at, streaming, streamAvx);
-}
-QZVYX_WIDER("avx") void blockValuesAvx(double middle, double a, double b, const double* c, const double* d,
-                                       uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
-  blockValuesOf<4>(middle, a, b, c, d, n, at, scale, streaming, streamAvx, tableRunAvx, plainBlockAvx);
-}
+QZVYX_FORMS(QZVYX_WIDER("avx"), 4, Avx)
+
 QZVYX_WIDER("avx512f") inline void streamAvx512(uint8_t* to, tLanesOf<8>::type values) {
   _mm512_stream_pd(reinterpret_cast<double*>(to), __m512d(values));
 }
@@ -360,21 +354,7 @@ inline bool insideAvx512(tLanesOf<8>::type x, tLanesOf<8>::type low, tLanesOf<8>
   return (_mm512_cmp_pd_mask(__m512d(x), __m512d(low), _CMP_GT_OQ) &
           _mm512_cmp_pd_mask(__m512d(x), __m512d(high), _CMP_LE_OQ)) == 0xFF;
 }
-QZVYX_WIDER("avx512f") [[gnu::noinline]] uint64_t tableRunAvx512(double middle, double a, double b, const double* c,
-                                                                 const double* d, uint8_t* at, uint64_t i, uint64_t n,
-                                                                 tTablePiece piece, bool streamed) {
-  return streamed ? tableRunOf<8, true>(middle, a, b, c, d, at, i, n, piece, streamAvx512, insideAvx512)
-                  : tableRunOf<8, false>(middle, a, b, c, d, at, i, n, piece, streamAvx512, insideAvx512);
-}
-QZVYX_WIDER("avx512f") [[gnu::noinline]] void plainBlockAvx512(double middle, double a, double b, const double* c,
-                                                                const double* d, uint64_t n, uint8_t* at,
-                                                                bool streaming) {
-  plainBlockOf<8>(middle, a, b, c, d, n, at, streaming, streamAvx512);
-}
-QZVYX_WIDER("avx512f") void blockValuesAvx512(double middle, double a, double b, const double* c, const double* d,
-                                              uint64_t n, uint8_t* at, const tCustomScale* scale, bool streaming) {
-  blockValuesOf<8>(middle, a, b, c, d, n, at, scale, streaming, streamAvx512, tableRunAvx512, plainBlockAvx512);
-}
+QZVYX_FORMS(QZVYX_WIDER("avx512f"), 8, Avx512)
 #undef QZVYX_WIDER
 
 // The widest form the processor runs (the same values in each).
@@ -382,11 +362,12 @@ tBlockValues widestBlockValues() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) return blockValuesAvx512;
   if (__builtin_cpu_supports("avx")) return blockValuesAvx;
-  return blockValues;
+  return blockValuesSse2;
 }
 #else
-tBlockValues widestBlockValues() { return blockValues; }
+tBlockValues widestBlockValues() { return blockValuesSse2; }
 #endif
+#undef QZVYX_FORMS
 
 const tBlockValues gBlockValues = widestBlockValues();
 
